@@ -12,6 +12,21 @@ class IModelHistory;
 class IRunParameters;
 class ISqliteConnection;
 
+// Reading a run's data sets again in two halves, the slow one away from the
+// thread that owns the run. See IRun::BeginReloadDataSets.
+class IDataSetsRead {
+public:
+    virtual ~IDataSetsRead() = default;
+    // Reads the data sets from the run's working file, once, on any thread,
+    // through a connection of its own; touches nothing of the run. Never
+    // raises: a failure is kept for Adopt.
+    virtual void Read() = 0;
+    // On the run's own thread once Read has returned: the run takes the data
+    // sets read, as ReloadDataSets does. Raises what the reading failed
+    // with; the run then keeps the data sets it had.
+    virtual void Adopt() = 0;
+};
+
 // A run: one modelling problem held in one run file. The run works on a
 // working copy (Path) of the user's file (OriginalPath), which it keeps open.
 // Failures raise MrvnError.
@@ -98,6 +113,10 @@ public:
     virtual void SaveDataSets() = 0;
     virtual bool SaveStatistics() = 0;
     virtual void ReloadDataSets() = 0;
+    // ReloadDataSets in two halves (IDataSetsRead), for a caller that reads
+    // off the window's thread; null when the run reads them in one go only
+    // (its file holds changes other connections do not see yet).
+    virtual std::unique_ptr<IDataSetsRead> BeginReloadDataSets() { return nullptr; }
     virtual void NotifyDataSetsChanged() = 0;
     virtual void DeleteValidationSet(const ProgressCallback& progress, const ContinueCallback& goOn) = 0;
     // Record ids from 1; duplicates are ignored. Returns the number of

@@ -16,21 +16,32 @@
 // file; deployment is also cancelled from its progress form, telling how
 // long the work took to end after the click.
 //
+// Data preparation on the open run: Data > Partition (the same sizes,
+// shuffled), Data > Normalize (standardised, then undone); the new-run
+// wizard reading a generated text file of the large run's size (written in
+// the bench folder) through its pages to Finish and the new run opened,
+// each page measured as a step. Each is also cancelled part-way from its
+// progress form, telling how long the work took to end after the click.
+//
 //   bench_gui [--steps=LIST] [--runs=large,classes] [--generations=N] [--busy]
-//             [--stop-after=MS] [--cancel-after=MS]
+//             [--stop-after=MS] [--cancel-after=MS] [--prep-cancel-after=MS]
 //             [records=1000000] [columns=20] [class records=200000] [evolve s=8] [idle s=5]
 //
 // --steps runs only the steps named (open and close always run): idle, run,
 // data, evolve, overhead, history, results, model, scoring, testall, score,
-// deploy, cancel, save (File > Save, then Save As to a new file), prototypes (the Data panel's "Calculate
+// deploy, cancel, save (File > Save, then Save As to a new file), import
+// (the new-run wizard), partition, normalise, prototypes (the Data panel's "Calculate
 // Prototypes", cancelled after --cancel-after, then to its end), analysis (the logistic regression analysis
 // window's test of the model, to the window and stopped after --stop-after; on the run "logistic", a
 // logistic regression run of `records` x 11 made only when --runs names it). --runs picks the runs
-// (large, classes, logistic); --generations sets the overhead
-// run's length (default 20); --stop-after=MS when Test All's Stop is clicked
+// (large, classes, logistic); --generations sets the overhead run's length (default 20); --stop-after=MS
+// when Test All's Stop is clicked
 // after the click on Test All (default 1500: while a large run's records are
 // read; later, while the models are tested); --cancel-after=MS when
-// deployment's Cancel is clicked (default 3000); --busy keeps every core busy with a spinning
+// deployment's Cancel is clicked (default 3000); --prep-cancel-after=MS when
+// the Cancel of the wizard's reading and writing, the partition's and the
+// normalisation's progress form is clicked after it shows (default 500);
+// --busy keeps every core busy with a spinning
 // thread each while the steps run, as a loaded machine. With
 // MRVN_BENCH_GAP_AT set, each step also tells when its longest gap began and
 // ended on the monotonic clock, to match with a profile of the window's
@@ -41,6 +52,7 @@
 // in turn and prints the median of every figure).
 #include "bench/support/RandomRunFile.h"
 #include "interfaces/CommandIds.h"
+#include "interfaces/IDataSet.h"
 #include "interfaces/IRun.h"
 #include "interfaces/RunParameterType.h"
 #include "interfaces/StopCondition.h"
@@ -58,6 +70,7 @@
 #include "library/datasets/frmCalculateStats.h"
 #include "library/results/LogisticAnalysis.h"
 #include "library/foundation/RunHelper.h"
+#include "platform/core/runfile/keys/Data.h"
 #include "library/runner/ctlRun.h"
 #include "library/scoring/ScoringJob.h"
 #include "library/scoring/ScoringPresenter.h"
@@ -68,6 +81,7 @@
 #include "platform/controls/XTPHelper.h"
 #include "platform/shellbase/AppPaths.h"
 #include "platform/shellbase/SettingsStore.h"
+#include "platform/wizard/frmNewRun.h"
 #include "shell/BaseChild.h"
 #include "shell/FileDialogs.h"
 #include "shell/MainForm.h"
@@ -86,12 +100,17 @@
 #include <QFile>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QAbstractButton>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QWizard>
 #include <QTabWidget>
 #include <QPointer>
+#include <QRadioButton>
 #include <QTimer>
 
 #include <algorithm>
@@ -102,6 +121,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -300,6 +320,30 @@ void MakeRun(const QString& templatePath, const QString& path, int records, int 
         std::fprintf(stderr, "the inputs to score could not be written\n");
 }
 
+// Writes a text file of `records` records of `columns` values, their names
+// on the first line, as a user brings to the new-run wizard: inputs uniform
+// in [-100, 100] with six significant digits and a response made of three of
+// them; false when it cannot be written.
+bool WriteCsv(const QString& path, int records, int columns)
+{
+    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "w");
+    if (!file)
+        return false;
+    for (int c = 0; c < columns; ++c)
+        std::fprintf(file, c + 1 < columns ? "x%d," : "y\n", c);
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> value(-100.0, 100.0);
+    std::vector<double> x(static_cast<std::size_t>(std::max(columns - 1, 3)));
+    for (int r = 0; r < records; ++r) {
+        for (int c = 0; c + 1 < columns; ++c) {
+            x[c] = value(rng);
+            std::fprintf(file, "%.6g,", x[c]);
+        }
+        std::fprintf(file, "%.6g\n", x[0] + 0.5 * x[1] - x[2]);
+    }
+    return std::fclose(file) == 0;
+}
+
 class Bench {
 public:
     explicit Bench(const QString& folder) : m_folder(folder) {}
@@ -367,24 +411,38 @@ public:
               int timeoutMs = 600000)
     {
         QApplication::processEvents();
-        benchruns::ResetPeak();
-        GapProbe probe;
-        QElapsedTimer clock;
-        clock.start();
-        probe.Start();
+        Begin(name);
         act();
         bool finished = true;
         if (done)
             finished = SpinUntil(done, timeoutMs);
         QApplication::processEvents();
-        const qint64 ms = clock.elapsed();
-        const qint64 gap = probe.Stop();
-        std::printf("  %-34s %9.2f s   longest gap %7lld ms   peak %7.0f MB%s\n", name, ms / 1000.0,
+        End(finished);
+    }
+
+    // A step that begins and ends inside other work (the pages of a modal
+    // wizard): Begin starts its figures, End prints them.
+    void Begin(const char* name)
+    {
+        m_stepName = name;
+        benchruns::ResetPeak();
+        m_stepProbe = std::make_unique<GapProbe>();
+        m_stepClock.start();
+        m_stepProbe->Start();
+    }
+    void End(bool finished = true)
+    {
+        if (!m_stepProbe)
+            return;
+        const qint64 ms = m_stepClock.elapsed();
+        const qint64 gap = m_stepProbe->Stop();
+        std::printf("  %-34s %9.2f s   longest gap %7lld ms   peak %7.0f MB%s\n", m_stepName.c_str(), ms / 1000.0,
                     static_cast<long long>(gap), Mb(benchruns::StatusKb("VmHWM")), finished ? "" : "   (timed out)");
         if (qEnvironmentVariableIsSet("MRVN_BENCH_GAP_AT"))
             std::printf("    (the longest gap from %.3f s to %.3f s of the monotonic clock)\n",
-                        probe.LongestFrom() / 1000.0, (probe.LongestFrom() + gap + 5) / 1000.0);
+                        m_stepProbe->LongestFrom() / 1000.0, (m_stepProbe->LongestFrom() + gap + 5) / 1000.0);
         std::fflush(stdout);
+        m_stepProbe.reset();
     }
 
     // The processor the process uses while the window is left alone.
@@ -913,6 +971,263 @@ public:
             std::printf("    (the test ended before Stop could be clicked)\n");
     }
 
+    // Clicks the button `find` answers (the Cancel of a progress form; null
+    // while none shows) once it showed `afterMs` ago: the click lands while
+    // the work runs, whatever the time the work took to get there.
+    static void ClickWhenShownLater(const std::function<QAbstractButton*()>& find, int afterMs, StopClick& click)
+    {
+        auto* poll = new QTimer;
+        click.Poll = poll;
+        poll->setInterval(10);
+        click.Clock.start();
+        auto form = std::make_shared<QPointer<QWidget>>();
+        auto shownAt = std::make_shared<qint64>(-1);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, find, afterMs, &click, form, shownAt] {
+            if (click.ClickedAt >= 0) {
+                if (!*form || !(*form)->isVisible()) {
+                    click.ClosedAt = click.Clock.elapsed();
+                    poll->deleteLater();
+                }
+                return;
+            }
+            QAbstractButton* button = find();
+            if (!button)
+                return;
+            if (*shownAt < 0)
+                *shownAt = click.Clock.elapsed();
+            if (click.Clock.elapsed() - *shownAt < afterMs)
+                return;
+            click.ClickedAt = click.Clock.elapsed();
+            *form = button->window();
+            for (QLabel* label : (*form)->findChildren<QLabel*>())
+                if (label->isVisible() && static_cast<std::size_t>(label->text().size()) > click.During.size())
+                    click.During = label->text().simplified().toStdString();
+            button->click();
+        });
+        poll->start();
+    }
+
+    // The Stop of the wait form shown anywhere.
+    static QAbstractButton* WaitFormStop()
+    {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* form = qobject_cast<foundation::frmWait*>(top); form && form->isVisible())
+                return form->findChild<QPushButton*>(QStringLiteral("cmdStop"));
+        return nullptr;
+    }
+
+    // The Cancel of the new-run wizard's progress dialog.
+    static QAbstractButton* WizardProgressCancel()
+    {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QProgressDialog*>(top);
+                dialog && dialog->isVisible() && dialog->objectName() == QLatin1String("frmReadProgress"))
+                return dialog->findChild<QPushButton*>();
+        return nullptr;
+    }
+
+    static void PrintCancel(const StopClick& click, qint64 endedAt, const char* what)
+    {
+        if (click.ClickedAt >= 0)
+            std::printf("    Cancel clicked at %.2f s (\"%s\"), the form closed %.0f ms later, the %s ended %.0f ms "
+                        "later\n",
+                        click.ClickedAt / 1000.0, click.During.c_str(), ClosedAfter(click, endedAt), what,
+                        static_cast<double>(endedAt - click.ClickedAt));
+        else
+            std::printf("    (the %s ended before Cancel could be clicked)\n", what);
+        PrintClickAt(click, endedAt);
+    }
+
+    // A data-preparation command whose dialog `answer` fills in and
+    // confirms, as the user does; with cancelAfterMs >= 0 the progress
+    // form's Cancel is clicked that long after it shows.
+    void DataCommand(const char* name, long command, const std::function<void(QDialog&)>& answer,
+                     int cancelAfterMs = -1)
+    {
+        const std::function<void(QDialog&)> shown = document::Base::ShowDialog();
+        document::Base::ShowDialog() = [answer](QDialog& dialog) {
+            dialog.show();
+            QApplication::processEvents();
+            answer(dialog);
+        };
+        StopClick click;
+        qint64 endedAt = -1;
+        Step(name, [&] {
+            if (cancelAfterMs >= 0)
+                ClickWhenShownLater(WaitFormStop, cancelAfterMs, click);
+            else
+                click.Clock.start();
+            Execute(command);
+            endedAt = click.Clock.elapsed();
+        });
+        document::Base::ShowDialog() = shown;
+        if (cancelAfterMs >= 0)
+            PrintCancel(click, endedAt, "work");
+    }
+
+    template <typename T>
+    static T* Child(QDialog& dialog, const char* name)
+    {
+        auto* child = dialog.findChild<T*>(QLatin1String(name));
+        if (!child)
+            std::printf("    (no %s in %s)\n", name, qPrintable(dialog.objectName()));
+        return child;
+    }
+
+    static void Click(QDialog& dialog, const char* name)
+    {
+        if (auto* button = Child<QAbstractButton>(dialog, name))
+            button->click();
+    }
+
+    // Data > Partition: the same sizes, the records shuffled; then the same
+    // cancelled.
+    void Partition(int cancelAfterMs)
+    {
+        const auto shuffle = [](QDialog& dialog) {
+            Click(dialog, "optPartitionType1");
+            Click(dialog, "OKButton");
+        };
+        DataCommand("Data > Partition (shuffled)", cmd::kPartitionDataSets, shuffle);
+        DataCommand("Data > Partition, Cancel", cmd::kPartitionDataSets, shuffle, cancelAfterMs);
+    }
+
+    // Data > Normalize: standardised, undone, then standardised and
+    // cancelled.
+    void Normalise(int cancelAfterMs)
+    {
+        const auto type = [](const char* option) {
+            return [option](QDialog& dialog) {
+                Click(dialog, option);
+                Click(dialog, "OKButton");
+            };
+        };
+        DataCommand("Data > Normalize (standardised)", cmd::kNormalize, type("optNorm1"));
+        DataCommand("Data > Normalize (undone)", cmd::kNormalize, type("optNorm0"));
+        DataCommand("Data > Normalize, Cancel", cmd::kNormalize, type("optNorm1"), cancelAfterMs);
+        if (const auto run = CurrentRun())
+            std::printf("    normalization after the Cancel: %s\n",
+                        qPrintable(foundation::RunHelper::GetParam(QLatin1String(runfile::keys::kNormalizationType),
+                                                                   run.get(), 0)
+                                       .toString()));
+    }
+
+    // File > New Run: the wizard reads `csv` (once cancelled part-way, then
+    // to its end), goes through its pages with their defaults (a fifth of
+    // the records for validation), writes the run (once cancelled when it
+    // can be), and the shell saves it as a file of the bench folder and
+    // opens it. Each page is a step.
+    void Import(const QString& csv, int cancelAfterMs)
+    {
+        const QString saved = m_folder + QStringLiteral("/imported.gep");
+        QFile::remove(saved);
+        m_dialogs->Saves.push_back(saved);
+        const std::size_t before = RunWindows().size();
+        bool driven = false, made = false;
+        auto* find = new QTimer;
+        find->setInterval(10);
+        QObject::connect(find, &QTimer::timeout, find, [&, find] {
+            wizard::frmNewRun* form = nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* shown = qobject_cast<wizard::frmNewRun*>(top); shown && shown->isVisible())
+                    form = shown;
+            if (!form)
+                return;
+            find->deleteLater();
+            driven = true;
+            End();
+            made = DriveWizard(*form, csv, cancelAfterMs);
+            Begin("new run: saved and opened");
+        });
+        find->start();
+        Begin("New Run: the wizard shown");
+        Execute(cmd::kNewRun);
+        if (made)
+            SpinUntil([&] { return RunWindows().size() > before; }, 600000);
+        QApplication::processEvents();
+        End(RunWindows().size() > before);
+        if (!driven)
+            std::printf("    (no wizard showed)\n");
+        if (RunWindows().size() > before) {
+            if (const auto run = CurrentRun())
+                std::printf("    the new run: %ld training and %ld validation records\n",
+                            static_cast<long>(run->GetDataset(IRun::kTraining)->Rows()),
+                            run->HasTestingSet() ? static_cast<long>(run->GetDataset(IRun::kValidation)->Rows())
+                                                 : 0L);
+            Close();
+        }
+        QFile::remove(saved);
+    }
+
+private:
+    // True when Finish made the run.
+    bool DriveWizard(wizard::frmNewRun& form, const QString& csv, int cancelAfterMs)
+    {
+        const auto page = [&form](const char* name, int expected) {
+            if (form.currentId() == expected)
+                return true;
+            std::printf("    (%s: the wizard stayed on page %d: %s)\n", name, form.currentId(),
+                        qPrintable(form.Message().left(160)));
+            form.reject();
+            return false;
+        };
+        form.FileEdit()->setText(csv);
+        {
+            StopClick click;
+            Begin("new run: reading, Cancel");
+            ClickWhenShownLater(WizardProgressCancel, cancelAfterMs, click);
+            form.next();
+            const qint64 endedAt = click.Clock.elapsed();
+            End();
+            PrintCancel(click, endedAt, "reading");
+        }
+        if (form.currentId() == wizard::frmNewRun::DataPage) {
+            Begin("new run: reading the file");
+            form.next();
+            End();
+        } else {
+            std::printf("    (the wizard went on: the reading was not cancelled)\n");
+        }
+        if (!page("reading", wizard::frmNewRun::ProblemPage))
+            return false;
+        std::printf("    %s\n", qPrintable(form.DataNote().left(120)));
+        Begin("new run: the problem's Next");
+        form.next();
+        End();
+        if (!page("problem", wizard::frmNewRun::ValidationPage))
+            return false;
+        form.ShareValidationOption()->setChecked(true);
+        Begin("new run: the validation's Next");
+        form.next();
+        End();
+        if (!page("validation", wizard::frmNewRun::NamePage))
+            return false;
+        form.NameEdit()->setText(QStringLiteral("imported"));
+        {
+            // Where the writing offers no Cancel this is the writing to its end.
+            StopClick click;
+            Begin("new run: Finish, Cancel");
+            ClickWhenShownLater(WizardProgressCancel, cancelAfterMs, click);
+            form.button(QWizard::FinishButton)->click();
+            const qint64 endedAt = click.Clock.elapsed();
+            End();
+            PrintCancel(click, endedAt, "writing");
+            if (!form.isVisible()) {
+                std::printf("    (the wizard finished: the writing was not cancelled)\n");
+                return true;
+            }
+        }
+        Begin("new run: Finish (writing)");
+        form.button(QWizard::FinishButton)->click();
+        End();
+        if (!form.isVisible())
+            return true;
+        std::printf("    (the wizard stayed: %s)\n", qPrintable(form.Message().left(160)));
+        form.reject();
+        return false;
+    }
+
+public:
     void Panel(const char* name, long command, int idleSeconds)
     {
         Step(name, [&] { Execute(command); });
@@ -924,6 +1239,9 @@ private:
     QString m_folder;
     std::unique_ptr<shell::MainModule> m_module;
     Dialogs* m_dialogs = nullptr;
+    std::string m_stepName;
+    std::unique_ptr<GapProbe> m_stepProbe;
+    QElapsedTimer m_stepClock;
 };
 
 } // namespace
@@ -937,6 +1255,7 @@ int main(int argc, char* argv[])
     long generations = 20;
     int cancelAfterMs = 3000;
     int stopAfterMs = 1500;
+    int prepCancelAfterMs = 500;
     bool busy = false;
     std::vector<int> numbers;
     const auto list = [](const std::string& text, std::set<std::string>& into) {
@@ -958,6 +1277,8 @@ int main(int argc, char* argv[])
             generations = std::atol(a.c_str() + 14);
         else if (a.rfind("--cancel-after=", 0) == 0)
             cancelAfterMs = std::atoi(a.c_str() + 15);
+        else if (a.rfind("--prep-cancel-after=", 0) == 0)
+            prepCancelAfterMs = std::atoi(a.c_str() + 20);
         else if (a.rfind("--stop-after=", 0) == 0)
             stopAfterMs = std::atoi(a.c_str() + 13);
         else if (a == "--busy")
@@ -1009,6 +1330,9 @@ int main(int argc, char* argv[])
             MakeRun(QStringLiteral(MRVN_BIN_DIR "/templates/FF_1_3.db"), logistic, records, 11, true, true);
         else
             MakeRun(QStringLiteral(MRVN_BIN_DIR "/templates/CL_1_3.db"), classes, classRecords, 11, true);
+    const QString csv = dir + QStringLiteral("/to-import.csv");
+    if (wants("import") && !WriteCsv(csv, records, columns))
+        std::fprintf(stderr, "the text file to import could not be written\n");
     std::printf("runs made in %.1f s:", making.elapsed() / 1000.0);
     for (const BenchRun& run : chosen)
         if (run.Path == large)
@@ -1017,6 +1341,9 @@ int main(int argc, char* argv[])
             std::printf(" %d x 11 logistic regression;", records);
         else
             std::printf(" %d x 11 classification;", classRecords);
+    if (wants("import"))
+        std::printf(" a text file of %d x %d to import (%.0f MB);", records, columns,
+                    QFileInfo(csv).size() / 1048576.0);
     std::printf("\n");
 
     std::unique_ptr<BusyCores> load;
@@ -1031,6 +1358,10 @@ int main(int argc, char* argv[])
     }
     if (idle > 0)
         bench.Idle("empty window", idle);
+    if (wants("import")) {
+        std::printf("%s\n", qPrintable(QFileInfo(csv).fileName()));
+        bench.Import(csv, prepCancelAfterMs);
+    }
     for (const BenchRun& run : chosen) {
         std::printf("%s\n", qPrintable(QFileInfo(run.Path).fileName()));
         bench.Open(run.Path);
@@ -1075,6 +1406,10 @@ int main(int argc, char* argv[])
             bench.Deploy(run.DataMb);
         if (wants("cancel"))
             bench.Deploy(run.DataMb, cancelAfterMs);
+        if (wants("partition"))
+            bench.Partition(prepCancelAfterMs);
+        if (wants("normalise"))
+            bench.Normalise(prepCancelAfterMs);
         if (wants("save"))
             bench.Save(run.Path);
         bench.Close();

@@ -7,6 +7,7 @@
 #include "interfaces/MrvnError.h"
 #include "interfaces/RunParameter.h"
 #include "library/foundation/InterfaceHelpers.h"
+#include "library/foundation/WaitHelpers.h"
 #include "library/foundation/RunHelper.h"
 #include "platform/automation/NumberText.h"
 #include "platform/core/runfile/keys/Data.h"
@@ -254,7 +255,7 @@ bool ClassMergingPresenter::Ok(QString& message)
         message = QStringLiteral("Cannot discretize because the response would have only one class.");
         return false;
     }
-    m_run->ReloadDataSets();
+    foundation::WaitHelpers::ReloadDataSetsOffWindow(m_run);
     RunHelper::StoreParam(QLatin1String(keys::kMerging), QVariant::fromValue(m_merging ? 1L : 0L), kParamLong, m_run);
     RunHelper::StoreParam(QLatin1String(keys::kDiscretization), QVariant::fromValue(m_merging ? 0L : 1L), kParamLong,
                           m_run);

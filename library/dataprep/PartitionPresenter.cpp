@@ -7,6 +7,7 @@
 #include "interfaces/ProblemCategory.h"
 #include "interfaces/RunParameter.h"
 #include "library/foundation/InterfaceHelpers.h"
+#include "library/foundation/WaitHelpers.h"
 #include "library/foundation/MathHelper.h"
 #include "library/foundation/ParamsSharedLib.h"
 #include "library/foundation/RunHelper.h"
@@ -309,10 +310,10 @@ bool PartitionPresenter::Ok(QString& message)
         message = QString::fromUtf8(datalib::ResultText(result));
         return false;
     }
-    m_run->LoadDataSet(IRun::kTraining);
-    if (validation > 0)
-        m_run->LoadDataSet(IRun::kValidation);
-    else
+    // Both data sets are read again, the reading off the window's thread; a
+    // partition without validation records drops the validation set.
+    foundation::WaitHelpers::ReloadDataSetsOffWindow(m_run);
+    if (validation == 0)
         m_run->RemoveDataSet(IRun::kValidation);
     // The library wrote the new sizes into the file; the run holds them too.
     SetLong(keys::kTrainSamples, m_run->GetDataset(IRun::kTraining)->Rows(), m_run);

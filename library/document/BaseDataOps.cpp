@@ -153,7 +153,7 @@ long Base::Normalize(long type, double newMin, double newMax)
     }
     foundation::WaitHelpers::HideWait(wait);
     if (result == datalib::kSuccess)
-        m_run->ReloadDataSets();
+        foundation::WaitHelpers::ReloadDataSetsOffWindow(m_run.get());
     return result;
 }
 
@@ -321,7 +321,7 @@ void Base::ShowClassMerging()
             return;
         m_run->SetChanged(true);
         RecalculateConfusionMatrixCost();
-        m_run->ReloadDataSets();
+        foundation::WaitHelpers::ReloadDataSetsOffWindow(m_run.get());
         ModelFiguresOutdated(foundation::StaleStats::kBoth);
         RefreshDataStatistics();
     });

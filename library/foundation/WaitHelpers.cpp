@@ -2,6 +2,7 @@
 
 #include "library/foundation/frmWait.h"
 
+#include "interfaces/IRun.h"
 #include "interfaces/IRunPersist.h"
 
 #include <QCoreApplication>
@@ -38,6 +39,12 @@ void HideWait(frmWait*& form)
     QCoreApplication::processEvents();
 }
 
+std::function<void(double)>& ProgressProbe()
+{
+    static std::function<void(double)> probe;
+    return probe;
+}
+
 long RunOffWindow(frmWait* form, const ProgressWork& work)
 {
     // The bar's share in thousandths; the form shows it on its own scale.
@@ -65,10 +72,16 @@ long RunOffWindow(frmWait* form, const ProgressWork& work)
             stop = true;
         QObject::connect(shown.data(), &frmWait::StopRequested, &loop, [&] { stop = true; });
     }
+    const std::function<void(double)> probe = ProgressProbe();
     std::thread worker([&] {
         try {
-            result = work([&](double fraction) { done = static_cast<int>(std::clamp(fraction, 0.0, 1.0) * kScale); },
-                          [&] { return !stop.load(); });
+            result = work(
+                [&](double fraction) {
+                    if (probe)
+                        probe(fraction);
+                    done = static_cast<int>(std::clamp(fraction, 0.0, 1.0) * kScale);
+                },
+                [&] { return !stop.load(); });
         } catch (...) {
             error = std::current_exception();
         }
@@ -95,6 +108,22 @@ bool SaveRunOffWindow(IRunPersist* run, const QString& path, long kind)
     });
     save->Finish();
     return true;
+}
+
+void ReloadDataSetsOffWindow(IRun* run)
+{
+    if (!run)
+        return;
+    std::unique_ptr<IDataSetsRead> read = run->BeginReloadDataSets();
+    if (!read) {
+        run->ReloadDataSets();
+        return;
+    }
+    RunOffWindow(nullptr, [&](const std::function<void(double)>&, const std::function<bool()>&) {
+        read->Read();
+        return 0L;
+    });
+    read->Adopt();
 }
 
 } // namespace foundation::WaitHelpers

@@ -4,6 +4,7 @@
 #include <functional>
 
 class QWidget;
+class IRun;
 class IRunPersist;
 
 namespace foundation {
@@ -36,10 +37,21 @@ using ProgressWork =
 // thread uses meanwhile.
 long RunOffWindow(frmWait* form, const ProgressWork& work);
 
+// When set, called on the work's thread with each share the work of
+// RunOffWindow tells, before the form hears of it: tests hold the work there
+// to press Cancel while it runs.
+std::function<void(double)>& ProgressProbe();
+
 // Saves the run into its working file as IRunPersist::Save does, the write
 // itself on a thread of its own (RunOffWindow, no form) when the run can
 // split its save. Raises what the save raises.
 bool SaveRunOffWindow(IRunPersist* run, const QString& path, long kind);
+
+// Reads the run's data sets again from its working file as
+// IRun::ReloadDataSets does, the reading on a thread of its own
+// (RunOffWindow, no form) when the run can split it. Raises what the
+// reading raises; the run then keeps the data sets it had.
+void ReloadDataSetsOffWindow(IRun* run);
 
 } // namespace WaitHelpers
 } // namespace foundation

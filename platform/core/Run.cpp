@@ -594,6 +594,51 @@ void Run::ReloadDataSets()
     AdoptDataSets(*content);
 }
 
+// The data sets read through a read-only connection of the reading's own,
+// then taken by the run.
+class Run::DataSetsRead final : public IDataSetsRead {
+public:
+    DataSetsRead(Run& run, std::string path) : m_run(run), m_path(std::move(path)) {}
+    void Read() override
+    {
+        try {
+            runfile::SqliteDb db(m_path, runfile::SqliteDb::Mode::ReadOnly);
+            runfile::RunFileReader reader(db);
+            auto content = std::make_unique<Content>();
+            ReadDataSets(reader, *content);
+            m_content = std::move(content);
+        } catch (...) {
+            m_error = std::current_exception();
+        }
+    }
+    void Adopt() override
+    {
+        if (m_error)
+            std::rethrow_exception(m_error);
+        if (!m_content)
+            throw MrvnError(5, kSource, "The data sets were not read.");
+        m_run.AdoptDataSets(*m_content);
+        m_content.reset();
+    }
+
+private:
+    Run& m_run;
+    std::string m_path;
+    std::unique_ptr<Content> m_content;
+    std::exception_ptr m_error;
+};
+
+std::unique_ptr<IDataSetsRead> Run::BeginReloadDataSets()
+{
+    // Another connection sees what the run's own sees only in a file on disk
+    // without a write under way in the run's connection.
+    sqlite3* handle = Db().Handle();
+    const char* file = sqlite3_db_filename(handle, "main");
+    if (file == nullptr || *file == '\0' || sqlite3_txn_state(handle, "main") == SQLITE_TXN_WRITE)
+        return nullptr;
+    return std::make_unique<DataSetsRead>(*this, file);
+}
+
 void Run::ReadDataSets(runfile::RunFileReader& reader, Content& content,
                        const std::function<void(double)>& progress)
 {

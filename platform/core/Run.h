@@ -123,6 +123,7 @@ public:
     void SaveDataSets() override;
     bool SaveStatistics() override;
     void ReloadDataSets() override;
+    std::unique_ptr<IDataSetsRead> BeginReloadDataSets() override;
     void NotifyDataSetsChanged() override;
     void DeleteValidationSet(const ProgressCallback& progress, const ContinueCallback& goOn) override;
     long DeleteRecords(const std::vector<long>& recordIds, const ProgressCallback& progress,
@@ -200,6 +201,7 @@ public:
 
 private:
     class BackgroundSave;
+    class DataSetsRead;
     struct WriteGate;
     // Waits until a save's write under way has ended.
     void SettleWrite();

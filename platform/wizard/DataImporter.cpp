@@ -251,18 +251,25 @@ std::vector<ColumnSummary> DataImporter::Describe(const RawTable& table)
     return result;
 }
 
-ImportedData DataImporter::Import(const RawTable& table, const ImportChoices& choices)
+ImportedData DataImporter::Import(const RawTable& table, const ImportChoices& choices, const Progress& progress)
 {
     int response = -1;
     const std::vector<int> inputs = ChosenColumns(table, choices, response);
+    const double columns = static_cast<double>(inputs.size() + 1);
+    const auto tell = [&](std::size_t done) {
+        if (progress && !progress(static_cast<double>(done) / columns))
+            throw MrvnError(Cancelled, kSource, "The import of the data was cancelled.");
+    };
     ImportedData data;
     data.Rows = table.RowCount;
     for (int c : inputs) {
+        tell(data.Columns.size());
         ImportedColumn column = ReadColumn(table, c);
         CheckInput(column, choices.Category);
         ReplaceMissing(column);
         data.Columns.push_back(std::move(column));
     }
+    tell(data.Columns.size());
     ImportedColumn target = ReadColumn(table, response);
     CheckResponse(target, choices.Category);
     data.Columns.push_back(std::move(target));

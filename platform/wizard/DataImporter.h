@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace wizard {
@@ -77,8 +78,15 @@ public:
     // the record number, and such a table has at most 2000 columns.
     static constexpr int MaxVariables = 1999;
 
+    // The error number of an import stopped through its progress.
+    static constexpr long Cancelled = 5102;
+    // Told after each column how much of the import is done (0 to 1);
+    // answering false stops it, which then raises MrvnError Cancelled.
+    // Called on the importing thread.
+    using Progress = std::function<bool(double)>;
+
     static std::vector<ColumnSummary> Describe(const RawTable& table);
-    static ImportedData Import(const RawTable& table, const ImportChoices& choices);
+    static ImportedData Import(const RawTable& table, const ImportChoices& choices, const Progress& progress = {});
     // Imports a second file (a validation set) with the codes and replacements
     // of the training data, so that both sets mean the same.
     static ImportedData ImportLike(const RawTable& table, const ImportChoices& choices, const ImportedData& reference);

@@ -32,6 +32,14 @@ auto Guarded(Step&& step) -> decltype(step())
     }
 }
 
+// The part of a step's progress from `from` to `to`.
+NewRunBuilder::Progress Part(const NewRunBuilder::Progress& progress, double from, double to)
+{
+    if (!progress)
+        return {};
+    return [progress, from, to](double share) { return progress(from + (to - from) * share); };
+}
+
 } // namespace
 
 void NewRunBuilder::LoadFile(const QString& path, const ReadOptions& options)
@@ -46,12 +54,12 @@ void NewRunBuilder::LoadFile(const QString& path, const ReadOptions& options)
     m_path = path;
 }
 
-ImportedData NewRunBuilder::ImportTraining() const
+ImportedData NewRunBuilder::ImportTraining(const Progress& progress) const
 {
     if (!HasData())
         throw MrvnError(5401, kSource, "Choose a data file first.");
     return Guarded([&] {
-        ImportedData data = DataImporter::Import(m_table, Choices);
+        ImportedData data = DataImporter::Import(m_table, Choices, progress);
         if (Choices.Category == ProblemCategory::kTimeSeries && Embedding > 0) {
             const int n = data.Rows;
             const runfile::TimeSeriesWindow window{
@@ -71,12 +79,12 @@ ImportedData NewRunBuilder::ImportTraining() const
     });
 }
 
-NewRunData NewRunBuilder::Prepare() const
+NewRunData NewRunBuilder::Prepare(const Progress& progress) const
 {
-    return Guarded([&] { return PrepareData(); });
+    return Guarded([&] { return PrepareData(progress); });
 }
 
-NewRunData NewRunBuilder::PrepareData() const
+NewRunData NewRunBuilder::PrepareData(const Progress& progress) const
 {
     NewRunData run;
     run.Embedding = Embedding;
@@ -84,7 +92,8 @@ NewRunData NewRunBuilder::PrepareData() const
     run.Predictions = Predictions;
     run.Category = Choices.Category;
     run.TrainingSource = m_path;
-    ImportedData data = ImportTraining();
+    const bool secondFile = Validation == ValidationChoice::SecondFile;
+    ImportedData data = ImportTraining(Part(progress, 0.0, secondFile ? 0.4 : 1.0));
     switch (Validation) {
     case ValidationChoice::None: run.Training = std::move(data); break;
     case ValidationChoice::Share: {
@@ -103,6 +112,7 @@ NewRunData NewRunBuilder::PrepareData() const
         options.Separator = m_table.Separator;
         options.DecimalPoint = m_table.DecimalPoint;
         options.HasHeader = m_table.HasHeader;
+        options.Progress = Part(progress, 0.4, 1.0);
         const RawTable second = DataFileReader::Read(ValidationPath, options);
         if (second.Labels.size() != m_table.Labels.size())
             throw MrvnError(5404, kSource,
@@ -119,14 +129,16 @@ NewRunData NewRunBuilder::PrepareData() const
     return run;
 }
 
-void NewRunBuilder::Create(const QString& templateFolder, const QString& targetPath) const
+void NewRunBuilder::Create(const QString& templateFolder, const QString& targetPath, const Progress& progress) const
 {
+    // Importing takes about a fifth of the time, writing the rest.
+    constexpr double kImported = 0.2;
     Guarded([&] {
-        const NewRunData run = PrepareData();
+        const NewRunData run = PrepareData(Part(progress, 0.0, kImported));
         TemplateFile templates;
         templates.SetFolder(templateFolder);
         RunFileWriter::Create(templates.GetTemplatePath(run.Training.TerminalCount(), static_cast<int>(run.Category)),
-                              targetPath, run);
+                              targetPath, run, Part(progress, kImported, 1.0));
     });
 }
 

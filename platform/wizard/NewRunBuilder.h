@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace wizard {
 
 enum class ValidationChoice {
@@ -33,15 +35,20 @@ public:
     int Delay = 1;
     int Predictions = -1;
 
+    // Told now and then how much of a step is done (0 to 1); answering false
+    // stops it, which then raises MrvnError (a Cancelled number of the
+    // importer, the reader or the writer). Called on the working thread.
+    using Progress = std::function<bool(double)>;
+
     // Imports the training data with the current choices (checks the response).
-    ImportedData ImportTraining() const;
+    ImportedData ImportTraining(const Progress& progress = {}) const;
     // Imports everything the run file will hold.
-    NewRunData Prepare() const;
+    NewRunData Prepare(const Progress& progress = {}) const;
     // Writes the run file from the category's default run in templateFolder.
-    void Create(const QString& templateFolder, const QString& targetPath) const;
+    void Create(const QString& templateFolder, const QString& targetPath, const Progress& progress = {}) const;
 
 private:
-    NewRunData PrepareData() const;
+    NewRunData PrepareData(const Progress& progress) const;
 
     QString m_path;
     RawTable m_table;

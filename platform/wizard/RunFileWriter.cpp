@@ -21,6 +21,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <filesystem>
 #include <optional>
@@ -37,6 +38,22 @@ constexpr long kWriteError = 5201;
 const char* const kSource = "MRVN5RunWizard.RunFileWriter";
 
 [[noreturn]] void Fail(const QString& message) { throw MrvnError(kWriteError, kSource, message.toStdString()); }
+
+// The records written so far, told to the writer's progress every few
+// thousand; a false answer stops the writing.
+struct Tally {
+    const std::function<bool(double)>* Progress = nullptr;
+    std::int64_t Done = 0;
+    std::int64_t Total = 1;
+    void Record()
+    {
+        constexpr std::int64_t kEvery = 4096;
+        if (++Done % kEvery != 0 || !Progress || !*Progress)
+            return;
+        if (!(*Progress)(std::min(1.0, static_cast<double>(Done) / static_cast<double>(Total))))
+            throw MrvnError(RunFileWriter::Cancelled, kSource, "The writing of the run was cancelled.");
+    }
+};
 
 // A connection that owns one transaction: closed, and rolled back unless
 // committed, whatever way the writer leaves. It is the run-file layer's own
@@ -184,7 +201,8 @@ void CreateDataTable(Database& db, const QString& name, int columns)
 
 // Writes records firstRow.. of data; missing cells become NULL when keepMissing
 // (the original data keep what was missing, so a later mapping can change it).
-void InsertRecords(Database& db, const QString& table, const ImportedData& data, int firstRow, bool keepMissing)
+void InsertRecords(Database& db, const QString& table, const ImportedData& data, int firstRow, bool keepMissing,
+                   Tally* tally = nullptr)
 {
     const int columns = static_cast<int>(data.Columns.size());
     QStringList marks;
@@ -202,6 +220,8 @@ void InsertRecords(Database& db, const QString& table, const ImportedData& data,
         }
         insert.Bind(columns + 1, firstRow + r);
         insert.Run();
+        if (tally)
+            tally->Record();
     }
 }
 
@@ -554,12 +574,15 @@ void WriteDataParameters(Database& db, const NewRunData& run)
     }
 }
 
-void WriteData(Database& db, const NewRunData& run)
+void WriteData(Database& db, const NewRunData& run, Tally* tally = nullptr)
 {
     const int columns = static_cast<int>(run.Training.Columns.size());
     const bool timeSeries = run.Category == ProblemCategory::kTimeSeries;
     const int n = run.Training.Rows;
     const int m = run.Validation ? run.Validation->Rows : 0;
+    // The data sets and the original data: about twice the records.
+    if (tally)
+        tally->Total = std::max<std::int64_t>(1, 2 * (std::int64_t{n} + m));
 
     db.Exec(QStringLiteral("DROP TABLE IF EXISTS TestingSet"));
     db.Exec(QStringLiteral("DROP TABLE IF EXISTS TestingSetBackup"));
@@ -570,9 +593,9 @@ void WriteData(Database& db, const NewRunData& run)
         const TimeSeriesWindow window = WindowFor(run);
         const ImportedData windows = MakeWindows(run.Training, window);
         CreateDataTable(db, QStringLiteral("TimeSeries"), columns);
-        InsertRecords(db, QStringLiteral("TimeSeries"), run.Training, 1, false);
+        InsertRecords(db, QStringLiteral("TimeSeries"), run.Training, 1, false, tally);
         CreateDataTable(db, QStringLiteral("TrainingSet"), window.Window.Embedding + 1);
-        InsertRecords(db, QStringLiteral("TrainingSet"), windows, 1, false);
+        InsertRecords(db, QStringLiteral("TrainingSet"), windows, 1, false, tally);
         db.Exec(QStringLiteral("DROP TABLE IF EXISTS TimeSeriesTestingSet"));
         db.Exec(QStringLiteral("DROP TABLE IF EXISTS TimeSeriesTestingSetBackup"));
         if (window.Window.Held > 0) {
@@ -583,21 +606,21 @@ void WriteData(Database& db, const NewRunData& run)
             column.Missing.assign(window.Window.Held, false);
             held.Columns.push_back(std::move(column));
             CreateDataTable(db, QStringLiteral("TimeSeriesTestingSet"), 1);
-            InsertRecords(db, QStringLiteral("TimeSeriesTestingSet"), held, 1, false);
+            InsertRecords(db, QStringLiteral("TimeSeriesTestingSet"), held, 1, false, tally);
         }
     } else {
         CreateDataTable(db, QStringLiteral("TrainingSet"), columns);
-        InsertRecords(db, QStringLiteral("TrainingSet"), run.Training, 1, false);
+        InsertRecords(db, QStringLiteral("TrainingSet"), run.Training, 1, false, tally);
         if (run.Validation) {
             CreateDataTable(db, QStringLiteral("TestingSet"), columns);
-            InsertRecords(db, QStringLiteral("TestingSet"), *run.Validation, n + 1, false);
+            InsertRecords(db, QStringLiteral("TestingSet"), *run.Validation, n + 1, false, tally);
         }
     }
 
     CreateDataTable(db, QStringLiteral("OriginalData"), columns);
-    InsertRecords(db, QStringLiteral("OriginalData"), run.Training, 1, true);
+    InsertRecords(db, QStringLiteral("OriginalData"), run.Training, 1, true, tally);
     if (run.Validation && !timeSeries)
-        InsertRecords(db, QStringLiteral("OriginalData"), *run.Validation, n + 1, true);
+        InsertRecords(db, QStringLiteral("OriginalData"), *run.Validation, n + 1, true, tally);
 
     EnsureDescriptionTables(db);
     db.Exec(QStringLiteral("DELETE FROM OriginalDataInitialMetaData"));
@@ -616,7 +639,8 @@ void CheckShape(const NewRunData& run)
 
 } // namespace
 
-void RunFileWriter::Create(const QString& templatePath, const QString& targetPath, const NewRunData& data)
+void RunFileWriter::Create(const QString& templatePath, const QString& targetPath, const NewRunData& data,
+                           const std::function<bool(double)>& progress)
 {
     CheckShape(data);
     if (!QFileInfo(templatePath).isFile())
@@ -633,7 +657,9 @@ void RunFileWriter::Create(const QString& templatePath, const QString& targetPat
     try {
         {
             Database db(partPath);
-            WriteData(db, data);
+            Tally tally;
+            tally.Progress = &progress;
+            WriteData(db, data, &tally);
             WriteDataParameters(db, data);
             db.Commit();
         }

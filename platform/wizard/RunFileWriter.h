@@ -3,6 +3,7 @@
 #include "platform/wizard/DataImporter.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace wizard {
@@ -35,7 +36,14 @@ public:
     // it leaves records.
     static runfile::TimeSeriesWindow DefaultWindow(int values, int delay = 1);
 
-    static void Create(const QString& templatePath, const QString& targetPath, const NewRunData& data);
+    // The error number of a writing stopped through its progress.
+    static constexpr long Cancelled = 5202;
+
+    // progress is told now and then the share of the records written (0 to
+    // 1); answering false stops the writing, which raises MrvnError
+    // Cancelled and leaves no file. Called on the writing thread.
+    static void Create(const QString& templatePath, const QString& targetPath, const NewRunData& data,
+                       const std::function<bool(double)>& progress = {});
 
     // Replaces the training set (1) or the validation set (2) of an existing
     // run file in place; used by the change-data-set wizard on a run's

@@ -73,9 +73,12 @@ QString RunOffThread(QWidget* owner, const QString& text, bool cancellable, cons
         if (!cancel)
             dialog.setValue(std::clamp(done.load(), 0, kSteps - 1));
     });
+    const std::function<void(double)> probe = frmNewRun::WorkProbe();
     std::thread worker([&] {
         try {
             work([&](double fraction) {
+                if (probe)
+                    probe(fraction);
                 done = static_cast<int>(fraction * kSteps);
                 return !cancel.load();
             });
@@ -103,6 +106,12 @@ QLabel* MakeMessageLabel(QWidget* parent)
 QString FileFilter() { return QObject::tr("Data files (*.csv *.txt *.tsv *.dat);;All files (*)"); }
 
 } // namespace
+
+std::function<void(double)>& frmNewRun::WorkProbe()
+{
+    static std::function<void(double)> probe;
+    return probe;
+}
 
 frmNewRun::frmNewRun(const QString& outputFolder, QWidget* parent) : QWizard(parent), m_outputFolder(outputFolder)
 {
@@ -500,27 +509,23 @@ bool frmNewRun::CheckProblem()
         ShowMessage(ProblemPage, tr("Choose at least one input variable besides the response."));
         return false;
     }
-    try {
-        m_builder.ImportTraining();
-    } catch (const MrvnError& e) {
-        ShowMessage(ProblemPage, QString::fromStdString(e.Description()));
-        return false;
-    }
-    ShowMessage(ProblemPage, QString());
-    return true;
+    // The import of a large file takes a while: off the window's thread,
+    // with a Cancel that keeps the page.
+    const QString error = RunOffThread(this, tr("Checking the data..."), true,
+                                       [&](const std::function<bool(double)>& progress) {
+                                           m_builder.ImportTraining(progress);
+                                       });
+    ShowMessage(ProblemPage, error);
+    return error.isEmpty();
 }
 
 bool frmNewRun::CheckValidation()
 {
     CollectChoices();
-    try {
-        m_builder.Prepare();
-    } catch (const MrvnError& e) {
-        ShowMessage(ValidationPage, QString::fromStdString(e.Description()));
-        return false;
-    }
-    ShowMessage(ValidationPage, QString());
-    return true;
+    const QString error = RunOffThread(this, tr("Preparing the data sets..."), true,
+                                       [&](const std::function<bool(double)>& progress) { m_builder.Prepare(progress); });
+    ShowMessage(ValidationPage, error);
+    return error.isEmpty();
 }
 
 bool frmNewRun::CreateRun()
@@ -532,8 +537,10 @@ bool frmNewRun::CreateRun()
     CollectChoices();
     const QString path = QDir(m_outputFolder).filePath(RunName() + QStringLiteral(".gep"));
     const QString templates = TemplateFile::DefaultFolder();
-    const QString error = RunOffThread(this, tr("Writing the run %1...").arg(RunName()), false,
-                                       [&](const std::function<bool(double)>&) { m_builder.Create(templates, path); });
+    const QString error = RunOffThread(this, tr("Writing the run %1...").arg(RunName()), true,
+                                       [&](const std::function<bool(double)>& progress) {
+                                           m_builder.Create(templates, path, progress);
+                                       });
     if (!error.isEmpty()) {
         ShowMessage(NamePage, error);
         return false;

@@ -3,6 +3,8 @@
 
 #include <QWizard>
 
+#include <functional>
+
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -64,6 +66,11 @@ public:
     bool LoadData();
 
     bool validateCurrentPage() override;
+
+    // When set, called on the work's thread with each share the reading of
+    // the file or the writing of the run tells, before the progress dialog
+    // hears of it: tests hold the work there to press Cancel while it runs.
+    static std::function<void(double)>& WorkProbe();
 
 private:
     QWizardPage* MakeDataPage();

@@ -283,3 +283,34 @@ TEST(DataImporter, RefusesMoreVariablesThanARunHolds)
     EXPECT_EQ(data.TerminalCount(), 3);
     EXPECT_EQ(data.Columns[2].Label, QStringLiteral("v2000"));
 }
+
+// The import tells its progress column by column: stopped at a column it
+// raises Cancelled; carried on, it imports what it imports without being
+// watched.
+TEST(DataImporter, StoppedThroughItsProgressRaisesCancelled)
+{
+    const RawTable table = DataFileReader::Parse(QStringLiteral("a,b,c,y\n1,2,3,4\n5,?,7,8\n9,10,11,12\n"));
+    ImportChoices choices;
+    choices.Category = ProblemCategory::kFunctionFinding;
+    for (const int stopAt : {0, 2, 3}) {
+        SCOPED_TRACE(stopAt);
+        int asked = 0;
+        try {
+            DataImporter::Import(table, choices, [&](double) { return asked++ < stopAt; });
+            ADD_FAILURE() << "the import went on";
+        } catch (const MrvnError& e) {
+            EXPECT_EQ(e.Number(), DataImporter::Cancelled);
+        }
+        EXPECT_EQ(asked, stopAt + 1);
+    }
+    std::vector<double> told;
+    const ImportedData watched = DataImporter::Import(table, choices, [&](double share) {
+        told.push_back(share);
+        return true;
+    });
+    EXPECT_EQ(told, (std::vector<double>{0.0, 0.25, 0.5, 0.75}));
+    const ImportedData plain = DataImporter::Import(table, choices);
+    ASSERT_EQ(watched.Columns.size(), plain.Columns.size());
+    for (std::size_t c = 0; c < plain.Columns.size(); ++c)
+        EXPECT_EQ(watched.Columns[c].Values, plain.Columns[c].Values) << c;
+}

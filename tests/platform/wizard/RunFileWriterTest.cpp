@@ -5,6 +5,9 @@
 #include "tests/platform/wizard/WizardTestSupport.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
+#include <vector>
 #include <gtest/gtest.h>
 
 using namespace wizard;
@@ -131,6 +134,62 @@ TEST(RunFileWriter, LeavesNoFileBehindWhenItFails)
     // An existing run keeps its content when the new one fails.
     const QString existing = wizardtest::WriteText(dir, QStringLiteral("existing.gep"), "old content");
     EXPECT_THROW(RunFileWriter::Create(bogus, existing, run), MrvnError);
+    QFile file(existing);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("old content"));
+}
+
+// Carried on, the writing tells its progress in order up to near its end;
+// stopped at the first share it tells or at the last one, it raises
+// Cancelled and leaves no file, and a run already there stays untouched.
+TEST(RunFileWriter, StoppedThroughItsProgressLeavesNoFile)
+{
+    QTemporaryDir dir, full;
+    QString text = QStringLiteral("x,y\n");
+    for (int i = 0; i < 10000; ++i)
+        text += QStringLiteral("%1,%2\n").arg(i).arg(i % 7);
+    const NewRunData run = MakeRun(text, ProblemCategory::kFunctionFinding, 0.2);
+    const QString templatePath = wizardtest::TemplatePath(QStringLiteral("FF_1_3.db"));
+
+    std::vector<double> told;
+    const QString written = full.filePath(QStringLiteral("new.gep"));
+    RunFileWriter::Create(templatePath, written, run, [&](double share) {
+        told.push_back(share);
+        return true;
+    });
+    EXPECT_EQ(QueryOne(written, "SELECT COUNT(*) FROM TrainingSet"), "8000");
+    ASSERT_GE(told.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    EXPECT_GT(told.front(), 0.0);
+    EXPECT_GT(told.back(), 0.75);
+    EXPECT_LE(told.back(), 1.0);
+
+    const QString existing = wizardtest::WriteText(dir, QStringLiteral("existing.gep"), "old content");
+    struct Case {
+        const char* Name;
+        QString Target;
+        double StopAt; // the first share told at or above it answers false
+    };
+    const Case cases[] = {
+        {"first share", dir.filePath(QStringLiteral("new.gep")), told.front()},
+        {"last share", dir.filePath(QStringLiteral("new.gep")), told.back()},
+        {"over a run", existing, told[told.size() / 2]},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        double last = -1;
+        try {
+            RunFileWriter::Create(templatePath, c.Target, run, [&](double share) {
+                last = share;
+                return share < c.StopAt;
+            });
+            ADD_FAILURE() << "the writing went on";
+        } catch (const MrvnError& e) {
+            EXPECT_EQ(e.Number(), RunFileWriter::Cancelled);
+        }
+        EXPECT_EQ(last, c.StopAt);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("existing.gep")});
+    }
     QFile file(existing);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("old content"));

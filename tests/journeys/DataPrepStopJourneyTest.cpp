@@ -1,0 +1,413 @@
+// Data preparation on a large run can be cancelled while it works and leaves
+// the run as it was: Data > Partition and Data > Normalize cancelled from
+// their wait form, and the new-run wizard's reading of a large text file
+// and its writing of the run cancelled from its progress dialog, on 100,000
+// records. The work is held
+// at the first share it tells until the Cancel is clicked, so the click
+// lands while it runs. Afterwards the window answers and a second attempt
+// completes.
+#include "JourneyFixture.h"
+
+#include "interfaces/CommandIds.h"
+#include "interfaces/IDataSet.h"
+#include "interfaces/IRun.h"
+#include "library/document/Base.h"
+#include "library/foundation/RunHelper.h"
+#include "library/foundation/WaitHelpers.h"
+#include "library/foundation/frmWait.h"
+#include "platform/core/runfile/SqliteDb.h"
+#include "platform/core/runfile/keys/Data.h"
+#include "platform/wizard/frmNewRun.h"
+#include "shell/BaseChild.h"
+#include "support/GeneratedRun.h"
+#include "support/KeyClicks.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <random>
+
+namespace journeys {
+namespace {
+
+constexpr int kRecords = 100000;
+constexpr long kTraining = kRecords - kRecords / 10;
+
+// The records of the working file's data sets, row by row, as one digest:
+// equal digests, equal data.
+QByteArray DataDigest(const QString& workingFile)
+{
+    runfile::SqliteDb db(workingFile.toStdString(), runfile::SqliteDb::Mode::ReadOnly);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const char* table : {"TrainingSet", "TestingSet"}) {
+        hash.addData(QByteArray(table));
+        runfile::SqliteStatement rows(db, std::string("SELECT * FROM \"") + table + "\" ORDER BY row");
+        while (rows.Step())
+            for (int c = 0; c < rows.ColumnCount(); ++c) {
+                const double value = rows.GetDouble(c);
+                hash.addData(QByteArrayView(reinterpret_cast<const char*>(&value), sizeof value));
+            }
+    }
+    return hash.result().toHex();
+}
+
+long StoredLong(IRun& run, const char* key)
+{
+    return static_cast<long>(foundation::RunHelper::GetParam(QLatin1String(key), &run, 0).toDouble());
+}
+
+long Rows(IRun& run, int set)
+{
+    const auto data = run.GetDataset(set);
+    return data ? static_cast<long>(data->Rows()) : 0;
+}
+
+// Holds the work at the first share it tells from `from` on, below the
+// whole, until the Cancel that `cancel` finds (null while none shows) was
+// clicked on the window's thread, so that the click lands while the work
+// runs; counts the window's turns meanwhile. `probe` is the work's progress
+// probe.
+class CancelWhileHeld {
+public:
+    CancelWhileHeld(std::function<void(double)>& probe, std::function<QAbstractButton*()> cancel, double from = 0.0)
+        : m_probe(probe), m_cancel(std::move(cancel))
+    {
+        m_probe = [this, from](double share) {
+            if (share < from || share >= 1.0 || m_held.exchange(true))
+                return;
+            std::unique_lock lock(m_mutex);
+            m_clicked.wait_for(lock, std::chrono::seconds(60), [this] { return m_released; });
+        };
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            ++Turns;
+            if (Clicked || !m_held)
+                return;
+            if (QAbstractButton* button = m_cancel()) {
+                button->click();
+                Clicked = true;
+                Release();
+            }
+        });
+        m_timer.start();
+    }
+    ~CancelWhileHeld()
+    {
+        m_timer.stop();
+        Release();
+        m_probe = nullptr;
+    }
+    CancelWhileHeld(const CancelWhileHeld&) = delete;
+    CancelWhileHeld& operator=(const CancelWhileHeld&) = delete;
+
+    bool Held() const { return m_held; }
+    bool Clicked = false;
+    long Turns = 0;
+
+private:
+    void Release()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_released = true;
+        }
+        m_clicked.notify_all();
+    }
+
+    std::function<void(double)>& m_probe;
+    std::function<QAbstractButton*()> m_cancel;
+    std::atomic<bool> m_held{false};
+    std::mutex m_mutex;
+    std::condition_variable m_clicked;
+    bool m_released = false;
+    QTimer m_timer;
+};
+
+QAbstractButton* WaitFormCancel()
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* form = qobject_cast<foundation::frmWait*>(top); form && form->isVisible())
+            return form->findChild<QPushButton*>(QStringLiteral("cmdStop"));
+    return nullptr;
+}
+
+QAbstractButton* WizardProgressCancel()
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QProgressDialog*>(top);
+            dialog && dialog->isVisible() && dialog->objectName() == QLatin1String("frmReadProgress"))
+            return dialog->findChild<QPushButton*>();
+    return nullptr;
+}
+
+template <typename T>
+T* Child(QDialog& dialog, const char* name)
+{
+    T* child = dialog.findChild<T*>(QLatin1String(name));
+    EXPECT_NE(child, nullptr) << name;
+    return child;
+}
+
+// A text file of kRecords records of five inputs and a response, their
+// names on the first line.
+void WriteCsv(const QString& path)
+{
+    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fprintf(file, "a,b,c,d,e,y\n");
+    std::mt19937_64 rng(5);
+    std::uniform_real_distribution<double> value(-10.0, 10.0);
+    for (int r = 0; r < kRecords; ++r) {
+        double x[5];
+        for (double& v : x)
+            v = value(rng);
+        std::fprintf(file, "%.6g,%.6g,%.6g,%.6g,%.6g,%.6g\n", x[0], x[1], x[2], x[3], x[4], x[0] * x[1] - x[2]);
+    }
+    ASSERT_EQ(std::fclose(file), 0);
+}
+
+class DataPrepStopJourney : public JourneyFixture {
+public:
+    static void SetUpTestSuite()
+    {
+        JourneyFixture::SetUpTestSuite();
+        s_run = Folder() + QStringLiteral("/prep-large.gep");
+        testsupport::GeneratedRun spec;
+        spec.Records = kRecords;
+        spec.Seed = 23;
+        spec.Source = QStringLiteral("prep-large.csv");
+        spec.Response = [](const std::vector<double>& x) { return x[0] * x[1] - x[2]; };
+        testsupport::WriteGeneratedRun(spec, QStringLiteral(MRVN_BIN_DIR "/templates/FF_1_3.db"), s_run);
+    }
+
+protected:
+    void TearDown() override
+    {
+        document::Base::ShowDialog() = m_show;
+        JourneyFixture::TearDown();
+    }
+
+    shell::BaseChild* OpenLarge(const QString& copyName)
+    {
+        const QString path = Folder() + QLatin1Char('/') + copyName;
+        QFile::remove(path);
+        EXPECT_TRUE(QFile::copy(s_run, path));
+        const std::size_t before = Shell().RunWindows().size();
+        Shell().OpenWithCommand(path);
+        Shell().WaitFor([&] { return Shell().RunWindows().size() > before; }, 60000);
+        const auto windows = Shell().RunWindows();
+        return windows.size() > before ? windows.back() : nullptr;
+    }
+
+    // The next data-preparation dialog is answered by `answer`.
+    void Answer(std::function<void(QDialog&)> answer)
+    {
+        document::Base::ShowDialog() = [answer](QDialog& dialog) {
+            dialog.show();
+            answer(dialog);
+        };
+    }
+
+    // Data > Partition with `training` records to train on, the records
+    // shuffled.
+    void Partition(long training)
+    {
+        Answer([training](QDialog& dialog) {
+            Child<QRadioButton>(dialog, "optPartitionType1")->click();
+            auto* box = Child<QLineEdit>(dialog, "txtDataSet1");
+            box->selectAll();
+            testsupport::KeyClicks(box, QString::number(training));
+            Child<QPushButton>(dialog, "OKButton")->click();
+        });
+        EXPECT_TRUE(Shell().ClickMenu(cmd::kPartitionDataSets));
+    }
+
+    // Data > Normalize of a type (0 undoes it).
+    void Normalize(long type)
+    {
+        Answer([type](QDialog& dialog) {
+            Child<QRadioButton>(dialog, QStringLiteral("optNorm%1").arg(type).toLatin1().constData())->click();
+            Child<QPushButton>(dialog, "OKButton")->click();
+        });
+        EXPECT_TRUE(Shell().ClickMenu(cmd::kNormalize));
+    }
+
+    static QString s_run;
+    std::function<void(QDialog&)> m_show = document::Base::ShowDialog();
+};
+
+QString DataPrepStopJourney::s_run;
+
+TEST_F(DataPrepStopJourney, PartitionCancelledLeavesTheDataSetsAsTheyWereAndASecondOneCompletes)
+{
+    shell::BaseChild* window = OpenLarge(QStringLiteral("partition.gep"));
+    ASSERT_NE(window, nullptr);
+    const auto run = RunOf(window);
+    ASSERT_EQ(Rows(*run, IRun::kTraining), kTraining);
+    const QByteArray dataBefore = DataDigest(run->Path());
+    Shell().m_prompts.clear();
+
+    {
+        CancelWhileHeld cancel(foundation::WaitHelpers::ProgressProbe(), WaitFormCancel);
+        Partition(80000);
+        EXPECT_TRUE(cancel.Held()) << "the partition told no progress";
+        EXPECT_TRUE(cancel.Clicked) << "the partition showed no wait form with a Cancel";
+        EXPECT_GT(cancel.Turns, 1) << "the window's thread took no turn during the partition";
+    }
+    EXPECT_TRUE(Shell().Prompted(QStringLiteral("cancelled"))) << "the Cancel was not told";
+    EXPECT_EQ(DataDigest(run->Path()), dataBefore) << "a cancelled partition changed the records";
+    EXPECT_EQ(Rows(*run, IRun::kTraining), kTraining);
+    EXPECT_EQ(Rows(*run, IRun::kValidation), kRecords - kTraining);
+    EXPECT_EQ(StoredLong(*run, runfile::keys::kTrainSamples), kTraining);
+    EXPECT_EQ(StoredLong(*run, runfile::keys::kTestSamples), kRecords - kTraining);
+
+    // The window answers: the same partition runs to its end.
+    Shell().m_prompts.clear();
+    EXPECT_TRUE(Shell().MenuReachable(cmd::kPartitionDataSets));
+    Partition(80000);
+    for (const auto& prompt : Shell().m_prompts)
+        ADD_FAILURE() << "the partition said: " << prompt.Text.toStdString();
+    EXPECT_EQ(Rows(*run, IRun::kTraining), 80000);
+    EXPECT_EQ(Rows(*run, IRun::kValidation), kRecords - 80000);
+    EXPECT_EQ(StoredLong(*run, runfile::keys::kTrainSamples), 80000);
+    EXPECT_NE(DataDigest(run->Path()), dataBefore);
+}
+
+TEST_F(DataPrepStopJourney, NormalizeCancelledLeavesTheDataAsTheyWereAndASecondOneCompletes)
+{
+    shell::BaseChild* window = OpenLarge(QStringLiteral("normalize.gep"));
+    ASSERT_NE(window, nullptr);
+    const auto run = RunOf(window);
+    const QByteArray dataBefore = DataDigest(run->Path());
+    const double firstValue = run->GetDataset(IRun::kTraining)->GetItem(0, 0);
+    Shell().m_prompts.clear();
+
+    {
+        CancelWhileHeld cancel(foundation::WaitHelpers::ProgressProbe(), WaitFormCancel);
+        Normalize(1);
+        EXPECT_TRUE(cancel.Held()) << "the normalization told no progress";
+        EXPECT_TRUE(cancel.Clicked) << "the normalization showed no wait form with a Cancel";
+        EXPECT_GT(cancel.Turns, 1) << "the window's thread took no turn during the normalization";
+    }
+    EXPECT_TRUE(Shell().Prompted(QStringLiteral("as they were")));
+    EXPECT_EQ(StoredLong(*run, runfile::keys::kNormalizationType), 0) << "the run took the cancelled normalization";
+    EXPECT_EQ(DataDigest(run->Path()), dataBefore) << "a cancelled normalization changed the records";
+    EXPECT_EQ(run->GetDataset(IRun::kTraining)->GetItem(0, 0), firstValue);
+
+    // The window answers: the normalization runs to its end, and undone it
+    // gives the records back.
+    Shell().m_prompts.clear();
+    EXPECT_TRUE(Shell().MenuReachable(cmd::kNormalize));
+    Normalize(1);
+    for (const auto& prompt : Shell().m_prompts)
+        ADD_FAILURE() << "the normalization said: " << prompt.Text.toStdString();
+    EXPECT_EQ(StoredLong(*run, runfile::keys::kNormalizationType), 1);
+    EXPECT_NE(DataDigest(run->Path()), dataBefore);
+    EXPECT_NE(run->GetDataset(IRun::kTraining)->GetItem(0, 0), firstValue);
+    Normalize(0);
+    EXPECT_EQ(StoredLong(*run, runfile::keys::kNormalizationType), 0);
+    EXPECT_EQ(DataDigest(run->Path()), dataBefore);
+}
+
+// The files the new-run wizard left in its folders under the temporary
+// folder under the name `name`.
+QStringList WizardFiles(const QString& name)
+{
+    QStringList files;
+    const QDir temp = QDir::temp();
+    for (const QString& folder : temp.entryList({QStringLiteral("Morvane5-NewRun-*")}, QDir::Dirs))
+        for (const QString& file : QDir(temp.filePath(folder)).entryList({name + QLatin1Char('*')}, QDir::Files))
+            files << folder + QLatin1Char('/') + file;
+    return files;
+}
+
+TEST_F(DataPrepStopJourney, WizardCancelledWhileReadingAndWritingKeepsItsPageAndThenMakesTheRun)
+{
+    const QString csv = Folder() + QStringLiteral("/to-import.csv");
+    WriteCsv(csv);
+    const QString saved = Folder() + QStringLiteral("/imported.gep");
+    QFile::remove(saved);
+    Shell().m_dialogs->Saves.push_back(saved);
+    const std::size_t before = Shell().RunWindows().size();
+
+    bool driven = false;
+    QTimer find;
+    find.setInterval(5);
+    QObject::connect(&find, &QTimer::timeout, [&] {
+        wizard::frmNewRun* form = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* shown = qobject_cast<wizard::frmNewRun*>(top); shown && shown->isVisible())
+                form = shown;
+        if (!form || driven)
+            return;
+        driven = true;
+        find.stop();
+        form->FileEdit()->setText(csv);
+        {
+            CancelWhileHeld cancel(wizard::frmNewRun::WorkProbe(), WizardProgressCancel);
+            form->next();
+            EXPECT_TRUE(cancel.Held()) << "the reading told no progress";
+            EXPECT_TRUE(cancel.Clicked) << "the reading showed no progress dialog with a Cancel";
+            EXPECT_GT(cancel.Turns, 1) << "the window's thread took no turn during the reading";
+        }
+        EXPECT_EQ(form->currentId(), wizard::frmNewRun::DataPage);
+        EXPECT_TRUE(form->Message().contains(QStringLiteral("cancelled"))) << form->Message().toStdString();
+        EXPECT_EQ(form->Preview()->rowCount(), 0);
+        EXPECT_EQ(form->InputsList()->count(), 0) << "a cancelled reading offered its columns";
+
+        // The wizard answers: the same file is read to its end, and its
+        // pages lead to the run.
+        form->next();
+        EXPECT_EQ(form->currentId(), wizard::frmNewRun::ProblemPage) << form->Message().toStdString();
+        EXPECT_TRUE(form->DataNote().startsWith(QStringLiteral("100000 records"))) << form->DataNote().toStdString();
+        form->next();
+        form->next();
+        EXPECT_EQ(form->currentId(), wizard::frmNewRun::NamePage) << form->Message().toStdString();
+        form->NameEdit()->setText(QStringLiteral("imported"));
+        // Cancelled while the run's records are written: no file, the
+        // wizard on its last page.
+        {
+            CancelWhileHeld cancel(wizard::frmNewRun::WorkProbe(), WizardProgressCancel, 0.5);
+            form->button(QWizard::FinishButton)->click();
+            EXPECT_TRUE(cancel.Clicked) << "the writing showed no progress dialog with a Cancel";
+        }
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(form->currentId(), wizard::frmNewRun::NamePage);
+        EXPECT_TRUE(form->Message().contains(QStringLiteral("cancelled"))) << form->Message().toStdString();
+        EXPECT_EQ(WizardFiles(QStringLiteral("imported")), QStringList()) << "a cancelled writing left a file";
+        form->button(QWizard::FinishButton)->click();
+        if (form->isVisible()) {
+            ADD_FAILURE() << "Finish did not make the run: " << form->Message().toStdString();
+            form->reject();
+        }
+    });
+    find.start();
+    EXPECT_TRUE(Shell().ClickMenu(cmd::kNewRun));
+    find.stop();
+    ASSERT_TRUE(driven) << "no wizard showed";
+    ASSERT_TRUE(Shell().WaitFor([&] { return Shell().RunWindows().size() > before; }, 60000))
+        << "the new run did not open";
+    const auto run = RunOf(Shell().RunWindows().back());
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(Rows(*run, IRun::kTraining), kRecords);
+    EXPECT_TRUE(QFile::exists(saved));
+}
+
+} // namespace
+} // namespace journeys
