@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+#include <functional>
+
 // The progress-and-cancel sink into which long operations report: a wait or
 // progress form. Long work calls Continue between steps; a False answer asks
 // the work to stop where it can.
@@ -19,4 +21,10 @@ public:
     virtual void Reset() {}
     // The number of steps of the work.
     virtual void SetMaxValue(long pMaxValue) = 0;
+    // Work that computes into its own storage and then puts the results in
+    // place of the old ones hands that last step here: the sink runs it
+    // where the readers of those results live (a form whose work runs on a
+    // thread of its own runs it on the window's thread), or not at all when
+    // the user asked to stop meanwhile. Whatever the step throws is raised.
+    virtual void Publish(const std::function<void()>& step) { step(); }
 };

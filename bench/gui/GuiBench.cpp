@@ -30,8 +30,12 @@
 // --steps runs only the steps named (open and close always run): idle, run,
 // data, evolve, overhead, history, results, model, scoring, testall, score,
 // deploy, cancel, save (File > Save, then Save As to a new file), import
-// (the new-run wizard), partition, normalise. --runs picks the runs;
-// --generations sets the overhead run's length (default 20); --stop-after=MS when Test All's Stop is clicked
+// (the new-run wizard), partition, normalise, prototypes (the Data panel's "Calculate
+// Prototypes", cancelled after --cancel-after, then to its end), analysis (the logistic regression analysis
+// window's test of the model, to the window and stopped after --stop-after; on the run "logistic", a
+// logistic regression run of `records` x 11 made only when --runs names it). --runs picks the runs
+// (large, classes, logistic); --generations sets the overhead run's length (default 20); --stop-after=MS
+// when Test All's Stop is clicked
 // after the click on Test All (default 1500: while a large run's records are
 // read; later, while the models are tested); --cancel-after=MS when
 // deployment's Cancel is clicked (default 3000); --prep-cancel-after=MS when
@@ -61,6 +65,10 @@
 #include "library/foundation/UserPromptLib.h"
 #include "library/foundation/frmWait.h"
 #include "library/history/ctlHistory.h"
+#include "library/data/IDataPanelChartAdapter.h"
+#include "library/data/ctlData.h"
+#include "library/datasets/frmCalculateStats.h"
+#include "library/results/LogisticAnalysis.h"
 #include "library/foundation/RunHelper.h"
 #include "platform/core/runfile/keys/Data.h"
 #include "library/runner/ctlRun.h"
@@ -81,6 +89,7 @@
 #include "platform/core/runfile/keys/General.h"
 #include "tests/support/DeployHooks.h"
 #include "tests/support/GeneratedRun.h"
+#include "tests/support/PopupMenus.h"
 #include "tests/support/ProgramFactory.h"
 #include "bench/support/OffscreenDefaults.h"
 
@@ -97,6 +106,7 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QWizard>
 #include <QTabWidget>
 #include <QPointer>
@@ -290,7 +300,8 @@ double Mb(long kb) { return kb / 1024.0; }
 // few inputs (function finding) or a class from their sign
 // (classification); the training records' inputs, with their names, go to
 // `path`.csv for scoring to a file.
-void MakeRun(const QString& templatePath, const QString& path, int records, int columns, bool classes)
+void MakeRun(const QString& templatePath, const QString& path, int records, int columns, bool classes,
+             bool logistic = false)
 {
     testsupport::GeneratedRun spec;
     spec.Records = records;
@@ -298,6 +309,7 @@ void MakeRun(const QString& templatePath, const QString& path, int records, int 
     spec.Range = 100.0;
     spec.Seed = 42;
     spec.Classes = classes;
+    spec.Logistic = logistic;
     spec.Source = QStringLiteral("bench.csv");
     spec.Response = [classes](const std::vector<double>& x) {
         const double y = x[0] + 0.5 * x[1] - x[2];
@@ -832,6 +844,133 @@ public:
         deploy::TargetWorkbook::SetOpenHook(nullptr);
     }
 
+    // Clicks the Cancel of the statistics form `afterMs` after the start
+    // (as soon as it shows when the work is shorter) and notes when.
+    struct FormCancel {
+        QElapsedTimer Clock;
+        qint64 ClickedAt = -1;
+        qint64 ClosedAt = -1;
+        std::unique_ptr<QTimer> Poll;
+    };
+    static void CancelStatsFormLater(int afterMs, FormCancel& cancel)
+    {
+        cancel.Poll = std::make_unique<QTimer>();
+        cancel.Poll->setInterval(5);
+        cancel.Clock.start();
+        auto clicked = std::make_shared<QPointer<QWidget>>();
+        QObject::connect(cancel.Poll.get(), &QTimer::timeout, [afterMs, &cancel, clicked] {
+            if (cancel.ClickedAt >= 0) {
+                if (cancel.ClosedAt < 0 && (!*clicked || !(*clicked)->isVisible()))
+                    cancel.ClosedAt = cancel.Clock.elapsed();
+                return;
+            }
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* form = qobject_cast<datasets::frmCalculateStats*>(top);
+                if (!form || !form->isVisible())
+                    continue;
+                if (cancel.Clock.elapsed() < afterMs && form->BarValue() < form->BarMaximum())
+                    return;
+                *clicked = form;
+                cancel.ClickedAt = cancel.Clock.elapsed();
+                form->cmdStop->click();
+                return;
+            }
+        });
+        cancel.Poll->start();
+    }
+
+    // The Data panel's records chart, "Calculate Prototypes" cancelled after
+    // a while, then run to its end.
+    void Prototypes(int cancelAfterMs)
+    {
+        Execute(cmd::kTrainingData);
+        auto* panel = qobject_cast<datapanel::ctlData*>(PanelOf(document::Base::Data));
+        auto* records = panel ? panel->findChild<QRadioButton*>(QStringLiteral("optChartType1")) : nullptr;
+        if (!records) {
+            std::printf("    (no Data panel)\n");
+            return;
+        }
+        Step("Data: records chart", [&] { records->click(); });
+        QWidget* chart =
+            panel->findChild<QWidget*>(QStringLiteral("ChartControl%1").arg(datapanel::chartslot::kRecordSequence));
+        const auto data = panel->Presenter().ShownDataSet();
+        if (!chart || !data) {
+            std::printf("    (no records chart)\n");
+            return;
+        }
+        const auto popUp = [chart] { emit chart->customContextMenuRequested(QPoint(10, 10)); };
+        const QStringList entry{QStringLiteral("Calculate Prototypes")};
+        if (data->HasGlobalRecordStatistics()) {
+            std::printf("    (the prototypes were already calculated)\n");
+            return;
+        }
+        FormCancel cancel;
+        qint64 endedAt = -1;
+        Step("Data: Calculate Prototypes, Cancel", [&] {
+            CancelStatsFormLater(cancelAfterMs, cancel);
+            popupmenus::Pick(popUp, entry);
+            endedAt = cancel.Clock.elapsed();
+        });
+        cancel.Poll.reset();
+        if (cancel.ClickedAt >= 0)
+            std::printf("    Cancel clicked at %.2f s, the form closed %lld ms later; prototypes kept: %s\n",
+                        cancel.ClickedAt / 1000.0,
+                        static_cast<long long>((cancel.ClosedAt < 0 ? endedAt : cancel.ClosedAt) - cancel.ClickedAt),
+                        data->HasGlobalRecordStatistics() ? "yes" : "none");
+        else
+            std::printf("    (no form to cancel)\n");
+        Step("Data: Calculate Prototypes", [&] { popupmenus::Pick(popUp, entry); });
+        if (!data->HasGlobalRecordStatistics())
+            std::printf("    (no prototypes were calculated)\n");
+    }
+
+    // The logistic regression analysis window from the Analysis menu: the
+    // model's test until the window shows (closed at once), then the test
+    // stopped from its wait form after a while.
+    void Analysis(int stopAfterMs)
+    {
+        struct Closer {
+            QTimer Poll;
+            bool Closed = false, Analysed = false;
+        };
+        const auto closeWhenShown = [](Closer& closer) {
+            closer.Poll.setInterval(5);
+            QObject::connect(&closer.Poll, &QTimer::timeout, [&closer] {
+                auto* window = qobject_cast<results::LogisticAnalysisWindow*>(QApplication::activeModalWidget());
+                if (!window)
+                    return;
+                closer.Analysed = window->Presenter().Analysed();
+                closer.Closed = true;
+                closer.Poll.stop();
+                window->reject();
+            });
+            closer.Poll.start();
+        };
+        {
+            Closer closer;
+            closeWhenShown(closer);
+            Step("Analysis: the test, to the window", [&] { Execute(cmd::kCutoffPoints); },
+                 [&] { return closer.Closed; });
+            if (!closer.Analysed)
+                std::printf("    (the window showed no analysis)\n");
+        }
+        Closer closer;
+        closeWhenShown(closer);
+        StopClick click;
+        qint64 endedAt = -1;
+        Step("Analysis: the test, Stop", [&] {
+            ClickWaitStopLater(nullptr, stopAfterMs, click);
+            Execute(cmd::kCutoffPoints);
+            endedAt = click.Clock.elapsed();
+        }, [&] { return closer.Closed; });
+        if (click.ClickedAt >= 0)
+            std::printf("    Stop clicked at %.2f s, the form closed %.0f ms later, the window showed %.2f s later%s\n",
+                        click.ClickedAt / 1000.0, ClosedAfter(click, endedAt), (endedAt - click.ClickedAt) / 1000.0,
+                        closer.Analysed ? " (analysed)" : "");
+        else
+            std::printf("    (the test ended before Stop could be clicked)\n");
+    }
+
     // Clicks the button `find` answers (the Cancel of a progress form; null
     // while none shows) once it showed `afterMs` ago: the click lands while
     // the work runs, whatever the time the work took to get there.
@@ -1155,7 +1294,7 @@ int main(int argc, char* argv[])
     const int idleSeconds = number(4, 5);
     const auto wants = [&](const char* step) { return steps.empty() || steps.count(step) > 0; };
     // The steps on a model need one.
-    for (const char* onModel : {"history", "results", "model", "testall", "score", "deploy", "cancel"})
+    for (const char* onModel : {"history", "results", "model", "testall", "score", "deploy", "cancel", "analysis"})
         if (wants(onModel) && !wants("overhead"))
             steps.insert("evolve");
     const int idle = wants("idle") ? idleSeconds : 0;
@@ -1168,6 +1307,7 @@ int main(int argc, char* argv[])
 
     const QString large = dir + QStringLiteral("/large.gep");
     const QString classes = dir + QStringLiteral("/classes.gep");
+    const QString logistic = dir + QStringLiteral("/logistic.gep");
     struct BenchRun {
         const char* Name;
         QString Path;
@@ -1178,11 +1318,16 @@ int main(int argc, char* argv[])
         chosen.push_back({"large", large, records * double(columns) * 8 / 1048576.0});
     if (runs.empty() || runs.count("classes"))
         chosen.push_back({"classes", classes, classRecords * 11.0 * 8 / 1048576.0});
+    // Only when asked for: the logistic regression analysis needs it.
+    if (runs.count("logistic"))
+        chosen.push_back({"logistic", logistic, records * 11.0 * 8 / 1048576.0});
     QElapsedTimer making;
     making.start();
     for (const BenchRun& run : chosen)
         if (run.Path == large)
             MakeRun(QStringLiteral(MRVN_BIN_DIR "/templates/FF_1_3.db"), large, records, columns, false);
+        else if (run.Path == logistic)
+            MakeRun(QStringLiteral(MRVN_BIN_DIR "/templates/FF_1_3.db"), logistic, records, 11, true, true);
         else
             MakeRun(QStringLiteral(MRVN_BIN_DIR "/templates/CL_1_3.db"), classes, classRecords, 11, true);
     const QString csv = dir + QStringLiteral("/to-import.csv");
@@ -1192,6 +1337,8 @@ int main(int argc, char* argv[])
     for (const BenchRun& run : chosen)
         if (run.Path == large)
             std::printf(" %d x %d function finding (raw data %.0f MB);", records, columns, run.DataMb);
+        else if (run.Path == logistic)
+            std::printf(" %d x 11 logistic regression;", records);
         else
             std::printf(" %d x 11 classification;", classRecords);
     if (wants("import"))
@@ -1249,6 +1396,10 @@ int main(int argc, char* argv[])
             bench.Panel("Scoring", cmd::kScoring, idle);
         if (wants("testall"))
             bench.TestAll(stopAfterMs);
+        if (wants("prototypes"))
+            bench.Prototypes(cancelAfterMs);
+        if (wants("analysis") && run.Path == logistic)
+            bench.Analysis(stopAfterMs);
         if (wants("score"))
             bench.ScoreToFile(run.Path + QStringLiteral(".csv"), 3000);
         if (wants("deploy"))

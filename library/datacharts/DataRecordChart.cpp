@@ -10,6 +10,7 @@
 #include "library/foundation/DataControlHelpers.h"
 #include "library/foundation/MathHelper.h"
 #include "library/foundation/StringHelpers.h"
+#include "library/results/ResultsControlHelper.h"
 #include "platform/charts/ChartControl.h"
 #include "platform/charts/ModelChartText.h"
 
@@ -382,9 +383,17 @@ void DataSeqlDistriRowChart::CalculatePrototypes()
         // The panel owns the data set; the form only borrows it while it runs.
         form.Init(std::shared_ptr<IDataSet>(m_data, [](IDataSet*) {}), 2L * m_data->Columns(),
                   QStringLiteral("Prototypes"));
-        form.show();
-        form.Run();
-        form.hide();
+        // A large data set is worked through behind the modal form, off the
+        // window's thread; a small one at once.
+        if (results::ResultsControlHelper::NeedsDataProgress(m_data) && owner)
+            form.exec();
+        else
+            form.Run();
+        if (form.RunError())
+            throw *form.RunError();
+        // Cancelled: the data set kept the prototypes it had, and so does the chart.
+        if (!form.Completed())
+            return;
     }
     Show(*m_data, m_settings);
     m_prototypesCalculated = true;

@@ -207,6 +207,18 @@ void CalculationProgressForm::OnWindow(const std::function<void()>& step)
         std::rethrow_exception(error);
 }
 
+void CalculationProgressForm::Publish(const std::function<void()>& step)
+{
+    // On the window's thread Cancel cannot come between the check and the step.
+    OnWindow([&] {
+        if (StopRequested()) {
+            SetCompleted(false);
+            return;
+        }
+        step();
+    });
+}
+
 void CalculationProgressForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);

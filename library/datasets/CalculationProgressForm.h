@@ -40,6 +40,10 @@ public:
     void Finished() override { HideForm(); }
     void Reset() override { SetBarValue(BarMinimum()); }
     void SetMaxValue(long pMaxValue) override { SetBarRange(BarMinimum(), pMaxValue); }
+    // Runs the step on the window's thread (from the worker by handing it
+    // over), unless Cancel was pressed before: then the work counts as not
+    // completed and the step does not run.
+    void Publish(const std::function<void()>& step) override;
 
     // Puts the text into the label and repaints it at once.
     void ShowStatus(const QString& text);

@@ -46,19 +46,37 @@ std::vector<std::optional<double>> EmptyColumn(int columns)
 void RecordStatistics::Calculate(const ViewTable& table, IFeedback* feedback, const Policy& policy, double responseMin,
                                  double responseMax, const IEngineStatistics& statistics)
 {
-    if (!m_globalDone && !CalculateGlobal(table, feedback, policy, statistics))
+    // Both parts are computed aside and put in place together at the end:
+    // a stop leaves the statistics as they were.
+    std::optional<Global> global;
+    std::optional<Classes> classes;
+    if (!m_globalDone && !CalculateGlobal(table, feedback, policy, statistics, global.emplace()))
         return;
-    if (!m_classDone && !CalculateClasses(table, feedback, policy, responseMin, responseMax, statistics))
+    if (!m_classDone
+        && !CalculateClasses(table, feedback, policy, responseMin, responseMax, statistics, classes.emplace()))
         return;
+    const auto publish = [&] {
+        if (global) {
+            m_global = std::move(global);
+            m_globalDone = true;
+        }
+        if (classes) {
+            m_classes = std::move(classes);
+            m_classDone = true;
+        }
+    };
+    if (feedback)
+        feedback->Publish(publish);
+    else
+        publish();
     if (feedback && policy.CallFinished)
         feedback->Finished();
 }
 
 bool RecordStatistics::CalculateGlobal(const ViewTable& table, IFeedback* feedback, const Policy& policy,
-                                       const IEngineStatistics& statistics)
+                                       const IEngineStatistics& statistics, Global& g) const
 {
-    StartGlobal(table.Columns);
-    Global& g = *m_global;
+    g = EmptyGlobal(table.Columns);
     for (int i = 0; i < table.Columns; ++i) {
         if (!Report(feedback, i + policy.PositionOffset, i))
             return false;
@@ -77,12 +95,12 @@ bool RecordStatistics::CalculateGlobal(const ViewTable& table, IFeedback* feedba
         g.Min[c] = std::isfinite(minimum) ? minimum : kNotComputed;
         g.Max[c] = std::isfinite(maximum) ? maximum : kNotComputed;
     }
-    m_globalDone = true;
     return true;
 }
 
 bool RecordStatistics::CalculateClasses(const ViewTable& table, IFeedback* feedback, const Policy& policy,
-                                        double responseMin, double responseMax, const IEngineStatistics& statistics)
+                                        double responseMin, double responseMax, const IEngineStatistics& statistics,
+                                        Classes& k) const
 {
     const int rows = table.Rows;
     const std::vector<double>* response =
@@ -110,8 +128,7 @@ bool RecordStatistics::CalculateClasses(const ViewTable& table, IFeedback* feedb
             }
         }
     }
-    StartClass(table.Columns, low, high);
-    Classes& k = *m_classes;
+    k = EmptyClasses(table.Columns, low, high);
 
     std::vector<double> work0;
     std::vector<double> work1;
@@ -142,19 +159,36 @@ bool RecordStatistics::CalculateClasses(const ViewTable& table, IFeedback* feedb
             k.Median[1][c] = Safely([&] { return statistics.Median(work1); });
         }
     }
-    m_classDone = true;
     return true;
+}
+
+RecordStatistics::Global RecordStatistics::EmptyGlobal(int columns)
+{
+    Global g;
+    g.Mean = EmptyColumn(columns);
+    g.Median = EmptyColumn(columns);
+    g.StdDev = EmptyColumn(columns);
+    g.Min = EmptyColumn(columns);
+    g.Max = EmptyColumn(columns);
+    return g;
+}
+
+RecordStatistics::Classes RecordStatistics::EmptyClasses(int columns, double class0, double class1)
+{
+    Classes k;
+    k.Values[0] = class0;
+    k.Values[1] = class1;
+    for (int i = 0; i < 2; ++i) {
+        k.Mean[i] = EmptyColumn(columns);
+        k.Median[i] = EmptyColumn(columns);
+    }
+    return k;
 }
 
 void RecordStatistics::StartGlobal(int columns)
 {
     m_globalDone = false;
-    m_global.emplace();
-    m_global->Mean = EmptyColumn(columns);
-    m_global->Median = EmptyColumn(columns);
-    m_global->StdDev = EmptyColumn(columns);
-    m_global->Min = EmptyColumn(columns);
-    m_global->Max = EmptyColumn(columns);
+    m_global = EmptyGlobal(columns);
 }
 
 void RecordStatistics::SetGlobal(int column, double mean, double median, double stdDev, double minimum, double maximum)
@@ -170,13 +204,7 @@ void RecordStatistics::SetGlobal(int column, double mean, double median, double 
 void RecordStatistics::StartClass(int columns, double class0, double class1)
 {
     m_classDone = false;
-    m_classes.emplace();
-    m_classes->Values[0] = class0;
-    m_classes->Values[1] = class1;
-    for (int k = 0; k < 2; ++k) {
-        m_classes->Mean[k] = EmptyColumn(columns);
-        m_classes->Median[k] = EmptyColumn(columns);
-    }
+    m_classes = EmptyClasses(columns, class0, class1);
 }
 
 void RecordStatistics::SetClass(int column, double mean0, double median0, double mean1, double median1)

@@ -13,9 +13,11 @@ struct ViewTable;
 // The per-column statistics a view keeps for the data panel: mean, median,
 // standard deviation, minimum and maximum of every column (the global part),
 // and the mean and median of every column over the records of each response
-// class (the class part). Each part is computed at most once; a part stopped
-// through the feedback is left unfinished (its flag false) and is computed
-// again from the start by the next call.
+// class (the class part). Each part is computed at most once. The parts a
+// call computes are put in place together at its end (through the
+// feedback's Publish): a call stopped through the feedback leaves the
+// statistics as they were, and the next call computes the missing parts
+// from the start.
 //
 // A statistic that cannot be computed (no records, a failing statistics
 // routine, a result that is not a finite number) is stored as the "not
@@ -85,10 +87,13 @@ private:
         Column Mean[2], Median[2];
     };
 
+    static Global EmptyGlobal(int columns);
+    static Classes EmptyClasses(int columns, double class0, double class1);
+    // Each part into `into`; false when the feedback stopped it.
     bool CalculateGlobal(const ViewTable& table, IFeedback* feedback, const Policy& policy,
-                         const IEngineStatistics& statistics);
+                         const IEngineStatistics& statistics, Global& into) const;
     bool CalculateClasses(const ViewTable& table, IFeedback* feedback, const Policy& policy, double responseMin,
-                          double responseMax, const IEngineStatistics& statistics);
+                          double responseMax, const IEngineStatistics& statistics, Classes& into) const;
     bool ReadClass(const Column* tables, int column, int classIndex, double& classValue, double& value,
                    const char* view, const char* member) const;
 

@@ -87,7 +87,14 @@ void frmCalculateStats::CalculateDataSetStatistics()
 {
     if (!m_dataSet)
         return;
-    m_dataSet->CalculateStatistics(this);
+    if (isVisible()) {
+        // The data set computes on a worker; it puts its statistics in place
+        // through Publish, on the window's thread, or leaves them after Cancel.
+        IDataSet& data = *m_dataSet;
+        RunOffWindow([&] { data.CalculateStatistics(this); });
+    } else {
+        m_dataSet->CalculateStatistics(this);
+    }
     hide();
 }
 
@@ -95,7 +102,7 @@ bool frmCalculateStats::Continue(long, const QString& pMessage)
 {
     if (StopRequested()) {
         SetCompleted(false);
-        hide();
+        HideForm();
         return false;
     }
     ShowMessage(pMessage);

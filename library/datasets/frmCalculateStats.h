@@ -12,12 +12,13 @@ namespace datasets {
 class IVariableStatistics;
 
 // Computes column statistics (mode "Statistics"), or lets a data set compute
-// its own statistics (any other mode) while it shows progress and offers
-// Cancel. Shown modally for large data sets; run directly for small ones.
-// Shown, the column statistics are computed on a thread of their own while
-// the window's thread keeps turning its event loop (the bar moves, Cancel
-// answers, the window repaints); the data set must stay as it is meanwhile,
-// which the modal form sees to.
+// its own statistics, the prototypes of its records (any other mode), while
+// it shows progress and offers Cancel. Shown modally for large data sets;
+// run directly for small ones. Shown, either is computed on a thread of its
+// own while the window's thread keeps turning its event loop (the bar moves,
+// Cancel answers, the window repaints); the data set must stay as it is
+// meanwhile, which the modal form sees to. After Cancel the data set's
+// statistics are the ones it had (Completed() is false).
 class frmCalculateStats final : public CalculationProgressForm {
     Q_OBJECT
 public:

@@ -9,6 +9,9 @@
 #include "library/foundation/ClipBoardHelpers.h"
 #include "library/foundation/Logger.h"
 #include "library/foundation/RunHelper.h"
+#include "library/foundation/WaitHelpers.h"
+#include "library/foundation/frmWait.h"
+#include "library/results/ResultsControlHelper.h"
 #include "platform/charts/ChartControl.h"
 #include "platform/charts/RocChartControl.h"
 #include "platform/core/runfile/keys/Fitness.h"
@@ -250,6 +253,17 @@ LogisticAnalysisWindow::LogisticAnalysisWindow(std::shared_ptr<IRun> run, QWidge
 {}
 
 LogisticAnalysisWindow::LogisticAnalysisWindow(std::shared_ptr<IRun> run, QWidget* parent, DataSetOutputs outputs)
+    : LogisticAnalysisWindow(std::move(run), parent,
+                             outputs ? LogisticAnalysisPresenter::StoppableOutputs(
+                                           [outputs](IRun& r, long dataSet, std::vector<double>& targets,
+                                                     std::vector<double>& values, const runner::DLLcomm::EngineRunner&) {
+                                               return outputs(r, dataSet, targets, values);
+                                           })
+                                     : LogisticAnalysisPresenter::StoppableOutputs())
+{}
+
+LogisticAnalysisWindow::LogisticAnalysisWindow(std::shared_ptr<IRun> run, QWidget* parent,
+                                               LogisticAnalysisPresenter::StoppableOutputs outputs)
     : QDialog(parent)
     , m_presenter(*this, std::move(run), std::move(outputs))
 {
@@ -260,6 +274,11 @@ LogisticAnalysisWindow::LogisticAnalysisWindow(std::shared_ptr<IRun> run, QWidge
     m_views = new QTabWidget(this);
     m_views->setObjectName(QStringLiteral("tabViews"));
     layout->addWidget(m_views, 1);
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("lblStatus"));
+    m_status->setWordWrap(true);
+    m_status->hide();
+    layout->addWidget(m_status);
     BuildViews();
     BuildButtons();
 }
@@ -449,6 +468,8 @@ void LogisticAnalysisWindow::Refreshed()
     m_dataSetChoice->setCurrentIndex(
         std::max(0, m_dataSetChoice->findData(QVariant::fromValue(qlonglong(m_presenter.DataSetShown())))));
     m_use->setEnabled(m_presenter.Analysed());
+    m_status->setText(m_presenter.Analysed() ? QString() : m_presenter.SummaryShown());
+    m_status->setVisible(!m_presenter.Analysed());
 }
 
 void LogisticAnalysisWindow::SetOriginalSamplings(long training, long validation)
@@ -478,5 +499,30 @@ bool LogisticAnalysisWindow::CalculateAllThresholds(const std::shared_ptr<IRun>&
 }
 
 void LogisticAnalysisWindow::SetClipboardText(const QString& text) { foundation::ClipBoardHelpers::CopyText(text); }
+
+void LogisticAnalysisWindow::RunTest(long dataSet,
+                                     const std::function<void(const work::ContinueCallback& goOn)>& engineWork)
+{
+    const auto& run = m_presenter.Run();
+    // A small data set is tested at once, as the other panels do.
+    if (!run || !ResultsControlHelper::NeedsResultsProgress(run.get(), dataSet)) {
+        engineWork({});
+        return;
+    }
+    auto form = std::make_unique<foundation::frmWait>(isVisible() ? this : parentWidget());
+    {
+        const auto model = run->Models() ? run->Models()->CurrentModel() : nullptr;
+        form->SetFormCaption(QStringLiteral("Testing model %1").arg(model ? model->Index() : 0));
+        // Nothing else of the program takes input until the test ends.
+        form->setWindowModality(Qt::ApplicationModal);
+        form->show();
+    }
+    foundation::WaitHelpers::RunOffWindow(
+        form.get(), [&](const std::function<void(double)>&, const std::function<bool()>& goOn) {
+            engineWork(goOn);
+            return 0L;
+        });
+    form->hide();
+}
 
 } // namespace results

@@ -86,6 +86,8 @@ public:
     LogisticAnalysisWindow(std::shared_ptr<IRun> run, QWidget* parent = nullptr,
                            ThresholdsCalculator::ModelOutputs outputs = {});
     LogisticAnalysisWindow(std::shared_ptr<IRun> run, QWidget* parent, DataSetOutputs outputs);
+    LogisticAnalysisWindow(std::shared_ptr<IRun> run, QWidget* parent,
+                           LogisticAnalysisPresenter::StoppableOutputs outputs);
     ~LogisticAnalysisWindow() override;
 
     void SetOriginalSamplings(long training, long validation);
@@ -113,6 +115,9 @@ public:
     charts::RocChartControl* Roc() const { return m_roc; }
     // What the ROC view's read-out shows.
     QString Summary() const;
+    // The line under the views that tells why nothing is shown (a stopped
+    // test, a model that could not be tested); hidden after an analysis.
+    QLabel* Status() const { return m_status; }
     // "Use Youden Threshold".
     void UseYoudenThreshold() { m_presenter.UseYoudenThreshold(); }
     // "Calculate Thresholds..." (the progress dialog, modal).
@@ -123,6 +128,10 @@ public:
     bool CalculateAllThresholds(const std::shared_ptr<IRun>& run,
                                 const ThresholdsCalculator::ModelOutputs& trainingOutputs) override;
     void SetClipboardText(const QString& text) override;
+    // A large data set's test: off the window's thread behind the
+    // cancellable wait form (application-modal, over this window or, before
+    // it shows, over its parent); a small one's at once.
+    void RunTest(long dataSet, const std::function<void(const work::ContinueCallback& goOn)>& engineWork) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -140,6 +149,7 @@ private:
     std::array<charts::ChartControl*, std::size_t(AnalysisChartId::Count)> m_charts{};
     QLabel* m_regression = nullptr;
     QLabel* m_fit = nullptr;
+    QLabel* m_status = nullptr;
 
     void BuildViews();
     void BuildButtons();

@@ -10,6 +10,7 @@
 #include "library/foundation/InterfaceHelpers.h"
 #include "library/foundation/Logger.h"
 #include "library/foundation/RunHelper.h"
+#include "library/foundation/WaitHelpers.h"
 #include "library/results/ResultsText.h"
 #include "library/runner/DLLcomm.h"
 #include "platform/automation/NumberText.h"
@@ -88,10 +89,16 @@ bool ThresholdsCalculator::EngineOutputs(IRun& run, std::vector<double>& targets
 }
 
 bool ThresholdsCalculator::EngineOutputsOn(IRun& run, long dataSet, std::vector<double>& targets,
-                                           std::vector<double>& outputs)
+                                           std::vector<double>& outputs,
+                                           const runner::DLLcomm::EngineRunner& engineRunner)
 {
-    if (!foundation::InterfaceHelpers::SaveRun(dynamic_cast<IRunPersist*>(&run), run.Path(),
-                                               foundation::InterfaceHelpers::SaveDocument))
+    auto* persist = dynamic_cast<IRunPersist*>(&run);
+    // Behind a runner the window keeps turning: the file is written off its thread too.
+    const bool saved =
+        engineRunner
+            ? foundation::WaitHelpers::SaveRunOffWindow(persist, run.Path(), foundation::InterfaceHelpers::SaveDocument)
+            : foundation::InterfaceHelpers::SaveRun(persist, run.Path(), foundation::InterfaceHelpers::SaveDocument);
+    if (!saved)
         return false;
     OutputsSink sink;
     runner::TestingPanel panel;
@@ -101,7 +108,8 @@ bool ThresholdsCalculator::EngineOutputsOn(IRun& run, long dataSet, std::vector<
         const IResultsTestingSink* Sink;
         ~Unbind() { runner::DLLcomm::Release(Sink); }
     } unbind{&sink};
-    runner::DLLcomm::CalculateCharts(dataSet, run.EngineKind());
+    if (!runner::DLLcomm::CalculateCharts(dataSet, run.EngineKind(), engineRunner))
+        return false;
     targets = std::move(sink.Targets);
     outputs = std::move(sink.Outputs);
     return !targets.empty();
@@ -209,9 +217,20 @@ QString AnalysisCaption::Shown() const { return automation::NumberText::ShortenF
 
 LogisticAnalysisPresenter::LogisticAnalysisPresenter(ILogisticAnalysisView& view, std::shared_ptr<IRun> run,
                                                      DataSetOutputs outputs)
+    : LogisticAnalysisPresenter(view, std::move(run),
+                                outputs ? StoppableOutputs([outputs](IRun& r, long dataSet, std::vector<double>& targets,
+                                                                     std::vector<double>& values,
+                                                                     const runner::DLLcomm::EngineRunner&) {
+                                    return outputs(r, dataSet, targets, values);
+                                })
+                                        : StoppableOutputs())
+{}
+
+LogisticAnalysisPresenter::LogisticAnalysisPresenter(ILogisticAnalysisView& view, std::shared_ptr<IRun> run,
+                                                     StoppableOutputs outputs)
     : m_view(view)
     , m_run(std::move(run))
-    , m_test(outputs ? std::move(outputs) : DataSetOutputs(&ThresholdsCalculator::EngineOutputsOn))
+    , m_test(outputs ? std::move(outputs) : StoppableOutputs(&ThresholdsCalculator::EngineOutputsOn))
 {
     const auto headers = [this](AnalysisTableId id, QStringList names) {
         m_tables[std::size_t(id)].Headers = std::move(names);
@@ -255,6 +274,7 @@ long LogisticAnalysisPresenter::ChosenDataSet() const
 void LogisticAnalysisPresenter::Clear()
 {
     m_analysed = false;
+    m_stopped = false;
     for (AnalysisTable& table : m_tables)
         table.Rows.clear();
     for (auto& chart : m_charts)
@@ -286,12 +306,29 @@ bool LogisticAnalysisPresenter::Compute()
         return false;
     }
     m_dataSet = ChosenDataSet();
+    // The engine's part runs where the view runs it; a no to its question
+    // is the user's Stop (written on the test's thread, read after its end).
+    bool stopped = false;
+    const long dataSet = m_dataSet;
+    const runner::DLLcomm::EngineRunner throughView =
+        [this, dataSet, &stopped](const std::function<void(const work::ContinueCallback&)>& engineWork) {
+            m_view.RunTest(dataSet, [&](const work::ContinueCallback& goOn) {
+                engineWork([&] {
+                    if (!goOn || goOn())
+                        return true;
+                    stopped = true;
+                    return false;
+                });
+            });
+        };
     bool tested = false;
     try {
-        tested = m_test(*m_run, m_dataSet, m_targets, m_outputs);
+        tested = m_test(*m_run, m_dataSet, m_targets, m_outputs, throughView);
     } catch (const std::exception& e) {
         foundation::Logger::Log(QStringLiteral("LogisticRegression"), QString::fromUtf8(e.what()));
     }
+    if (stopped)
+        return StoppedAnalysis(model->Index());
     if (!tested) {
         m_targets.clear();
         m_outputs.clear();
@@ -299,36 +336,67 @@ bool LogisticAnalysisPresenter::Compute()
         return false;
     }
     m_targetMax = TrainingTargetMax(*m_run);
-    for (double t : m_targets)
-        m_positives += t == m_targetMax ? 1 : 0;
-    if (!ThresholdsCalculator::Youden(m_targets, m_outputs, m_targetMax, m_youden, m_area)) {
+    const double own = model->RoundingThreshold();
+    const long buckets =
+        long(foundation::RunHelper::GetParam(QLatin1String(keys::kBuckets), m_run.get(), 10).toLongLong());
+    // The figures of a million records take a while too: they are worked
+    // out where the view runs the test, and a Stop ends them between two views.
+    Outcome outcome = Outcome::Stopped;
+    m_view.RunTest(m_dataSet, [&](const work::ContinueCallback& goOn) {
+        outcome = ComputeFigures(*model, own, buckets, goOn);
+    });
+    if (outcome == Outcome::Stopped)
+        return StoppedAnalysis(model->Index());
+    if (outcome == Outcome::OneClass) {
         m_message = QStringLiteral("The %1 data hold one class only: there is no ROC curve.")
                         .arg(DataSetWord(m_dataSet).toLower());
         return false;
     }
-    const double own = model->RoundingThreshold();
+    m_analysed = true;
+    return true;
+}
+
+bool LogisticAnalysisPresenter::StoppedAnalysis(long modelIndex)
+{
+    Clear();
+    m_stopped = true;
+    m_message = QStringLiteral("The test of model %1 on the %2 data was stopped: there is nothing to show. "
+                               "Choose a data set to test the model again, or close the window.")
+                    .arg(modelIndex)
+                    .arg(DataSetWord(m_dataSet).toLower());
+    return false;
+}
+
+LogisticAnalysisPresenter::Outcome LogisticAnalysisPresenter::ComputeFigures(const IModel& model, double own,
+                                                                             long buckets,
+                                                                             const work::ContinueCallback& goOn)
+{
+    const auto stop = [&] { return goOn && !goOn(); };
+    for (double t : m_targets)
+        m_positives += t == m_targetMax ? 1 : 0;
+    if (!ThresholdsCalculator::Youden(m_targets, m_outputs, m_targetMax, m_youden, m_area))
+        return Outcome::OneClass;
+    if (stop())
+        return Outcome::Stopped;
     const auto atOwn = engine::CountConfusion(m_targets, m_outputs, own, m_targetMax);
     const auto atYouden = engine::CountConfusion(m_targets, m_outputs, m_youden, m_targetMax);
     const auto counts = [](const char* name, const engine::Confusion& c) {
         return QStringList{QLatin1String(name), QStringLiteral("TP %1").arg(c.TP), QStringLiteral("TN %1").arg(c.TN),
                            QStringLiteral("FP %1").arg(c.FP), QStringLiteral("FN %1").arg(c.FN)};
     };
-    m_summaryTitle = QStringLiteral("Model %1").arg(model->Index());
+    m_summaryTitle = QStringLiteral("Model %1").arg(model.Index());
     m_summary = {
         {DataSetWord(m_dataSet) + QStringLiteral(" records"),
          QStringLiteral("%1 (%2 positives)").arg(qlonglong(m_targets.size())).arg(m_positives)},
         {QStringLiteral("Area under the ROC curve"), GeneralText(m_area)},
         {QStringLiteral("Youden threshold"), GeneralText(m_youden)},
         {QStringLiteral("Model threshold"), GeneralText(own)},
-        {QStringLiteral("Slope"), GeneralText(model->Slope())},
-        {QStringLiteral("Intercept"), GeneralText(model->Intercept())},
+        {QStringLiteral("Slope"), GeneralText(model.Slope())},
+        {QStringLiteral("Intercept"), GeneralText(model.Intercept())},
     };
     m_confusionLines = {counts("At the model threshold", atOwn), counts("At the Youden threshold", atYouden)};
 
-    const long buckets =
-        long(foundation::RunHelper::GetParam(QLatin1String(keys::kBuckets), m_run.get(), 10).toLongLong());
-    const auto rows =
-        ProbabilityBuckets(m_targets, m_outputs, m_targetMax, model->Slope(), model->Intercept(), buckets);
+    const auto rows = ProbabilityBuckets(m_targets, m_outputs, m_targetMax, model.Slope(), model.Intercept(), buckets);
     auto& bucketRows = m_tables[std::size_t(AnalysisTableId::Buckets)].Rows;
     for (const ProbabilityBucket& b : rows) {
         const AnalysisCell low = Figure(b.Low), high = Figure(b.High);
@@ -339,12 +407,13 @@ bool LogisticAnalysisPresenter::Compute()
              b.Records ? Figure(b.MeanProbability) : none,
              b.Records ? Figure(b.ObservedRate) : none});
     }
-    FillViews(model->Slope(), model->Intercept(), own, buckets);
-    m_analysed = true;
-    return true;
+    if (stop())
+        return Outcome::Stopped;
+    return FillViews(model.Slope(), model.Intercept(), own, buckets, stop) ? Outcome::Done : Outcome::Stopped;
 }
 
-void LogisticAnalysisPresenter::FillViews(double slope, double intercept, double threshold, long quantiles)
+bool LogisticAnalysisPresenter::FillViews(double slope, double intercept, double threshold, long quantiles,
+                                          const std::function<bool()>& stop)
 {
     logreg::AnalysisInput input;
     input.Targets = m_targets;
@@ -380,6 +449,8 @@ void LogisticAnalysisPresenter::FillViews(double slope, double intercept, double
         m_regression.Full = QStringLiteral("The quantiles' mean probabilities are all alike: there is no line.");
     }
 
+    if (stop())
+        return false;
     const auto fit = logreg::FitView(input);
     AnalysisSeries curve{QStringLiteral("Fitted Probability"), charts::SeriesKind::Line, false, {}};
     for (const logreg::CurvePoint& p : fit.Curve)
@@ -393,6 +464,8 @@ void LogisticAnalysisPresenter::FillViews(double slope, double intercept, double
                      .arg(GeneralText(slope), GeneralText(intercept), GeneralText(fit.LogLikelihood),
                           GeneralText(fit.PseudoRSquare));
 
+    if (stop())
+        return false;
     const auto c = logreg::ConfusionAtThreshold(input);
     rows(AnalysisTableId::Confusion) = {
         {Plain(QStringLiteral("Actual Positive")), Count(c.TP), Count(c.FN), Count(c.TP + c.FN)},
@@ -408,6 +481,8 @@ void LogisticAnalysisPresenter::FillViews(double slope, double intercept, double
     for (const auto& [name, value] : rates)
         rows(AnalysisTableId::Rates).push_back({Plain(QLatin1String(name)), Figure(value)});
 
+    if (stop())
+        return false;
     for (const logreg::CutoffRow& k : logreg::CutoffPoints(input))
         rows(AnalysisTableId::Cutoffs)
             .push_back({Figure(k.Cutoff), Count(k.Counts.TP), Count(k.Counts.FP), Count(k.Counts.TN),
@@ -415,6 +490,8 @@ void LogisticAnalysisPresenter::FillViews(double slope, double intercept, double
                         Figure(k.Counts.Accuracy()), Figure(k.Counts.PositivePredictiveValue()),
                         Figure(k.Counts.NegativePredictiveValue())});
 
+    if (stop())
+        return false;
     AnalysisSeries gainLine{QStringLiteral("Model"), charts::SeriesKind::Line, false, {{0, 0}}};
     AnalysisSeries liftBars{QStringLiteral("Lift"), charts::SeriesKind::Bar, false, {}};
     AnalysisSeries liftLine{QStringLiteral("Cumulative Lift"), charts::SeriesKind::Line, true, {}};
@@ -433,8 +510,11 @@ void LogisticAnalysisPresenter::FillViews(double slope, double intercept, double
     chart(AnalysisChartId::Lift).push_back(std::move(liftBars));
     chart(AnalysisChartId::Lift).push_back(std::move(liftLine));
 
+    if (stop())
+        return false;
     for (const logreg::Statistic& st : logreg::Statistics(input))
         rows(AnalysisTableId::Statistics).push_back({Plain(QString::fromStdString(st.Name)), Figure(st.Value)});
+    return true;
 }
 
 QString LogisticAnalysisPresenter::SummaryShown() const
@@ -464,11 +544,14 @@ QString LogisticAnalysisPresenter::SummaryText() const
 
 void LogisticAnalysisPresenter::ChooseDataSet(long dataSet)
 {
-    if (!m_run || dataSet == m_dataSet)
+    // The set shown again is tested again only when its test was stopped.
+    if (!m_run || (dataSet == m_dataSet && !m_stopped))
         return;
-    foundation::RunHelper::AddParamLong(QLatin1String(keys::kLrDataSet), IRun::kTraining, m_run.get());
-    foundation::RunHelper::SetParam(QLatin1String(keys::kLrDataSet), QVariant::fromValue(qlonglong(dataSet)),
-                                    m_run.get());
+    if (dataSet != m_dataSet) {
+        foundation::RunHelper::AddParamLong(QLatin1String(keys::kLrDataSet), IRun::kTraining, m_run.get());
+        foundation::RunHelper::SetParam(QLatin1String(keys::kLrDataSet), QVariant::fromValue(qlonglong(dataSet)),
+                                        m_run.get());
+    }
     Analyse();
 }
 
@@ -487,10 +570,10 @@ void LogisticAnalysisPresenter::UseYoudenThreshold()
 
 void LogisticAnalysisPresenter::CalculateThresholds()
 {
-    const DataSetOutputs test = m_test;
+    const StoppableOutputs test = m_test;
     const ThresholdsCalculator::ModelOutputs training = [test](IRun& run, std::vector<double>& targets,
                                                                std::vector<double>& values) {
-        return test(run, IRun::kTraining, targets, values);
+        return test(run, IRun::kTraining, targets, values, {});
     };
     if (m_view.CalculateAllThresholds(m_run, training))
         m_changed = true;

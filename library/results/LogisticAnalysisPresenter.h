@@ -1,4 +1,5 @@
 #pragma once
+#include "library/runner/DLLcomm.h"
 #include "platform/charts/ChartModel.h"
 
 #include <QString>
@@ -10,6 +11,7 @@
 #include <span>
 #include <vector>
 
+class IModel;
 class IRun;
 
 namespace results {
@@ -43,8 +45,13 @@ public:
                        double& threshold, double& area);
     // The engine's test of the run's current model on the training set.
     static bool EngineOutputs(IRun& run, std::vector<double>& targets, std::vector<double>& outputs);
-    // The same on a data set (IRun::kTraining or IRun::kValidation).
-    static bool EngineOutputsOn(IRun& run, long dataSet, std::vector<double>& targets, std::vector<double>& outputs);
+    // The same on a data set (IRun::kTraining or IRun::kValidation). The
+    // run is saved first (the engine reads its working file); the engine's
+    // part goes through the runner when one is given (see
+    // runner::DLLcomm::CalculateCharts): false, nothing delivered, when the
+    // runner's question stopped it.
+    static bool EngineOutputsOn(IRun& run, long dataSet, std::vector<double>& targets, std::vector<double>& outputs,
+                                const runner::DLLcomm::EngineRunner& engineRunner = {});
 
 private:
     ModelOutputs m_outputs;
@@ -132,6 +139,16 @@ public:
     virtual bool CalculateAllThresholds(const std::shared_ptr<IRun>& run,
                                         const ThresholdsCalculator::ModelOutputs& trainingOutputs) = 0;
     virtual void SetClipboardText(const QString& text) = 0;
+    // Runs the engine's part of a test of the current model on a data set
+    // (engineWork, given the question it asks as it reads and tests the
+    // records: a no stops it) and returns when it has ended. A window runs
+    // it on a thread of its own behind a wait form whose Stop answers no,
+    // while the window turns; by default it runs at once and nothing stops it.
+    virtual void RunTest(long dataSet, const std::function<void(const work::ContinueCallback& goOn)>& engineWork)
+    {
+        (void)dataSet;
+        engineWork({});
+    }
 };
 
 // The logistic-regression analysis without widgets: tests the run's current
@@ -149,9 +166,15 @@ public:
     // (IRun::kTraining or IRun::kValidation); false when it could not be tested.
     using DataSetOutputs =
         std::function<bool(IRun& run, long dataSet, std::vector<double>& targets, std::vector<double>& outputs)>;
+    // The same with its long part (the engine's) handed to engineRunner, which
+    // the presenter has run by the view's RunTest and may stop.
+    using StoppableOutputs = std::function<bool(IRun& run, long dataSet, std::vector<double>& targets,
+                                                std::vector<double>& outputs,
+                                                const runner::DLLcomm::EngineRunner& engineRunner)>;
 
-    // outputs: the engine's test when empty.
+    // outputs: the engine's test, through the view's RunTest, when empty.
     LogisticAnalysisPresenter(ILogisticAnalysisView& view, std::shared_ptr<IRun> run, DataSetOutputs outputs = {});
+    LogisticAnalysisPresenter(ILogisticAnalysisView& view, std::shared_ptr<IRun> run, StoppableOutputs outputs);
 
     const std::shared_ptr<IRun>& Run() const { return m_run; }
     // The data sets the run can be analysed on: the training set, and the
@@ -159,10 +182,12 @@ public:
     std::vector<long> DataSets() const;
     // Tests the current model and computes every view; false (with the
     // reason in the summary and every table empty) when there is no model,
-    // the model could not be tested or the data hold one class only.
+    // the model could not be tested, the user stopped the test or the data
+    // hold one class only. The run and its models are left as they were.
     bool Analyse();
     // The user picks a data set: the run keeps the choice and the views
-    // follow.
+    // follow. Picking the set shown again tests it again only when its test
+    // was stopped.
     void ChooseDataSet(long dataSet);
     // "Use Youden Threshold".
     void UseYoudenThreshold();
@@ -177,6 +202,8 @@ public:
     void CopyCaption(const AnalysisCaption& caption);
 
     bool Analysed() const { return m_analysed; }
+    // The last analysis ended because the user stopped the model's test.
+    bool Stopped() const { return m_stopped; }
     bool Changed() const { return m_changed; }
     long DataSetShown() const { return m_dataSet; }
     double Area() const { return m_area; }
@@ -207,8 +234,9 @@ private:
 
     ILogisticAnalysisView& m_view;
     std::shared_ptr<IRun> m_run;
-    DataSetOutputs m_test;
+    StoppableOutputs m_test;
     long m_dataSet = 0;
+    bool m_stopped = false;
     double m_area = 0, m_youden = 0;
     bool m_analysed = false;
     bool m_changed = false;
@@ -222,11 +250,23 @@ private:
     std::vector<SummaryLine> m_summary;
     std::array<QStringList, 2> m_confusionLines; // at the model's and at Youden's threshold
 
+    enum class Outcome {
+        Done,
+        OneClass,
+        Stopped
+    };
+
     void Clear();
     // The data set the run asks for, when it has it; else the training set.
     long ChosenDataSet() const;
     bool Compute();
-    void FillViews(double slope, double intercept, double threshold, long quantiles);
+    // Nothing shown but why: the user stopped the test of that model.
+    bool StoppedAnalysis(long modelIndex);
+    // The figures of the records tested, asking goOn between the views.
+    Outcome ComputeFigures(const IModel& model, double own, long buckets, const work::ContinueCallback& goOn);
+    // False when stop() answered true between two views.
+    bool FillViews(double slope, double intercept, double threshold, long quantiles,
+                   const std::function<bool()>& stop);
 };
 
 } // namespace results

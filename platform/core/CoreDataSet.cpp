@@ -233,15 +233,22 @@ void CoreDataSet::CalculateStatistics(IFeedback* feedback)
             classMedian[k][c] = Median(perClass[k]);
         }
     }
-    m_mean = std::move(mean);
-    m_median = std::move(median);
-    m_stdev = std::move(stdev);
-    for (int k = 0; k < 2; ++k) {
-        m_classMean[k] = std::move(classMean[k]);
-        m_classMedian[k] = std::move(classMedian[k]);
-    }
-    m_hasGlobalStats = true;
-    m_hasClassStats = rows > 0;
+    // Computed aside, put in place whole: a stop leaves the former ones.
+    const auto publish = [&] {
+        m_mean = std::move(mean);
+        m_median = std::move(median);
+        m_stdev = std::move(stdev);
+        for (int k = 0; k < 2; ++k) {
+            m_classMean[k] = std::move(classMean[k]);
+            m_classMedian[k] = std::move(classMedian[k]);
+        }
+        m_hasGlobalStats = true;
+        m_hasClassStats = rows > 0;
+    };
+    if (feedback)
+        feedback->Publish(publish);
+    else
+        publish();
     if (feedback)
         feedback->Finished();
 }

@@ -27,6 +27,9 @@ struct GeneratedRun {
     // (Classes) 0 or 1.
     std::function<double(const std::vector<double>& inputs)> Response;
     bool Classes = false;
+    // With Classes: a logistic-regression run (made from the function-finding
+    // default run) instead of a classification one.
+    bool Logistic = false;
     // The file the data are said to come from.
     QString Source = QStringLiteral("generated.csv");
 };
@@ -36,8 +39,9 @@ inline wizard::NewRunData WriteGeneratedRun(const GeneratedRun& spec, const QStr
                                             const QString& path)
 {
     wizard::NewRunData run;
-    run.Category = spec.Classes ? wizard::ProblemCategory::kClassification
-                                : wizard::ProblemCategory::kFunctionFinding;
+    run.Category = !spec.Classes ? wizard::ProblemCategory::kFunctionFinding
+                   : spec.Logistic ? wizard::ProblemCategory::kLogisticRegression
+                                   : wizard::ProblemCategory::kClassification;
     run.TrainingSource = spec.Source;
     std::mt19937_64 rng(spec.Seed);
     std::uniform_real_distribution<double> value(-spec.Range, spec.Range);

@@ -14,6 +14,7 @@
 #include "interfaces/ProblemCategory.h"
 #include "interfaces/RunParameter.h"
 #include "library/document/PanelCalls.h"
+#include "library/foundation/WaitHelpers.h"
 #include "library/foundation/AutoDisposer.h"
 #include "library/foundation/GenericUIHelpers.h"
 #include "library/foundation/Hourglass.h"
@@ -54,7 +55,8 @@ void SendHub(QObject* sender, long id, const QString& name, const QString& value
 
 void SaveWorkingFile(IRun& run)
 {
-    if (!foundation::InterfaceHelpers::SaveRun(dynamic_cast<IRunPersist*>(&run), run.Path(), 0))
+    // A large run's file takes a while to write: off the window's thread.
+    if (!foundation::WaitHelpers::SaveRunOffWindow(dynamic_cast<IRunPersist*>(&run), run.Path(), 0))
         throw MrvnError(75, "frmTree", "The run could not be saved to its working file.");
 }
 

@@ -185,32 +185,33 @@ TEST(DVDataset, GlobalStatisticsOfEveryColumn)
     EXPECT_DOUBLE_EQ(view->GetGlobalCentroid(1), 0.5);
 }
 
-TEST(DVDataset, StoppedStatisticsResumeThePartThatWasStopped)
+TEST(DVDataset, StoppedStatisticsLeaveTheViewAsItWasAndTheNextCallComputesThemAll)
 {
     auto view = MakeDV({{1, 2}, {3, 4}, {5, 6}, {0, 1}});
     RecordingFeedback feedback;
     // 4 columns in the global part, then the third column of the class part.
     feedback.stopAt = 4 + 3;
     view->CalculateStatistics(&feedback);
-    EXPECT_TRUE(view->HasGlobalRecordStatistics());
+    // The global part was done, but nothing goes in place before the end.
+    EXPECT_FALSE(view->HasGlobalRecordStatistics());
     EXPECT_FALSE(view->HasClassRecordStatistics());
     EXPECT_EQ(feedback.finished, 0);
     ASSERT_FALSE(feedback.calls.empty());
     EXPECT_EQ(feedback.calls[0].Position, 1);
     EXPECT_EQ(feedback.calls[0].Message, "Processing variable d0");
     EXPECT_EQ(feedback.calls[6].Message, "Processing variable d2");
-    // The class tables hold the columns done so far; others read 0.
     double cls = 0, centroid = -1;
-    view->GetClassCentroid(0, 0, cls, centroid);
-    EXPECT_EQ(centroid, 1);
-    view->GetClassCentroid(3, 0, cls, centroid);
-    EXPECT_EQ(centroid, 0);
+    EXPECT_EQ(ErrorNumberOf([&] { view->GetClassCentroid(0, 0, cls, centroid); }), 91);
+    EXPECT_EQ(ErrorNumberOf([&] { view->GetGlobalCentroid(0); }), 91);
 
     RecordingFeedback again;
     view->CalculateStatistics(&again);
-    EXPECT_EQ(again.calls.size(), 4u); // only the class part
+    EXPECT_EQ(again.calls.size(), 8u); // both parts
     EXPECT_EQ(again.finished, 1);
+    EXPECT_TRUE(view->HasGlobalRecordStatistics());
     EXPECT_TRUE(view->HasClassRecordStatistics());
+    view->GetClassCentroid(0, 0, cls, centroid);
+    EXPECT_EQ(centroid, 1);
 
     RecordingFeedback done;
     view->CalculateStatistics(&done);
@@ -226,9 +227,9 @@ TEST(DVDataset, StopAtTheFirstColumnSetsNoFlag)
     view->CalculateStatistics(&feedback);
     EXPECT_FALSE(view->HasGlobalRecordStatistics());
     EXPECT_FALSE(view->HasClassRecordStatistics());
-    // The tables exist but hold nothing: the mean of column 0 has no key.
-    EXPECT_EQ(ErrorNumberOf([&] { view->GetGlobalCentroid(0); }), 5);
-    EXPECT_EQ(view->GetMin(0), 0.0);
+    // As before any calculation: the readers say the statistics are missing.
+    EXPECT_EQ(ErrorNumberOf([&] { view->GetGlobalCentroid(0); }), 91);
+    EXPECT_EQ(ErrorNumberOf([&] { view->GetMin(0); }), 91);
 }
 
 TEST(DVDataset, StatisticThatCannotBeComputedIsStoredAsNotComputed)

@@ -4,6 +4,7 @@
 #include "library/datasets/VariableStatistics.h"
 #include "library/datasets/frmCalculateStats.h"
 #include "library/foundation/RunHelper.h"
+#include "platform/core/CoreDataSet.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -14,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -349,4 +351,233 @@ TEST(frmCalculateStats, ShownAnErrorOfTheWorkReachesTheCaller)
     ASSERT_TRUE(form.RunError().has_value());
     EXPECT_EQ(form.RunError()->Number(), 9);
     EXPECT_TRUE(form.isHidden());
+}
+
+// ---- the prototypes (mode other than "Statistics")
+
+namespace {
+
+// Five records of two inputs and a 0/1 response:
+//   x0 = 1 2 3 6 9, x1 = 10 0 4 2 1, y = 0 1 0 1 0.
+// By hand: x0 has mean 21/5 and median 3, x1 mean 17/5 and median 2; class 0
+// (records 1, 3, 5) x0 {1, 3, 9}: mean 13/3, median 3; x1 {10, 4, 1}: mean 5,
+// median 4; class 1 (records 2, 4) x0 {2, 6}: mean 4, median 4; x1 {0, 2}:
+// mean 1, median 1; y has mean 2/5 and median 0.
+const std::vector<std::vector<double>> kSmallClasses{{1, 2, 3, 6, 9}, {10, 0, 4, 2, 1}, {0, 1, 0, 1, 0}};
+
+struct Prototypes {
+    std::vector<double> Centroid, Medoid;
+    std::vector<double> ClassCentroid[2], ClassMedoid[2];
+    double ClassValue[2] = {0, 0};
+};
+
+const Prototypes& HandPrototypes()
+{
+    static const Prototypes p = [] {
+        Prototypes h;
+        h.Centroid = {21.0 / 5, 17.0 / 5, 2.0 / 5};
+        h.Medoid = {3, 2, 0};
+        h.ClassCentroid[0] = {13.0 / 3, 5, 0};
+        h.ClassMedoid[0] = {3, 4, 0};
+        h.ClassCentroid[1] = {4, 1, 1};
+        h.ClassMedoid[1] = {4, 1, 1};
+        h.ClassValue[0] = 0;
+        h.ClassValue[1] = 1;
+        return h;
+    }();
+    return p;
+}
+
+Prototypes PrototypesOf(const IDataSet& data)
+{
+    Prototypes p;
+    for (int c = 0; c < data.Columns(); ++c) {
+        p.Centroid.push_back(data.GetGlobalCentroid(c));
+        p.Medoid.push_back(data.GetGlobalMedoid(c));
+        for (int k = 0; k < 2; ++k) {
+            double value = 0;
+            data.GetClassCentroid(c, k, p.ClassValue[k], value);
+            p.ClassCentroid[k].push_back(value);
+            data.GetClassMedoid(c, k, p.ClassValue[k], value);
+            p.ClassMedoid[k].push_back(value);
+        }
+    }
+    return p;
+}
+
+void ExpectPrototypes(const Prototypes& got, const Prototypes& want)
+{
+    const auto near = [](const std::vector<double>& a, const std::vector<double>& b, const char* what) {
+        ASSERT_EQ(a.size(), b.size()) << what;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            EXPECT_NEAR(a[i], b[i], 1e-12) << what << " of column " << i;
+    };
+    near(got.Centroid, want.Centroid, "global centroid");
+    near(got.Medoid, want.Medoid, "global medoid");
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(testing::Message() << "class " << k);
+        near(got.ClassCentroid[k], want.ClassCentroid[k], "class centroid");
+        near(got.ClassMedoid[k], want.ClassMedoid[k], "class medoid");
+        EXPECT_EQ(got.ClassValue[k], want.ClassValue[k]);
+    }
+}
+
+// The data sets that compute their own prototypes: the run's data set and a
+// view (derived variables) over a table.
+struct PrototypeSource {
+    const char* Name;
+    std::function<std::shared_ptr<IDataSet>()> Make;
+};
+
+std::vector<PrototypeSource> PrototypeSources()
+{
+    return {
+        {"the run's data set",
+         [] {
+             runfile::DataMatrix m;
+             m.Rows = 5;
+             m.Columns = 3;
+             for (const auto& column : kSmallClasses)
+                 m.Values.insert(m.Values.end(), column.begin(), column.end());
+             return std::make_shared<core::CoreDataSet>(1, std::move(m));
+         }},
+        {"a view", [] { return std::shared_ptr<IDataSet>(MakeDV(kSmallClasses)); }},
+    };
+}
+
+// Stops the work at its n-th question (1 = the first).
+class StopAtQuestion final : public IFeedback {
+public:
+    explicit StopAtQuestion(int n) : m_n(n) {}
+    bool Continue(long, const QString&) override { return ++Asked < m_n; }
+    void SetMaxValue(long) override {}
+    int Asked = 0;
+
+private:
+    int m_n;
+};
+
+} // namespace
+
+// Shown (a large data set), the form has the data set compute its prototypes
+// off the window's thread: they are the figures worked out by hand, as a
+// direct run gives them.
+TEST(frmCalculateStats, ShownThePrototypesOfASmallClassSetAreTheHandFigures)
+{
+    for (const PrototypeSource& source : PrototypeSources()) {
+        SCOPED_TRACE(source.Name);
+        auto direct = source.Make();
+        frmCalculateStats run;
+        run.Init(direct, 6, "Prototypes");
+        run.Run();
+        ASSERT_TRUE(direct->HasGlobalRecordStatistics());
+        ASSERT_TRUE(direct->HasClassRecordStatistics());
+        ExpectPrototypes(PrototypesOf(*direct), HandPrototypes());
+
+        auto data = source.Make();
+        ASSERT_FALSE(data->HasGlobalRecordStatistics());
+        frmCalculateStats shown;
+        shown.Init(data, 6, "Prototypes");
+        QTimer::singleShot(10000, &shown, [&] { shown.hide(); }); // a form that never ends fails, not hangs
+        shown.exec();
+        ASSERT_FALSE(shown.RunError().has_value()) << shown.RunError()->Description();
+        EXPECT_TRUE(shown.Completed());
+        EXPECT_TRUE(shown.isHidden());
+        ASSERT_TRUE(data->HasGlobalRecordStatistics());
+        ASSERT_TRUE(data->HasClassRecordStatistics());
+        ExpectPrototypes(PrototypesOf(*data), HandPrototypes());
+    }
+}
+
+// Stopped at any question, even once the global part is done, a data set
+// keeps no part of what it computed; the next run computes everything.
+TEST(frmCalculateStats, PrototypesStoppedPartWayLeaveTheDataSetAsItWas)
+{
+    for (const PrototypeSource& source : PrototypeSources()) {
+        auto full = source.Make();
+        StopAtQuestion never(1000);
+        full->CalculateStatistics(&never);
+        const int questions = never.Asked;
+        ASSERT_GE(questions, 3) << source.Name;
+        for (int stopAt : {1, 2, questions}) {
+            SCOPED_TRACE(testing::Message() << source.Name << ", stopped at question " << stopAt << " of "
+                                            << questions);
+            auto data = source.Make();
+            StopAtQuestion stop(stopAt);
+            data->CalculateStatistics(&stop);
+            EXPECT_FALSE(data->HasGlobalRecordStatistics());
+            EXPECT_FALSE(data->HasClassRecordStatistics());
+            data->CalculateStatistics(nullptr);
+            ASSERT_TRUE(data->HasClassRecordStatistics());
+            ExpectPrototypes(PrototypesOf(*data), HandPrototypes());
+        }
+    }
+}
+
+namespace {
+
+// A data set whose statistics work waits, after its last question, until
+// the test lets it go (at most ten seconds), then puts its results in place
+// through the feedback; it notes the threads of the work and of that step.
+class HeldPublisher final : public TableDataSet {
+public:
+    HeldPublisher() : TableDataSet(kSmallClasses) {}
+    void CalculateStatistics(IFeedback* feedback) override
+    {
+        WorkThread = std::this_thread::get_id();
+        feedback->SetMaxValue(1);
+        if (!feedback->Continue(1, QStringLiteral("Processing variable d0")))
+            return;
+        Entered = true;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (Hold && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        feedback->Publish([this] {
+            Published = true;
+            PublishThread = std::this_thread::get_id();
+        });
+        feedback->Finished();
+    }
+    std::atomic<bool> Hold{true};
+    std::atomic<bool> Entered{false};
+    bool Published = false;
+    std::thread::id WorkThread, PublishThread;
+};
+
+} // namespace
+
+// The prototypes work on the worker while the window's thread turns; the
+// results go in place on the window's thread, unless Cancel was clicked
+// before: then nothing goes in place and the work is not completed.
+TEST(frmCalculateStats, ShownPrototypesGoInPlaceOnTheWindowsThreadUnlessCancelled)
+{
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "let run");
+        auto data = std::make_shared<HeldPublisher>();
+        frmCalculateStats form;
+        form.Init(data, 6, "Prototypes");
+        bool turnedWhileHeld = false;
+        QTimer turn;
+        turn.setInterval(0);
+        QObject::connect(&turn, &QTimer::timeout, [&] {
+            if (!data->Entered || turnedWhileHeld || !form.isVisible())
+                return;
+            turnedWhileHeld = data->Hold;
+            if (cancel)
+                form.cmdStop->click();
+            data->Hold = false;
+        });
+        turn.start();
+        QTimer::singleShot(20000, &form, [&] { form.hide(); });
+        form.exec();
+        turn.stop();
+        data->Hold = false;
+        EXPECT_TRUE(turnedWhileHeld) << "the window's thread took no turn during the work";
+        EXPECT_NE(data->WorkThread, std::this_thread::get_id()) << "the work ran on the window's thread";
+        EXPECT_EQ(data->Published, !cancel);
+        EXPECT_EQ(form.Completed(), !cancel);
+        if (!cancel) {
+            EXPECT_EQ(data->PublishThread, std::this_thread::get_id());
+        }
+    }
 }

@@ -262,3 +262,130 @@ TEST_F(AnalysisPresenter, AllThresholdsAreTheTrainingSetsWhicheverSetIsShown)
 }
 
 } // namespace
+
+namespace {
+
+// Runs the long work at once, answering no to its questions from the n-th
+// one on (0: never), counted over every piece of work it is given, as the
+// wait form's Stop clicked part-way does.
+class StoppingView final : public results::ILogisticAnalysisView {
+public:
+    void Refreshed() override { ++Refreshes; }
+    bool CalculateAllThresholds(const std::shared_ptr<IRun>&, const results::ThresholdsCalculator::ModelOutputs&) override
+    {
+        return false;
+    }
+    void SetClipboardText(const QString&) override {}
+    void RunTest(long dataSet, const std::function<void(const work::ContinueCallback& goOn)>& engineWork) override
+    {
+        Sets.push_back(dataSet);
+        engineWork([&] { return StopAt == 0 || ++Asked < StopAt; });
+    }
+    int StopAt = 0;
+    int Asked = 0;
+    int Refreshes = 0;
+    std::vector<long> Sets;
+};
+
+// The six scripted records handed out one by one through the runner, a
+// question before each, as the engine reads and tests records; stopped, it
+// delivers nothing and answers false, as the engine's test does.
+bool SixRecordsThroughTheRunner(IRun&, long, std::vector<double>& targets, std::vector<double>& outputs,
+                                const runner::DLLcomm::EngineRunner& engineRunner)
+{
+    bool stopped = false;
+    const auto work = [&](const work::ContinueCallback& goOn) {
+        const double out[] = {0.5, -1, 2, 0, -2, 1};
+        const double target[] = {0, 0, 1, 1, 0, 1};
+        for (int i = 0; i < 6; ++i) {
+            if (goOn && !goOn()) {
+                stopped = true;
+                return;
+            }
+            outputs.push_back(out[i]);
+            targets.push_back(target[i]);
+        }
+    };
+    if (engineRunner)
+        engineRunner(work);
+    else
+        work({});
+    if (stopped) {
+        targets.clear();
+        outputs.clear();
+    }
+    return !stopped;
+}
+
+} // namespace
+
+// The model's test, and then the figures of its records, go through the
+// view, which may stop them part-way (questions 1 to 6 come as the six
+// records are tested, the next ones between the views): then the window says
+// so, shows no figure and the run and its model stay as they were; the same
+// data set chosen again tests it again. A Stop that comes after the last
+// question leaves the analysis whole, the figures of a test nothing could
+// stop.
+TEST(AnalysisPresenterStop, AStoppedTestShowsWhyAndLeavesTheRunAsItWas)
+{
+    FixedModelSample sample;
+    if (!sample.OpenPlainLogistic())
+        MRVN_SAMPLES_NOT_BUILT();
+    FakeAnalysisView plainView;
+    results::LogisticAnalysisPresenter direct(
+        plainView, sample.Run, [](IRun& run, long set, std::vector<double>& t, std::vector<double>& o) {
+            return SixRecordsThroughTheRunner(run, set, t, o, {});
+        });
+    ASSERT_TRUE(direct.Analyse());
+
+    struct Case {
+        int StopAt;
+        bool Stopped;
+    };
+    const Case cases[] = {{1, true}, {4, true}, {6, true}, {7, true}, {8, true}, {100, false}, {0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "no from question " << c.StopAt);
+        StoppingView view;
+        view.StopAt = c.StopAt;
+        results::LogisticAnalysisPresenter presenter(view, sample.Run,
+                                                     results::LogisticAnalysisPresenter::StoppableOutputs(
+                                                         &SixRecordsThroughTheRunner));
+        const double threshold = sample.Model->RoundingThreshold();
+        const bool changed = sample.Run->Changed();
+        const QVariant chosen = foundation::RunHelper::GetParam(QLatin1String(keys::kLrDataSet), sample.Run.get(), -1);
+
+        EXPECT_EQ(presenter.Analyse(), !c.Stopped);
+        EXPECT_EQ(view.Refreshes, 1);
+        ASSERT_FALSE(view.Sets.empty()) << "the test did not go through the view";
+        for (long set : view.Sets)
+            EXPECT_EQ(set, IRun::kTraining);
+        EXPECT_EQ(presenter.Stopped(), c.Stopped);
+        EXPECT_EQ(presenter.Analysed(), !c.Stopped);
+        EXPECT_EQ(sample.Model->RoundingThreshold(), threshold);
+        EXPECT_EQ(sample.Run->Changed(), changed);
+        EXPECT_EQ(foundation::RunHelper::GetParam(QLatin1String(keys::kLrDataSet), sample.Run.get(), -1), chosen);
+        EXPECT_FALSE(presenter.Changed());
+        if (c.Stopped) {
+            EXPECT_TRUE(presenter.SummaryShown().contains(QStringLiteral("was stopped")))
+                << presenter.SummaryShown().toStdString();
+            for (int t = 0; t < int(AnalysisTableId::Count); ++t)
+                EXPECT_TRUE(presenter.Table(AnalysisTableId(t)).Rows.empty()) << t;
+            EXPECT_TRUE(presenter.Targets().empty());
+            // Nothing to give the model.
+            presenter.UseYoudenThreshold();
+            EXPECT_EQ(sample.Model->RoundingThreshold(), threshold);
+            // The same set chosen again is tested again, to its end this time.
+            view.StopAt = 0;
+            const std::size_t runs = view.Sets.size();
+            presenter.ChooseDataSet(presenter.DataSetShown());
+            EXPECT_GT(view.Sets.size(), runs);
+            EXPECT_TRUE(presenter.Analysed());
+            EXPECT_FALSE(presenter.Stopped());
+        }
+        EXPECT_EQ(presenter.Area(), direct.Area());
+        EXPECT_EQ(presenter.YoudenThreshold(), direct.YoudenThreshold());
+        for (int t = 0; t < int(AnalysisTableId::Count); ++t)
+            EXPECT_EQ(presenter.Table(AnalysisTableId(t)).CopyText(), direct.Table(AnalysisTableId(t)).CopyText()) << t;
+        EXPECT_EQ(presenter.SummaryText(), direct.SummaryText());
+    }
+}

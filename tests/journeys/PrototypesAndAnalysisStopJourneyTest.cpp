@@ -1,0 +1,244 @@
+// Two long pieces of work on a generated run of 100,000 records, each
+// cancelled from its progress form as it starts: the Data panel's "Calculate
+// Prototypes" on a classification run, and the logistic regression analysis
+// window's test of the model on a logistic regression run. Meanwhile the
+// window's thread turns; afterwards the run is as it was (no prototypes, the
+// same model and threshold, the user's file unchanged), the window answers
+// and the same work runs to its end.
+#include "JourneyFixture.h"
+
+#include "interfaces/CommandIds.h"
+#include "interfaces/IDataSet.h"
+#include "interfaces/IModel.h"
+#include "interfaces/IModelHistory.h"
+#include "interfaces/IRun.h"
+#include "library/data/IDataPanelChartAdapter.h"
+#include "library/data/ctlData.h"
+#include "library/datasets/frmCalculateStats.h"
+#include "library/foundation/frmWait.h"
+#include "library/results/LogisticAnalysis.h"
+#include "library/results/ResultsControlHelper.h"
+#include "shell/BaseChild.h"
+#include "support/GeneratedRun.h"
+#include "support/PopupMenus.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace journeys {
+namespace {
+
+constexpr int kRecords = 100000;
+// The records the generated runs train on (the rest validate).
+constexpr long kTraining = kRecords - kRecords / 10;
+
+// A run wide enough that its training records deserve the progress forms
+// of the data's statistics and of a model's test.
+void MakeRun(const QString& path, bool logistic)
+{
+    const long long threshold = std::max(results::ResultsControlHelper::ResultsProgressThreshold(),
+                                         results::ResultsControlHelper::DataProgressThreshold());
+    testsupport::GeneratedRun spec;
+    spec.Records = kRecords;
+    spec.Inputs = int(threshold / kTraining) + 1;
+    spec.Seed = 23;
+    spec.Classes = true;
+    spec.Logistic = logistic;
+    spec.Source = QStringLiteral("classes.csv");
+    spec.Response = [](const std::vector<double>& x) { return x[0] + 0.5 * x[1] - x[2] > 0 ? 1.0 : 0.0; };
+    testsupport::WriteGeneratedRun(spec,
+                                   logistic ? QStringLiteral(MRVN_BIN_DIR "/templates/FF_1_3.db")
+                                            : QStringLiteral(MRVN_BIN_DIR "/templates/CL_1_3.db"),
+                                   path);
+}
+
+// Takes every turn of the window's event loop while it lives and counts
+// them; clicks the Cancel (Stop) of the first progress form of type Form
+// that shows, when asked to.
+template <typename Form>
+class CancelProbe {
+public:
+    explicit CancelProbe(bool cancel) : m_cancel(cancel)
+    {
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            ++Turns;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* form = qobject_cast<Form*>(top); form && form->isVisible()) {
+                    Shown = true;
+                    auto* stop = form->template findChild<QPushButton*>(QStringLiteral("cmdStop"));
+                    if (m_cancel && !Clicked && stop) {
+                        stop->click();
+                        Clicked = true;
+                    }
+                }
+        });
+        m_timer.start();
+    }
+    void Finish() { m_timer.stop(); }
+
+    long Turns = 0;
+    bool Shown = false;
+    bool Clicked = false;
+
+private:
+    bool m_cancel;
+    QTimer m_timer;
+};
+
+class LongWorkCancelJourney : public JourneyFixture {
+protected:
+    shell::BaseChild* Open(const QString& path)
+    {
+        const std::size_t before = Shell().RunWindows().size();
+        Shell().OpenWithCommand(path);
+        Shell().WaitFor([&] { return Shell().RunWindows().size() > before; }, 60000);
+        const auto windows = Shell().RunWindows();
+        return windows.size() > before ? windows.back() : nullptr;
+    }
+};
+
+TEST_F(LongWorkCancelJourney, PrototypesCancelledLeaveTheDataSetWithoutThemAndTheWindowAnswers)
+{
+    const QString path = Folder() + QStringLiteral("/prototypes.gep");
+    MakeRun(path, false);
+    shell::BaseChild* window = Open(path);
+    ASSERT_NE(window, nullptr) << "the generated run did not open";
+    const QByteArray fileBefore = Checksum(path);
+
+    // The Data panel's records chart: the record's values and, once
+    // calculated, the prototypes.
+    ASSERT_TRUE(ShowView(window, QStringLiteral("Data")));
+    auto* panel = qobject_cast<datapanel::ctlData*>(VisiblePanel(window));
+    ASSERT_NE(panel, nullptr);
+    auto* records = panel->findChild<QRadioButton*>(QStringLiteral("optChartType1"));
+    ASSERT_NE(records, nullptr);
+    records->click();
+    QApplication::processEvents();
+    ASSERT_EQ(panel->Presenter().ChartKind(), datapanel::chartslot::kRecordSequence);
+    QWidget* chart = panel->findChild<QWidget*>(QStringLiteral("ChartControl%1").arg(datapanel::chartslot::kRecordSequence));
+    ASSERT_NE(chart, nullptr);
+    const std::shared_ptr<IDataSet> data = panel->Presenter().ShownDataSet();
+    ASSERT_NE(data, nullptr);
+    ASSERT_TRUE(results::ResultsControlHelper::NeedsDataProgress(data.get()));
+    ASSERT_FALSE(data->HasGlobalRecordStatistics());
+    const auto popUp = [chart] { emit chart->customContextMenuRequested(QPoint(10, 10)); };
+
+    // Cancel as the progress form shows: no prototype, the menu still
+    // offers them, the window took its turns.
+    {
+        CancelProbe<datasets::frmCalculateStats> probe(true);
+        const auto picked = popupmenus::Pick(popUp, {QStringLiteral("Calculate Prototypes")});
+        probe.Finish();
+        ASSERT_TRUE(picked.Found && picked.Enabled) << picked.Entries.join(QLatin1Char(',')).toStdString();
+        EXPECT_TRUE(probe.Clicked) << "no progress form showed";
+        EXPECT_GT(probe.Turns, 1) << "the window's thread took no turn during the work";
+    }
+    EXPECT_FALSE(data->HasGlobalRecordStatistics());
+    EXPECT_FALSE(data->HasClassRecordStatistics());
+    EXPECT_TRUE(popupmenus::Pick(popUp, {QString()}).Entries.contains(QStringLiteral("Calculate Prototypes")));
+    EXPECT_EQ(Checksum(path), fileBefore);
+
+    // The window answers: the same command runs to its end, off the
+    // window's thread, and the centroid is the column's mean.
+    {
+        CancelProbe<datasets::frmCalculateStats> probe(false);
+        const auto picked = popupmenus::Pick(popUp, {QStringLiteral("Calculate Prototypes")});
+        probe.Finish();
+        ASSERT_TRUE(picked.Found && picked.Enabled);
+        EXPECT_TRUE(probe.Shown) << "no progress form showed";
+    }
+    ASSERT_TRUE(data->HasGlobalRecordStatistics());
+    EXPECT_TRUE(data->HasClassRecordStatistics());
+    double sum = 0;
+    for (int r = 0; r < data->Rows(); ++r)
+        sum += data->GetItem(0, r);
+    EXPECT_NEAR(data->GetGlobalCentroid(0), sum / data->Rows(), 1e-9);
+    EXPECT_FALSE(popupmenus::Pick(popUp, {QString()}).Entries.contains(QStringLiteral("Calculate Prototypes")));
+    EXPECT_EQ(Checksum(path), fileBefore) << "the user's file changed without a save";
+}
+
+// What the analysis window showed while it was open.
+struct Seen {
+    bool Open = false;
+    bool Analysed = false, Stopped = false;
+    bool StatusVisible = false;
+    QString Status;
+};
+
+// Waits (bounded) for the analysis window to be in front, then looks at it
+// and closes it.
+void Look(Seen& seen, int attempts = 1200)
+{
+    auto* window = qobject_cast<results::LogisticAnalysisWindow*>(QApplication::activeModalWidget());
+    if (!window) {
+        if (attempts > 0)
+            QTimer::singleShot(50, [&seen, attempts] { Look(seen, attempts - 1); });
+        return;
+    }
+    seen.Open = true;
+    seen.Analysed = window->Presenter().Analysed();
+    seen.Stopped = window->Presenter().Stopped();
+    seen.StatusVisible = window->Status()->isVisibleTo(window);
+    seen.Status = window->Status()->text();
+    window->reject();
+}
+
+TEST_F(LongWorkCancelJourney, AnalysisTestStoppedShowsWhyAndLeavesTheModelAndTheFileAsTheyWere)
+{
+    const QString path = Folder() + QStringLiteral("/logistic.gep");
+    MakeRun(path, true);
+    shell::BaseChild* window = Open(path);
+    ASSERT_NE(window, nullptr) << "the generated run did not open";
+    ASSERT_TRUE(Evolve(window, QStringLiteral("3")));
+    const auto run = RunOf(window);
+    const auto model = run->Models()->CurrentModel();
+    ASSERT_NE(model, nullptr);
+    ASSERT_TRUE(results::ResultsControlHelper::NeedsResultsProgress(run.get(), IRun::kTraining));
+    const double threshold = model->RoundingThreshold();
+    const QByteArray fileBefore = Checksum(path);
+
+    // Stop as the wait form shows: the window opens and says why it shows nothing.
+    {
+        Seen seen;
+        QTimer::singleShot(0, [&] { Look(seen); });
+        CancelProbe<foundation::frmWait> probe(true);
+        ASSERT_TRUE(Shell().ClickMenu(cmd::kCutoffPoints));
+        ASSERT_TRUE(Shell().WaitFor([&] { return seen.Open; }, 60000));
+        probe.Finish();
+        EXPECT_TRUE(probe.Clicked) << "no wait form showed";
+        EXPECT_GT(probe.Turns, 1) << "the window's thread took no turn during the test";
+        EXPECT_TRUE(seen.Stopped);
+        EXPECT_FALSE(seen.Analysed);
+        EXPECT_TRUE(seen.StatusVisible);
+        EXPECT_TRUE(seen.Status.contains(QStringLiteral("was stopped"))) << seen.Status.toStdString();
+    }
+    EXPECT_EQ(run->Models()->CurrentModel(), model);
+    EXPECT_EQ(model->RoundingThreshold(), threshold);
+    EXPECT_EQ(Checksum(path), fileBefore);
+
+    // The window answers: the analysis runs to its end.
+    {
+        Seen seen;
+        QTimer::singleShot(0, [&] { Look(seen); });
+        CancelProbe<foundation::frmWait> probe(false);
+        ASSERT_TRUE(Shell().ClickMenu(cmd::kCutoffPoints));
+        ASSERT_TRUE(Shell().WaitFor([&] { return seen.Open; }, 60000));
+        probe.Finish();
+        EXPECT_TRUE(probe.Shown) << "no wait form showed";
+        EXPECT_TRUE(seen.Analysed);
+        EXPECT_FALSE(seen.StatusVisible);
+    }
+    EXPECT_EQ(run->Models()->CurrentModel(), model);
+    EXPECT_EQ(model->RoundingThreshold(), threshold);
+    EXPECT_EQ(Checksum(path), fileBefore) << "the user's file changed without a save";
+}
+
+} // namespace
+} // namespace journeys
