@@ -1,5 +1,7 @@
 #include "platform/datalib/Classes.h"
 
+#include "interfaces/MrvnError.h"
+
 #include "platform/core/runfile/RunFileSchema.h"
 #include "platform/core/runfile/SqliteDb.h"
 #include "platform/datalib/WorkFile.h"
@@ -141,13 +143,11 @@ ResponseStatistics ComputeResponseStatistics(std::vector<double> values)
     return s;
 }
 
-long MergeResponseClassesEx(const std::string& path, const std::string& singledOut, double positive, double negative,
-                            const ProgressCallback& progress, const ContinueCallback& goOn)
+namespace {
+
+long MergeIn(runfile::SqliteDb& db, const std::string& singledOut, double positive, double negative,
+             const ProgressCallback& progress, const ContinueCallback& goOn)
 {
-    if (singledOut.empty() || positive == negative || std::isnan(positive) || std::isnan(negative))
-        return kFailed;
-    runfile::SqliteDb db(path, runfile::SqliteDb::Mode::ReadWrite);
-    TuneForBulkWork(db);
     const int columns = DataColumns(db, kTraining);
     if (columns < 1)
         return kFailed;
@@ -190,13 +190,9 @@ long MergeResponseClassesEx(const std::string& path, const std::string& singledO
     return kSuccess;
 }
 
-long ChangeDiscretization(const std::string& path, long kind, double threshold, const ProgressCallback& progress,
-                          const ContinueCallback& goOn)
+long DiscretizeIn(runfile::SqliteDb& db, long kind, double threshold, const ProgressCallback& progress,
+                  const ContinueCallback& goOn)
 {
-    if (kind != kUserDefined && kind != kAverage && kind != kMidrange && kind != kMedian)
-        return kFailed;
-    runfile::SqliteDb db(path, runfile::SqliteDb::Mode::ReadWrite);
-    TuneForBulkWork(db);
     const int columns = DataColumns(db, kTraining);
     if (columns < 1)
         return kFailed;
@@ -257,6 +253,45 @@ long ChangeDiscretization(const std::string& path, long kind, double threshold, 
         return kFailed;
     transaction.Commit();
     return kSuccess;
+}
+
+// Runs `work` on a connection of its own to the file at `path`, whose
+// statements stop within about a millisecond of `goOn` saying no: the
+// transaction under way is then rolled back and kFailed answered.
+template <typename Work>
+long OnWorkingFile(const std::string& path, const ContinueCallback& goOn, const Work& work)
+{
+    runfile::SqliteDb db(path, runfile::SqliteDb::Mode::ReadWrite);
+    TuneForBulkWork(db);
+    StopInStatements stop(db, goOn);
+    try {
+        return work(db);
+    } catch (const MrvnError&) {
+        if (stop.Stopped())
+            return kFailed;
+        throw;
+    }
+}
+
+} // namespace
+
+long MergeResponseClassesEx(const std::string& path, const std::string& singledOut, double positive, double negative,
+                            const ProgressCallback& progress, const ContinueCallback& goOn)
+{
+    if (singledOut.empty() || positive == negative || std::isnan(positive) || std::isnan(negative))
+        return kFailed;
+    return OnWorkingFile(path, goOn, [&](runfile::SqliteDb& db) {
+        return MergeIn(db, singledOut, positive, negative, progress, goOn);
+    });
+}
+
+long ChangeDiscretization(const std::string& path, long kind, double threshold, const ProgressCallback& progress,
+                          const ContinueCallback& goOn)
+{
+    if (kind != kUserDefined && kind != kAverage && kind != kMidrange && kind != kMedian)
+        return kFailed;
+    return OnWorkingFile(path, goOn,
+                         [&](runfile::SqliteDb& db) { return DiscretizeIn(db, kind, threshold, progress, goOn); });
 }
 
 } // namespace datalib

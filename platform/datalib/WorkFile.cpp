@@ -357,6 +357,27 @@ void ScratchParts::CopyInto(const std::string& table, const std::string& target)
                   + runfile::QuoteIdentifier(table));
 }
 
+StopInStatements::StopInStatements(runfile::SqliteDb& db, const ContinueCallback& goOn) : m_db(db), m_goOn(goOn)
+{
+    constexpr int kSteps = 20000;
+    if (m_goOn)
+        sqlite3_progress_handler(m_db.Handle(), kSteps, &StopInStatements::Ask, this);
+}
+
+StopInStatements::~StopInStatements()
+{
+    if (m_goOn && m_db.IsOpen())
+        sqlite3_progress_handler(m_db.Handle(), 0, nullptr, nullptr);
+}
+
+int StopInStatements::Ask(void* self)
+{
+    auto* me = static_cast<StopInStatements*>(self);
+    if (!me->m_stopped && !me->m_goOn())
+        me->m_stopped = true;
+    return me->m_stopped ? 1 : 0;
+}
+
 bool Steps::Next()
 {
     ++m_done;

@@ -150,6 +150,25 @@ private:
     std::vector<std::string> m_attached;
 };
 
+// While it lives, SQLite asks `goOn` every few thousand steps of the
+// statements of `db` (about a millisecond of work); a no interrupts the
+// statement under way, which then throws. Stopped() tells the stop apart
+// from a failure.
+class StopInStatements {
+public:
+    StopInStatements(runfile::SqliteDb& db, const ContinueCallback& goOn);
+    ~StopInStatements();
+    StopInStatements(const StopInStatements&) = delete;
+    StopInStatements& operator=(const StopInStatements&) = delete;
+    bool Stopped() const { return m_stopped; }
+
+private:
+    static int Ask(void* self);
+    runfile::SqliteDb& m_db;
+    const ContinueCallback& m_goOn;
+    bool m_stopped = false;
+};
+
 // Follows an operation's steps: reports progress and asks whether to go on.
 class Steps {
 public:
