@@ -146,48 +146,52 @@ long MergeResponseClassesEx(const std::string& path, const std::string& singledO
 {
     if (singledOut.empty() || positive == negative || std::isnan(positive) || std::isnan(negative))
         return kFailed;
-    runfile::SqliteDb db(path, runfile::SqliteDb::Mode::ReadWrite);
-    TuneForBulkWork(db);
-    const int columns = DataColumns(db, kTraining);
-    if (columns < 1)
-        return kFailed;
-    const int y = columns - 1;
-    const std::string response = runfile::DataColumnName(y);
-    const std::optional<double> value = ClassValue(db, response, singledOut);
-    if (!value)
-        return kFailed;
+    return RunStoppable(goOn, [&](runfile::WorkStop& stop) {
+        runfile::SqliteDb db(path, runfile::SqliteDb::Mode::ReadWrite);
+        const runfile::StatementInterrupt interrupt(db, stop);
+        const ContinueCallback asking = stop.GoOn();
+        TuneForBulkWork(db);
+        const int columns = DataColumns(db, kTraining);
+        if (columns < 1)
+            return kFailed;
+        const int y = columns - 1;
+        const std::string response = runfile::DataColumnName(y);
+        const std::optional<double> value = ClassValue(db, response, singledOut);
+        if (!value)
+            return kFailed;
 
-    std::vector<std::int64_t> hits;
-    std::int64_t trainingHits = 0, trainingMisses = 0, misses = 0;
-    for (const char* table : {kTraining, kValidation}) {
-        for (const Record& r : ReadResponses(db, table, y)) {
-            const bool hit = r.Response == *value;
-            if (hit)
-                hits.push_back(r.Id);
-            else
-                ++misses;
-            if (table == kTraining)
-                (hit ? trainingHits : trainingMisses) += 1;
+        std::vector<std::int64_t> hits;
+        std::int64_t trainingHits = 0, trainingMisses = 0, misses = 0;
+        for (const char* table : {kTraining, kValidation}) {
+            for (const Record& r : ReadResponses(db, table, y, &stop)) {
+                const bool hit = r.Response == *value;
+                if (hit)
+                    hits.push_back(r.Id);
+                else
+                    ++misses;
+                if (table == kTraining)
+                    (hit ? trainingHits : trainingMisses) += 1;
+            }
         }
-    }
-    if (trainingHits == 0 || trainingMisses == 0)
-        return kFailed;
+        if (trainingHits == 0 || trainingMisses == 0)
+            return kFailed;
 
-    Steps steps(progress, goOn, 3);
-    if (!steps.Next())
-        return kFailed;
-    runfile::SqliteTransaction transaction(db);
-    FillHits(db, hits);
-    RecodeAll(db, columns, positive, negative);
-    if (!steps.Next())
-        return kFailed;
-    WriteTwoCategories(db, y, singledOut, positive, static_cast<std::int64_t>(hits.size()), "Not " + singledOut,
-                       negative, misses);
-    WriteEncoding(db, singledOut, value, positive, negative);
-    if (!steps.Next())
-        return kFailed;
-    transaction.Commit();
-    return kSuccess;
+        Steps steps(progress, asking, 3);
+        if (!steps.Next())
+            return kFailed;
+        runfile::SqliteTransaction transaction(db);
+        FillHits(db, hits);
+        RecodeAll(db, columns, positive, negative);
+        if (!steps.Next())
+            return kFailed;
+        WriteTwoCategories(db, y, singledOut, positive, static_cast<std::int64_t>(hits.size()), "Not " + singledOut,
+                           negative, misses);
+        WriteEncoding(db, singledOut, value, positive, negative);
+        if (!steps.Next())
+            return kFailed;
+        transaction.Commit();
+        return kSuccess;
+    });
 }
 
 long ChangeDiscretization(const std::string& path, long kind, double threshold, const ProgressCallback& progress,
@@ -195,68 +199,72 @@ long ChangeDiscretization(const std::string& path, long kind, double threshold, 
 {
     if (kind != kUserDefined && kind != kAverage && kind != kMidrange && kind != kMedian)
         return kFailed;
-    runfile::SqliteDb db(path, runfile::SqliteDb::Mode::ReadWrite);
-    TuneForBulkWork(db);
-    const int columns = DataColumns(db, kTraining);
-    if (columns < 1)
-        return kFailed;
-    const int y = columns - 1;
-    const std::string response = runfile::DataColumnName(y);
+    return RunStoppable(goOn, [&](runfile::WorkStop& stop) {
+        runfile::SqliteDb db(path, runfile::SqliteDb::Mode::ReadWrite);
+        const runfile::StatementInterrupt interrupt(db, stop);
+        const ContinueCallback asking = stop.GoOn();
+        TuneForBulkWork(db);
+        const int columns = DataColumns(db, kTraining);
+        if (columns < 1)
+            return kFailed;
+        const int y = columns - 1;
+        const std::string response = runfile::DataColumnName(y);
 
-    const std::vector<Record> training = ReadResponses(db, kTraining, y);
-    if (training.empty())
-        return kFailed;
-    if (kind != kUserDefined) {
-        std::vector<double> values;
-        values.reserve(training.size());
-        for (const Record& r : training)
-            values.push_back(r.Response);
-        const ResponseStatistics s = ComputeResponseStatistics(std::move(values));
-        threshold = kind == kAverage ? s.Average : kind == kMidrange ? s.Midrange : s.Median;
-    }
-    if (std::isnan(threshold))
-        return kFailed;
-
-    std::vector<std::int64_t> hits;
-    std::int64_t trainingHits = 0, misses = 0;
-    for (const Record& r : training) {
-        if (r.Response > threshold) {
-            hits.push_back(r.Id);
-            ++trainingHits;
+        const std::vector<Record> training = ReadResponses(db, kTraining, y, &stop);
+        if (training.empty())
+            return kFailed;
+        if (kind != kUserDefined) {
+            std::vector<double> values;
+            values.reserve(training.size());
+            for (const Record& r : training)
+                values.push_back(r.Response);
+            const ResponseStatistics s = ComputeResponseStatistics(std::move(values));
+            threshold = kind == kAverage ? s.Average : kind == kMidrange ? s.Midrange : s.Median;
         }
-    }
-    const std::int64_t trainingMisses = static_cast<std::int64_t>(training.size()) - trainingHits;
-    if (trainingHits == 0 || trainingMisses == 0)
-        return kFailed;
-    misses = trainingMisses;
-    for (const Record& r : ReadResponses(db, kValidation, y)) {
-        if (r.Response > threshold)
-            hits.push_back(r.Id);
-        else
-            ++misses;
-    }
+        if (std::isnan(threshold))
+            return kFailed;
 
-    Steps steps(progress, goOn, 3);
-    if (!steps.Next())
-        return kFailed;
-    runfile::SqliteTransaction transaction(db);
-    FillHits(db, hits);
-    RecodeAll(db, columns, 1.0, 0.0);
-    if (!steps.Next())
-        return kFailed;
-    WriteTwoCategories(db, y, "1", 1.0, static_cast<std::int64_t>(hits.size()), "0", 0.0, misses);
-    WriteEncoding(db, "1", std::nullopt, 1.0, 0.0);
-    if (db.TableExists("DiscretizedByAverageColumn")) {
-        db.Exec("DELETE FROM DiscretizedByAverageColumn");
-        db.Prepare("INSERT INTO DiscretizedByAverageColumn (ColumnIndex, Average) VALUES (?, ?)")
-            .Bind(1, y)
-            .Bind(2, threshold)
-            .Run();
-    }
-    if (!steps.Next())
-        return kFailed;
-    transaction.Commit();
-    return kSuccess;
+        std::vector<std::int64_t> hits;
+        std::int64_t trainingHits = 0, misses = 0;
+        for (const Record& r : training) {
+            if (r.Response > threshold) {
+                hits.push_back(r.Id);
+                ++trainingHits;
+            }
+        }
+        const std::int64_t trainingMisses = static_cast<std::int64_t>(training.size()) - trainingHits;
+        if (trainingHits == 0 || trainingMisses == 0)
+            return kFailed;
+        misses = trainingMisses;
+        for (const Record& r : ReadResponses(db, kValidation, y, &stop)) {
+            if (r.Response > threshold)
+                hits.push_back(r.Id);
+            else
+                ++misses;
+        }
+
+        Steps steps(progress, asking, 3);
+        if (!steps.Next())
+            return kFailed;
+        runfile::SqliteTransaction transaction(db);
+        FillHits(db, hits);
+        RecodeAll(db, columns, 1.0, 0.0);
+        if (!steps.Next())
+            return kFailed;
+        WriteTwoCategories(db, y, "1", 1.0, static_cast<std::int64_t>(hits.size()), "0", 0.0, misses);
+        WriteEncoding(db, "1", std::nullopt, 1.0, 0.0);
+        if (db.TableExists("DiscretizedByAverageColumn")) {
+            db.Exec("DELETE FROM DiscretizedByAverageColumn");
+            db.Prepare("INSERT INTO DiscretizedByAverageColumn (ColumnIndex, Average) VALUES (?, ?)")
+                .Bind(1, y)
+                .Bind(2, threshold)
+                .Run();
+        }
+        if (!steps.Next())
+            return kFailed;
+        transaction.Commit();
+        return kSuccess;
+    });
 }
 
 } // namespace datalib
