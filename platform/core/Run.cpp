@@ -16,6 +16,7 @@
 #include "platform/core/runfile/ModelStructure.h"
 #include "platform/core/runfile/RunFileReader.h"
 #include "platform/core/runfile/RunFileWriter.h"
+#include "platform/core/runfile/SqliteInterrupt.h"
 #include "platform/core/runfile/keys/Data.h"
 #include "platform/core/runfile/keys/Fitness.h"
 #include "platform/core/runfile/keys/General.h"
@@ -853,42 +854,6 @@ void Run::Load(const QString& path, bool, bool& success)
 }
 
 namespace {
-// Asks a load's go-on question from inside SQLite every few thousand steps
-// of its machine; a no stops the statement under way (SQLITE_INTERRUPT).
-class LoadInterrupt {
-public:
-    LoadInterrupt(runfile::SqliteDb& db, const std::function<bool()>& goOn)
-        : m_db(db)
-        , m_goOn(goOn)
-    {
-        if (m_goOn)
-            sqlite3_progress_handler(m_db.Handle(), kSteps, &LoadInterrupt::Ask, this);
-    }
-    ~LoadInterrupt()
-    {
-        if (m_goOn && m_db.IsOpen())
-            sqlite3_progress_handler(m_db.Handle(), 0, nullptr, nullptr);
-    }
-    LoadInterrupt(const LoadInterrupt&) = delete;
-    LoadInterrupt& operator=(const LoadInterrupt&) = delete;
-    // Whether SQLite was told to stop.
-    bool Stopped() const { return m_stopped; }
-
-private:
-    // About a millisecond of reading.
-    static constexpr int kSteps = 20000;
-    static int Ask(void* self)
-    {
-        auto* me = static_cast<LoadInterrupt*>(self);
-        if (!me->m_goOn())
-            me->m_stopped = true;
-        return me->m_stopped ? 1 : 0;
-    }
-    runfile::SqliteDb& m_db;
-    const std::function<bool()>& m_goOn;
-    bool m_stopped = false;
-};
-
 [[noreturn]] void LoadStopped()
 {
     throw MrvnError(errors::kCancelled, kSource, "The opening of the run was stopped.");
@@ -903,7 +868,10 @@ void Run::Load(const QString& path, const LoadWatch& watch)
         connection->Db().Open(path.toStdString(), runfile::SqliteDb::Mode::ReadWrite);
         if (!m_ownedWorkingCopy.isEmpty() && path == m_ownedWorkingCopy)
             SkipSyncs(connection->Db());
-        LoadInterrupt interrupt(connection->Db(), watch.GoOn);
+        // The load's go-on question is asked from inside SQLite every few
+        // thousand steps of its machine; a no stops the statement under way.
+        runfile::WorkStop stop(watch.GoOn);
+        const runfile::StatementInterrupt interrupt(connection->Db(), stop);
         try {
             CheckIntegrity(connection->Db());
             if (watch.Progress)
@@ -911,14 +879,14 @@ void Run::Load(const QString& path, const LoadWatch& watch)
             LoadFrom(connection->Db(), false, [&](double share) {
                 // A reader that took the interruption for an answer read
                 // less than there is: nothing of it is taken.
-                if (share >= 1.0 && interrupt.Stopped())
+                if (share >= 1.0 && stop.WasStopped())
                     LoadStopped();
                 if (watch.Progress)
                     watch.Progress(0.2 + 0.8 * share);
             });
         } catch (const MrvnError&) {
             // An interrupted read looks like a damaged file to its reader.
-            if (interrupt.Stopped())
+            if (stop.WasStopped())
                 LoadStopped();
             throw;
         }

@@ -1,7 +1,5 @@
 #include "platform/datalib/Classes.h"
 
-#include "interfaces/MrvnError.h"
-
 #include "platform/core/runfile/RunFileSchema.h"
 #include "platform/core/runfile/SqliteDb.h"
 #include "platform/datalib/WorkFile.h"
@@ -143,145 +141,56 @@ ResponseStatistics ComputeResponseStatistics(std::vector<double> values)
     return s;
 }
 
-namespace {
-
-long MergeIn(runfile::SqliteDb& db, const std::string& singledOut, double positive, double negative,
-             const ProgressCallback& progress, const ContinueCallback& goOn)
-{
-    const int columns = DataColumns(db, kTraining);
-    if (columns < 1)
-        return kFailed;
-    const int y = columns - 1;
-    const std::string response = runfile::DataColumnName(y);
-    const std::optional<double> value = ClassValue(db, response, singledOut);
-    if (!value)
-        return kFailed;
-
-    std::vector<std::int64_t> hits;
-    std::int64_t trainingHits = 0, trainingMisses = 0, misses = 0;
-    for (const char* table : {kTraining, kValidation}) {
-        for (const Record& r : ReadResponses(db, table, y)) {
-            const bool hit = r.Response == *value;
-            if (hit)
-                hits.push_back(r.Id);
-            else
-                ++misses;
-            if (table == kTraining)
-                (hit ? trainingHits : trainingMisses) += 1;
-        }
-    }
-    if (trainingHits == 0 || trainingMisses == 0)
-        return kFailed;
-
-    Steps steps(progress, goOn, 3);
-    if (!steps.Next())
-        return kFailed;
-    runfile::SqliteTransaction transaction(db);
-    FillHits(db, hits);
-    RecodeAll(db, columns, positive, negative);
-    if (!steps.Next())
-        return kFailed;
-    WriteTwoCategories(db, y, singledOut, positive, static_cast<std::int64_t>(hits.size()), "Not " + singledOut,
-                       negative, misses);
-    WriteEncoding(db, singledOut, value, positive, negative);
-    if (!steps.Next())
-        return kFailed;
-    transaction.Commit();
-    return kSuccess;
-}
-
-long DiscretizeIn(runfile::SqliteDb& db, long kind, double threshold, const ProgressCallback& progress,
-                  const ContinueCallback& goOn)
-{
-    const int columns = DataColumns(db, kTraining);
-    if (columns < 1)
-        return kFailed;
-    const int y = columns - 1;
-    const std::string response = runfile::DataColumnName(y);
-
-    const std::vector<Record> training = ReadResponses(db, kTraining, y);
-    if (training.empty())
-        return kFailed;
-    if (kind != kUserDefined) {
-        std::vector<double> values;
-        values.reserve(training.size());
-        for (const Record& r : training)
-            values.push_back(r.Response);
-        const ResponseStatistics s = ComputeResponseStatistics(std::move(values));
-        threshold = kind == kAverage ? s.Average : kind == kMidrange ? s.Midrange : s.Median;
-    }
-    if (std::isnan(threshold))
-        return kFailed;
-
-    std::vector<std::int64_t> hits;
-    std::int64_t trainingHits = 0, misses = 0;
-    for (const Record& r : training) {
-        if (r.Response > threshold) {
-            hits.push_back(r.Id);
-            ++trainingHits;
-        }
-    }
-    const std::int64_t trainingMisses = static_cast<std::int64_t>(training.size()) - trainingHits;
-    if (trainingHits == 0 || trainingMisses == 0)
-        return kFailed;
-    misses = trainingMisses;
-    for (const Record& r : ReadResponses(db, kValidation, y)) {
-        if (r.Response > threshold)
-            hits.push_back(r.Id);
-        else
-            ++misses;
-    }
-
-    Steps steps(progress, goOn, 3);
-    if (!steps.Next())
-        return kFailed;
-    runfile::SqliteTransaction transaction(db);
-    FillHits(db, hits);
-    RecodeAll(db, columns, 1.0, 0.0);
-    if (!steps.Next())
-        return kFailed;
-    WriteTwoCategories(db, y, "1", 1.0, static_cast<std::int64_t>(hits.size()), "0", 0.0, misses);
-    WriteEncoding(db, "1", std::nullopt, 1.0, 0.0);
-    if (db.TableExists("DiscretizedByAverageColumn")) {
-        db.Exec("DELETE FROM DiscretizedByAverageColumn");
-        db.Prepare("INSERT INTO DiscretizedByAverageColumn (ColumnIndex, Average) VALUES (?, ?)")
-            .Bind(1, y)
-            .Bind(2, threshold)
-            .Run();
-    }
-    if (!steps.Next())
-        return kFailed;
-    transaction.Commit();
-    return kSuccess;
-}
-
-// Runs `work` on a connection of its own to the file at `path`, whose
-// statements stop within about a millisecond of `goOn` saying no: the
-// transaction under way is then rolled back and kFailed answered.
-template <typename Work>
-long OnWorkingFile(const std::string& path, const ContinueCallback& goOn, const Work& work)
-{
-    runfile::SqliteDb db(path, runfile::SqliteDb::Mode::ReadWrite);
-    TuneForBulkWork(db);
-    StopInStatements stop(db, goOn);
-    try {
-        return work(db);
-    } catch (const MrvnError&) {
-        if (stop.Stopped())
-            return kFailed;
-        throw;
-    }
-}
-
-} // namespace
-
 long MergeResponseClassesEx(const std::string& path, const std::string& singledOut, double positive, double negative,
                             const ProgressCallback& progress, const ContinueCallback& goOn)
 {
     if (singledOut.empty() || positive == negative || std::isnan(positive) || std::isnan(negative))
         return kFailed;
-    return OnWorkingFile(path, goOn, [&](runfile::SqliteDb& db) {
-        return MergeIn(db, singledOut, positive, negative, progress, goOn);
+    return RunStoppable(goOn, [&](runfile::WorkStop& stop) {
+        runfile::SqliteDb db(path, runfile::SqliteDb::Mode::ReadWrite);
+        const runfile::StatementInterrupt interrupt(db, stop);
+        const ContinueCallback asking = stop.GoOn();
+        TuneForBulkWork(db);
+        const int columns = DataColumns(db, kTraining);
+        if (columns < 1)
+            return kFailed;
+        const int y = columns - 1;
+        const std::string response = runfile::DataColumnName(y);
+        const std::optional<double> value = ClassValue(db, response, singledOut);
+        if (!value)
+            return kFailed;
+
+        std::vector<std::int64_t> hits;
+        std::int64_t trainingHits = 0, trainingMisses = 0, misses = 0;
+        for (const char* table : {kTraining, kValidation}) {
+            for (const Record& r : ReadResponses(db, table, y, &stop)) {
+                const bool hit = r.Response == *value;
+                if (hit)
+                    hits.push_back(r.Id);
+                else
+                    ++misses;
+                if (table == kTraining)
+                    (hit ? trainingHits : trainingMisses) += 1;
+            }
+        }
+        if (trainingHits == 0 || trainingMisses == 0)
+            return kFailed;
+
+        Steps steps(progress, asking, 3);
+        if (!steps.Next())
+            return kFailed;
+        runfile::SqliteTransaction transaction(db);
+        FillHits(db, hits);
+        RecodeAll(db, columns, positive, negative);
+        if (!steps.Next())
+            return kFailed;
+        WriteTwoCategories(db, y, singledOut, positive, static_cast<std::int64_t>(hits.size()), "Not " + singledOut,
+                           negative, misses);
+        WriteEncoding(db, singledOut, value, positive, negative);
+        if (!steps.Next())
+            return kFailed;
+        transaction.Commit();
+        return kSuccess;
     });
 }
 
@@ -290,8 +199,72 @@ long ChangeDiscretization(const std::string& path, long kind, double threshold, 
 {
     if (kind != kUserDefined && kind != kAverage && kind != kMidrange && kind != kMedian)
         return kFailed;
-    return OnWorkingFile(path, goOn,
-                         [&](runfile::SqliteDb& db) { return DiscretizeIn(db, kind, threshold, progress, goOn); });
+    return RunStoppable(goOn, [&](runfile::WorkStop& stop) {
+        runfile::SqliteDb db(path, runfile::SqliteDb::Mode::ReadWrite);
+        const runfile::StatementInterrupt interrupt(db, stop);
+        const ContinueCallback asking = stop.GoOn();
+        TuneForBulkWork(db);
+        const int columns = DataColumns(db, kTraining);
+        if (columns < 1)
+            return kFailed;
+        const int y = columns - 1;
+        const std::string response = runfile::DataColumnName(y);
+
+        const std::vector<Record> training = ReadResponses(db, kTraining, y, &stop);
+        if (training.empty())
+            return kFailed;
+        if (kind != kUserDefined) {
+            std::vector<double> values;
+            values.reserve(training.size());
+            for (const Record& r : training)
+                values.push_back(r.Response);
+            const ResponseStatistics s = ComputeResponseStatistics(std::move(values));
+            threshold = kind == kAverage ? s.Average : kind == kMidrange ? s.Midrange : s.Median;
+        }
+        if (std::isnan(threshold))
+            return kFailed;
+
+        std::vector<std::int64_t> hits;
+        std::int64_t trainingHits = 0, misses = 0;
+        for (const Record& r : training) {
+            if (r.Response > threshold) {
+                hits.push_back(r.Id);
+                ++trainingHits;
+            }
+        }
+        const std::int64_t trainingMisses = static_cast<std::int64_t>(training.size()) - trainingHits;
+        if (trainingHits == 0 || trainingMisses == 0)
+            return kFailed;
+        misses = trainingMisses;
+        for (const Record& r : ReadResponses(db, kValidation, y, &stop)) {
+            if (r.Response > threshold)
+                hits.push_back(r.Id);
+            else
+                ++misses;
+        }
+
+        Steps steps(progress, asking, 3);
+        if (!steps.Next())
+            return kFailed;
+        runfile::SqliteTransaction transaction(db);
+        FillHits(db, hits);
+        RecodeAll(db, columns, 1.0, 0.0);
+        if (!steps.Next())
+            return kFailed;
+        WriteTwoCategories(db, y, "1", 1.0, static_cast<std::int64_t>(hits.size()), "0", 0.0, misses);
+        WriteEncoding(db, "1", std::nullopt, 1.0, 0.0);
+        if (db.TableExists("DiscretizedByAverageColumn")) {
+            db.Exec("DELETE FROM DiscretizedByAverageColumn");
+            db.Prepare("INSERT INTO DiscretizedByAverageColumn (ColumnIndex, Average) VALUES (?, ?)")
+                .Bind(1, y)
+                .Bind(2, threshold)
+                .Run();
+        }
+        if (!steps.Next())
+            return kFailed;
+        transaction.Commit();
+        return kSuccess;
+    });
 }
 
 } // namespace datalib

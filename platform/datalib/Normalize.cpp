@@ -24,7 +24,7 @@ constexpr std::int64_t kStepRows = 4096;
 // Backup twins) reach SQL.
 constexpr const char* kTables[] = {"TrainingSet", "TestingSet"};
 
-struct Stopped {};
+using workfile::Stopped;
 
 std::string Quoted(const std::string& name) { return runfile::QuoteIdentifier(name); }
 
@@ -304,7 +304,7 @@ class Normalizer {
 public:
     Normalizer(const ProgressCallback& progress, const ContinueCallback& goOn, runfile::SqliteDb& db)
         : m_progress(progress)
-        , m_goOn(goOn)
+        , m_stop(goOn)
         , m_db(db)
     {}
 
@@ -313,11 +313,14 @@ public:
         if (!FindTables())
             return kFailed;
         const bool restoreOnly = type == normalization::kNone;
+        // The question is asked from inside SQLite too, until the savepoint
+        // was rolled back or released.
+        const runfile::StatementInterrupt interrupt(m_db, m_stop);
         // Declared before the savepoint (files are attached only outside a
         // transaction), so that the scratch files go after it. Until the
         // parts are built, this connection reads nothing of them (tables
         // are looked up in "main" only), else it would keep them locked.
-        workfile::ScratchParts scratch(m_db);
+        workfile::ScratchParts scratch(m_db, &m_stop);
         if (!restoreOnly && WorthParts())
             scratch.Attach(workfile::ScratchParts::Count());
         runfile::SqliteTransaction sp(m_db);
@@ -330,6 +333,8 @@ public:
             if (BuildInParts(scratch, scales)) {
                 from = kPartsEnd;
                 Check(from);
+            } else if (m_stop.WasStopped()) {
+                throw Stopped{};
             }
             // Every table is built before any old one is dropped: pages freed
             // in this transaction and taken again in it would have to be read
@@ -360,7 +365,7 @@ private:
     // Throws Stopped when the caller asks to stop; reports the fraction done.
     void Check(double fraction)
     {
-        if (m_goOn && !m_goOn())
+        if (m_stop.Stopped())
             throw Stopped{};
         if (m_progress)
             m_progress(fraction);
@@ -420,9 +425,14 @@ private:
                 std::vector<Holding> parts(workfile::kReadParts);
                 const auto read = [&](runfile::SqliteDb& part, std::int64_t first, std::int64_t last, int k,
                                       const std::atomic<bool>&) {
+                    const runfile::StatementInterrupt interrupt(part, m_stop);
                     parts[static_cast<std::size_t>(k)] = Walk(part, t, " WHERE row BETWEEN ? AND ?", first, last);
                 };
-                if (workfile::ReadInParts(path, low, high, read, {})) {
+                const auto wait = [&] {
+                    if (m_stop.Stopped())
+                        throw Stopped{};
+                };
+                if (workfile::ReadInParts(path, low, high, read, wait)) {
                     Holding h;
                     for (const Holding& part : parts) {
                         h.Present += part.Present;
@@ -726,7 +736,7 @@ private:
     }
 
     const ProgressCallback& m_progress;
-    const ContinueCallback& m_goOn;
+    runfile::WorkStop m_stop;
     runfile::SqliteDb& m_db;
     std::vector<Table> m_tables;
     std::int64_t m_changesAtStart = 0; // records changed before the transaction

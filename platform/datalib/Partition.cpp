@@ -187,12 +187,18 @@ long Bounded(long training, long total) { return std::clamp(training, std::min(2
 
 } // namespace
 
-long PartitionDataSets(const std::string& path, long training, long validation, long method, long seed,
-                       const ProgressCallback& progress, const ContinueCallback& goOn)
+namespace {
+
+// The partition itself; a no to the question of `stop` ends it as SQLite
+// tells (MrvnError from the statement it interrupted) or as Stopped.
+long Partition(const std::string& path, long training, long validation, long method, long seed,
+               const ProgressCallback& progress, runfile::WorkStop& stop)
 {
-    if (method != kPartitions && method != kRandomShuffle && method != kOddsEvens)
-        return kFailed;
     runfile::SqliteDb db(path, runfile::SqliteDb::Mode::ReadWrite);
+    // Declared after the connection and before the transaction: the
+    // question is asked until the transaction was rolled back or committed.
+    const runfile::StatementInterrupt interrupt(db, stop);
+    const ContinueCallback goOn = stop.GoOn();
     TuneForBulkWork(db);
     const int columns = DataColumns(db, kTraining);
     if (columns < 1)
@@ -203,15 +209,19 @@ long PartitionDataSets(const std::string& path, long training, long validation, 
     const int y = columns - 1;
 
     // Every record, in record order.
-    std::vector<Record> records = ReadResponses(db, kTraining, y);
+    std::vector<Record> records = ReadResponses(db, kTraining, y, &stop);
     std::vector<char> wasTraining(records.size(), 1);
-    for (const Record& r : ReadResponses(db, kValidation, y)) {
+    for (const Record& r : ReadResponses(db, kValidation, y, &stop)) {
         records.push_back(r);
         wasTraining.push_back(0);
     }
+    if (stop.WasStopped())
+        return kFailed;
     std::vector<std::size_t> order(records.size());
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return records[a].Id < records[b].Id; });
+    if (stop.WasStopped())
+        return kFailed;
     const long total = static_cast<long>(records.size());
     // The first id of each part but the first, for building the new tables
     // in parts: about as many records in each.
@@ -295,7 +305,7 @@ long PartitionDataSets(const std::string& path, long training, long validation, 
             plan(kValidationBackup, kTrainingBackup, true, true);
     }
     // Declared before the transaction, so that the scratch files go after it.
-    ScratchParts scratch(db);
+    ScratchParts scratch(db, &stop);
     bool builtInParts = false;
     if (inParts) {
         std::vector<std::string> names;
@@ -348,6 +358,18 @@ long PartitionDataSets(const std::string& path, long training, long validation, 
         return kFailed;
     transaction.Commit();
     return kSuccess;
+}
+
+} // namespace
+
+long PartitionDataSets(const std::string& path, long training, long validation, long method, long seed,
+                       const ProgressCallback& progress, const ContinueCallback& goOn)
+{
+    if (method != kPartitions && method != kRandomShuffle && method != kOddsEvens)
+        return kFailed;
+    return RunStoppable(goOn, [&](runfile::WorkStop& stop) {
+        return Partition(path, training, validation, method, seed, progress, stop);
+    });
 }
 
 long CalculateDefaultPartitionSizeFF(long total, long variables, long& useMiniBatch, long& batchSize)

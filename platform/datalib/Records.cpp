@@ -3,6 +3,7 @@
 #include "interfaces/MrvnError.h"
 #include "platform/core/runfile/RunFileSchema.h"
 #include "platform/core/runfile/SqliteDb.h"
+#include "platform/core/runfile/SqliteInterrupt.h"
 #include "platform/datalib/Normalize.h"
 #include "platform/datalib/WorkFile.h"
 
@@ -85,10 +86,13 @@ long DeleteRecordsEx(const std::string& path, const std::vector<long>& recordIds
     if (ids.empty())
         return kFailed;
     try {
-        runfile::SqliteDb db(path, runfile::SqliteDb::Mode::ReadWrite);
-        TuneForBulkWork(db);
-        StopInStatements stop(db, goOn);
-        return DeleteIn(db, ids, normalizationType, includeResponse, newMin, newMax, deleted, progress, goOn);
+        return RunStoppable(goOn, [&](runfile::WorkStop& stop) {
+            runfile::SqliteDb db(path, runfile::SqliteDb::Mode::ReadWrite);
+            const runfile::StatementInterrupt interrupt(db, stop);
+            TuneForBulkWork(db);
+            return DeleteIn(db, ids, normalizationType, includeResponse, newMin, newMax, deleted, progress,
+                            stop.GoOn());
+        });
     } catch (const MrvnError&) {
         return kFailed;
     }

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <sqlite3.h>
 #include <string_view>
 #include <system_error>
@@ -65,7 +66,7 @@ std::string ColumnList(int columns)
     return list;
 }
 
-std::vector<Record> ReadResponses(runfile::SqliteDb& db, const char* table, int responseColumn)
+std::vector<Record> ReadResponses(runfile::SqliteDb& db, const char* table, int responseColumn, runfile::WorkStop* stop)
 {
     std::vector<Record> records;
     if (!db.TableExists(table))
@@ -86,7 +87,11 @@ std::vector<Record> ReadResponses(runfile::SqliteDb& db, const char* table, int 
             while (!stop.load() && s.Step())
                 into.push_back({s.GetInt64(0), s.GetDouble(1)});
         };
-        if (ReadInParts(path, low, high, read, {})) {
+        const auto wait = [stop] {
+            if (stop && stop->Stopped())
+                throw Stopped{};
+        };
+        if (ReadInParts(path, low, high, read, wait)) {
             for (const auto& part : parts)
                 records.insert(records.end(), part.begin(), part.end());
             return records;
@@ -304,6 +309,9 @@ bool ScratchParts::Build(const std::string& path, const std::vector<std::string>
         return false;
     const auto writePart = [&](std::size_t k, std::int64_t first, std::int64_t last) {
         runfile::SqliteDb part(m_paths[k], runfile::SqliteDb::Mode::Create);
+        std::optional<runfile::StatementInterrupt> interrupt;
+        if (m_stop)
+            interrupt.emplace(part, *m_stop);
         part.Exec("PRAGMA journal_mode = OFF");
         part.Exec("PRAGMA synchronous = OFF");
         for (const std::string& table : tables)
@@ -337,9 +345,17 @@ bool ScratchParts::Build(const std::string& path, const std::vector<std::string>
     }
     if (!failed) {
         try {
+            // The count of a table is one long step of SQLite's: watched.
             for (const std::string& table : visit) {
-                if (m_db.TableExists(table))
-                    m_db.Exec("SELECT COUNT(*) FROM " + runfile::QuoteIdentifier(table));
+                if (m_stop && m_stop->WasStopped())
+                    break;
+                if (!m_db.TableExists(table))
+                    continue;
+                const auto count = [&] { m_db.Exec("SELECT COUNT(*) FROM " + runfile::QuoteIdentifier(table)); };
+                if (m_stop)
+                    runfile::WatchingStep(m_db, *m_stop, count);
+                else
+                    count();
             }
         } catch (const MrvnError&) {
             // Only slower.
@@ -347,7 +363,7 @@ bool ScratchParts::Build(const std::string& path, const std::vector<std::string>
     }
     for (std::thread& t : threads)
         t.join();
-    return !failed;
+    return !failed && !(m_stop && m_stop->WasStopped());
 }
 
 void ScratchParts::CopyInto(const std::string& table, const std::string& target)
@@ -355,27 +371,6 @@ void ScratchParts::CopyInto(const std::string& table, const std::string& target)
     for (const std::string& schema : m_attached)
         m_db.Exec("INSERT INTO main." + runfile::QuoteIdentifier(target) + " SELECT * FROM " + schema + "."
                   + runfile::QuoteIdentifier(table));
-}
-
-StopInStatements::StopInStatements(runfile::SqliteDb& db, const ContinueCallback& goOn) : m_db(db), m_goOn(goOn)
-{
-    constexpr int kSteps = 20000;
-    if (m_goOn)
-        sqlite3_progress_handler(m_db.Handle(), kSteps, &StopInStatements::Ask, this);
-}
-
-StopInStatements::~StopInStatements()
-{
-    if (m_goOn && m_db.IsOpen())
-        sqlite3_progress_handler(m_db.Handle(), 0, nullptr, nullptr);
-}
-
-int StopInStatements::Ask(void* self)
-{
-    auto* me = static_cast<StopInStatements*>(self);
-    if (!me->m_stopped && !me->m_goOn())
-        me->m_stopped = true;
-    return me->m_stopped ? 1 : 0;
 }
 
 bool Steps::Next()

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "interfaces/MrvnError.h"
 #include "platform/core/runfile/SqliteDb.h"
+#include "platform/core/runfile/SqliteInterrupt.h"
 #include "platform/datalib/DataLib.h"
 
 #include <atomic>
@@ -42,8 +44,33 @@ int DataColumns(runfile::SqliteDb& db, const char* table);
 std::int64_t RowCount(runfile::SqliteDb& db, const char* table);
 // "d0, d1, ..., dn" for `columns` columns.
 std::string ColumnList(int columns);
+// Thrown when the go-on question of an operation was answered no between
+// two of its statements (one under way fails as SQLite tells, MrvnError).
+struct Stopped {};
+
+// Runs `work` (long(runfile::WorkStop&)) with a stop asking `goOn`; work
+// that a no ended (Stopped, or a statement it interrupted: MrvnError)
+// answers kFailed. Other errors go on.
+template <class Work>
+long RunStoppable(const ContinueCallback& goOn, const Work& work)
+{
+    runfile::WorkStop stop(goOn);
+    try {
+        return work(stop);
+    } catch (const Stopped&) {
+        return kFailed;
+    } catch (const MrvnError&) {
+        if (stop.WasStopped())
+            return kFailed;
+        throw;
+    }
+}
+
 // Record ids and responses of a table in record order (empty when absent).
-std::vector<Record> ReadResponses(runfile::SqliteDb& db, const char* table, int responseColumn);
+// With `stop`, a no to its question ends the reading (Stopped, or the
+// statement interrupted when `db` asks it from inside SQLite).
+std::vector<Record> ReadResponses(runfile::SqliteDb& db, const char* table, int responseColumn,
+                                  runfile::WorkStop* stop = nullptr);
 // Creates a data table like the training set's (row as key, or as a plain
 // column for a Backup twin) unless it exists.
 void EnsureTable(runfile::SqliteDb& db, const char* table, int columns, bool backup);
@@ -112,7 +139,10 @@ public:
     // 8 (SQLite attaches only so many files at once).
     static std::size_t Count();
 
-    explicit ScratchParts(runfile::SqliteDb& db) : m_db(db) {}
+    // With `stop`, the parts' connections ask its question from inside
+    // SQLite and a no ends Build early (false), as does the visit of the
+    // run file's pages.
+    explicit ScratchParts(runfile::SqliteDb& db, runfile::WorkStop* stop = nullptr) : m_db(db), m_stop(stop) {}
     ~ScratchParts();
     ScratchParts(const ScratchParts&) = delete;
     ScratchParts& operator=(const ScratchParts&) = delete;
@@ -145,28 +175,10 @@ public:
 
 private:
     runfile::SqliteDb& m_db;
+    runfile::WorkStop* m_stop;
     std::string m_folder;
     std::vector<std::string> m_paths;
     std::vector<std::string> m_attached;
-};
-
-// While it lives, SQLite asks `goOn` every few thousand steps of the
-// statements of `db` (about a millisecond of work); a no interrupts the
-// statement under way, which then throws. Stopped() tells the stop apart
-// from a failure.
-class StopInStatements {
-public:
-    StopInStatements(runfile::SqliteDb& db, const ContinueCallback& goOn);
-    ~StopInStatements();
-    StopInStatements(const StopInStatements&) = delete;
-    StopInStatements& operator=(const StopInStatements&) = delete;
-    bool Stopped() const { return m_stopped; }
-
-private:
-    static int Ask(void* self);
-    runfile::SqliteDb& m_db;
-    const ContinueCallback& m_goOn;
-    bool m_stopped = false;
 };
 
 // Follows an operation's steps: reports progress and asks whether to go on.

@@ -1,4 +1,5 @@
 #include "platform/core/runfile/RunFileReader.h"
+#include "platform/core/runfile/SqliteInterrupt.h"
 
 #include <algorithm>
 #include <atomic>
@@ -250,104 +251,19 @@ std::atomic<long> s_stoppedReads{0};
 // From this many records on, the count of a table is watched.
 constexpr std::int64_t kWatchedCountRows = 100000;
 
-// The go-on question of one read, shared by the threads that read its parts:
-// once answered no, it stays no.
-class ReadStop {
-public:
-    explicit ReadStop(const work::ContinueCallback& goOn) : m_goOn(goOn) {}
-    bool Asks() const { return static_cast<bool>(m_goOn); }
-    bool Stopped()
-    {
-        if (m_stopped.load(std::memory_order_relaxed))
-            return true;
-        if (!m_goOn || m_goOn())
-            return false;
-        if (!m_stopped.exchange(true))
-            ++s_stoppedReads;
-        return true;
-    }
-    bool WasStopped() const { return m_stopped.load(); }
-
-private:
-    const work::ContinueCallback& m_goOn;
-    std::atomic<bool> m_stopped{false};
-};
-
-// Asks the question from inside SQLite while one of its statements runs (a
-// count or a search scans the whole table before its first row): a no
-// interrupts the statement. Only while the read asks one. SQLite calls its
-// progress handler between the steps of its program only, and the count of
-// a large table is one step that reads every page: while it runs a watcher
-// asks and interrupts the connection (SQLite checks for that page by page).
-class StatementStop {
-public:
-    StatementStop(SqliteDb& db, ReadStop& stop) : m_db(db), m_stop(stop)
-    {
-        if (m_stop.Asks())
-            sqlite3_progress_handler(m_db.Handle(), kSteps, &StatementStop::Ask, this);
-    }
-    ~StatementStop()
-    {
-        if (m_stop.Asks() && m_db.IsOpen())
-            sqlite3_progress_handler(m_db.Handle(), 0, nullptr, nullptr);
-    }
-    StatementStop(const StatementStop&) = delete;
-    StatementStop& operator=(const StatementStop&) = delete;
-
-    // Runs `step` (one long step of SQLite's) with the watcher asking.
-    template <class Step>
-    void Watching(const Step& step)
-    {
-        if (!m_stop.Asks()) {
-            step();
-            return;
-        }
-        std::mutex mutex;
-        std::condition_variable wake;
-        bool ended = false;
-        std::thread watcher([&] {
-            std::unique_lock lock(mutex);
-            while (!wake.wait_for(lock, kWatchEvery, [&] { return ended; }))
-                if (m_stop.Stopped()) {
-                    // Safe from another thread while the connection is
-                    // open; it stays open until the watcher was joined.
-                    sqlite3_interrupt(m_db.Handle());
-                    return;
-                }
-        });
-        struct Join {
-            std::mutex& Mutex;
-            std::condition_variable& Wake;
-            bool& Ended;
-            std::thread& Watcher;
-            ~Join()
-            {
-                {
-                    std::lock_guard lock(Mutex);
-                    Ended = true;
-                }
-                Wake.notify_one();
-                Watcher.join();
-            }
-        } join{mutex, wake, ended, watcher};
-        step();
-    }
-
-private:
-    // About a millisecond of SQLite's work.
-    static constexpr int kSteps = 20000;
-    static constexpr std::chrono::milliseconds kWatchEvery{10};
-    static int Ask(void* self) { return static_cast<StatementStop*>(self)->m_stop.Stopped() ? 1 : 0; }
-    SqliteDb& m_db;
-    ReadStop& m_stop;
-};
+// The go-on question of one read, shared by the threads that read its parts
+// (WorkStop), asked from inside SQLite while a statement runs
+// (StatementInterrupt: a count or a search scans the whole table before its
+// first row).
+using ReadStop = WorkStop;
+using StatementStop = StatementInterrupt;
 } // namespace
 
 long RunFileReader::StoppedReads() { return s_stoppedReads.load(); }
 
 DataMatrix RunFileReader::ReadData(DataTable table, const work::ContinueCallback& goOn)
 {
-    ReadStop stop(goOn);
+    ReadStop stop(goOn, [] { ++s_stoppedReads; });
     const auto stopped = [&] {
         return MrvnError(kReadStopped, kSource,
                          std::string("The reading of the table ") + DataTableName(table) + " was stopped.");

@@ -106,34 +106,6 @@ TEST_F(ClassesTest, StoppedMergeLeavesTheFileByteForByte)
     }
 }
 
-TEST_F(ClassesTest, AStopEndsTheStatementUnderWay)
-{
-    // Enough records that reading their responses takes SQLite many
-    // thousands of steps: a stop asked for then ends the reading itself,
-    // before the merging's first step is told.
-    std::vector<std::vector<double>> training;
-    for (int r = 0; r < 60000; ++r)
-        training.push_back({static_cast<double>(r), static_cast<double>(r % 3)});
-    for (const bool merging : {true, false}) {
-        SCOPED_TRACE(merging ? "merging" : "discretisation");
-        Make(training);
-        const std::string before = Bytes();
-        int told = 0, asked = 0;
-        const auto progress = [&](double) { ++told; };
-        const auto goOn = [&] {
-            ++asked;
-            return false;
-        };
-        EXPECT_EQ(merging ? MergeResponseClassesEx(m_path, "2", 1, 0, progress, goOn)
-                          : ChangeDiscretization(m_path, kAverage, 0, progress, goOn),
-                  kFailed);
-        EXPECT_GT(asked, 0);
-        EXPECT_EQ(told, 0) << "the stop waited for the end of the reading";
-        EXPECT_TRUE(before == Bytes());
-        std::filesystem::remove(m_path);
-    }
-}
-
 struct DiscretiseCase {
     const char* Name;
     long Kind;

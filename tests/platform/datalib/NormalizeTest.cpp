@@ -623,25 +623,24 @@ TEST_F(NormalizeInPartsTest, AStopOnceThePartsAreBuiltLeavesTheFileAsItWasAndNoS
         const bool noFreePages = Count("pragma_freelist_count WHERE freelist_count = 0") == 1;
         EXPECT_TRUE(noFreePages || from != norm::kNone);
         // Stops at the first question once the statistics are read (the
-        // parts then built), then at the next, ... until it runs through.
+        // parts then being built: SQLite asks while their statements run),
+        // then at the second, the fourth, ... until it runs through.
         long result = datalib::kFailed;
-        for (int stopAt = 1; result != datalib::kSuccess && stopAt < 20; ++stopAt) {
+        std::uintmax_t scratchMost = 0;
+        for (int stopAt = 1; result != datalib::kSuccess && stopAt < (1 << 20); stopAt *= 2) {
             double reached = 0;
             int asked = 0;
-            std::uintmax_t scratchAtStop = 0;
+            scratchMost = 0;
             result = Run(
                 norm::kMinMax, false, -1, 1,
                 [&] {
-                    if (reached < 0.5 || ++asked < stopAt)
+                    if (reached < 0.5)
                         return true;
-                    scratchAtStop = scratch->Bytes();
-                    return false;
+                    scratchMost = std::max(scratchMost, scratch->Bytes());
+                    return ++asked < stopAt;
                 },
                 [&](double f) { reached = f; });
             if (result != datalib::kSuccess) {
-                if (stopAt == 1) { // the first stop comes right after the parts are built
-                    EXPECT_GT(scratchAtStop, std::uintmax_t{8} * kRecords) << "not built in parts";
-                }
                 EXPECT_TRUE(Dump() == records) << "stopped at question " << stopAt;
                 if (noFreePages) {
                     EXPECT_TRUE(Bytes() == before) << "stopped at question " << stopAt;
@@ -649,6 +648,8 @@ TEST_F(NormalizeInPartsTest, AStopOnceThePartsAreBuiltLeavesTheFileAsItWasAndNoS
                 EXPECT_EQ(scratch->Entries(), 0u);
             }
         }
+        // The run that went through built its tables in parts.
+        EXPECT_GT(scratchMost, std::uintmax_t{8} * kRecords) << "not built in parts";
         EXPECT_EQ(result, datalib::kSuccess);
     }
 }

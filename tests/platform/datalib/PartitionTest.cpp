@@ -321,11 +321,11 @@ TEST_F(PartitionInPartsTest, EveryRecordAndItsBackupEndInTheirSetAndTheScratchGo
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         MakeLarge(c.KeyedBackups);
+        // The most the scratch files held at any question (the question
+        // is asked while the parts are built and once they are).
         std::uintmax_t scratchDuring = 0;
-        int asked = 0;
         ASSERT_EQ(kSuccess, PartitionDataSets(m_path, c.Training, kRecords - c.Training, c.Method, 5, {}, [&] {
-                      if (++asked == 2) // the parts are built by now
-                          scratchDuring = m_scratch->Bytes();
+                      scratchDuring = std::max(scratchDuring, m_scratch->Bytes());
                       return true;
                   }));
         // Every record of the sets and their twins in the parts, at more

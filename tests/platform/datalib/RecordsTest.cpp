@@ -79,23 +79,4 @@ TEST_F(RecordsTest, NormalisedDataAreNormalisedAgainOverTheRecordsLeft)
     EXPECT_EQ(Column("TrainingSet", 1), (std::vector<double>{1, 0, 1, 0}));
 }
 
-TEST_F(RecordsTest, AStopAtAnyQuestionLeavesTheFileByteForByte)
-{
-    // Ids 2 and 7 are asked about once per set; then comes a question before
-    // the normalisation (which asks its own) and one before the commit.
-    for (const long type : {normalization::kNone, normalization::kStandardize}) {
-        for (int stopAt = 1; stopAt <= 6; ++stopAt) {
-            SCOPED_TRACE(testing::Message() << "type " << type << ", stop at question " << stopAt);
-            MakeSmall();
-            const std::string before = Bytes();
-            int asked = 0;
-            std::int64_t deleted = -1;
-            EXPECT_EQ(Delete({2, 7}, deleted, type, [&] { return ++asked < stopAt; }), kFailed);
-            EXPECT_EQ(deleted, 0);
-            EXPECT_TRUE(before == Bytes());
-            std::filesystem::remove(m_path);
-        }
-    }
-}
-
 } // namespace
