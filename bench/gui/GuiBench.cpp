@@ -34,7 +34,9 @@
 // Prototypes", cancelled after --cancel-after, then to its end), analysis (the logistic regression analysis
 // window's test of the model, to the window and stopped after --stop-after; on the run "logistic", a
 // logistic regression run of `records` x 11 made only when --runs names it). --runs picks the runs
-// (large, classes, logistic); --generations sets the overhead run's length (default 20); --stop-after=MS
+// (large, classes, logistic, classes3); merge (class merging, cancelled after --prep-cancel-after, then to its
+// end, on the run "classes3", a classification run of `records` x 11 of three classes made only when --runs
+// names it), delete (Data > Delete Records of three records, cancelled, then to their end); --generations sets the overhead run's length (default 20); --stop-after=MS
 // when Test All's Stop is clicked
 // after the click on Test All (default 1500: while a large run's records are
 // read; later, while the models are tested); --cancel-after=MS when
@@ -301,7 +303,7 @@ double Mb(long kb) { return kb / 1024.0; }
 // (classification); the training records' inputs, with their names, go to
 // `path`.csv for scoring to a file.
 void MakeRun(const QString& templatePath, const QString& path, int records, int columns, bool classes,
-             bool logistic = false)
+             bool logistic = false, int classCount = 2)
 {
     testsupport::GeneratedRun spec;
     spec.Records = records;
@@ -311,8 +313,11 @@ void MakeRun(const QString& templatePath, const QString& path, int records, int 
     spec.Classes = classes;
     spec.Logistic = logistic;
     spec.Source = QStringLiteral("bench.csv");
-    spec.Response = [classes](const std::vector<double>& x) {
+    spec.ClassCount = classCount;
+    spec.Response = [classes, classCount](const std::vector<double>& x) {
         const double y = x[0] + 0.5 * x[1] - x[2];
+        if (classes && classCount > 2)
+            return y < -50.0 ? 0.0 : y < 50.0 ? 1.0 : 2.0;
         return classes ? (y > 0 ? 1.0 : 0.0) : y;
     };
     const wizard::NewRunData run = testsupport::WriteGeneratedRun(spec, templatePath, path);
@@ -1092,6 +1097,39 @@ public:
         DataCommand("Data > Partition, Cancel", cmd::kPartitionDataSets, shuffle, cancelAfterMs);
     }
 
+    // Class merging on a run of three classes: the last class singled out,
+    // cancelled first, then to its end.
+    void Merge(int cancelAfterMs)
+    {
+        const auto singleOut = [](QDialog& dialog) {
+            Click(dialog, "optType0");
+            if (auto* classes = Child<QComboBox>(dialog, "cmbPositiveClass"); classes && classes->count() > 0) {
+                classes->setCurrentIndex(classes->count() - 1);
+                emit classes->activated(classes->count() - 1);
+            }
+            Click(dialog, "OKButton");
+        };
+        DataCommand("Merge classes, Cancel", cmd::kMergeClasses, singleOut, cancelAfterMs);
+        DataCommand("Merge classes", cmd::kMergeClasses, singleOut);
+    }
+
+    // Data > Delete Records: three records (two training, one validation
+    // at the run's last id), cancelled first, then to their end.
+    void DeleteRecords(int cancelAfterMs)
+    {
+        const auto run = CurrentRun();
+        const long last = run ? run->RecordCount() : 3;
+        const auto ids = [last](QDialog& dialog) {
+            if (auto* box = Child<QLineEdit>(dialog, "txtMin"))
+                box->setText(QStringLiteral("1 2 %1").arg(last));
+            Click(dialog, "OKButton");
+        };
+        DataCommand("Delete Records, Cancel", cmd::kDeleteRecords, ids, cancelAfterMs);
+        DataCommand("Delete Records (3)", cmd::kDeleteRecords, ids);
+        if (const auto after = CurrentRun())
+            std::printf("    records after the deletion: %ld\n", static_cast<long>(after->RecordCount()));
+    }
+
     // Data > Normalize: standardised, undone, then standardised and
     // cancelled.
     void Normalise(int cancelAfterMs)
@@ -1321,6 +1359,10 @@ int main(int argc, char* argv[])
     // Only when asked for: the logistic regression analysis needs it.
     if (runs.count("logistic"))
         chosen.push_back({"logistic", logistic, records * 11.0 * 8 / 1048576.0});
+    // Only when asked for: class merging needs more than two classes.
+    const QString classes3 = dir + QStringLiteral("/classes3.gep");
+    if (runs.count("classes3"))
+        chosen.push_back({"classes3", classes3, records * 11.0 * 8 / 1048576.0});
     QElapsedTimer making;
     making.start();
     for (const BenchRun& run : chosen)
@@ -1328,6 +1370,8 @@ int main(int argc, char* argv[])
             MakeRun(QStringLiteral(MRVN_BIN_DIR "/templates/FF_1_3.db"), large, records, columns, false);
         else if (run.Path == logistic)
             MakeRun(QStringLiteral(MRVN_BIN_DIR "/templates/FF_1_3.db"), logistic, records, 11, true, true);
+        else if (run.Path == classes3)
+            MakeRun(QStringLiteral(MRVN_BIN_DIR "/templates/CL_1_3.db"), classes3, records, 11, true, false, 3);
         else
             MakeRun(QStringLiteral(MRVN_BIN_DIR "/templates/CL_1_3.db"), classes, classRecords, 11, true);
     const QString csv = dir + QStringLiteral("/to-import.csv");
@@ -1339,6 +1383,8 @@ int main(int argc, char* argv[])
             std::printf(" %d x %d function finding (raw data %.0f MB);", records, columns, run.DataMb);
         else if (run.Path == logistic)
             std::printf(" %d x 11 logistic regression;", records);
+        else if (run.Path == classes3)
+            std::printf(" %d x 11 classification of three classes;", records);
         else
             std::printf(" %d x 11 classification;", classRecords);
     if (wants("import"))
@@ -1410,6 +1456,10 @@ int main(int argc, char* argv[])
             bench.Partition(prepCancelAfterMs);
         if (wants("normalise"))
             bench.Normalise(prepCancelAfterMs);
+        if (wants("merge") && run.Path == classes3)
+            bench.Merge(prepCancelAfterMs);
+        if (wants("delete"))
+            bench.DeleteRecords(prepCancelAfterMs);
         if (wants("save"))
             bench.Save(run.Path);
         bench.Close();

@@ -1,13 +1,14 @@
 #include "library/data/RecordDeletion.h"
 
+#include "interfaces/IDataSet.h"
 #include "interfaces/IRunParameters.h"
 #include "interfaces/MrvnError.h"
 #include "interfaces/ProblemCategory.h"
 #include "library/data/DataPanelRules.h"
 #include "library/foundation/RunHelper.h"
-#include "platform/core/SqliteConnection.h"
+#include "library/foundation/WaitHelpers.h"
 #include "platform/core/runfile/keys/Data.h"
-#include "platform/datalib/Normalize.h"
+#include "platform/datalib/Records.h"
 
 #include <QVariant>
 
@@ -16,15 +17,9 @@ namespace {
 
 namespace keys = runfile::keys;
 
-// Undoes the open data edit and puts back the record counts that the
-// deletion wrote into the run's parameters.
-void Undo(IRun& run, const QVariant& trainSamples, const QVariant& testSamples)
+void SetSamples(IRun& run, const char* key, long rows)
 {
-    run.CancelDataEdit();
-    if (trainSamples.isValid())
-        foundation::RunHelper::SetParam(QString::fromLatin1(keys::kTrainSamples), trainSamples, &run);
-    if (testSamples.isValid())
-        foundation::RunHelper::SetParam(QString::fromLatin1(keys::kTestSamples), testSamples, &run);
+    foundation::RunHelper::SetParam(QString::fromLatin1(key), QVariant::fromValue(rows), &run);
 }
 
 } // namespace
@@ -38,15 +33,11 @@ QString ConstantResponseMessage(long problemCategory)
                           "dataset.\r\n\r\nPlease make sure to include both classes in the dataset.");
 }
 
-DeletionOutcome DeleteRecordsAndRenormalize(IRun& run, const std::vector<long>& recordIds,
-                                            const IRun::ProgressCallback& progress, const IRun::ContinueCallback& goOn)
+DeletionOutcome DeleteRecordsAndRenormalize(IRun& run, const std::vector<long>& recordIds, const DeletionRunner& runner)
 {
     DeletionOutcome outcome{datalib::kFailed, 0};
-    auto* connection = dynamic_cast<core::SqliteConnection*>(run.DataStore());
-    if (!connection || recordIds.empty())
+    if (recordIds.empty() || run.Path().isEmpty() || !run.GetDataset(IRun::kTraining))
         return outcome;
-    const QVariant trainSamples = foundation::RunHelper::GetParamSafe(QString::fromLatin1(keys::kTrainSamples), &run);
-    const QVariant testSamples = foundation::RunHelper::GetParamSafe(QString::fromLatin1(keys::kTestSamples), &run);
     const long type =
         foundation::RunHelper::GetParamNumber(QString::fromLatin1(keys::kNormalizationType), &run, 0).toLongLong();
     const double low =
@@ -57,40 +48,32 @@ DeletionOutcome DeleteRecordsAndRenormalize(IRun& run, const std::vector<long>& 
             .toDouble();
     const long category = run.ProblemCategory();
     const bool includeResponse = category != categories::kClassification && category != categories::kLogisticRegression;
+    const std::string path = run.Path().toStdString();
 
-    run.BeginDataEdit();
-    try {
-        const long deleted = run.DeleteRecords(recordIds, progress, goOn);
-        if (deleted == IRun::kDeleteRefused) {
-            Undo(run, trainSamples, testSamples);
-            outcome.Result = datalib::kConstantResponse;
-            return outcome;
-        }
-        // Only records actually deleted count as success; 0 means stopped or
-        // no such record.
-        if (deleted <= 0 || (goOn && !goOn())) {
-            Undo(run, trainSamples, testSamples);
-            return outcome;
-        }
-        // Normalised data are normalised again over the records left; data
-        // never normalised stay as they are.
-        if (type != 0) {
-            const datalib::ContinueCallback go = [&] { return !goOn || goOn(); };
-            const long normalised =
-                datalib::NormalizeDataSets({}, go, connection->Db(), type, includeResponse, low, high);
-            if (normalised != datalib::kSuccess) {
-                Undo(run, trainSamples, testSamples);
-                return outcome;
-            }
-        }
-        run.CommitDataEdit();
-        run.SetChanged(true);
-        outcome = {datalib::kSuccess, deleted};
+    std::int64_t deleted = 0;
+    const DeletionWork work = [&](const std::function<void(double)>& progress, const std::function<bool()>& goOn) {
+        return datalib::DeleteRecordsEx(path, recordIds, type, includeResponse, low, high, deleted, progress, goOn);
+    };
+    outcome.Result = runner ? runner(work) : work({}, {});
+    if (outcome.Result != datalib::kSuccess)
         return outcome;
-    } catch (...) {
-        Undo(run, trainSamples, testSamples);
-        throw;
-    }
+    outcome.Deleted = static_cast<long>(deleted);
+    // The run reads the records left; the data sets' sizes follow them.
+    foundation::WaitHelpers::ReloadDataSetsOffWindow(&run);
+    if (const auto training = run.GetDataset(IRun::kTraining))
+        SetSamples(run, keys::kTrainSamples, static_cast<long>(training->Rows()));
+    if (run.HasTestingSet())
+        if (const auto validation = run.GetDataset(IRun::kValidation))
+            SetSamples(run, keys::kTestSamples, static_cast<long>(validation->Rows()));
+    run.SetChanged(true);
+    return outcome;
+}
+
+DeletionOutcome DeleteRecordsAndRenormalize(IRun& run, const std::vector<long>& recordIds,
+                                            const IRun::ProgressCallback& progress, const IRun::ContinueCallback& goOn)
+{
+    return DeleteRecordsAndRenormalize(
+        run, recordIds, [&](const DeletionWork& work) { return work(progress, [&] { return !goOn || goOn(); }); });
 }
 
 } // namespace datapanel

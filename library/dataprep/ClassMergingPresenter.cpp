@@ -243,16 +243,21 @@ bool ClassMergingPresenter::Ok(QString& message)
         return false;
     }
     const long kindCode = ThresholdKinds()[static_cast<std::size_t>(m_kind)].second;
-    if (m_merging) {
-        QString last;
-        double positive = datalib::kMergedPositive, negative = datalib::kMergedNegative;
+    QString last;
+    double positive = datalib::kMergedPositive, negative = datalib::kMergedNegative;
+    if (m_merging)
         m_edit->MergeClasses(last, positive, negative);
-        if (datalib::MergeResponseClassesEx(path, singledOut.toStdString(), positive, negative) == datalib::kFailed) {
-            message = QStringLiteral("There was an error merging these classes. Please try again.");
-            return false;
-        }
-    } else if (datalib::ChangeDiscretization(path, kindCode, threshold) == datalib::kFailed) {
-        message = QStringLiteral("Cannot discretize because the response would have only one class.");
+    // The data library rewrites the working file through a connection of its
+    // own; a stop rolls it back.
+    const std::string singledOutText = singledOut.toStdString();
+    const bool merging = m_merging;
+    const Work work = [&](const std::function<void(double)>& progress, const std::function<bool()>& goOn) {
+        return merging ? datalib::MergeResponseClassesEx(path, singledOutText, positive, negative, progress, goOn)
+                       : datalib::ChangeDiscretization(path, kindCode, threshold, progress, goOn);
+    };
+    if ((m_runner ? m_runner(work) : work({}, {})) == datalib::kFailed) {
+        message = m_merging ? QStringLiteral("There was an error merging these classes. Please try again.")
+                            : QStringLiteral("Cannot discretize because the response would have only one class.");
         return false;
     }
     foundation::WaitHelpers::ReloadDataSetsOffWindow(m_run);

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -55,6 +56,13 @@ public:
     void Default();
     // Carries out the choice; false with the message when the dialog stays.
     bool Ok(QString& message);
+    // How the rewriting of the data runs: given the work (which reports its
+    // share done and asks whether to go on), it answers the work's result.
+    // The dialog runs it off the window's thread behind a wait form; by
+    // default it runs here and now.
+    using Work = std::function<long(const std::function<void(double)>&, const std::function<bool()>&)>;
+    using Runner = std::function<long(const Work&)>;
+    void SetRunner(Runner runner) { m_runner = std::move(runner); }
     QString HelpContext() const;
 
 private:
@@ -64,6 +72,7 @@ private:
 
     IRun* m_run;
     IDataSetEdit* m_edit;
+    Runner m_runner;
     int m_response = 0;
     long m_records = 0;
     long m_variables = 0;

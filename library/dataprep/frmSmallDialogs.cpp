@@ -5,6 +5,8 @@
 #include "library/foundation/HelpControl.h"
 #include "library/foundation/Hourglass.h"
 #include "library/foundation/UserPromptLib.h"
+#include "library/foundation/WaitHelpers.h"
+#include "library/foundation/frmWait.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -353,16 +355,46 @@ void frmClassMerging::CopyStatistics() { foundation::ClipBoardHelpers::CopyText(
 
 void frmClassMerging::PressOk()
 {
-    QApplication::processEvents();
     QString message;
     bool done = false;
+    // The rewriting of the data runs off the window's thread behind the wait
+    // form, whose Cancel rolls it back.
+    bool cancelled = false;
+    m_presenter->SetRunner([&](const ClassMergingPresenter::Work& work) {
+        foundation::frmWait* wait = nullptr;
+        foundation::WaitHelpers::ShowWait(wait, 0, 100, windowTitle(), QString(), this);
+        long result = 0;
+        try {
+            result = foundation::WaitHelpers::RunOffWindow(wait, work);
+        } catch (...) {
+            foundation::WaitHelpers::HideWait(wait);
+            throw;
+        }
+        cancelled = wait && wait->StopSel();
+        foundation::WaitHelpers::HideWait(wait);
+        return result;
+    });
+    // Meanwhile the dialog's buttons rest.
+    QList<std::pair<QPushButton*, bool>> buttons;
+    for (QPushButton* button : findChildren<QPushButton*>())
+        buttons.append({button, button->isEnabled()});
+    const auto enableButtons = [&](bool enable) {
+        for (const auto& [button, was] : buttons)
+            button->setEnabled(enable && was);
+    };
+    enableButtons(false);
     try {
-        foundation::Hourglass wait;
         done = m_presenter->Ok(message);
     } catch (const std::exception& error) {
+        m_presenter->SetRunner({});
+        enableButtons(true);
         Report(error);
         return;
     }
+    m_presenter->SetRunner({});
+    enableButtons(true);
+    if (cancelled && !done)
+        message = tr("The change of the classes was cancelled; nothing was changed.");
     if (!done) {
         if (!message.isEmpty())
             foundation::UserPromptLib::PromptInfo(message);

@@ -674,26 +674,35 @@ long Base::DeleteRecordIds(const QList<long>& recordIds)
 {
     if (!m_run || recordIds.isEmpty())
         return datalib::kFailed;
-    foundation::frmWait* wait = nullptr;
-    foundation::WaitHelpers::ShowWait(wait, 0, recordIds.size() * 2, QStringLiteral("Deleting Records"),
-                                      QStringLiteral("Deleting records..."), window());
+    // The deletion runs off the window's thread behind the wait form, whose
+    // Cancel rolls it back; the run and its panels hear of it afterwards.
+    bool cancelled = false;
     datapanel::DeletionOutcome outcome;
     try {
         const std::vector<long> ids(recordIds.begin(), recordIds.end());
-        outcome = datapanel::DeleteRecordsAndRenormalize(
-            *m_run, ids,
-            [&](double share) {
-                if (wait) {
-                    wait->SetCounter(wait->MinValue() + std::lround((wait->MaxValue() - wait->MinValue()) * share));
-                    QCoreApplication::processEvents();
-                }
-            },
-            [&] { return !wait || !wait->StopSel(); });
+        outcome = datapanel::DeleteRecordsAndRenormalize(*m_run, ids, [&](const datapanel::DeletionWork& work) {
+            foundation::frmWait* wait = nullptr;
+            foundation::WaitHelpers::ShowWait(wait, 0, 100, QStringLiteral("Deleting Records"),
+                                              QStringLiteral("Deleting records..."), window());
+            long result = datalib::kFailed;
+            try {
+                result = foundation::WaitHelpers::RunOffWindow(wait, work);
+            } catch (...) {
+                foundation::WaitHelpers::HideWait(wait);
+                throw;
+            }
+            cancelled = wait && wait->StopSel();
+            foundation::WaitHelpers::HideWait(wait);
+            return result;
+        });
     } catch (const std::exception& e) {
         foundation::Logger::Log(QStringLiteral("Base_DeleteRecords"), QString::fromUtf8(e.what()));
         outcome.Result = datalib::kFailed;
     }
-    foundation::WaitHelpers::HideWait(wait);
+    if (cancelled && outcome.Result != datalib::kSuccess) {
+        foundation::UserPromptLib::PromptInfo(QStringLiteral("The deletion was cancelled: no records were deleted."));
+        return outcome.Result;
+    }
     if (outcome.Result == datalib::kConstantResponse) {
         foundation::UserPromptLib::PromptInfo(datapanel::ConstantResponseMessage(m_run->ProblemCategory()));
     } else if (outcome.Result != datalib::kSuccess) {

@@ -57,14 +57,15 @@ long RunOffWindow(frmWait* form, const ProgressWork& work)
     QEventLoop loop;
     QTimer frame;
     frame.setInterval(30);
-    QObject::connect(&frame, &QTimer::timeout, &loop, [&] {
+    const auto showDone = [&] {
         if (!shown)
             return;
         if (shown->StopSel())
             stop = true;
         const long low = shown->MinValue(), high = shown->MaxValue();
         shown->SetCounter(low + (high - low) * done.load() / kScale);
-    });
+    };
+    QObject::connect(&frame, &QTimer::timeout, &loop, showDone);
     // A stop asked for before the work starts stops it at its first step.
     QCoreApplication::processEvents();
     if (shown) {
@@ -85,7 +86,15 @@ long RunOffWindow(frmWait* form, const ProgressWork& work)
         } catch (...) {
             error = std::current_exception();
         }
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        // The form shows the share the work ended at for one more turn of
+        // the loop before it closes: work quicker than a frame shows its end.
+        QMetaObject::invokeMethod(
+            &loop,
+            [&] {
+                showDone();
+                QTimer::singleShot(0, &loop, &QEventLoop::quit);
+            },
+            Qt::QueuedConnection);
     });
     frame.start();
     loop.exec();

@@ -1,6 +1,6 @@
 // Data preparation on a large run can be cancelled while it works and leaves
-// the run as it was: Data > Partition and Data > Normalize cancelled from
-// their wait form, and the new-run wizard's reading of a large text file
+// the run as it was: Data > Partition, Data > Normalize, class merging and
+// Delete Records cancelled from their wait form, and the new-run wizard's reading of a large text file
 // and its writing of the run cancelled from its progress dialog, on 100,000
 // records. The work is held
 // at the first share it tells until the Cancel is clicked, so the click
@@ -11,6 +11,7 @@
 #include "interfaces/CommandIds.h"
 #include "interfaces/IDataSet.h"
 #include "interfaces/IRun.h"
+#include "library/data/frmDeleteRecord.h"
 #include "library/document/Base.h"
 #include "library/foundation/RunHelper.h"
 #include "library/foundation/WaitHelpers.h"
@@ -23,6 +24,7 @@
 #include "support/KeyClicks.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDialog>
@@ -41,6 +43,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <map>
 #include <random>
 
 namespace journeys {
@@ -194,6 +197,16 @@ public:
         spec.Source = QStringLiteral("prep-large.csv");
         spec.Response = [](const std::vector<double>& x) { return x[0] * x[1] - x[2]; };
         testsupport::WriteGeneratedRun(spec, QStringLiteral(MRVN_BIN_DIR "/templates/FF_1_3.db"), s_run);
+        // A classification run of three classes, by ranges of x0.
+        s_classes = Folder() + QStringLiteral("/prep-classes.gep");
+        testsupport::GeneratedRun classes;
+        classes.Records = kRecords;
+        classes.Seed = 29;
+        classes.Source = QStringLiteral("prep-classes.csv");
+        classes.Classes = true;
+        classes.ClassCount = 3;
+        classes.Response = [](const std::vector<double>& x) { return x[0] < -3.0 ? 0.0 : x[0] < 3.0 ? 1.0 : 2.0; };
+        testsupport::WriteGeneratedRun(classes, QStringLiteral(MRVN_BIN_DIR "/templates/CL_1_3.db"), s_classes);
     }
 
 protected:
@@ -203,11 +216,11 @@ protected:
         JourneyFixture::TearDown();
     }
 
-    shell::BaseChild* OpenLarge(const QString& copyName)
+    shell::BaseChild* OpenLarge(const QString& copyName, const QString& source = s_run)
     {
         const QString path = Folder() + QLatin1Char('/') + copyName;
         QFile::remove(path);
-        EXPECT_TRUE(QFile::copy(s_run, path));
+        EXPECT_TRUE(QFile::copy(source, path));
         const std::size_t before = Shell().RunWindows().size();
         Shell().OpenWithCommand(path);
         Shell().WaitFor([&] { return Shell().RunWindows().size() > before; }, 60000);
@@ -248,11 +261,50 @@ protected:
         EXPECT_TRUE(Shell().ClickMenu(cmd::kNormalize));
     }
 
+    // Data > Merge Classes, singling out the class named `singledOut`.
+    void MergeClasses(const QString& singledOut)
+    {
+        Answer([singledOut](QDialog& dialog) {
+            Child<QRadioButton>(dialog, "optType0")->click();
+            auto* classes = Child<QComboBox>(dialog, "cmbPositiveClass");
+            const int index = classes->findText(singledOut);
+            ASSERT_GE(index, 0) << "no class " << singledOut.toStdString() << " offered";
+            classes->setCurrentIndex(index);
+            emit classes->activated(index);
+            Child<QPushButton>(dialog, "OKButton")->click();
+        });
+        EXPECT_TRUE(Shell().ClickMenu(cmd::kMergeClasses));
+    }
+
+    // Data > Delete Records of the ids typed as `ids`.
+    void DeleteRecords(const QString& ids)
+    {
+        Answer([ids](QDialog& dialog) {
+            auto* form = qobject_cast<datapanel::frmDeleteRecord*>(&dialog);
+            ASSERT_NE(form, nullptr);
+            testsupport::KeyClicks(form->txtMin, ids);
+            form->OKButton->click();
+        });
+        EXPECT_TRUE(Shell().ClickMenu(cmd::kDeleteRecords));
+    }
+
     static QString s_run;
+    static QString s_classes;
     std::function<void(QDialog&)> m_show = document::Base::ShowDialog();
 };
 
 QString DataPrepStopJourney::s_run;
+QString DataPrepStopJourney::s_classes;
+
+// The training records of each response value the run holds in memory.
+std::map<double, long> ClassCounts(IRun& run)
+{
+    std::map<double, long> counts;
+    const auto data = run.GetDataset(IRun::kTraining);
+    for (int r = 0; data && r < data->Rows(); ++r)
+        ++counts[data->GetItem(data->TerminalCount(), r)];
+    return counts;
+}
 
 TEST_F(DataPrepStopJourney, PartitionCancelledLeavesTheDataSetsAsTheyWereAndASecondOneCompletes)
 {
@@ -323,6 +375,78 @@ TEST_F(DataPrepStopJourney, NormalizeCancelledLeavesTheDataAsTheyWereAndASecondO
     Normalize(0);
     EXPECT_EQ(StoredLong(*run, runfile::keys::kNormalizationType), 0);
     EXPECT_EQ(DataDigest(run->Path()), dataBefore);
+}
+
+TEST_F(DataPrepStopJourney, ClassMergingCancelledLeavesTheClassesAsTheyWereAndASecondOneCompletes)
+{
+    shell::BaseChild* window = OpenLarge(QStringLiteral("merge.gep"), s_classes);
+    ASSERT_NE(window, nullptr);
+    const auto run = RunOf(window);
+    const QByteArray dataBefore = DataDigest(run->Path());
+    const std::map<double, long> classesBefore = ClassCounts(*run);
+    ASSERT_EQ(classesBefore.size(), 3u);
+    Shell().m_prompts.clear();
+
+    {
+        CancelWhileHeld cancel(foundation::WaitHelpers::ProgressProbe(), WaitFormCancel);
+        MergeClasses(QStringLiteral("2"));
+        EXPECT_TRUE(cancel.Held()) << "the merging told no progress";
+        EXPECT_TRUE(cancel.Clicked) << "the merging showed no wait form with a Cancel";
+        EXPECT_GT(cancel.Turns, 1) << "the window's thread took no turn during the merging";
+    }
+    EXPECT_TRUE(Shell().Prompted(QStringLiteral("cancelled"))) << "the Cancel was not told";
+    EXPECT_EQ(DataDigest(run->Path()), dataBefore) << "a cancelled merging changed the records";
+    EXPECT_EQ(ClassCounts(*run), classesBefore) << "the run took the cancelled merging";
+
+    // The window answers: the same merging runs to its end, the class
+    // singled out becoming 1 and the two others 0.
+    Shell().m_prompts.clear();
+    EXPECT_TRUE(Shell().MenuReachable(cmd::kMergeClasses));
+    MergeClasses(QStringLiteral("2"));
+    for (const auto& prompt : Shell().m_prompts)
+        ADD_FAILURE() << "the merging said: " << prompt.Text.toStdString();
+    const std::map<double, long> merged = {{0.0, classesBefore.at(0.0) + classesBefore.at(1.0)},
+                                           {1.0, classesBefore.at(2.0)}};
+    EXPECT_EQ(ClassCounts(*run), merged);
+    EXPECT_NE(DataDigest(run->Path()), dataBefore);
+}
+
+TEST_F(DataPrepStopJourney, DeleteRecordsCancelledLeavesTheRecordsAsTheyWereAndASecondOneDeletesThem)
+{
+    shell::BaseChild* window = OpenLarge(QStringLiteral("delete.gep"), s_classes);
+    ASSERT_NE(window, nullptr);
+    const auto run = RunOf(window);
+    const QByteArray dataBefore = DataDigest(run->Path());
+    ASSERT_EQ(Rows(*run, IRun::kTraining), kTraining);
+    // Two training records and the first validation one.
+    const QString ids = QStringLiteral("1 2 %1").arg(kTraining + 1);
+    Shell().m_prompts.clear();
+
+    {
+        CancelWhileHeld cancel(foundation::WaitHelpers::ProgressProbe(), WaitFormCancel);
+        DeleteRecords(ids);
+        EXPECT_TRUE(cancel.Held()) << "the deletion told no progress";
+        EXPECT_TRUE(cancel.Clicked) << "the deletion showed no wait form with a Cancel";
+        EXPECT_GT(cancel.Turns, 1) << "the window's thread took no turn during the deletion";
+    }
+    EXPECT_TRUE(Shell().Prompted(QStringLiteral("cancelled"))) << "the Cancel was not told";
+    EXPECT_EQ(DataDigest(run->Path()), dataBefore) << "a cancelled deletion changed the records";
+    EXPECT_EQ(Rows(*run, IRun::kTraining), kTraining);
+    EXPECT_EQ(Rows(*run, IRun::kValidation), kRecords - kTraining);
+    EXPECT_EQ(StoredLong(*run, runfile::keys::kTrainSamples), kTraining);
+    EXPECT_EQ(StoredLong(*run, runfile::keys::kTestSamples), kRecords - kTraining);
+
+    // The window answers: the same deletion runs to its end.
+    Shell().m_prompts.clear();
+    EXPECT_TRUE(Shell().MenuReachable(cmd::kDeleteRecords));
+    DeleteRecords(ids);
+    for (const auto& prompt : Shell().m_prompts)
+        ADD_FAILURE() << "the deletion said: " << prompt.Text.toStdString();
+    EXPECT_EQ(Rows(*run, IRun::kTraining), kTraining - 2);
+    EXPECT_EQ(Rows(*run, IRun::kValidation), kRecords - kTraining - 1);
+    EXPECT_EQ(StoredLong(*run, runfile::keys::kTrainSamples), kTraining - 2);
+    EXPECT_EQ(StoredLong(*run, runfile::keys::kTestSamples), kRecords - kTraining - 1);
+    EXPECT_TRUE(run->Changed());
 }
 
 // The files the new-run wizard left in its folders under the temporary

@@ -24,9 +24,11 @@ struct GeneratedRun {
     double Range = 10.0;
     unsigned Seed = 1;
     // The response of a record from its inputs; for a classification run
-    // (Classes) 0 or 1.
+    // (Classes) a class from 0 to ClassCount - 1.
     std::function<double(const std::vector<double>& inputs)> Response;
     bool Classes = false;
+    // The classes of a classification run, named "0", "1", ...
+    int ClassCount = 2;
     // With Classes: a logistic-regression run (made from the function-finding
     // default run) instead of a classification one.
     bool Logistic = false;
@@ -62,7 +64,12 @@ inline wizard::NewRunData WriteGeneratedRun(const GeneratedRun& spec, const QStr
             d.Columns.back().Values[r] = spec.Response(inputs);
         }
         if (spec.Classes)
-            d.Columns.back().Categories = {{QStringLiteral("0"), 0, 0}, {QStringLiteral("1"), 1, 0}};
+            for (int c = 0; c < spec.ClassCount; ++c) {
+                int count = 0;
+                for (const double y : d.Columns.back().Values)
+                    count += y == c ? 1 : 0;
+                d.Columns.back().Categories.push_back({QString::number(c), static_cast<double>(c), count});
+            }
         return d;
     };
     const int validation = spec.Records / 10;

@@ -4,6 +4,7 @@
 #include "platform/datalib/Classes.h"
 #include "platform/datalib/Normalize.h"
 #include "platform/datalib/Partition.h"
+#include "platform/datalib/Records.h"
 #include "platform/datalib/WorkFile.h"
 #include "support/ScratchFolder.h"
 
@@ -68,6 +69,14 @@ const Operation kOperations[] = {
      }},
     {"discretisation", [](const std::string& path, int,
                           const ContinueCallback& goOn) { return ChangeDiscretization(path, kAverage, 0, {}, goOn); }},
+    {"record deletion, normalised again",
+     [](const std::string& path, int records, const ContinueCallback& goOn) {
+         std::vector<long> ids;
+         for (int id = 1; id <= records; id += 3)
+             ids.push_back(id);
+         std::int64_t deleted = 0;
+         return DeleteRecordsEx(path, ids, normalization::kStandardize, false, 0, 1, deleted, {}, goOn);
+     }},
 };
 
 class StopInStatement : public DataFile {
