@@ -9,9 +9,13 @@
 #include "interfaces/HubEvents.h"
 #include "interfaces/IModelHistory.h"
 #include "interfaces/IRun.h"
+#include "interfaces/RunParameterType.h"
+#include "interfaces/StopCondition.h"
+#include "library/foundation/RunHelper.h"
 #include "library/document/Base.h"
 #include "library/runner/RunPresenter.h"
 #include "library/runner/ctlRun.h"
+#include "platform/core/runfile/keys/Status.h"
 #include "shell/BaseChild.h"
 #include "shell/MainForm.h"
 
@@ -76,12 +80,25 @@ TEST_F(OpenCloseInTurnsJourney, CommandsAtOnceAfterTheOpeningReachTheRunPanel)
     ASSERT_NE(base, nullptr);
     const auto run = RunOf(window);
     ASSERT_FALSE(base->PanelMade(Base::RunPanel)) << "the window was still being completed";
+    // The run evolves until stopped (the sample's own stop can come before
+    // Stop is clicked on a slow machine); the panel made by Start reads it.
+    foundation::RunHelper::StoreParam(QLatin1String(runfile::keys::kEvolveUntil),
+                                      QVariant::fromValue(static_cast<long>(stop::kGenerationNumber)), kParamInteger,
+                                      run.get());
+    foundation::RunHelper::StoreParam(QLatin1String(runfile::keys::kStopValue), 100000000.0, kParamDouble, run.get());
 
     // Run > Start from the menu evolves the run at once.
     ASSERT_TRUE(Shell().ClickMenu(cmd::kStart));
     runner::ctlRun* panel = MadeRunPanel(*base);
     ASSERT_NE(panel, nullptr) << "the command made the Run panel";
-    ASSERT_TRUE(Shell().WaitFor([&] { return run->Models()->Count() > 0; }, 20000)) << "the run evolved a model";
+    // It evolves: the panel shows the best model's figures while running.
+    ASSERT_TRUE(Shell().WaitFor(
+        [&] {
+            const QString best = Label(panel, QStringLiteral("lblVal(1)")).trimmed();
+            return panel->Presenter().IsRunning() && !best.isEmpty() && best != QLatin1String("--");
+        },
+        20000))
+        << "the run evolved a model";
     ASSERT_TRUE(Shell().ClickMenu(cmd::kStop));
     ASSERT_TRUE(WaitForRunEnd(window, 20000));
     EXPECT_TRUE(run->HasModels());
@@ -147,7 +164,8 @@ TEST_F(OpenCloseInTurnsJourney, ClosingAfterSeveralPanelsLeavesNothingBehind)
     int turnsWithPanelsLeft = 0;
     QTimer probe;
     QObject::connect(&probe, &QTimer::timeout, [&] {
-        if (document && std::any_of(panels.begin(), panels.end(), [](const QPointer<QWidget>& p) { return !p.isNull(); }))
+        if (document
+            && std::any_of(panels.begin(), panels.end(), [](const QPointer<QWidget>& p) { return !p.isNull(); }))
             ++turnsWithPanelsLeft;
     });
     probe.start(0);
