@@ -36,7 +36,8 @@
 // logistic regression run of `records` x 11 made only when --runs names it). --runs picks the runs
 // (large, classes, logistic, classes3); merge (class merging, cancelled after --prep-cancel-after, then to its
 // end, on the run "classes3", a classification run of `records` x 11 of three classes made only when --runs
-// names it), delete (Data > Delete Records of three records, cancelled, then to their end); --generations sets the overhead run's length (default 20); --stop-after=MS
+// names it), delete (Data > Normalize, then Data > Delete Records of three records, cancelled, then three
+// others to their end); --generations sets the overhead run's length (default 20); --stop-after=MS
 // when Test All's Stop is clicked
 // after the click on Test All (default 1500: while a large run's records are
 // read; later, while the models are tested); --cancel-after=MS when
@@ -1113,21 +1114,35 @@ public:
         DataCommand("Merge classes", cmd::kMergeClasses, singleOut);
     }
 
-    // Data > Delete Records: three records (two training, one validation
-    // at the run's last id), cancelled first, then to their end.
+    // Data > Delete Records on the run normalised (standardised), which
+    // normalises the records left again: three records (two training, one
+    // validation at the run's last id) cancelled, then three others to
+    // their end.
     void DeleteRecords(int cancelAfterMs)
     {
         const auto run = CurrentRun();
-        const long last = run ? run->RecordCount() : 3;
-        const auto ids = [last](QDialog& dialog) {
-            if (auto* box = Child<QLineEdit>(dialog, "txtMin"))
-                box->setText(QStringLiteral("1 2 %1").arg(last));
-            Click(dialog, "OKButton");
+        const long last = run ? run->RecordCount() : 6;
+        const auto ids = [](QString typed) {
+            return [typed](QDialog& dialog) {
+                if (auto* box = Child<QLineEdit>(dialog, "txtMin"))
+                    box->setText(typed);
+                Click(dialog, "OKButton");
+            };
         };
-        DataCommand("Delete Records, Cancel", cmd::kDeleteRecords, ids, cancelAfterMs);
-        DataCommand("Delete Records (3)", cmd::kDeleteRecords, ids);
-        if (const auto after = CurrentRun())
-            std::printf("    records after the deletion: %ld\n", static_cast<long>(after->RecordCount()));
+        DataCommand("Data > Normalize (standardised)", cmd::kNormalize, [](QDialog& dialog) {
+            Click(dialog, "optNorm1");
+            Click(dialog, "OKButton");
+        });
+        DataCommand("Delete Records, Cancel", cmd::kDeleteRecords, ids(QStringLiteral("1 2 %1").arg(last)),
+                    cancelAfterMs);
+        DataCommand("Delete Records (3)", cmd::kDeleteRecords, ids(QStringLiteral("3 4 %1").arg(last - 1)));
+        if (const auto after = CurrentRun()) {
+            long rows = 0;
+            for (const int set : {IRun::kTraining, IRun::kValidation})
+                if (const auto data = after->GetDataset(set))
+                    rows += data->Rows();
+            std::printf("    records after the deletion: %ld\n", rows);
+        }
     }
 
     // Data > Normalize: standardised, undone, then standardised and
