@@ -37,6 +37,8 @@ public:
     // The run file written when the wizard was finished; empty before.
     QString CreatedPath() const { return m_createdPath; }
     QString RunName() const;
+    // The folder the run file is written to.
+    QString OutputFolder() const { return m_outputFolder; }
 
     // The controls, for the pages' own use and for tests that drive them.
     QLineEdit* FileEdit() const { return m_fileEdit; }

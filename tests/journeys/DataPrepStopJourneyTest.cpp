@@ -449,16 +449,10 @@ TEST_F(DataPrepStopJourney, DeleteRecordsCancelledLeavesTheRecordsAsTheyWereAndA
     EXPECT_TRUE(run->Changed());
 }
 
-// The files the new-run wizard left in its folders under the temporary
-// folder under the name `name`.
-QStringList WizardFiles(const QString& name)
+// The files of the wizard's output folder whose names begin with `name`.
+QStringList WizardFiles(const wizard::frmNewRun& form, const QString& name)
 {
-    QStringList files;
-    const QDir temp = QDir::temp();
-    for (const QString& folder : temp.entryList({QStringLiteral("Morvane5-NewRun-*")}, QDir::Dirs))
-        for (const QString& file : QDir(temp.filePath(folder)).entryList({name + QLatin1Char('*')}, QDir::Files))
-            files << folder + QLatin1Char('/') + file;
-    return files;
+    return QDir(form.OutputFolder()).entryList({name + QLatin1Char('*')}, QDir::Files);
 }
 
 TEST_F(DataPrepStopJourney, WizardCancelledWhileReadingAndWritingKeepsItsPageAndThenMakesTheRun)
@@ -514,7 +508,7 @@ TEST_F(DataPrepStopJourney, WizardCancelledWhileReadingAndWritingKeepsItsPageAnd
         EXPECT_TRUE(form->isVisible());
         EXPECT_EQ(form->currentId(), wizard::frmNewRun::NamePage);
         EXPECT_TRUE(form->Message().contains(QStringLiteral("cancelled"))) << form->Message().toStdString();
-        EXPECT_EQ(WizardFiles(QStringLiteral("imported")), QStringList()) << "a cancelled writing left a file";
+        EXPECT_EQ(WizardFiles(*form, QStringLiteral("imported")), QStringList()) << "a cancelled writing left a file";
         form->button(QWizard::FinishButton)->click();
         if (form->isVisible()) {
             ADD_FAILURE() << "Finish did not make the run: " << form->Message().toStdString();
