@@ -60,14 +60,19 @@ void RecodeResponse(runfile::SqliteDb& db, const char* table, int columns, bool 
     RebuildTable(db, table, columns, backup, select);
 }
 
-void FillHits(runfile::SqliteDb& db, const std::vector<std::int64_t>& ids)
+// Each insert is too short for SQLite to ask the question of `stop` inside
+// it: the loop asks it every few thousand records (Stopped at a no).
+void FillHits(runfile::SqliteDb& db, const std::vector<std::int64_t>& ids, runfile::WorkStop& stop)
 {
+    constexpr std::size_t kAskEvery = 4096;
     db.Exec("DROP TABLE IF EXISTS temp.prep_hits");
     db.Exec("CREATE TEMP TABLE prep_hits (row INTEGER PRIMARY KEY)");
     auto insert = db.Prepare("INSERT INTO temp.prep_hits (row) VALUES (?)");
-    for (const auto id : ids) {
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (i % kAskEvery == kAskEvery - 1 && stop.Stopped())
+            throw Stopped{};
         insert.Reset();
-        insert.Bind(1, id).Run();
+        insert.Bind(1, ids[i]).Run();
     }
 }
 
@@ -180,7 +185,7 @@ long MergeResponseClassesEx(const std::string& path, const std::string& singledO
         if (!steps.Next())
             return kFailed;
         runfile::SqliteTransaction transaction(db);
-        FillHits(db, hits);
+        FillHits(db, hits, stop);
         RecodeAll(db, columns, positive, negative);
         if (!steps.Next())
             return kFailed;
@@ -247,7 +252,7 @@ long ChangeDiscretization(const std::string& path, long kind, double threshold, 
         if (!steps.Next())
             return kFailed;
         runfile::SqliteTransaction transaction(db);
-        FillHits(db, hits);
+        FillHits(db, hits, stop);
         RecodeAll(db, columns, 1.0, 0.0);
         if (!steps.Next())
             return kFailed;
