@@ -54,8 +54,9 @@ TEST_F(RecordsTest, DeletesTheRecordsOfBothSetsOrRefusesAndChangesNothing)
         EXPECT_EQ(deleted, c.Deleted);
         EXPECT_EQ(Ids("TrainingSet"), c.Training);
         EXPECT_EQ(Ids("TestingSet"), c.Validation);
-        if (c.Result != kSuccess)
+        if (c.Result != kSuccess) {
             EXPECT_TRUE(before == Bytes()) << "a deletion that did not happen changed the file";
+        }
         std::filesystem::remove(m_path);
     }
 }
