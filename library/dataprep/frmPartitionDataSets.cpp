@@ -237,18 +237,7 @@ void frmPartitionDataSets::PressOk()
         // Cancel rolls it back.
         bool cancelled = false;
         m_presenter->SetRunner([&](const PartitionPresenter::Work& work) {
-            foundation::frmWait* wait = nullptr;
-            foundation::WaitHelpers::ShowWait(wait, 0, 100, tr("Partitioning"), QString(), this);
-            long result = 0;
-            try {
-                result = foundation::WaitHelpers::RunOffWindow(wait, work);
-            } catch (...) {
-                foundation::WaitHelpers::HideWait(wait);
-                throw;
-            }
-            cancelled = wait && wait->StopSel();
-            foundation::WaitHelpers::HideWait(wait);
-            return result;
+            return foundation::WaitHelpers::RunBehindWait(tr("Partitioning"), QString(), this, work, cancelled);
         });
         try {
             done = m_presenter->Ok(message);

@@ -361,18 +361,7 @@ void frmClassMerging::PressOk()
     // form, whose Cancel rolls it back.
     bool cancelled = false;
     m_presenter->SetRunner([&](const ClassMergingPresenter::Work& work) {
-        foundation::frmWait* wait = nullptr;
-        foundation::WaitHelpers::ShowWait(wait, 0, 100, windowTitle(), QString(), this);
-        long result = 0;
-        try {
-            result = foundation::WaitHelpers::RunOffWindow(wait, work);
-        } catch (...) {
-            foundation::WaitHelpers::HideWait(wait);
-            throw;
-        }
-        cancelled = wait && wait->StopSel();
-        foundation::WaitHelpers::HideWait(wait);
-        return result;
+        return foundation::WaitHelpers::RunBehindWait(windowTitle(), QString(), this, work, cancelled);
     });
     // Meanwhile the dialog's buttons rest.
     QList<std::pair<QPushButton*, bool>> buttons;

@@ -681,19 +681,8 @@ long Base::DeleteRecordIds(const QList<long>& recordIds)
     try {
         const std::vector<long> ids(recordIds.begin(), recordIds.end());
         outcome = datapanel::DeleteRecordsAndRenormalize(*m_run, ids, [&](const datapanel::DeletionWork& work) {
-            foundation::frmWait* wait = nullptr;
-            foundation::WaitHelpers::ShowWait(wait, 0, 100, QStringLiteral("Deleting Records"),
-                                              QStringLiteral("Deleting records..."), window());
-            long result = datalib::kFailed;
-            try {
-                result = foundation::WaitHelpers::RunOffWindow(wait, work);
-            } catch (...) {
-                foundation::WaitHelpers::HideWait(wait);
-                throw;
-            }
-            cancelled = wait && wait->StopSel();
-            foundation::WaitHelpers::HideWait(wait);
-            return result;
+            return foundation::WaitHelpers::RunBehindWait(
+                QStringLiteral("Deleting Records"), QStringLiteral("Deleting records..."), window(), work, cancelled);
         });
     } catch (const std::exception& e) {
         foundation::Logger::Log(QStringLiteral("Base_DeleteRecords"), QString::fromUtf8(e.what()));

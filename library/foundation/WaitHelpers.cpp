@@ -39,6 +39,23 @@ void HideWait(frmWait*& form)
     QCoreApplication::processEvents();
 }
 
+long RunBehindWait(const QString& formCaption, const QString& captionText, QWidget* owner, const ProgressWork& work,
+                   bool& cancelled)
+{
+    frmWait* wait = nullptr;
+    ShowWait(wait, 0, 100, formCaption, captionText, owner);
+    long result = 0;
+    try {
+        result = RunOffWindow(wait, work);
+    } catch (...) {
+        HideWait(wait);
+        throw;
+    }
+    cancelled = wait && wait->StopSel();
+    HideWait(wait);
+    return result;
+}
+
 std::function<void(double)>& ProgressProbe()
 {
     static std::function<void(double)> probe;

@@ -37,6 +37,12 @@ using ProgressWork =
 // thread uses meanwhile.
 long RunOffWindow(frmWait* form, const ProgressWork& work);
 
+// Shows the wait form (0 to 100, the caption and text) owned by owner, runs
+// the work behind it as RunOffWindow does and hides the form again, also when
+// the work throws. `cancelled` tells whether the form's Cancel was pressed.
+long RunBehindWait(const QString& formCaption, const QString& captionText, QWidget* owner, const ProgressWork& work,
+                   bool& cancelled);
+
 // When set, called on the work's thread with each share the work of
 // RunOffWindow tells, before the form hears of it: tests hold the work there
 // to press Cancel while it runs.
