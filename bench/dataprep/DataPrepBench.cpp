@@ -13,7 +13,8 @@
 // (500, 2000 and 4000 unless given), and prints how long the operation took
 // to return after that moment (as after a click on Cancel) and after the
 // first no it heard, the share it had told done by then, and whether the
-// file's bytes are those it had before.
+// file's bytes are those it had before (or all but those of its free pages,
+// which SQLite does not keep when it takes them again).
 
 #include "bench/support/RandomRunFile.h"
 #include "platform/core/runfile/RunFileData.h"
@@ -25,6 +26,7 @@
 #include "platform/datalib/Partition.h"
 #include "platform/datalib/Records.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
@@ -36,6 +38,7 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 #include <unistd.h>
@@ -68,22 +71,54 @@ void MakeRun(const std::string& path, int records, int columns)
     }
 }
 
-// A digest of the file's bytes (FNV-1a over its 8-byte words).
-std::uint64_t Digest(const std::string& path)
+// The pages of a run file that hold no data: the leaves of its free list
+// (SQLite takes them again without keeping what they held).
+std::set<std::uint32_t> FreeLeaves(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
-    std::vector<char> buffer(std::size_t{1} << 20);
+    unsigned char header[100] = {};
+    in.read(reinterpret_cast<char*>(header), sizeof header);
+    const auto read4 = [](const unsigned char* at) {
+        return std::uint32_t{at[0]} << 24 | std::uint32_t{at[1]} << 16 | std::uint32_t{at[2]} << 8 | at[3];
+    };
+    const std::uint32_t pageSize = header[16] == 0 && header[17] == 1 ? 65536u : (header[16] << 8 | header[17]);
+    std::set<std::uint32_t> leaves;
+    std::vector<unsigned char> trunk(pageSize);
+    for (std::uint32_t page = read4(header + 32); page != 0 && in;) {
+        in.seekg(static_cast<std::streamoff>(page - 1) * pageSize);
+        in.read(reinterpret_cast<char*>(trunk.data()), pageSize);
+        const std::uint32_t count = std::min<std::uint32_t>(read4(trunk.data() + 4), pageSize / 4 - 2);
+        for (std::uint32_t k = 0; k < count; ++k)
+            leaves.insert(read4(trunk.data() + 8 + 4 * k));
+        page = read4(trunk.data());
+    }
+    return leaves;
+}
+
+// A digest of the file's bytes (FNV-1a over its 8-byte words), the pages
+// `skip` left out.
+std::uint64_t Digest(const std::string& path, const std::set<std::uint32_t>& skip)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::uint32_t pageSize = 4096;
+    {
+        unsigned char header[18] = {};
+        in.read(reinterpret_cast<char*>(header), sizeof header);
+        pageSize = header[16] == 0 && header[17] == 1 ? 65536u : (header[16] << 8 | header[17]);
+        in.seekg(0);
+    }
+    std::vector<char> page(pageSize);
     std::uint64_t hash = 14695981039346656037ull;
-    while (in) {
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    for (std::uint32_t number = 1; in.read(page.data(), pageSize) || in.gcount() > 0; ++number) {
+        if (skip.count(number))
+            continue;
         const std::size_t got = static_cast<std::size_t>(in.gcount());
         for (std::size_t i = 0; i + 8 <= got; i += 8) {
             std::uint64_t word = 0;
-            std::memcpy(&word, buffer.data() + i, 8);
+            std::memcpy(&word, page.data() + i, 8);
             hash = (hash ^ word) * 1099511628211ull;
         }
-        for (std::size_t i = got - got % 8; i < got; ++i)
-            hash = (hash ^ static_cast<unsigned char>(buffer[i])) * 1099511628211ull;
+        hash = (hash ^ got) * 1099511628211ull;
     }
     return hash;
 }
@@ -170,7 +205,9 @@ int Cancels(const std::string& path, int records, const std::vector<int>& afterM
             CopyRun(pristine, path);
             if (c.Ready)
                 c.Ready(path);
-            const std::uint64_t before = Digest(path);
+            const std::set<std::uint32_t> free = FreeLeaves(path);
+            const std::uint64_t before = Digest(path, {});
+            const std::uint64_t beforeInUse = Digest(path, free);
             std::optional<Clock::time_point> noAt;
             double shareAtNo = 0, share = 0;
             t0 = Clock::now();
@@ -191,16 +228,19 @@ int Cancels(const std::string& path, int records, const std::vector<int>& afterM
                             result);
                 continue;
             }
-            const bool same = Digest(path) == before;
+            const std::uint64_t after = Digest(path, {});
+            const char* file = after == before                      ? "as it was"
+                               : Digest(path, free) == beforeInUse ? "as it was but for its free pages"
+                                                                   : "CHANGED";
             const auto since = [&](Clock::time_point from) {
                 return std::chrono::duration<double, std::milli>(end - from).count();
             };
             std::printf("    cancelled after %5d ms: ended %6.1f ms later, %6.1f ms after the no (at %3.0f %% done), "
                         "file %s\n",
                         ms, since(t0 + std::chrono::milliseconds(ms)), since(*noAt), 100 * shareAtNo,
-                        same ? "as it was" : "CHANGED");
+                        file);
             std::fflush(stdout);
-            failures += result == datalib::kSuccess || !same;
+            failures += result == datalib::kSuccess || std::strcmp(file, "CHANGED") == 0;
         }
     }
     std::filesystem::remove(path);
