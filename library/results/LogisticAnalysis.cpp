@@ -234,7 +234,6 @@ void frmCalculateLRThresholds::Work()
         }
         if (StopSel) {
             restore();
-            calculator->PutBack();
         } else {
             calculator->CommitCalculations();
             models->GotoIndex(start);
@@ -247,8 +246,6 @@ void frmCalculateLRThresholds::Work()
         try {
             if (models)
                 restore();
-            if (calculator)
-                calculator->PutBack();
         } catch (const std::exception&) {
             foundation::Logger::LogCurrentException(QStringLiteral("frmCalculateLRThresholds::Work"));
         }

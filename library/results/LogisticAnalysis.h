@@ -34,9 +34,9 @@ namespace results {
 // of its ROC curve. Each model's test and its curve run off the window's
 // thread, the Cancel (or Esc) stopping them where they are. The visited
 // models get their former thresholds and accuracies back when the user
-// cancels or an error stops the work, the working file holding them so
-// again, and the model that was current when it started is current again on
-// every path.
+// cancels or an error stops the work (the working file gets no threshold of
+// the work before it completes), and the model that was current when it
+// started is current again on every path.
 class frmCalculateLRThresholds final : public QDialog {
     Q_OBJECT
 public:

@@ -102,12 +102,12 @@ bool ThresholdsCalculator::EngineOutputs(IRun& run, std::vector<double>& targets
 
 bool ThresholdsCalculator::EngineOutputsOn(IRun& run, long dataSet, std::vector<double>& targets,
                                            std::vector<double>& outputs,
-                                           const runner::DLLcomm::EngineRunner& engineRunner)
+                                           const runner::DLLcomm::EngineRunner& engineRunner, bool save)
 {
     auto* persist = dynamic_cast<IRunPersist*>(&run);
     // Behind a runner the window keeps turning: the file is written off its thread too.
     const bool saved =
-        engineRunner
+        !save || engineRunner
             ? foundation::WaitHelpers::SaveRunOffWindow(persist, run.Path(), foundation::InterfaceHelpers::SaveDocument)
             : foundation::InterfaceHelpers::SaveRun(persist, run.Path(), foundation::InterfaceHelpers::SaveDocument);
     if (!saved)
@@ -187,19 +187,6 @@ void ThresholdsCalculator::CommitCalculations()
 {
     if (m_run)
         m_run->SetChanged(true);
-}
-
-void ThresholdsCalculator::PutBack()
-{
-    if (!m_run)
-        return;
-    auto* persist = dynamic_cast<IRunPersist*>(m_run.get());
-    if (!persist || m_run->Path().isEmpty())
-        return;
-    if (m_runner)
-        foundation::WaitHelpers::SaveRunOffWindow(persist, m_run->Path(), foundation::InterfaceHelpers::SaveDocument);
-    else
-        foundation::InterfaceHelpers::SaveRun(persist, m_run->Path(), foundation::InterfaceHelpers::SaveDocument);
 }
 
 void ThresholdsCalculator::Dispose() { m_run.reset(); }
@@ -360,8 +347,13 @@ LogisticAnalysisPresenter::LogisticAnalysisPresenter(ILogisticAnalysisView& view
                                                      StoppableOutputs outputs)
     : m_view(view)
     , m_run(std::move(run))
-    , m_test(outputs ? std::move(outputs) : StoppableOutputs(&ThresholdsCalculator::EngineOutputsOn))
+    , m_engineTest(!outputs)
 {
+    m_test = outputs ? std::move(outputs)
+                     : StoppableOutputs([](IRun& r, long dataSet, std::vector<double>& targets,
+                                           std::vector<double>& values, const runner::DLLcomm::EngineRunner& engine) {
+                           return ThresholdsCalculator::EngineOutputsOn(r, dataSet, targets, values, engine);
+                       });
     const auto headers = [this](AnalysisTableId id, QStringList names) {
         m_tables[std::size_t(id)].Headers = std::move(names);
     };
@@ -720,11 +712,22 @@ void LogisticAnalysisPresenter::UseYoudenThreshold()
 void LogisticAnalysisPresenter::CalculateThresholds()
 {
     const StoppableOutputs test = m_test;
-    const ThresholdsCalculator::StoppableOutputs training = [test](IRun& run, std::vector<double>& targets,
-                                                                   std::vector<double>& values,
-                                                                   const runner::DLLcomm::EngineRunner& engineRunner) {
-        return test(run, IRun::kTraining, targets, values, engineRunner);
-    };
+    const bool engine = m_engineTest;
+    auto saved = std::make_shared<bool>(false);
+    const ThresholdsCalculator::StoppableOutputs training =
+        [test, engine, saved](IRun& run, std::vector<double>& targets, std::vector<double>& values,
+                              const runner::DLLcomm::EngineRunner& engineRunner) {
+            if (!engine)
+                return test(run, IRun::kTraining, targets, values, engineRunner);
+            // From one model's test to the next only the current model and
+            // the thresholds change, which the engine's outputs do not
+            // depend on: the run goes into its working file before the
+            // first test alone, so that no threshold of the work reaches
+            // the file before it completes.
+            const bool save = !*saved;
+            *saved = true;
+            return ThresholdsCalculator::EngineOutputsOn(run, IRun::kTraining, targets, values, engineRunner, save);
+        };
     if (m_view.CalculateAllThresholds(m_run, training))
         m_changed = true;
     Analyse();

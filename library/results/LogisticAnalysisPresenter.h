@@ -48,9 +48,6 @@ public:
     bool CalculateYouden(long modelIndex, double& threshold);
     // The run keeps the new thresholds: it is marked changed.
     void CommitCalculations();
-    // The models were put back as they were: the working file, which each
-    // model's test saved the run into, holds them as they are again.
-    void PutBack();
     void Dispose();
 
     // The engine's curve area and ROC threshold of outputs against targets
@@ -63,12 +60,13 @@ public:
     // The engine's test of the run's current model on the training set.
     static bool EngineOutputs(IRun& run, std::vector<double>& targets, std::vector<double>& outputs);
     // The same on a data set (IRun::kTraining or IRun::kValidation). The
-    // run is saved first (the engine reads its working file); the engine's
+    // run is saved first (the engine reads its working file) unless `save`
+    // is false (the file holds what the test reads already); the engine's
     // part goes through the runner when one is given (see
     // runner::DLLcomm::CalculateCharts): false, nothing delivered, when the
     // runner's question stopped it.
     static bool EngineOutputsOn(IRun& run, long dataSet, std::vector<double>& targets, std::vector<double>& outputs,
-                                const runner::DLLcomm::EngineRunner& engineRunner = {});
+                                const runner::DLLcomm::EngineRunner& engineRunner = {}, bool save = true);
 
 private:
     StoppableOutputs m_outputs;
@@ -286,6 +284,7 @@ private:
     ILogisticAnalysisView& m_view;
     std::shared_ptr<IRun> m_run;
     StoppableOutputs m_test;
+    bool m_engineTest = false; // m_test is the engine's
     long m_dataSet = 0;
     bool m_stopped = false;
     double m_area = 0, m_youden = 0;

@@ -265,10 +265,10 @@ TEST_F(ThresholdsDialog, AnErrorPutsEverythingBack)
 }
 
 // The Cancel clicked while a model's test runs off the window's thread (as
-// the engine's test does, the run saved into its working file first): the
-// test stops where it is, every visited model gets its threshold and
-// accuracies back, the model current at the start is current again and the
-// working file holds the models as they were.
+// the engine's test does, the run saved into its working file before the
+// first model's test): the test stops where it is, every visited model gets
+// its threshold and accuracies back, the model current at the start is
+// current again and the working file holds the models as they were.
 TEST_F(ThresholdsDialog, CancelWhileAModelIsTestedPutsBackTheModelsAndTheFile)
 {
     IRun* run = sample.Run.get();
@@ -284,13 +284,16 @@ TEST_F(ThresholdsDialog, CancelWhileAModelIsTestedPutsBackTheModelsAndTheFile)
     const std::thread::id windowThread = std::this_thread::get_id();
     std::atomic<int> onWindowThread{0};
     std::atomic<int> stopsSeen{0};
+    bool saved = false;
     dialog.MakeCalculator = [&] {
         return std::make_unique<ThresholdsCalculator>(ThresholdsCalculator::StoppableOutputs(
             [&](IRun& r, std::vector<double>& targets, std::vector<double>& outputs,
                 const runner::DLLcomm::EngineRunner& engineRunner) {
-                if (!foundation::InterfaceHelpers::SaveRun(dynamic_cast<IRunPersist*>(&r), r.Path(),
-                                                           foundation::InterfaceHelpers::SaveDocument))
+                if (!saved
+                    && !foundation::InterfaceHelpers::SaveRun(dynamic_cast<IRunPersist*>(&r), r.Path(),
+                                                              foundation::InterfaceHelpers::SaveDocument))
                     return false;
+                saved = true;
                 const long position = r.Models()->CurrentIndex();
                 bool stopped = false;
                 EXPECT_TRUE(bool(engineRunner));
