@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace datalib {
 namespace {
@@ -45,19 +46,21 @@ std::string Literal(double value)
     return buffer;
 }
 
-// Rewrites the response of a data table: records listed in temp.prep_hits
-// get `hit`, the others `miss`.
-void RecodeResponse(runfile::SqliteDb& db, const char* table, int columns, bool backup, double hit, double miss)
+// Writes the new table of `table` beside it (BuildFresh) with the response
+// rewritten: records listed in temp.prep_hits get `hit`, the others `miss`.
+// False when there is no such table.
+bool BuildRecoded(runfile::SqliteDb& db, const char* table, int columns, bool backup, double hit, double miss)
 {
     if (!db.TableExists(table))
-        return;
+        return false;
     const int y = columns - 1;
     std::string select = "SELECT ";
     for (int c = 0; c < y; ++c)
         select += runfile::DataColumnName(c) + ", ";
     select += "CASE WHEN row IN (SELECT row FROM temp.prep_hits) THEN " + Literal(hit) + " ELSE " + Literal(miss)
               + " END, row FROM " + runfile::QuoteIdentifier(table) + " ORDER BY row";
-    RebuildTable(db, table, columns, backup, select);
+    BuildFresh(db, table, columns, backup, select);
+    return true;
 }
 
 // Each insert is too short for SQLite to ask the question of `stop` inside
@@ -76,13 +79,28 @@ void FillHits(runfile::SqliteDb& db, const std::vector<std::int64_t>& ids, runfi
     }
 }
 
-void RecodeAll(runfile::SqliteDb& db, int columns, double hit, double miss)
+// Every new table is built before any old one goes: pages freed in this
+// transaction and taken again in it would first be copied into the journal,
+// and a stop would copy them all back. The question of `stop` is asked
+// before each old table goes (a drop is one step SQLite cannot break).
+void RecodeAll(runfile::SqliteDb& db, int columns, double hit, double miss, runfile::WorkStop& stop)
 {
-    RecodeResponse(db, kTraining, columns, false, hit, miss);
-    RecodeResponse(db, kValidation, columns, false, hit, miss);
-    RecodeResponse(db, kTrainingBackup, columns, true, hit, miss);
-    RecodeResponse(db, kValidationBackup, columns, true, hit, miss);
+    struct Data {
+        const char* Table;
+        bool Backup;
+    };
+    std::vector<const char*> built;
+    for (const Data& d : {Data{kTraining, false}, Data{kValidation, false}, Data{kTrainingBackup, true},
+                          Data{kValidationBackup, true}}) {
+        if (BuildRecoded(db, d.Table, columns, d.Backup, hit, miss))
+            built.push_back(d.Table);
+    }
     db.Exec("DROP TABLE IF EXISTS temp.prep_hits");
+    for (const char* table : built) {
+        if (stop.Stopped())
+            throw Stopped{};
+        TakeFresh(db, table);
+    }
 }
 
 // The response's categories become the two given ones.
@@ -152,7 +170,8 @@ long MergeResponseClassesEx(const std::string& path, const std::string& singledO
     if (singledOut.empty() || positive == negative || std::isnan(positive) || std::isnan(negative))
         return kFailed;
     return RunStoppable(goOn, [&](runfile::WorkStop& stop) {
-        runfile::SqliteDb db(path, runfile::SqliteDb::Mode::ReadWrite);
+        LaterClosed connection(path, runfile::SqliteDb::Mode::ReadWrite);
+        runfile::SqliteDb& db = connection.Db();
         const runfile::StatementInterrupt interrupt(db, stop);
         const ContinueCallback asking = stop.GoOn();
         TuneForBulkWork(db);
@@ -186,7 +205,7 @@ long MergeResponseClassesEx(const std::string& path, const std::string& singledO
             return kFailed;
         runfile::SqliteTransaction transaction(db);
         FillHits(db, hits, stop);
-        RecodeAll(db, columns, positive, negative);
+        RecodeAll(db, columns, positive, negative, stop);
         if (!steps.Next())
             return kFailed;
         WriteTwoCategories(db, y, singledOut, positive, static_cast<std::int64_t>(hits.size()), "Not " + singledOut,
@@ -205,7 +224,8 @@ long ChangeDiscretization(const std::string& path, long kind, double threshold, 
     if (kind != kUserDefined && kind != kAverage && kind != kMidrange && kind != kMedian)
         return kFailed;
     return RunStoppable(goOn, [&](runfile::WorkStop& stop) {
-        runfile::SqliteDb db(path, runfile::SqliteDb::Mode::ReadWrite);
+        LaterClosed connection(path, runfile::SqliteDb::Mode::ReadWrite);
+        runfile::SqliteDb& db = connection.Db();
         const runfile::StatementInterrupt interrupt(db, stop);
         const ContinueCallback asking = stop.GoOn();
         TuneForBulkWork(db);
@@ -253,7 +273,7 @@ long ChangeDiscretization(const std::string& path, long kind, double threshold, 
             return kFailed;
         runfile::SqliteTransaction transaction(db);
         FillHits(db, hits, stop);
-        RecodeAll(db, columns, 1.0, 0.0);
+        RecodeAll(db, columns, 1.0, 0.0, stop);
         if (!steps.Next())
             return kFailed;
         WriteTwoCategories(db, y, "1", 1.0, static_cast<std::int64_t>(hits.size()), "0", 0.0, misses);
