@@ -626,7 +626,7 @@ bool HistoryPresenter::LogisticStatsBehindWait(const std::shared_ptr<IModel>& mo
         model ? QStringLiteral("Computing the threshold") : QStringLiteral("Computing the thresholds"),
         [&](const work::ContinueCallback& goOn) {
             code = model ? HistoryEngine::CalculateLogisticRegressionStatsForModel(*m_run, modelId, goOn)
-                               : HistoryEngine::CalculateAllLogisticRegressionStats(*m_run, goOn);
+                         : HistoryEngine::CalculateAllLogisticRegressionStats(*m_run, goOn);
         });
     // A stop leaves the file as it was: nothing to read back.
     if (stopped || code == engine::kStatsStopped)

@@ -74,7 +74,6 @@ struct Seen {
     long TurnsWhileStopped = 0;
     std::vector<Figures> AfterStop;
     std::vector<double> FileAfterStop;
-    bool AnalysedAfterStop = false;
     bool CompletedShown = false, Completed = false;
     std::vector<Figures> AfterCompletion;
     double ShownYouden = 0, CurrentThreshold = -1;
@@ -141,14 +140,13 @@ private:
             m_turns = 0;
             m_state = 2;
             return;
-        case 2: // the dialog closed, the window answers
-            if (dialog || !window || QApplication::activeModalWidget() != window)
+        case 2: // the dialog closed, the window answers with the views of the current model again
+            if (dialog || !window || QApplication::activeModalWidget() != window || !window->Presenter().Analysed())
                 return;
             m_seen.StoppedClosed = true;
             m_seen.TurnsWhileStopped = m_turns;
             m_seen.AfterStop = ModelFigures(*m_run);
             m_seen.FileAfterStop = FileThresholds(*m_run);
-            m_seen.AnalysedAfterStop = window->Presenter().Analysed();
             ClickLater(window->findChild<QPushButton*>(QStringLiteral("cmdThresholds")));
             m_state = 3;
             return;
@@ -157,7 +155,8 @@ private:
                 m_seen.CompletedShown = true;
                 return;
             }
-            if (!m_seen.CompletedShown || !window || QApplication::activeModalWidget() != window)
+            if (!m_seen.CompletedShown || !window || QApplication::activeModalWidget() != window
+                || !window->Presenter().Analysed())
                 return;
             m_seen.Completed = true;
             m_seen.AfterCompletion = ModelFigures(*m_run);
@@ -228,7 +227,6 @@ TEST_F(LogisticThresholdsJourney, StoppedThresholdsLeaveTheModelsAsTheyWereThenC
     for (const Figures& f : figuresBefore)
         thresholdsBefore.push_back(f.Threshold);
     EXPECT_EQ(seen.FileAfterStop, thresholdsBefore) << "the working file kept a threshold of the stopped work";
-    EXPECT_TRUE(seen.AnalysedAfterStop);
     EXPECT_GT(seen.TurnsWhileStopped, 0);
     // Completed: the current model has the threshold the window shows.
     ASSERT_TRUE(seen.Completed);
