@@ -856,11 +856,13 @@ void DataPanelPresenter::OnScroll(long position)
     else
         ScrollPosition = position;
     m_lastError.clear();
+    m_windowMoving = true;
     try {
         ShowChart();
     } catch (const std::exception& e) {
         m_lastError = QString::fromUtf8(e.what());
     }
+    m_windowMoving = false;
 }
 
 void DataPanelPresenter::OnCalculate()
@@ -1018,6 +1020,8 @@ DataChartSettings DataPanelPresenter::FillChartSettings(IChartAdapter& adapter)
         s[dcsLine1] = static_cast<qlonglong>(Line1.Value - Line1.Minimum);
         s[dcsLine2] = static_cast<qlonglong>(Line2.Value - Line1.Minimum);
     }
+    if (m_windowMoving)
+        s[dcsWindowMoved] = true;
     return s;
 }
 
@@ -1147,15 +1151,13 @@ std::shared_ptr<IDataSet> DataPanelPresenter::ShownWithoutResponse()
 {
     if (!m_shown || m_shown->Columns() == 0)
         return m_shown;
-    // Built again only for other data, or when the data gained statistics
-    // the copy lacks: the copy reads every value of the data set.
-    const bool stale = !m_withoutResponse || m_sourceOfPartial != m_shown
-                       || m_shown->HasGlobalRecordStatistics() != m_withoutResponse->HasGlobalRecordStatistics()
-                       || m_shown->HasClassRecordStatistics() != m_withoutResponse->HasClassRecordStatistics();
-    if (stale) {
+    // A view over the shown data set's columns: nothing is copied, and it
+    // reads the data and statistics as they are now, so only other data
+    // makes it again.
+    if (!m_withoutResponse || m_sourceOfPartial != m_shown) {
         m_withoutResponse.reset();
         auto partial = std::make_shared<datasets::DataSetPartial>();
-        partial->RemoveTarget(*m_shown);
+        partial->RemoveTarget(m_shown);
         m_sourceOfPartial = m_shown;
         m_withoutResponse = partial;
     }

@@ -265,8 +265,8 @@ private:
     // Once cancelled for a data set, not asked again for it until the user
     // picks a chart or a chart's option.
     void ProvideRecordStatistics(RecordStatisticsNeed need);
-    // The shown data set without its response (the records scatter plot),
-    // kept while the shown data set and its statistics stay the same.
+    // The shown data set without its response (the records scatter plot): a
+    // view over its columns, made again only for another shown data set.
     std::shared_ptr<IDataSet> ShownWithoutResponse();
     void ShowStatistics(const std::shared_ptr<IDataSet>& viewed);
     void BuildGrid();
@@ -291,6 +291,8 @@ private:
     bool m_setUp = false;
     bool m_needsRefresh = false;
     long m_suspendCount = 0;
+    // While a scroll redraws the chart: only its window moves.
+    bool m_windowMoving = false;
     long m_lastModelIndex = 0;
 
     ChoiceList m_dataList, m_highlightList, m_filterList, m_chartList;

@@ -62,8 +62,8 @@ inline const char* ChartClassName(int slot)
 }
 
 // Index of the settings array handed to ShowData. Elements 1 to 8 hold a
-// long (as a QVariant); 0 and 9 stay empty, as does any element the panel
-// cannot fill (an invalid QVariant).
+// long (as a QVariant), 9 a bool; 0 and 10 stay empty, as does any element
+// the panel cannot fill (an invalid QVariant).
 enum DataChartSettingsEnum : int {
     s_Start = 0,
     dcsStartAt = 1,          // first record (Variables) / first variable (Records) / first stats item (slot 8)
@@ -74,7 +74,9 @@ enum DataChartSettingsEnum : int {
     dcsBins = 6,             // histogram bins
     dcsLine1 = 7,            // first column of the bivariate line
     dcsLine2 = 8,            // second column of the bivariate line
-    s_End = 9,
+    dcsWindowMoved = 9,      // true when only the window moved (a scroll): the data and the other settings are
+                             // those of the last ShowData, so a chart may draw from what it read then
+    s_End = 10,
 };
 using DataChartSettings = std::array<QVariant, s_End + 1>;
 

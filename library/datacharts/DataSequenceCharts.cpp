@@ -410,33 +410,14 @@ void DataBivariateLineChart::Show(IDataSet& data, const datapanel::DataChartSett
     const std::int32_t n = data.Rows();
     const std::int32_t line1 = SettingValue(settings, datapanel::dcsLine1);
     const std::int32_t line2 = SettingValue(settings, datapanel::dcsLine2);
-    std::vector<double> first, second;
-    bool normalized = m_showNormalized;
-    if (normalized) {
-        const bool ok1 = foundation::DataControlHelpers::GetColumnNormalized(0, n - 1, data, first, line1);
-        const bool ok2 = ok1 && foundation::DataControlHelpers::GetColumnNormalized(0, n - 1, data, second, line2);
-        // Without the statistics (the user cancelled them) a view may not
-        // know its extremes: the values are drawn as they are and the title
-        // says so.
-        if ((!ok1 || !ok2) && data.HasGlobalRecordStatistics()) {
-            SetTitle(1, QStringLiteral("Unable to draw chart"));
-            return;
-        }
-        normalized = ok1 && ok2;
+    if (!ReadBothLines(data, line1, line2, settings[datapanel::dcsWindowMoved].toBool())) {
+        SetTitle(1, QStringLiteral("Unable to draw chart"));
+        return;
     }
-    if (!normalized) {
-        foundation::DataControlHelpers::GetColumnValues(0, n - 1, data, first, line1);
-        foundation::DataControlHelpers::GetColumnValues(0, n - 1, data, second, line2);
-    }
-    std::vector<std::int32_t> numbers(static_cast<std::size_t>(n));
-    m_plottedIds.assign(static_cast<std::size_t>(n), 0);
-    for (std::int32_t k = 0; k < n; ++k) {
-        numbers[static_cast<std::size_t>(k)] = k + 1;
-        m_plottedIds[static_cast<std::size_t>(k)] = static_cast<std::int32_t>(data.GetRowOriginalIndex(k));
-    }
-    const long key = m_sortBy1 ? 1 : m_sortBy2 ? 2 : 0;
-    if (key != 0 && n > 0 && engine::SortArraysExt(key, 0, n - 1, first, second, numbers, m_plottedIds) != 0)
-        Fail(9, "Subscript out of range");
+    const bool normalized = m_read.Normalized;
+    const std::vector<double>& first = m_read.First;
+    const std::vector<double>& second = m_read.Second;
+    const std::vector<std::int32_t>& numbers = m_read.Numbers;
     if (m_recordsToPlot == 0)
         m_recordsToPlot = maths::DefaultWindow(n);
     const maths::Window window = maths::PlotWindow(SettingValue(settings, datapanel::dcsStartAt), n, m_recordsToPlot);
@@ -459,6 +440,52 @@ void DataBivariateLineChart::Show(IDataSet& data, const datapanel::DataChartSett
                     + StringHelpers::Ellipsize(m_secondName, 30)
                     + (m_showNormalized && !normalized ? maths::NotNormalizedNote() : QString()));
     ApplyViewOptions();
+}
+
+bool DataBivariateLineChart::ReadBothLines(IDataSet& data, std::int32_t line1, std::int32_t line2, bool windowMoved)
+{
+    const std::int32_t n = data.Rows();
+    const long key = m_sortBy1 ? 1 : m_sortBy2 ? 2 : 0;
+    if (windowMoved && m_read.Data == &data && m_read.Rows == n && m_read.Line1 == line1 && m_read.Line2 == line2
+        && m_read.SortKey == key && m_read.ShowNormalized == m_showNormalized
+        && m_plottedIds.size() == static_cast<std::size_t>(n))
+        return true;
+    m_read = ReadLines{};
+    m_plottedIds.clear();
+    ReadLines read;
+    bool normalized = m_showNormalized;
+    if (normalized) {
+        const bool ok1 = foundation::DataControlHelpers::GetColumnNormalized(0, n - 1, data, read.First, line1);
+        const bool ok2 = ok1 && foundation::DataControlHelpers::GetColumnNormalized(0, n - 1, data, read.Second, line2);
+        // Without the statistics (the user cancelled them) a view may not
+        // know its extremes: the values are drawn as they are and the title
+        // says so.
+        if ((!ok1 || !ok2) && data.HasGlobalRecordStatistics())
+            return false;
+        normalized = ok1 && ok2;
+    }
+    if (!normalized) {
+        foundation::DataControlHelpers::GetColumnValues(0, n - 1, data, read.First, line1);
+        foundation::DataControlHelpers::GetColumnValues(0, n - 1, data, read.Second, line2);
+    }
+    read.Numbers.resize(static_cast<std::size_t>(n));
+    std::vector<std::int32_t> ids(static_cast<std::size_t>(n));
+    for (std::int32_t k = 0; k < n; ++k) {
+        read.Numbers[static_cast<std::size_t>(k)] = k + 1;
+        ids[static_cast<std::size_t>(k)] = static_cast<std::int32_t>(data.GetRowOriginalIndex(k));
+    }
+    if (key != 0 && n > 0 && engine::SortArraysExt(key, 0, n - 1, read.First, read.Second, read.Numbers, ids) != 0)
+        Fail(9, "Subscript out of range");
+    read.Data = &data;
+    read.Rows = n;
+    read.Line1 = line1;
+    read.Line2 = line2;
+    read.SortKey = key;
+    read.ShowNormalized = m_showNormalized;
+    read.Normalized = normalized;
+    m_read = std::move(read);
+    m_plottedIds = std::move(ids);
+    return true;
 }
 
 void DataBivariateLineChart::SetData1(std::int32_t count, std::span<const double> first, std::span<const double> second,

@@ -94,6 +94,23 @@ private:
     void AddHighlight(std::int32_t p, std::span<const double> first, std::span<const double> second);
     void ApplyViewOptions();
 
+    // The two lines of the whole data set as last read and sorted: a scroll
+    // of the same data, lines and options draws from them; any other showing
+    // reads again.
+    struct ReadLines {
+        const IDataSet* Data = nullptr;
+        std::int32_t Rows = -1, Line1 = -1, Line2 = -1;
+        long SortKey = 0;
+        bool ShowNormalized = false;
+        bool Normalized = false;
+        std::vector<double> First, Second;
+        std::vector<std::int32_t> Numbers;
+    };
+    // Reads (or, for a scroll, reuses) the lines; false when they cannot be
+    // drawn normalised.
+    bool ReadBothLines(IDataSet& data, std::int32_t line1, std::int32_t line2, bool windowMoved);
+    ReadLines m_read;
+
     std::int32_t m_startAt = 0, m_endAt = 0;
     std::int32_t m_variableIndex = 0, m_chartIndex = 0;
     bool m_showTitles = true, m_showMarkers = true, m_showLabels = false, m_showGridlines = false, m_showLegend = false;

@@ -1,115 +1,171 @@
 #include "DataSetPartial.h"
 
+#include "DataSetView.h"
 #include "ViewErrors.h"
 
-#include "interfaces/IVectorize.h"
+#include <string>
 
 namespace datasets {
 
-void DataSetPartial::RemoveTarget(const IDataSet& source)
+namespace {
+constexpr const char* kName = "DataSetPartial";
+} // namespace
+
+void DataSetPartial::RemoveTarget(std::shared_ptr<IDataSet> source)
 {
-    const int sourceColumns = source.Columns();
-    const int rows = source.Rows();
-    const int columns = sourceColumns - 1;
-    if (columns < 1)
-        ViewErrors::BuildRefused(5, ViewName(), "RemoveTarget",
+    m_source.reset();
+    if (!source || source->Columns() - 1 < 1)
+        ViewErrors::BuildRefused(5, kName, "RemoveTarget",
                                  "A data set without independent variables cannot be shown without its response.");
-    if (source.TerminalCount() != columns)
-        ViewErrors::BuildRefused(5, ViewName(), "RemoveTarget", "The data set does not hold its response last.");
-
-    // Everything is built aside and taken in only when the whole build
-    // succeeded, so an error of the source leaves this view empty.
-    RecordStatistics statistics;
-    if (source.HasGlobalRecordStatistics()) {
-        statistics.StartGlobal(columns);
-        for (int i = 0; i < columns; ++i)
-            statistics.SetGlobal(i, source.GetGlobalCentroid(i), source.GetGlobalMedoid(i),
-                                 source.GetStandardDeviation(i), source.GetMin(i, 0, 0), source.GetMax(i, 0, 0));
-        statistics.FinishGlobal();
-    }
-    std::optional<std::pair<long, long>> counts;
-    if (source.HasClassRecordStatistics()) {
-        counts = std::make_pair(source.GetTargetClassCount(0), source.GetTargetClassCount(1));
-        double class0 = 0.0;
-        double class1 = 0.0;
-        double ignored = 0.0;
-        source.GetClassCentroid(0, 0, class0, ignored);
-        source.GetClassCentroid(0, 1, class1, ignored);
-        statistics.StartClass(columns, class0, class1);
-        for (int i = 0; i < columns; ++i) {
-            double value = 0.0;
-            double mean0 = 0.0, median0 = 0.0, mean1 = 0.0, median1 = 0.0;
-            source.GetClassCentroid(i, 0, value, mean0);
-            source.GetClassMedoid(i, 0, value, median0);
-            source.GetClassCentroid(i, 1, value, mean1);
-            source.GetClassMedoid(i, 1, value, median1);
-            statistics.SetClass(i, mean0, median0, mean1, median1);
-        }
-        statistics.FinishClass();
-    }
-
-    ViewTable table;
-    table.Resize(columns, rows);
-    for (int i = 0; i < columns; ++i) {
-        table.LongLabels[i] = source.GetLongLabel(i);
-        table.Labels[i] = source.GetLabel(i);
-        table.ColumnIndexes[static_cast<std::size_t>(i)] = source.GetColumnIndex(i);
-    }
-    // Column by column, whole columns where the source hands them out (a
-    // copy leaves the source as it is): a million records are copied in a
-    // fraction of the time cell reads take.
-    auto* columnsOut = dynamic_cast<IVectorize*>(const_cast<IDataSet*>(&source));
-    for (int i = 0; i < columns; ++i) {
-        std::vector<double>& values = table.Values[static_cast<std::size_t>(i)];
-        if (columnsOut && rows > 0) {
-            columnsOut->Vectorize(i, values, 0, rows - 1);
-            continue;
-        }
-        for (int r = 0; r < rows; ++r)
-            values[static_cast<std::size_t>(r)] = source.GetItem(i, r);
-    }
-    for (int r = 0; r < rows; ++r)
-        table.RecordIds[static_cast<std::size_t>(r)] = source.GetRowOriginalIndex(r);
-
-    m_statistics = std::move(statistics);
-    m_classCounts = counts;
-    Adopt(std::move(table));
+    if (source->TerminalCount() != source->Columns() - 1)
+        ViewErrors::BuildRefused(5, kName, "RemoveTarget", "The data set does not hold its response last.");
+    m_left = source->Columns() - 1;
+    m_source = std::move(source);
 }
 
-double DataSetPartial::GetMax(int column, int, int) const { return m_statistics.Max(column, ViewName(), "GetMax"); }
+void DataSetPartial::RemoveColumn(std::shared_ptr<IDataSet> source, int left)
+{
+    m_source.reset();
+    if (!source || source->Columns() < 2)
+        ViewErrors::BuildRefused(5, kName, "RemoveColumn", "A data set of one column cannot lose it.");
+    if (left < 0 || left >= source->Columns())
+        ViewErrors::BuildRefused(5, kName, "RemoveColumn",
+                                 "column " + std::to_string(left) + " of " + std::to_string(source->Columns()));
+    m_left = left;
+    m_source = std::move(source);
+}
 
-double DataSetPartial::GetMin(int column, int, int) const { return m_statistics.Min(column, ViewName(), "GetMin"); }
+int DataSetPartial::SourceColumn(int column, const char* member) const
+{
+    if (column < 0 || column >= Columns())
+        ViewErrors::OutOfRange(kName, member, "column " + std::to_string(column) + " of " + std::to_string(Columns()));
+    return column < m_left ? column : column + 1;
+}
+
+void DataSetPartial::CheckRow(int row, const char* member) const
+{
+    if (row < 0 || row >= Rows())
+        ViewErrors::OutOfRange(kName, member, "row " + std::to_string(row) + " of " + std::to_string(Rows()));
+}
+
+void DataSetPartial::CheckGlobal(const char* member) const
+{
+    if (!HasGlobalRecordStatistics())
+        ViewErrors::NoStatistics(kName, member);
+}
+
+void DataSetPartial::CheckClass(const char* member) const
+{
+    if (!HasClassRecordStatistics())
+        ViewErrors::NoStatistics(kName, member);
+}
+
+double DataSetPartial::GetItem(int column, int row) const
+{
+    const int c = SourceColumn(column, "GetItem");
+    CheckRow(row, "GetItem");
+    return m_source->GetItem(c, row);
+}
+
+QString DataSetPartial::GetItemString(int column, int row) const
+{
+    const int c = SourceColumn(column, "GetItemString");
+    CheckRow(row, "GetItemString");
+    return DataSetView::NumberText(m_source->GetItem(c, row));
+}
+
+QString DataSetPartial::GetLabel(int column) const { return m_source->GetLabel(SourceColumn(column, "GetLabel")); }
+
+QString DataSetPartial::GetLongLabel(int column) const
+{
+    return m_source->GetLongLabel(SourceColumn(column, "GetLongLabel"));
+}
+
+long DataSetPartial::GetRowOriginalIndex(int row) const
+{
+    CheckRow(row, "GetRowOriginalIndex");
+    return m_source->GetRowOriginalIndex(row);
+}
+
+long DataSetPartial::GetColumnIndex(int column) const
+{
+    return m_source->GetColumnIndex(SourceColumn(column, "GetColumnIndex"));
+}
+
+double DataSetPartial::GetMax(int column, int, int) const
+{
+    const int c = SourceColumn(column, "GetMax");
+    CheckGlobal("GetMax");
+    return m_source->GetMax(c, 0, 0);
+}
+
+double DataSetPartial::GetMin(int column, int, int) const
+{
+    const int c = SourceColumn(column, "GetMin");
+    CheckGlobal("GetMin");
+    return m_source->GetMin(c, 0, 0);
+}
 
 double DataSetPartial::GetGlobalCentroid(int column) const
 {
-    return m_statistics.Mean(column, ViewName(), "GetGlobalCentroid");
+    const int c = SourceColumn(column, "GetGlobalCentroid");
+    CheckGlobal("GetGlobalCentroid");
+    return m_source->GetGlobalCentroid(c);
 }
 
 double DataSetPartial::GetGlobalMedoid(int column) const
 {
-    return m_statistics.Median(column, ViewName(), "GetGlobalMedoid");
+    const int c = SourceColumn(column, "GetGlobalMedoid");
+    CheckGlobal("GetGlobalMedoid");
+    return m_source->GetGlobalMedoid(c);
 }
 
 double DataSetPartial::GetStandardDeviation(int column) const
 {
-    return m_statistics.StdDev(column, ViewName(), "GetStandardDeviation");
+    const int c = SourceColumn(column, "GetStandardDeviation");
+    CheckGlobal("GetStandardDeviation");
+    return m_source->GetStandardDeviation(c);
 }
 
 void DataSetPartial::GetClassCentroid(int column, int classIndex, double& classValue, double& centroid) const
 {
-    m_statistics.ClassCentroid(column, classIndex, classValue, centroid, ViewName(), "GetClassCentroid");
+    CheckClass("GetClassCentroid");
+    const int c = SourceColumn(column, "GetClassCentroid");
+    // Two classes: any other index leaves the answers as they were.
+    if (classIndex == 0 || classIndex == 1)
+        m_source->GetClassCentroid(c, classIndex, classValue, centroid);
 }
 
 void DataSetPartial::GetClassMedoid(int column, int classIndex, double& classValue, double& medoid) const
 {
-    m_statistics.ClassMedoid(column, classIndex, classValue, medoid, ViewName(), "GetClassMedoid");
+    CheckClass("GetClassMedoid");
+    const int c = SourceColumn(column, "GetClassMedoid");
+    if (classIndex == 0 || classIndex == 1)
+        m_source->GetClassMedoid(c, classIndex, classValue, medoid);
 }
 
 long DataSetPartial::GetTargetClassCount(int classIndex) const
 {
-    if (!m_classCounts)
-        ViewErrors::NoStatistics(ViewName(), "GetTargetClassCount");
-    return classIndex == 0 ? m_classCounts->first : m_classCounts->second;
+    CheckClass("GetTargetClassCount");
+    return m_source->GetTargetClassCount(classIndex == 0 ? 0 : 1);
+}
+
+void DataSetPartial::Vectorize(int column, std::vector<double>& values, int startRow, int endRow)
+{
+    const int c = SourceColumn(column, "Vectorize");
+    if (endRow == -1 || endRow > Rows() - 1)
+        endRow = Rows() - 1;
+    if (Rows() == 0 || startRow > endRow)
+        ViewErrors::OutOfRange(kName, "Vectorize",
+                               "rows " + std::to_string(startRow) + " to " + std::to_string(endRow));
+    CheckRow(startRow, "Vectorize");
+    if (auto* columns = dynamic_cast<IVectorize*>(m_source.get())) {
+        columns->Vectorize(c, values, startRow, endRow);
+        return;
+    }
+    values.resize(static_cast<std::size_t>(endRow - startRow + 1));
+    for (int r = startRow; r <= endRow; ++r)
+        values[static_cast<std::size_t>(r - startRow)] = m_source->GetItem(c, r);
 }
 
 } // namespace datasets

@@ -1,22 +1,43 @@
 #pragma once
-#include "DataSetView.h"
-#include "RecordStatistics.h"
 #include "ViewErrorReport.h"
 
-#include <optional>
+#include "interfaces/IDataSet.h"
+#include "interfaces/IVectorize.h"
+
+#include <memory>
 
 namespace datasets {
 
-// Another data set with its response column removed: the same records and
-// independent variables, with whatever statistics the source had computed
-// taken over. It cannot compute statistics of its own and keeps no reference
-// to its source.
-class DataSetPartial final : public DataSetView, public ViewErrorReport {
+// Another data set with one column (its response) left out: the same records
+// and the other variables, read from the source as it is now, statistics
+// included. Nothing is copied: the view holds the source and maps its
+// columns past the one left out. It cannot compute statistics of its own.
+class DataSetPartial final : public IDataSet, public IVectorize, public ViewErrorReport {
 public:
-    // Builds the view. The source must hold at least one independent
+    // Builds the view over a source that holds at least one independent
     // variable with its response last. A failure raises and leaves the view
     // empty.
-    void RemoveTarget(const IDataSet& source);
+    void RemoveTarget(std::shared_ptr<IDataSet> source);
+    // Builds the view over the source without column `left` (any position).
+    // A failure raises and leaves the view empty.
+    void RemoveColumn(std::shared_ptr<IDataSet> source, int left);
+    const std::shared_ptr<IDataSet>& Source() const { return m_source; }
+
+    int DataSetType() const override { return 0; }
+    bool HasLabels() const override { return true; }
+    int Rows() const override { return m_source ? m_source->Rows() : 0; }
+    int Columns() const override { return m_source ? m_source->Columns() - 1 : 0; }
+    int TerminalCount() const override { return Columns() - 1; }
+    double GetItem(int column, int row) const override;
+    QString GetItemString(int column, int row) const override;
+    QString GetLabel(int column) const override;
+    QString GetLongLabel(int column) const override;
+    long GetTargetMinorityClassCount() const override { return 0; }
+    long GetRowOriginalIndex(int row) const override;
+    int ProblemCategory() const override { return m_problemCategory; }
+    void SetProblemCategory(int category) override { m_problemCategory = category; }
+    double GetTargetMajorityClass() const override { return 0.0; }
+    long GetColumnIndex(int column) const override;
 
     double GetMax(int column, int startRow = 0, int endRow = 0) const override;
     double GetMin(int column, int startRow = 0, int endRow = 0) const override;
@@ -25,20 +46,27 @@ public:
     double GetStandardDeviation(int column) const override;
     void GetClassCentroid(int column, int classIndex, double& classValue, double& centroid) const override;
     void GetClassMedoid(int column, int classIndex, double& classValue, double& medoid) const override;
-    bool HasClassRecordStatistics() const override { return m_statistics.HasClass(); }
-    bool HasGlobalRecordStatistics() const override { return m_statistics.HasGlobal(); }
+    bool HasClassRecordStatistics() const override { return m_source && m_source->HasClassRecordStatistics(); }
+    bool HasGlobalRecordStatistics() const override { return m_source && m_source->HasGlobalRecordStatistics(); }
     // The view cannot compute statistics: nothing happens.
     void CalculateStatistics(IFeedback*) override {}
-    // 0 for class 0, any other index class 1; raises 91 when the source had
+    // 0 for class 0, any other index class 1; raises 91 when the source has
     // no class statistics.
     long GetTargetClassCount(int classIndex) const override;
 
-protected:
-    const char* ViewName() const override { return "DataSetPartial"; }
+    // IVectorize: element i receives row startRow + i.
+    void Vectorize(int column, std::vector<double>& values, int startRow = 0, int endRow = -1) override;
 
 private:
-    RecordStatistics m_statistics;
-    std::optional<std::pair<long, long>> m_classCounts;
+    // The source's column for the view's column, after checking it.
+    int SourceColumn(int column, const char* member) const;
+    void CheckRow(int row, const char* member) const;
+    void CheckGlobal(const char* member) const;
+    void CheckClass(const char* member) const;
+
+    std::shared_ptr<IDataSet> m_source;
+    int m_left = 0;
+    int m_problemCategory = 0;
 };
 
 } // namespace datasets

@@ -25,6 +25,7 @@ namespace {
 struct Drawn {
     const IDataSet* Data = nullptr;
     bool Global = false, Class = false;
+    bool WindowMoved = false;
 };
 
 // A chart that draws from the statistics it is told to need; its "Show
@@ -63,10 +64,11 @@ public:
     void Init(IPropertyTarget*) override {}
     void BeforeShowChart() override {}
     void ClearRecordToPlot() override {}
-    void ShowData(IDataSet* data, const DataChartSettings&) override
+    void ShowData(IDataSet* data, const DataChartSettings& settings) override
     {
         if (Log && data)
-            Log->push_back({data, data->HasGlobalRecordStatistics(), data->HasClassRecordStatistics()});
+            Log->push_back({data, data->HasGlobalRecordStatistics(), data->HasClassRecordStatistics(),
+                            settings[dcsWindowMoved].toBool()});
     }
     void Scroll(long) override {}
     void BeforePopupContextMenu(DataChartMenu&) override {}
@@ -251,9 +253,9 @@ TEST(DataPanelPresenterStatistics, AfterACancelOnlyTheUsersChangeOfTheChartAsksA
     EXPECT_TRUE(charts.Shows.back().Global);
 }
 
-// The record scatter plot without the response draws a copy of the records
-// without it: the copy takes over the statistics calculated on the shown data
-// set, and is made once for as long as they stay the same.
+// The record scatter plot without the response draws a view of the records
+// without it: the view answers with the statistics calculated on the shown
+// data set, and is made once for as long as that data set is shown.
 TEST(DataPanelPresenterStatistics, TheRecordsWithoutTheirResponseTakeOverTheStatisticsAndAreKept)
 {
     resultstest::FixedModelSample sample;
@@ -278,10 +280,46 @@ TEST(DataPanelPresenterStatistics, TheRecordsWithoutTheirResponseTakeOverTheStat
     EXPECT_TRUE(first.Global);
     EXPECT_TRUE(first.Class);
     ASSERT_NE(presenter.GridSource(), nullptr);
-    EXPECT_EQ(presenter.GridSource()->Data(), first.Data) << "the grid shows another copy";
-    EXPECT_EQ(presenter.GridSource()->Columns(), shown->Columns()) << "the grid's copy holds the response";
+    EXPECT_EQ(presenter.GridSource()->Data(), first.Data) << "the grid shows another view";
+    EXPECT_EQ(presenter.GridSource()->Columns(), shown->Columns()) << "the grid's view holds the response";
 
     presenter.OnScroll(1);
-    EXPECT_EQ(charts.Shows.back().Data, first.Data) << "the records were copied again";
+    EXPECT_EQ(charts.Shows.back().Data, first.Data) << "the view was made again";
     EXPECT_EQ(view.Asked, 1);
+}
+
+// Only a scroll tells the chart that just its window moved (so it may draw
+// from what it read); every other redraw, the ones after a change of the data
+// included, has it read the data again.
+TEST(DataPanelPresenterCharts, OnlyAScrollTellsTheChartThatJustItsWindowMoved)
+{
+    resultstest::FixedModelSample sample;
+    if (!sample.Open("BreastCancer.gep"))
+        MRVN_SAMPLES_NOT_BUILT();
+    NeedingCharts charts;
+    DataPanelPresenter presenter;
+    presenter.Restore(sample.Run, QStringLiteral("1"));
+    presenter.OnChartKind(chartslot::kBivariateLine);
+    ASSERT_TRUE(presenter.LastError().isEmpty()) << presenter.LastError().toStdString();
+    const struct {
+        const char* step;
+        std::function<void()> act;
+        bool windowMoved;
+    } steps[] = {
+        {"a scroll", [&] { presenter.OnScroll(3); }, true},
+        {"the data calculated again", [&] { presenter.OnCalculate(); }, false},
+        {"another scroll", [&] { presenter.OnScroll(4); }, true},
+        {"the chart picked again", [&] { presenter.OnChartKind(chartslot::kBivariateLine); }, false},
+        {"a third scroll", [&] { presenter.OnScroll(5); }, true},
+        {"the run read again", [&] { presenter.Restore(sample.Run, QStringLiteral("1")); }, false},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        charts.Shows.clear();
+        s.act();
+        ASSERT_TRUE(presenter.LastError().isEmpty()) << presenter.LastError().toStdString();
+        ASSERT_FALSE(charts.Shows.empty());
+        for (const Drawn& d : charts.Shows)
+            EXPECT_EQ(d.WindowMoved, s.windowMoved);
+    }
 }

@@ -77,6 +77,9 @@ public:
     double GetTargetMajorityClass() const override { return 0; }
     long GetColumnIndex(int column) const override { return column; }
 
+    // A cell changed where it is, as a normalisation of the run's data does.
+    void SetItem(int column, int row, double value) { m_columns.at(std::size_t(column)).at(std::size_t(row)) = value; }
+
     int StatisticsRuns = 0;
     // As a view that keeps its own copy of the values: the extremes of a
     // column are known only with the statistics (error 91 before).

@@ -19,8 +19,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <string>
 
 using namespace datacharts;
 using datapanel::dcsBins;
@@ -29,6 +31,7 @@ using datapanel::dcsLine2;
 using datapanel::dcsRecordSequence;
 using datapanel::dcsStartAt;
 using datapanel::dcsVariableSequence;
+using datapanel::dcsWindowMoved;
 using datapanel::dcsX;
 using datapanel::dcsY;
 
@@ -215,6 +218,57 @@ TEST(DataPanelCharts, SequentialDistributionHighlightsInsideTheWindowOnly)
     chart.Adapter->SetProperty(QStringLiteral("ClearHighlights"), {});
     chart.Show(data, Settings({{dcsStartAt, 100}, {dcsVariableSequence, 0}}));
     EXPECT_EQ(red.PointCount(), 0);
+}
+
+// A scroll draws the bivariate line from the lines it read for the last
+// showing; anything else than a scroll of the same data and lines reads the
+// data again, so a change of the data, once shown, is what later scrolls draw.
+TEST(DataPanelCharts, BivariateLineScrollsOverWhatItReadAndReadsAgainForAnythingElse)
+{
+    TableData other({QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("class")},
+                    {std::vector<double>(300, 0.0), std::vector<double>(300, 0.0), std::vector<double>(300, 0.0)});
+    for (int r = 0; r < 300; ++r) {
+        other.SetItem(0, r, 10.0 * (r + 1));
+        other.SetItem(1, r, 20.0 * (r + 1));
+    }
+    const struct {
+        const char* name;
+        std::function<void(Bound&, TableData&)> act;
+        double first, second; // the first point of each line after a scroll to record 101
+    } cases[] = {
+        {"a scroll", [](Bound&, TableData&) {}, 101, 203},
+        {"a change of the data shown again",
+         [](Bound& chart, TableData& data) {
+             data.SetItem(0, 100, -5);
+             data.SetItem(1, 100, 202.5);
+             chart.Show(data, Settings({{dcsStartAt, 0}, {dcsLine1, 0}, {dcsLine2, 1}}));
+         },
+         -5, 202.5},
+        // A scroll that names other lines or another data set than the ones
+        // read reads them.
+        {"other lines", [](Bound&, TableData&) {}, 203, 101},
+        {"another data set", [](Bound&, TableData&) {}, 1010, 2020},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bound chart(datapanel::chartslot::kBivariateLine);
+        TableData data = Linear(300);
+        chart.Adapter->SetProperty(QStringLiteral("RecordsToPlot"), 100);
+        chart.Show(data, Settings({{dcsStartAt, 0}, {dcsLine1, 0}, {dcsLine2, 1}}));
+        c.act(chart, data);
+        TableData& shown = std::string(c.name) == "another data set" ? other : data;
+        const bool swapped = std::string(c.name) == "other lines";
+        chart.Show(
+            shown,
+            Settings(
+                {{dcsStartAt, 100}, {dcsLine1, swapped ? 1 : 0}, {dcsLine2, swapped ? 0 : 1}, {dcsWindowMoved, 1}}));
+        const charts::ChartModel& content = chart.Content();
+        ASSERT_EQ(content.Series(1).PointCount(), 100);
+        EXPECT_DOUBLE_EQ(content.Series(1).Point(0).Argument, 101);
+        EXPECT_DOUBLE_EQ(content.Series(1).Point(0).Value, c.first);
+        EXPECT_DOUBLE_EQ(content.Series(0).Point(0).Value, c.second);
+        EXPECT_DOUBLE_EQ(content.Series(1).Point(99).Value, shown.GetItem(swapped ? 1 : 0, 199));
+    }
 }
 
 TEST(DataPanelCharts, BivariateLineSortsBothVariablesWithTheirRecords)

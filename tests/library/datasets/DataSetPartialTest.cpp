@@ -30,7 +30,7 @@ TEST(DataSetPartial, DropsTheResponseAndKeepsRecords)
 {
     auto source = FourColumns();
     DataSetPartial view;
-    view.RemoveTarget(*source);
+    view.RemoveTarget(source);
     EXPECT_EQ(view.Columns(), 3);
     EXPECT_EQ(view.Rows(), 10);
     EXPECT_EQ(view.TerminalCount(), 2);
@@ -49,7 +49,7 @@ TEST(DataSetPartial, TakesOverGlobalStatisticsOnly)
     auto source = FourColumns();
     source->globalStats = true;
     DataSetPartial view;
-    view.RemoveTarget(*source);
+    view.RemoveTarget(source);
     EXPECT_TRUE(view.HasGlobalRecordStatistics());
     EXPECT_FALSE(view.HasClassRecordStatistics());
     EXPECT_EQ(view.GetGlobalCentroid(0), 100);
@@ -74,7 +74,7 @@ TEST(DataSetPartial, TakesOverClassStatistics)
     source->classCounts[0] = 6;
     source->classCounts[1] = 4;
     DataSetPartial view;
-    view.RemoveTarget(*source);
+    view.RemoveTarget(source);
     EXPECT_FALSE(view.HasGlobalRecordStatistics());
     EXPECT_EQ(ErrorNumberOf([&] { view.GetGlobalCentroid(0); }), 91);
     EXPECT_EQ(view.GetTargetClassCount(0), 6);
@@ -96,9 +96,84 @@ TEST(DataSetPartial, TakesOverClassStatistics)
 
 TEST(DataSetPartial, RefusesASourceWithoutInputsAndStaysEmpty)
 {
-    TableDataSet responseOnly({{1, 0, 1}});
+    auto responseOnly = std::make_shared<TableDataSet>(std::vector<std::vector<double>>{{1, 0, 1}});
     DataSetPartial view;
     EXPECT_NE(ErrorNumberOf([&] { view.RemoveTarget(responseOnly); }), 0);
     EXPECT_EQ(view.Columns(), 0);
     EXPECT_EQ(view.Rows(), 0);
+}
+
+// The view reads the source's columns past the one it leaves out, wherever
+// that column is: every cell, label, column index and whole column as the
+// source gives them, and nothing beyond its own columns.
+TEST(DataSetPartial, LeavesOutOneColumnWhereverItIs)
+{
+    struct Case {
+        int Left;
+        std::vector<int> SourceColumns; // the source column of each view column
+    };
+    const Case cases[] = {{0, {1, 2, 3}}, {1, {0, 2, 3}}, {2, {0, 1, 3}}, {3, {0, 1, 2}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Left);
+        auto source = FourColumns();
+        DataSetPartial view;
+        view.RemoveColumn(source, c.Left);
+        ASSERT_EQ(view.Columns(), 3);
+        ASSERT_EQ(view.Rows(), 10);
+        for (int v = 0; v < 3; ++v) {
+            const int s = c.SourceColumns[static_cast<std::size_t>(v)];
+            std::vector<double> column;
+            view.Vectorize(v, column);
+            std::vector<double> expected;
+            source->Vectorize(s, expected);
+            EXPECT_EQ(column, expected);
+            for (int r = 0; r < 10; ++r)
+                EXPECT_EQ(view.GetItem(v, r), source->GetItem(s, r));
+            std::vector<double> part;
+            view.Vectorize(v, part, 3, 5);
+            EXPECT_EQ(part, std::vector<double>(expected.begin() + 3, expected.begin() + 6));
+            EXPECT_EQ(view.GetLabel(v), source->GetLabel(s));
+            EXPECT_EQ(view.GetColumnIndex(v), source->GetColumnIndex(s));
+        }
+        for (int r = 0; r < 10; ++r)
+            EXPECT_EQ(view.GetRowOriginalIndex(r), 100 + 2 * r);
+        EXPECT_EQ(ErrorNumberOf([&] { view.GetItem(3, 0); }), 9);
+        EXPECT_EQ(ErrorNumberOf([&] { view.GetItem(-1, 0); }), 9);
+        EXPECT_EQ(ErrorNumberOf([&] { view.GetItem(0, 10); }), 9);
+    }
+}
+
+TEST(DataSetPartial, RefusesToLeaveOutAColumnItDoesNotHave)
+{
+    for (int left : {-1, 4}) {
+        SCOPED_TRACE(left);
+        DataSetPartial view;
+        EXPECT_NE(ErrorNumberOf([&] { view.RemoveColumn(FourColumns(), left); }), 0);
+        EXPECT_EQ(view.Columns(), 0);
+        EXPECT_EQ(view.Rows(), 0);
+    }
+}
+
+// Statistics the source computes after the view was made are the view's at
+// once, mapped past the left-out column.
+TEST(DataSetPartial, AnswersWithTheStatisticsTheSourceHasNow)
+{
+    auto source = FourColumns();
+    DataSetPartial view;
+    view.RemoveColumn(source, 1);
+    EXPECT_FALSE(view.HasGlobalRecordStatistics());
+    EXPECT_EQ(ErrorNumberOf([&] { view.GetGlobalCentroid(1); }), 91);
+    source->globalStats = true;
+    source->classStats = true;
+    source->classCounts[0] = 7;
+    source->classCounts[1] = 3;
+    EXPECT_TRUE(view.HasGlobalRecordStatistics());
+    EXPECT_EQ(view.GetGlobalCentroid(1), 102);
+    EXPECT_EQ(view.GetStandardDeviation(0), 300);
+    EXPECT_EQ(view.GetMax(2), 1);
+    double cls = 0, value = 0;
+    view.GetClassMedoid(1, 0, cls, value);
+    EXPECT_EQ(value, 5002);
+    EXPECT_EQ(view.GetTargetClassCount(0), 7);
+    EXPECT_EQ(view.GetTargetClassCount(5), 3);
 }
