@@ -12,7 +12,6 @@
 #include "interfaces/IRun.h"
 #include "interfaces/ProblemCategory.h"
 #include "library/data/frmDeleteRecord.h"
-#include "library/document/Base.h"
 #include "library/document/tree/frmTree.h"
 #include "library/foundation/StaleStats.h"
 #include "library/runner/ctlRun.h"
@@ -80,19 +79,10 @@ const OperationCase kOperations[] = {
     {"InvertClasses", "BreastCancerLogistic.gep", Operation::InvertClasses, true, true},
 };
 
-template <typename T>
-T* Child(QWidget& parent, const char* name)
-{
-    T* child = parent.findChild<T*>(QLatin1String(name));
-    EXPECT_NE(child, nullptr) << name;
-    return child;
-}
-
 class StaleFiguresJourney : public JourneyFixture, public testing::WithParamInterface<OperationCase> {
 protected:
     void TearDown() override
     {
-        document::Base::ShowDialog() = m_show;
         document::frmTree::AskClassRepresentation() = m_askClasses;
         JourneyFixture::TearDown();
     }
@@ -107,15 +97,6 @@ protected:
         Shell().OpenWithCommand(path);
         const auto windows = Shell().RunWindows();
         return windows.size() > before ? windows.back() : nullptr;
-    }
-
-    // The next data-preparation dialog is answered by `answer`.
-    void Answer(std::function<void(QDialog&)> answer)
-    {
-        document::Base::ShowDialog() = [answer](QDialog& dialog) {
-            dialog.show();
-            answer(dialog);
-        };
     }
 
     void Normalise(long type)
@@ -291,7 +272,6 @@ protected:
         return said;
     }
 
-    std::function<void(QDialog&)> m_show = document::Base::ShowDialog();
     std::function<bool(IRun&, QWidget*, bool&)> m_askClasses = document::frmTree::AskClassRepresentation();
 };
 
