@@ -3,7 +3,9 @@
 //       their regression line and equation, drawn at 1000 x 600;
 //   (b) the histogram of 100,000 values in 1,000 bins, drawn at 1000 x 600;
 //   (c) the bivariate line chart of 100,000 records sorted by a variable,
-//       its window of 5,000 drawn.
+//       its window of 5,000 drawn;
+//   (d) the same on 1,000,000 records, as they are and normalised: what a
+//       scroll of the chart costs the window's thread on the largest runs.
 // Prints the median and the fastest of several repetitions in milliseconds.
 //   bench_datacharts [repetitions]
 
@@ -128,5 +130,21 @@ int main(int argc, char* argv[])
         Settings({{datapanel::dcsVariableSequence, 1}, {datapanel::dcsBins, 1000}}));
     run(datapanel::chartslot::kBivariateLine, "(c) bivariate line, 100,000 records sorted, 5,000 drawn", 0,
         Settings({{datapanel::dcsLine1, 0}, {datapanel::dcsLine2, 1}}));
+    BenchData million(1000000);
+    for (const bool normalised : {false, true}) {
+        chartsui::ChartWrapper host;
+        host.resize(1000, 600);
+        std::unique_ptr<datacharts::DataChartAdapter> chart =
+            datacharts::CreateDataPanelChart(datapanel::chartslot::kBivariateLine);
+        chart->Init(static_cast<QObject*>(&host));
+        chart->SetProperty(QStringLiteral("ShowNormalized"), normalised);
+        Report(normalised ? "(d) bivariate line, 1,000,000 records sorted, normalised, shown and drawn"
+                          : "(d) bivariate line, 1,000,000 records sorted, shown and drawn",
+               std::max(3, repetitions / 3), [&] {
+                   chart->Clear();
+                   chart->ShowData(&million, Settings({{datapanel::dcsLine1, 0}, {datapanel::dcsLine2, 1}}));
+                   (void)chart->Control().RenderImage(QSize(1000, 600));
+               });
+    }
     return 0;
 }

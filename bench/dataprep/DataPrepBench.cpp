@@ -5,7 +5,16 @@
 // the time of each operation.
 //   bench_dataprep [records] [columns] [folder] [which]
 // `which` is "all" (the default), "partition" (the partitions, merging and
-// discretising) or "normalise" (the normalising steps only).
+// discretising), "normalise" (the normalising steps only) or "cancel":
+//   bench_dataprep [records] [columns] [folder] cancel [MS ...]
+// runs each operation (partition, class merging, discretisation,
+// normalisation, record deletion normalising again) once to its end, then
+// answers its go-on question no from MS milliseconds after its start on
+// (500, 2000 and 4000 unless given), and prints how long the operation took
+// to return after that moment (as after a click on Cancel) and after the
+// first no it heard, the share it had told done by then, and whether the
+// file's bytes are those it had before (or all but those of its free pages,
+// which SQLite does not keep when it takes them again).
 
 #include "bench/support/RandomRunFile.h"
 #include "platform/core/runfile/RunFileData.h"
@@ -15,14 +24,23 @@
 #include "platform/datalib/Classes.h"
 #include "platform/datalib/Normalize.h"
 #include "platform/datalib/Partition.h"
+#include "platform/datalib/Records.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
 #include <random>
+#include <set>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -53,6 +71,183 @@ void MakeRun(const std::string& path, int records, int columns)
     }
 }
 
+// The pages of a run file that hold no data: the leaves of its free list
+// (SQLite takes them again without keeping what they held).
+std::set<std::uint32_t> FreeLeaves(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    unsigned char header[100] = {};
+    in.read(reinterpret_cast<char*>(header), sizeof header);
+    const auto read4 = [](const unsigned char* at) {
+        return std::uint32_t{at[0]} << 24 | std::uint32_t{at[1]} << 16 | std::uint32_t{at[2]} << 8 | at[3];
+    };
+    const std::uint32_t pageSize = header[16] == 0 && header[17] == 1 ? 65536u : (header[16] << 8 | header[17]);
+    std::set<std::uint32_t> leaves;
+    std::vector<unsigned char> trunk(pageSize);
+    for (std::uint32_t page = read4(header + 32); page != 0 && in;) {
+        in.seekg(static_cast<std::streamoff>(page - 1) * pageSize);
+        in.read(reinterpret_cast<char*>(trunk.data()), pageSize);
+        const std::uint32_t count = std::min<std::uint32_t>(read4(trunk.data() + 4), pageSize / 4 - 2);
+        for (std::uint32_t k = 0; k < count; ++k)
+            leaves.insert(read4(trunk.data() + 8 + 4 * k));
+        page = read4(trunk.data());
+    }
+    return leaves;
+}
+
+// A digest of the file's bytes (FNV-1a over its 8-byte words), the pages
+// `skip` left out.
+std::uint64_t Digest(const std::string& path, const std::set<std::uint32_t>& skip)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::uint32_t pageSize = 4096;
+    {
+        unsigned char header[18] = {};
+        in.read(reinterpret_cast<char*>(header), sizeof header);
+        pageSize = header[16] == 0 && header[17] == 1 ? 65536u : (header[16] << 8 | header[17]);
+        in.seekg(0);
+    }
+    std::vector<char> page(pageSize);
+    std::uint64_t hash = 14695981039346656037ull;
+    for (std::uint32_t number = 1; in.read(page.data(), pageSize) || in.gcount() > 0; ++number) {
+        if (skip.count(number))
+            continue;
+        const std::size_t got = static_cast<std::size_t>(in.gcount());
+        for (std::size_t i = 0; i + 8 <= got; i += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, page.data() + i, 8);
+            hash = (hash ^ word) * 1099511628211ull;
+        }
+        hash = (hash ^ got) * 1099511628211ull;
+    }
+    return hash;
+}
+
+// An operation on the run file, reporting progress and asking to go on.
+using Operation = std::function<long(const std::string& path, const datalib::ProgressCallback& progress,
+                                     const datalib::ContinueCallback& goOn)>;
+
+// Copies the file made once (`pristine`) to `path`, on disk.
+void CopyRun(const std::string& pristine, const std::string& path)
+{
+    std::filesystem::copy_file(pristine, path, std::filesystem::copy_options::overwrite_existing);
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Each operation once to its end, then cancelled after each of `afterMs`,
+// each time on a fresh copy of the run made ready as the program's users
+// would have it (`Ready`: a partition before another one, a normalisation
+// before a deletion that normalises again).
+// The run file at `path` is the one made; it is kept aside as it is.
+int Cancels(const std::string& path, int records, const std::vector<int>& afterMs)
+{
+    const long total = records;
+    const std::string pristine = path + ".pristine";
+    std::filesystem::rename(path, pristine);
+    const Operation partition = [&](const std::string& p, const datalib::ProgressCallback& progress,
+                                    const datalib::ContinueCallback& goOn) {
+        return datalib::PartitionDataSets(p, total * 7 / 10, total - total * 7 / 10, datalib::kRandomShuffle, 7,
+                                          progress, goOn);
+    };
+    const Operation standardise = [](const std::string& p, const datalib::ProgressCallback& progress,
+                                     const datalib::ContinueCallback& goOn) {
+        return datalib::NormalizeDataSets(progress, goOn, p, datalib::normalization::kStandardize, false, 0, 1);
+    };
+    const auto undo = [](const std::string& p) {
+        datalib::NormalizeDataSets({}, {}, p, datalib::normalization::kNone, false, 0, 1);
+    };
+    struct Case {
+        const char* Name;
+        Operation Run;
+        std::function<void(const std::string&)> Ready;
+    };
+    const Case cases[] = {
+        {"partition 'Random Shuffle' 70/30", partition, [&](const std::string& p) { partition(p, {}, {}); }},
+        {"merge classes around class 3",
+         [](const std::string& p, const datalib::ProgressCallback& progress, const datalib::ContinueCallback& goOn) {
+             return datalib::MergeResponseClassesEx(p, "3", datalib::kMergedPositive, datalib::kMergedNegative,
+                                                    progress, goOn);
+         },
+         {}},
+        {"discretise at the median",
+         [](const std::string& p, const datalib::ProgressCallback& progress, const datalib::ContinueCallback& goOn) {
+             return datalib::ChangeDiscretization(p, datalib::kMedian, 0.0, progress, goOn);
+         },
+         {}},
+        {"normalise: standardise", standardise,
+         [&](const std::string& p) {
+             standardise(p, {}, {});
+             undo(p);
+         }},
+        {"delete 3 records, standardised again",
+         [&](const std::string& p, const datalib::ProgressCallback& progress, const datalib::ContinueCallback& goOn) {
+             std::int64_t deleted = 0;
+             return datalib::DeleteRecordsEx(p, {1, 2, total}, datalib::normalization::kStandardize, false, 0, 1,
+                                             deleted, progress, goOn);
+         },
+         [&](const std::string& p) { standardise(p, {}, {}); }},
+    };
+    int failures = 0;
+    for (const Case& c : cases) {
+        CopyRun(pristine, path);
+        if (c.Ready)
+            c.Ready(path);
+        auto t0 = Clock::now();
+        long result = c.Run(path, {}, {});
+        std::printf("  %-45s %.2f s (result %ld)\n", c.Name, Seconds(t0), result);
+        std::fflush(stdout);
+        failures += result != datalib::kSuccess;
+        for (const int ms : afterMs) {
+            CopyRun(pristine, path);
+            if (c.Ready)
+                c.Ready(path);
+            const std::set<std::uint32_t> free = FreeLeaves(path);
+            const std::uint64_t before = Digest(path, {});
+            const std::uint64_t beforeInUse = Digest(path, free);
+            std::optional<Clock::time_point> noAt;
+            double shareAtNo = 0, share = 0;
+            t0 = Clock::now();
+            result = c.Run(
+                path, [&](double done) { share = done; },
+                [&] {
+                    if (noAt)
+                        return false;
+                    if (Clock::now() - t0 < std::chrono::milliseconds(ms))
+                        return true;
+                    noAt = Clock::now();
+                    shareAtNo = share;
+                    return false;
+                });
+            const auto end = Clock::now();
+            if (!noAt) {
+                std::printf("    cancelled after %5d ms: ended first, in %.2f s (result %ld)\n", ms, Seconds(t0),
+                            result);
+                continue;
+            }
+            const std::uint64_t after = Digest(path, {});
+            const char* file = after == before                      ? "as it was"
+                               : Digest(path, free) == beforeInUse ? "as it was but for its free pages"
+                                                                   : "CHANGED";
+            const auto since = [&](Clock::time_point from) {
+                return std::chrono::duration<double, std::milli>(end - from).count();
+            };
+            std::printf("    cancelled after %5d ms: ended %6.1f ms later, %6.1f ms after the no (at %3.0f %% done), "
+                        "file %s\n",
+                        ms, since(t0 + std::chrono::milliseconds(ms)), since(*noAt), 100 * shareAtNo,
+                        file);
+            std::fflush(stdout);
+            failures += result == datalib::kSuccess || std::strcmp(file, "CHANGED") == 0;
+        }
+    }
+    std::filesystem::remove(path);
+    std::filesystem::remove(pristine);
+    return failures == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -62,8 +257,8 @@ int main(int argc, char** argv)
     const std::filesystem::path folder =
         argc > 3 ? std::filesystem::path(argv[3]) : std::filesystem::temp_directory_path() / "mrvn-bench-dataprep";
     const std::string which = argc > 4 ? argv[4] : "all";
-    if (which != "all" && which != "partition" && which != "normalise") {
-        std::fprintf(stderr, "which: all, partition or normalise\n");
+    if (which != "all" && which != "partition" && which != "normalise" && which != "cancel") {
+        std::fprintf(stderr, "which: all, partition, normalise or cancel\n");
         return 2;
     }
     std::filesystem::create_directories(folder);
@@ -74,6 +269,14 @@ int main(int argc, char** argv)
     auto t0 = Clock::now();
     MakeRun(path, records, columns);
     std::printf("  made the file in %.2f s (%.1f MB on disk)\n", Seconds(t0), std::filesystem::file_size(path) / 1e6);
+    if (which == "cancel") {
+        std::vector<int> afterMs;
+        for (int a = 5; a < argc; ++a)
+            afterMs.push_back(std::atoi(argv[a]));
+        if (afterMs.empty())
+            afterMs = {500, 2000, 4000};
+        return Cancels(path, records, afterMs);
+    }
 
     struct Step {
         const char* Name;

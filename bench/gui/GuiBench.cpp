@@ -37,7 +37,9 @@
 // (large, classes, logistic, classes3); merge (class merging, cancelled after --prep-cancel-after, then to its
 // end, on the run "classes3", a classification run of `records` x 11 of three classes made only when --runs
 // names it), delete (Data > Normalize, then Data > Delete Records of three records, cancelled, then three
-// others to their end); --generations sets the overhead run's length (default 20); --stop-after=MS
+// others to their end), statcharts (on the large run: the Data panel's records chart and bivariate line
+// shown normalised and the record scatter plot against the global centroid, each on the run as it
+// opened, without statistics; the records chart's also cancelled after --prep-cancel-after); --generations sets the overhead run's length (default 20); --stop-after=MS
 // when Test All's Stop is clicked
 // after the click on Test All (default 1500: while a large run's records are
 // read; later, while the models are tested); --cancel-after=MS when
@@ -97,6 +99,7 @@
 #include "bench/support/OffscreenDefaults.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -109,6 +112,7 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QRadioButton>
 #include <QWizard>
 #include <QTabWidget>
@@ -930,6 +934,102 @@ public:
             std::printf("    (no prototypes were calculated)\n");
     }
 
+    // The Data panel's charts that draw from the records' statistics, each
+    // on the run as it opened (no statistics yet; the run is closed and
+    // opened again between two): the records chart shown normalised (to its
+    // end, then cancelled after `cancelAfterMs`), the bivariate line shown
+    // normalised and scrolled, the record scatter plot against the global
+    // centroid (its default), then without the response and scrolled.
+    void StatisticsCharts(const QString& path, int cancelAfterMs)
+    {
+        struct Chart {
+            const char* Name;
+            bool Records;
+            int Slot;
+            bool Cancel;
+        };
+        const Chart charts[] = {
+            {"Data: records, normalised", true, datapanel::chartslot::kRecordSequence, false},
+            {"Data: records, normalised, Cancel", true, datapanel::chartslot::kRecordSequence, true},
+            {"Data: bivariate line, normalised", false, datapanel::chartslot::kBivariateLine, false},
+            {"Data: record scatter vs centroid", true, datapanel::chartslot::kRecordScatterPlot, false},
+        };
+        const QStringList normalised{QStringLiteral("Show Normalized [0, 1]")};
+        bool first = true;
+        for (const Chart& c : charts) {
+            if (!first) {
+                Close();
+                Open(path);
+            }
+            first = false;
+            Execute(cmd::kTrainingData);
+            Spin(500);
+            auto* panel = qobject_cast<datapanel::ctlData*>(PanelOf(document::Base::Data));
+            auto* type = panel ? panel->findChild<QRadioButton*>(c.Records ? QStringLiteral("optChartType1")
+                                                                            : QStringLiteral("optChartType0"))
+                               : nullptr;
+            if (!type) {
+                std::printf("    (no Data panel)\n");
+                return;
+            }
+            const auto data = panel->Presenter().ShownDataSet();
+            if (!data || data->HasGlobalRecordStatistics()) {
+                std::printf("    (%s)\n", data ? "the statistics were already calculated" : "no data");
+                continue;
+            }
+            const auto choose = [panel, &c] {
+                QComboBox* list = c.Records ? panel->cmbChartsRecords : panel->cmbCharts;
+                const int index = list->findData(QVariant::fromValue(static_cast<qlonglong>(c.Slot)));
+                list->setCurrentIndex(index);
+                emit list->activated(index);
+            };
+            if (c.Slot == datapanel::chartslot::kRecordScatterPlot) {
+                Step("Data: records chart", [&] { type->click(); });
+                Step(c.Name, choose);
+            } else {
+                if (c.Records)
+                    Step("Data: records chart", [&] { type->click(); });
+                else
+                    Step("Data: bivariate line", choose);
+                QWidget* chart = panel->findChild<QWidget*>(QStringLiteral("ChartControl%1").arg(c.Slot));
+                if (!chart || panel->Presenter().ChartKind() != c.Slot) {
+                    std::printf("    (no chart %d)\n", c.Slot);
+                    continue;
+                }
+                const auto popUp = [chart] { emit chart->customContextMenuRequested(QPoint(10, 10)); };
+                if (c.Cancel) {
+                    FormCancel cancel;
+                    qint64 endedAt = -1;
+                    Step(c.Name, [&] {
+                        CancelStatsFormLater(cancelAfterMs, cancel);
+                        popupmenus::Pick(popUp, normalised);
+                        endedAt = cancel.Clock.elapsed();
+                    });
+                    cancel.Poll.reset();
+                    if (cancel.ClickedAt >= 0)
+                        std::printf("    Cancel clicked at %.2f s, the form closed %lld ms later\n",
+                                    cancel.ClickedAt / 1000.0,
+                                    static_cast<long long>((cancel.ClosedAt < 0 ? endedAt : cancel.ClosedAt)
+                                                           - cancel.ClickedAt));
+                    else
+                        std::printf("    (no form to cancel)\n");
+                } else {
+                    Step(c.Name, [&] { popupmenus::Pick(popUp, normalised); });
+                }
+            }
+            std::printf("    statistics: %s\n", data->HasGlobalRecordStatistics() ? "calculated" : "none");
+            if (c.Slot == datapanel::chartslot::kRecordScatterPlot) {
+                auto* response = panel->findChild<QCheckBox*>(QStringLiteral("chkRecordsResponse"));
+                if (response)
+                    Step("Data: record scatter, no response", [&] { response->setChecked(false); });
+            }
+            if (!c.Cancel && panel->hsChart->isVisible())
+                Step("Data: the chart scrolled", [&] {
+                    panel->hsChart->setValue(std::min(panel->hsChart->maximum(), panel->hsChart->value() + 1));
+                });
+        }
+    }
+
     // The logistic regression analysis window from the Analysis menu: the
     // model's test until the window shows (closed at once), then the test
     // stopped from its wait form after a while.
@@ -1459,6 +1559,8 @@ int main(int argc, char* argv[])
             bench.TestAll(stopAfterMs);
         if (wants("prototypes"))
             bench.Prototypes(cancelAfterMs);
+        if (wants("statcharts") && run.Path == large)
+            bench.StatisticsCharts(run.Path, prepCancelAfterMs);
         if (wants("analysis") && run.Path == logistic)
             bench.Analysis(stopAfterMs);
         if (wants("score"))

@@ -321,6 +321,8 @@ void DataPanelPresenter::Dispose()
     m_viewed.reset();
     m_shown.reset();
     m_sourceOfPartial.reset();
+    m_withoutResponse.reset();
+    m_statisticsWithheld.reset();
     for (auto& pane : m_panes)
         pane.reset();
     ResetDataCaches();
@@ -426,6 +428,8 @@ void DataPanelPresenter::ResetDataCaches()
 {
     m_allVariables.clear();
     m_trainingAndValidation.reset();
+    m_withoutResponse.reset();
+    m_sourceOfPartial.reset();
 }
 
 // ------------------------------------------------------------ views
@@ -711,6 +715,7 @@ void DataPanelPresenter::OnChartType(int type)
     if (EventsSuspended() || IsTimeSeriesView())
         return;
     ChartType = type == dcdRecords ? dcdRecords : dcdVariables;
+    m_statisticsWithheld.reset();
     if (auto* adapter = PanelChartAdapter(ChartKind()))
         adapter->ClearRecordToPlot();
     Redraw(true, true, false);
@@ -724,6 +729,7 @@ void DataPanelPresenter::OnChartKind(int slot)
         VariablesChart = slot;
     else
         RecordsChart = slot;
+    m_statisticsWithheld.reset();
     Redraw(false, false, false);
 }
 
@@ -1048,17 +1054,8 @@ void DataPanelPresenter::ShowChart()
         return;
     m_chart.HostEnabled = true;
 
-    std::shared_ptr<IDataSet> data = m_shown;
-    if (k == chartslot::kRecordScatterPlot && !IncludeResponse) {
-        auto partial = std::make_shared<datasets::DataSetPartial>();
-        partial->RemoveTarget(*m_shown);
-        m_sourceOfPartial = m_shown;
-        data = partial;
-    }
     const long category = m_run->ProblemCategory();
     if (chart) {
-        chart->SetProperty(QStringLiteral("DataSet"), QVariant::fromValue<IDataSet*>(data.get()));
-        chart->SetProperty(QStringLiteral("CurrentDataSet"), QVariant::fromValue<IDataSet*>(data.get()));
         chart->SetProperty(QStringLiteral("ChartType"), ChartType);
         chart->SetProperty(QStringLiteral("UseScatterRecordOptions"), ScatterRecordType == scatterrecord::kPrototype);
         chart->SetProperty(QStringLiteral("ScatterRecordOptions"), static_cast<qlonglong>(ScatterRecordOption));
@@ -1077,13 +1074,24 @@ void DataPanelPresenter::ShowChart()
         chart->SetProperty(QStringLiteral("Stats"), QVariant::fromValue<IDataStatsItems*>(pane));
         chart->SetProperty(QStringLiteral("ShowRegressionLine"), RegressionLine);
         chart->SetProperty(QStringLiteral("ShowRegressionEquation"), RegressionEquation);
-        ApplyHighlight(chart, *data);
+        ApplyHighlight(chart, *m_shown);
         chart->SetProperty(
             QStringLiteral("AddToStartAt"),
             VariablesChoice == variableschoice::kOriginal || VariablesChoice == variableschoice::kDerived ? 0 : 1);
     } else {
         // No adapter for the slot: the grid still highlights.
-        ApplyHighlight(nullptr, *data);
+        ApplyHighlight(nullptr, *m_shown);
+    }
+    // With its options set the chart tells which statistics it draws from;
+    // the records without their response take them over from the shown data.
+    if (panelChart && chart)
+        ProvideRecordStatistics(panelChart->RecordStatisticsNeeded());
+    std::shared_ptr<IDataSet> data = m_shown;
+    if (k == chartslot::kRecordScatterPlot && !IncludeResponse)
+        data = ShownWithoutResponse();
+    if (chart) {
+        chart->SetProperty(QStringLiteral("DataSet"), QVariant::fromValue<IDataSet*>(data.get()));
+        chart->SetProperty(QStringLiteral("CurrentDataSet"), QVariant::fromValue<IDataSet*>(data.get()));
     }
     if (panelChart && chart) {
         panelChart->BeforeShowChart();
@@ -1109,6 +1117,49 @@ void DataPanelPresenter::ShowChart()
         if (pane)
             panelChart->SetStatistics(pane->Statistics());
     }
+}
+
+void DataPanelPresenter::ProvideRecordStatistics(RecordStatisticsNeed need)
+{
+    if (need == RecordStatisticsNeed::None || !m_shown)
+        return;
+    const auto lacking = [need](const IDataSet& data) {
+        return !data.HasGlobalRecordStatistics()
+               || (need == RecordStatisticsNeed::GlobalAndClass && !data.HasClassRecordStatistics());
+    };
+    // A filtered view is made again at each redraw and keeps its statistics
+    // in the view it filters: the cancel is noted on that view.
+    const std::shared_ptr<IDataSet> holder = m_viewed ? m_viewed : m_shown;
+    if (!lacking(*m_shown) || m_statisticsWithheld.lock() == holder)
+        return;
+    // Held while the window turns behind the progress form.
+    const std::shared_ptr<IDataSet> shown = m_shown;
+    const bool completed =
+        m_view ? m_view->CalculateRecordStatistics(*shown) : (shown->CalculateStatistics(nullptr), true);
+    // Cancelled, or a data set that cannot compute them: the charts draw
+    // without them, and the panel does not ask again for this data set until
+    // the user picks a chart or a chart's option.
+    if (!completed || lacking(*shown))
+        m_statisticsWithheld = holder;
+}
+
+std::shared_ptr<IDataSet> DataPanelPresenter::ShownWithoutResponse()
+{
+    if (!m_shown || m_shown->Columns() == 0)
+        return m_shown;
+    // Built again only for other data, or when the data gained statistics
+    // the copy lacks: the copy reads every value of the data set.
+    const bool stale = !m_withoutResponse || m_sourceOfPartial != m_shown
+                       || m_shown->HasGlobalRecordStatistics() != m_withoutResponse->HasGlobalRecordStatistics()
+                       || m_shown->HasClassRecordStatistics() != m_withoutResponse->HasClassRecordStatistics();
+    if (stale) {
+        m_withoutResponse.reset();
+        auto partial = std::make_shared<datasets::DataSetPartial>();
+        partial->RemoveTarget(*m_shown);
+        m_sourceOfPartial = m_shown;
+        m_withoutResponse = partial;
+    }
+    return m_withoutResponse;
 }
 
 void DataPanelPresenter::ApplyHighlight(IChartAdapter* target, IDataSet& data)
@@ -1288,12 +1339,8 @@ void DataPanelPresenter::BuildGrid()
     m_gridTop = -1;
     std::shared_ptr<IDataSet> data = m_shown;
     if (data && ChartKind() == chartslot::kRecordScatterPlot && !IncludeResponse && ChartType == dcdRecords
-        && data->Columns() > 0) {
-        auto partial = std::make_shared<datasets::DataSetPartial>();
-        partial->RemoveTarget(*m_shown);
-        m_sourceOfPartial = m_shown;
-        data = partial;
-    }
+        && data->Columns() > 0)
+        data = ShownWithoutResponse();
     if (!data || data->Rows() == 0 || data->Columns() == 0) {
         m_grid = std::make_shared<DataGridSource>(nullptr, std::set<long>{});
         return;
@@ -1501,8 +1548,14 @@ void DataPanelPresenter::ChartMenuCommand(long index, DataChartMenu& menu)
         ShowChart();
         return;
     }
-    if (auto* adapter = PanelChartAdapter(k))
+    if (auto* adapter = PanelChartAdapter(k)) {
+        const RecordStatisticsNeed before = adapter->RecordStatisticsNeeded();
         adapter->ContextMenu(index, menu);
+        // An option that makes the chart draw from statistics (Show
+        // Normalized) asks again for statistics the user cancelled before.
+        if (adapter->RecordStatisticsNeeded() != before)
+            m_statisticsWithheld.reset();
+    }
     KeepChartMenu(menu);
     // Keep the options the panel sends itself in step with the menu.
     const auto checked = [&](long i) {

@@ -91,6 +91,11 @@ public:
     virtual QObject* ChartHostOf(int slot) = 0;
     // The widget the forms and the charts' dialogs belong to.
     virtual QWidget* DialogOwner() = 0;
+    // Has the data set compute its record statistics (its prototypes) behind
+    // the panel's progress form with Cancel, a large data set off the
+    // window's thread. False when the user cancelled: the data set keeps the
+    // statistics it had.
+    virtual bool CalculateRecordStatistics(IDataSet& data) = 0;
 };
 
 // The Data panel without widgets: the choices and control values, the views
@@ -255,6 +260,14 @@ private:
     void ResetChartControls(bool resetBins, bool resetPositions, bool resetHighlight);
     void ShowChart();
     void ApplyHighlight(IChartAdapter* chart, IDataSet& data);
+    // Has the shown data set compute the record statistics the chart draws
+    // from, when it lacks them, through the view (at once without a view).
+    // Once cancelled for a data set, not asked again for it until the user
+    // picks a chart or a chart's option.
+    void ProvideRecordStatistics(RecordStatisticsNeed need);
+    // The shown data set without its response (the records scatter plot),
+    // kept while the shown data set and its statistics stay the same.
+    std::shared_ptr<IDataSet> ShownWithoutResponse();
     void ShowStatistics(const std::shared_ptr<IDataSet>& viewed);
     void BuildGrid();
     // The first column of the viewed data set that the run computed, -1
@@ -297,6 +310,9 @@ private:
     std::shared_ptr<IDataSet> m_viewed;
     std::shared_ptr<IDataSet> m_shown;
     std::shared_ptr<IDataSet> m_sourceOfPartial;
+    std::shared_ptr<IDataSet> m_withoutResponse;
+    // The data set whose record statistics the user cancelled.
+    std::weak_ptr<IDataSet> m_statisticsWithheld;
     std::shared_ptr<const DataGridSource> m_grid;
     std::set<long> m_highlighted;
     ChartView m_chart;

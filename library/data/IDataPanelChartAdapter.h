@@ -138,6 +138,14 @@ using ColumnPair = core::ColumnPair;
 // highlighted records with their response values. A copy is handed over.
 using HighlightNumbers = std::map<long, double>;
 
+// The record statistics of a data set (IDataSet::HasGlobalRecordStatistics,
+// HasClassRecordStatistics) that a chart draws from.
+enum class RecordStatisticsNeed : int {
+    None = 0,
+    Global = 1,         // centroids, medoids, extremes and deviations of the columns
+    GlobalAndClass = 2, // and the centroids and medoids of the two response classes
+};
+
 class IDataPanelChartAdapter {
 public:
     virtual ~IDataPanelChartAdapter() = default;
@@ -159,6 +167,12 @@ public:
     virtual void ContextMenu(long index, DataChartMenu& menu) = 0;
     // The column statistics of the current view; slots 1 to 3 keep them.
     virtual void SetStatistics(const DataChartStatistics& statistics) = 0;
+    // The record statistics the next ShowData draws from with the options
+    // the chart holds now. The panel has a data set that lacks them compute
+    // them before ShowData (behind its progress form, off the window's
+    // thread); a chart never computes them itself, and draws without them
+    // when they are still missing (the user cancelled).
+    virtual RecordStatisticsNeed RecordStatisticsNeeded() const { return RecordStatisticsNeed::None; }
 };
 
 // Creates the adapters by class name. Header-only so that the adapter folder

@@ -10,6 +10,7 @@
 #include "interfaces/ProblemCategory.h"
 #include "library/charts/ChartWrapper.h"
 #include "library/charts/ModelSelector.h"
+#include "library/datasets/frmCalculateStats.h"
 #include "interfaces/IPanelHost.h"
 #include "library/foundation/ClipBoardHelpers.h"
 #include "library/foundation/LibraryServices.h"
@@ -123,6 +124,11 @@ chartsui::ChartWrapper* ctlData::ChartHost(int slot) const
 }
 
 QObject* ctlData::ChartHostOf(int slot) { return ChartHost(slot); }
+
+bool ctlData::CalculateRecordStatistics(IDataSet& data)
+{
+    return datasets::frmCalculateStats::CalculatePrototypes(data, this);
+}
 
 void ctlData::Build()
 {

@@ -97,6 +97,7 @@ public:
     // IDataView
     QObject* ChartHostOf(int slot) override;
     QWidget* DialogOwner() override { return this; }
+    bool CalculateRecordStatistics(IDataSet& data) override;
     // "Delete Records...": asks the run document, through the hub.
     void RequestDeleteRecords();
 

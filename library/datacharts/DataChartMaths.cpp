@@ -169,6 +169,8 @@ StatsWindow StatsWindowFor(std::int32_t items, std::int64_t start, std::int32_t 
     return w;
 }
 
+QString NotNormalizedNote() { return QStringLiteral(" (not normalized: the statistics were not calculated)"); }
+
 QString ReferenceName(std::int32_t code)
 {
     switch (code) {

@@ -115,6 +115,10 @@ struct StatsWindow {
 StatsWindow StatsWindowFor(std::int32_t items, std::int64_t start, std::int32_t numberingBase);
 constexpr std::int32_t kStatsBars = 50;
 
+// What a chart's title adds when the chart was asked to draw normalised
+// values but draws them as they are, the statistics having been cancelled.
+QString NotNormalizedNote();
+
 // The names of the reference vectors of the record scatter plot, codes 0-5;
 // the empty text for any other code.
 QString ReferenceName(std::int32_t code);

@@ -10,7 +10,6 @@
 #include "library/foundation/DataControlHelpers.h"
 #include "library/foundation/MathHelper.h"
 #include "library/foundation/StringHelpers.h"
-#include "library/results/ResultsControlHelper.h"
 #include "platform/charts/ChartControl.h"
 #include "platform/charts/ModelChartText.h"
 
@@ -98,6 +97,11 @@ bool DataSeqlDistriRowChart::ClassStatisticsUsed() const
     return m_data->HasClassRecordStatistics();
 }
 
+QString DataSeqlDistriRowChart::MainTitle() const
+{
+    return m_showNormalized && !m_normalizedNow ? m_recordTitle + maths::NotNormalizedNote() : m_recordTitle;
+}
+
 QString DataSeqlDistriRowChart::Argument(std::int32_t i) const
 {
     return m_xPrefix + QString::number(m_addToStartAt + m_startAt + i);
@@ -108,7 +112,7 @@ void DataSeqlDistriRowChart::SetProperty(const QString& name, const QVariant& va
     if (name == QLatin1String("VariableIndex")) {
         const std::int32_t v = ToLong(value);
         m_recordTitle = QStringLiteral("Point %1").arg(v);
-        SetTitle(kMainTitle, m_unableToDraw ? kUnable : m_recordTitle);
+        SetTitle(kMainTitle, m_unableToDraw ? kUnable : MainTitle());
         Content().Series(kRecordSeries).Name = m_recordTitle;
         m_variableIndex = v;
     } else if (SetSharedOption(name, value,
@@ -181,19 +185,25 @@ void DataSeqlDistriRowChart::Show(IDataSet& data, const datapanel::DataChartSett
     SetProperty(QStringLiteral("EndAt"), window.End);
     const std::int32_t row = SettingValue(settings, datapanel::dcsRecordSequence) - 1;
     std::vector<double> values;
-    if (m_showNormalized) {
-        m_minima.clear();
-        m_maxima.clear();
-        if (!data.HasGlobalRecordStatistics())
-            data.CalculateStatistics(nullptr);
-        if (!foundation::DataControlHelpers::GetRowNormalized(window.Start, window.End, data, values, row, m_minima,
-                                                              m_maxima)) {
+    m_minima.clear();
+    m_maxima.clear();
+    m_normalizedNow = m_showNormalized;
+    if (m_showNormalized
+        && !foundation::DataControlHelpers::GetRowNormalized(window.Start, window.End, data, values, row, m_minima,
+                                                             m_maxima)) {
+        // Without the statistics (the user cancelled them) a view may not
+        // know its extremes: the record's own values are drawn and the title
+        // says so.
+        if (data.HasGlobalRecordStatistics()) {
             SetTitle(kMainTitle, kUnable);
             return;
         }
-    } else {
-        foundation::DataControlHelpers::GetRowValues(window.Start, window.End, data, values, row);
+        m_normalizedNow = false;
+        m_minima.clear();
+        m_maxima.clear();
     }
+    if (!m_normalizedNow)
+        foundation::DataControlHelpers::GetRowValues(window.Start, window.End, data, values, row);
     m_chartIndex = row;
     std::vector<std::int32_t> indexes(static_cast<std::size_t>(n));
     for (std::int32_t k = 0; k < n; ++k)
@@ -214,7 +224,7 @@ void DataSeqlDistriRowChart::Track(int series, double value, Range& range) const
 void DataSeqlDistriRowChart::AddPrototypePoint(int series, double value, const QString& label, std::int32_t i,
                                                Range& range)
 {
-    if (m_showNormalized) {
+    if (m_normalizedNow) {
         const double lo = i < m_minima.size() ? m_minima.at(i) : 0;
         const double hi = i < m_maxima.size() ? m_maxima.at(i) : 0;
         value = lo == hi ? 0 : (value - lo) / (hi - lo);
@@ -241,7 +251,7 @@ void DataSeqlDistriRowChart::SetData1(std::int32_t count, std::span<const double
         SetTitle(kMainTitle, kUnable);
         return;
     }
-    SetTitle(kMainTitle, m_recordTitle);
+    SetTitle(kMainTitle, MainTitle());
     m_unableToDraw = false;
     if (!m_data)
         Fail(91, "Object variable or With block variable not set: no data set");
@@ -377,26 +387,19 @@ void DataSeqlDistriRowChart::CalculatePrototypes()
 {
     if (!m_data)
         return;
-    {
-        QWidget* owner = m_parent && m_parent->Owner() ? m_parent->Owner() : Control().window();
-        datasets::frmCalculateStats form(owner);
-        // The panel owns the data set; the form only borrows it while it runs.
-        form.Init(std::shared_ptr<IDataSet>(m_data, [](IDataSet*) {}), 2L * m_data->Columns(),
-                  QStringLiteral("Prototypes"));
-        // A large data set is worked through behind the modal form, off the
-        // window's thread; a small one at once.
-        if (results::ResultsControlHelper::NeedsDataProgress(m_data) && owner)
-            form.exec();
-        else
-            form.Run();
-        if (form.RunError())
-            throw *form.RunError();
-        // Cancelled: the data set kept the prototypes it had, and so does the chart.
-        if (!form.Completed())
-            return;
-    }
+    QWidget* owner = m_parent && m_parent->Owner() ? m_parent->Owner() : Control().window();
+    // A large data set is worked through behind the modal form, off the
+    // window's thread; a small one at once. Cancelled: the data set kept the
+    // prototypes it had, and so does the chart.
+    if (!datasets::frmCalculateStats::CalculatePrototypes(*m_data, owner))
+        return;
     Show(*m_data, m_settings);
     m_prototypesCalculated = true;
+}
+
+datapanel::RecordStatisticsNeed DataSeqlDistriRowChart::RecordStatisticsNeeded() const
+{
+    return m_showNormalized ? datapanel::RecordStatisticsNeed::Global : datapanel::RecordStatisticsNeed::None;
 }
 
 void DataSeqlDistriRowChart::BeforePopupContextMenu(datapanel::DataChartMenu& menu)

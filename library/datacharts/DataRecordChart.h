@@ -26,6 +26,8 @@ public:
     void ClearRecordToPlot() override;
     void BeforePopupContextMenu(datapanel::DataChartMenu& menu) override;
     void ContextMenu(long index, datapanel::DataChartMenu& menu) override;
+    // Global statistics while normalised.
+    datapanel::RecordStatisticsNeed RecordStatisticsNeeded() const override;
 
     // Has the data set compute its prototypes under a progress window with
     // Cancel, then draws again.
@@ -47,6 +49,9 @@ private:
     void FitValueAxis();
     void ApplyViewOptions();
     QString Argument(std::int32_t i) const;
+    // The record's title, with a note when it is shown normalised but its
+    // values are drawn as they are.
+    QString MainTitle() const;
 
     IDataSet* m_data = nullptr;
     datapanel::DataChartSettings m_settings;
@@ -56,6 +61,9 @@ private:
     bool m_showTitles = true, m_showMarkers = true, m_showLabels = false, m_showGridlines = false, m_showLegend = true;
     bool m_showGlobalCentroid = true, m_showGlobalMedoid = false, m_showGlobalExtrema = false,
          m_showClassCentroids = true, m_showClassMedoids = false, m_showNormalized = false;
+    // Whether the values drawn are normalised: shown normalised, and the
+    // extremes were known.
+    bool m_normalizedNow = false;
     bool m_prototypesCalculated = false;
     bool m_unableToDraw = false;
     QString m_xPrefix;

@@ -331,8 +331,11 @@ void DataScatterChart::Show(IDataSet& data, const datapanel::DataChartSettings& 
         foundation::DataControlHelpers::GetRowValues(window.Start, window.End, data, xs, x - 1);
         m_chartIndex = x - 1;
         if (m_useReference) {
-            if (!data.HasGlobalRecordStatistics() || !data.HasClassRecordStatistics())
-                data.CalculateStatistics(nullptr);
+            const bool classReference = m_reference >= 2;
+            if (!(classReference ? data.HasClassRecordStatistics() : data.HasGlobalRecordStatistics())) {
+                ShowWithoutReference();
+                return;
+            }
             ys = BuildReferenceVector(m_reference, window.Start, window.End, data);
         } else {
             foundation::DataControlHelpers::GetRowValues(window.Start, window.End, data, ys, y - 1);
@@ -341,6 +344,24 @@ void DataScatterChart::Show(IDataSet& data, const datapanel::DataChartSettings& 
             ids[static_cast<std::size_t>(c - window.Start)] = c + 1;
     }
     SetData1(static_cast<std::int32_t>(xs.size()), xs, ys, ids);
+}
+
+void DataScatterChart::ShowWithoutReference()
+{
+    charts::ChartModel& content = Content();
+    for (int s : {kPoints, kLine, kHighlights})
+        content.Series(s).RemoveAllPoints();
+    m_ids.clear();
+    m_regression = {};
+    content.Title(kEquationTitle).Text.clear();
+    SetTitle(kMainTitle, QStringLiteral("Unable to draw the chart: the prototypes were not calculated"));
+    content.Touch();
+}
+
+datapanel::RecordStatisticsNeed DataScatterChart::RecordStatisticsNeeded() const
+{
+    return m_kind == Kind::Records && m_useReference ? datapanel::RecordStatisticsNeed::GlobalAndClass
+                                                     : datapanel::RecordStatisticsNeed::None;
 }
 
 void DataScatterChart::SetData1(std::int32_t count, std::span<const double> xSource, std::span<const double> ySource,

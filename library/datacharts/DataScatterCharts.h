@@ -52,6 +52,8 @@ public:
     void Show(IDataSet& data, const datapanel::DataChartSettings& settings) override;
     void BeforePopupContextMenu(datapanel::DataChartMenu& menu) override;
     void ContextMenu(long index, datapanel::DataChartMenu& menu) override;
+    // The records chart against a prototype: the global and class statistics.
+    datapanel::RecordStatisticsNeed RecordStatisticsNeeded() const override;
 
     const DataChartMaths::Regression& LastRegression() const { return m_regression; }
     std::int32_t StartAt() const { return m_startAt; }
@@ -70,6 +72,9 @@ private:
     void Unhook();
     void SetCaptions(const IDataSet& data, std::int32_t x, std::int32_t y);
     void Highlight(std::int32_t count, std::span<const double> x, std::span<const double> y);
+    // The records chart against a prototype the data set has not computed:
+    // no points, and the title says why.
+    void ShowWithoutReference();
     QString Caption(std::int32_t i, double x, double y) const;
 
     Kind m_kind;

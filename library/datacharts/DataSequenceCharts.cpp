@@ -411,16 +411,20 @@ void DataBivariateLineChart::Show(IDataSet& data, const datapanel::DataChartSett
     const std::int32_t line1 = SettingValue(settings, datapanel::dcsLine1);
     const std::int32_t line2 = SettingValue(settings, datapanel::dcsLine2);
     std::vector<double> first, second;
-    if (m_showNormalized) {
-        if (!data.HasGlobalRecordStatistics())
-            data.CalculateStatistics(nullptr);
+    bool normalized = m_showNormalized;
+    if (normalized) {
         const bool ok1 = foundation::DataControlHelpers::GetColumnNormalized(0, n - 1, data, first, line1);
         const bool ok2 = ok1 && foundation::DataControlHelpers::GetColumnNormalized(0, n - 1, data, second, line2);
-        if (!ok1 || !ok2) {
+        // Without the statistics (the user cancelled them) a view may not
+        // know its extremes: the values are drawn as they are and the title
+        // says so.
+        if ((!ok1 || !ok2) && data.HasGlobalRecordStatistics()) {
             SetTitle(1, QStringLiteral("Unable to draw chart"));
             return;
         }
-    } else {
+        normalized = ok1 && ok2;
+    }
+    if (!normalized) {
         foundation::DataControlHelpers::GetColumnValues(0, n - 1, data, first, line1);
         foundation::DataControlHelpers::GetColumnValues(0, n - 1, data, second, line2);
     }
@@ -452,7 +456,8 @@ void DataBivariateLineChart::Show(IDataSet& data, const datapanel::DataChartSett
     content.Series(0).Name = StringHelpers::Ellipsize(m_secondName, 30);
     content.Series(1).Name = StringHelpers::Ellipsize(m_firstName, 30);
     SetTitle(1, StringHelpers::Ellipsize(m_firstName, 30) + QStringLiteral(" & ")
-                    + StringHelpers::Ellipsize(m_secondName, 30));
+                    + StringHelpers::Ellipsize(m_secondName, 30)
+                    + (m_showNormalized && !normalized ? maths::NotNormalizedNote() : QString()));
     ApplyViewOptions();
 }
 
@@ -533,6 +538,11 @@ void DataBivariateLineChart::Highlight(std::int32_t count, std::span<const doubl
         if (p >= 0)
             AddHighlight(p, first, second);
     }
+}
+
+datapanel::RecordStatisticsNeed DataBivariateLineChart::RecordStatisticsNeeded() const
+{
+    return m_showNormalized ? datapanel::RecordStatisticsNeed::Global : datapanel::RecordStatisticsNeed::None;
 }
 
 void DataBivariateLineChart::ApplyViewOptions()

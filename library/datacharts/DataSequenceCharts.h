@@ -75,6 +75,8 @@ public:
     void Show(IDataSet& data, const datapanel::DataChartSettings& settings) override;
     void BeforePopupContextMenu(datapanel::DataChartMenu& menu) override;
     void ContextMenu(long index, datapanel::DataChartMenu& menu) override;
+    // Global statistics while normalised.
+    datapanel::RecordStatisticsNeed RecordStatisticsNeeded() const override;
 
     bool SortByFirst() const { return m_sortBy1; }
     bool SortBySecond() const { return m_sortBy2; }

@@ -2,6 +2,8 @@
 
 #include "ViewErrors.h"
 
+#include "interfaces/IVectorize.h"
+
 namespace datasets {
 
 void DataSetPartial::RemoveTarget(const IDataSet& source)
@@ -53,11 +55,21 @@ void DataSetPartial::RemoveTarget(const IDataSet& source)
         table.Labels[i] = source.GetLabel(i);
         table.ColumnIndexes[static_cast<std::size_t>(i)] = source.GetColumnIndex(i);
     }
-    for (int r = 0; r < rows; ++r) {
-        for (int i = 0; i < columns; ++i)
-            table.Values[static_cast<std::size_t>(i)][static_cast<std::size_t>(r)] = source.GetItem(i, r);
-        table.RecordIds[static_cast<std::size_t>(r)] = source.GetRowOriginalIndex(r);
+    // Column by column, whole columns where the source hands them out (a
+    // copy leaves the source as it is): a million records are copied in a
+    // fraction of the time cell reads take.
+    auto* columnsOut = dynamic_cast<IVectorize*>(const_cast<IDataSet*>(&source));
+    for (int i = 0; i < columns; ++i) {
+        std::vector<double>& values = table.Values[static_cast<std::size_t>(i)];
+        if (columnsOut && rows > 0) {
+            columnsOut->Vectorize(i, values, 0, rows - 1);
+            continue;
+        }
+        for (int r = 0; r < rows; ++r)
+            values[static_cast<std::size_t>(r)] = source.GetItem(i, r);
     }
+    for (int r = 0; r < rows; ++r)
+        table.RecordIds[static_cast<std::size_t>(r)] = source.GetRowOriginalIndex(r);
 
     m_statistics = std::move(statistics);
     m_classCounts = counts;

@@ -3,6 +3,7 @@
 #include "ColumnStatisticsCalculator.h"
 
 #include "interfaces/IDataSet.h"
+#include "library/results/ResultsControlHelper.h"
 
 namespace datasets {
 
@@ -10,6 +11,20 @@ frmCalculateStats::frmCalculateStats(QWidget* owner)
     : CalculationProgressForm(QStringLiteral(" Calculating Statistics..."), owner)
 {
     setObjectName(QStringLiteral("frmCalculateStats"));
+}
+
+bool frmCalculateStats::CalculatePrototypes(IDataSet& data, QWidget* owner)
+{
+    frmCalculateStats form(owner);
+    // The caller owns the data set; the form only borrows it while it runs.
+    form.Init(std::shared_ptr<IDataSet>(&data, [](IDataSet*) {}), 2L * data.Columns(), QStringLiteral("Prototypes"));
+    if (owner && results::ResultsControlHelper::NeedsDataProgress(&data))
+        form.exec();
+    else
+        form.Run();
+    if (form.RunError())
+        throw *form.RunError();
+    return form.Completed();
 }
 
 void frmCalculateStats::Init(std::shared_ptr<IDataSet> dataSet, long count, const QString& mode)

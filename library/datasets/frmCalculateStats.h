@@ -24,6 +24,14 @@ class frmCalculateStats final : public CalculationProgressForm {
 public:
     explicit frmCalculateStats(QWidget* owner = nullptr);
 
+    // Has the data set compute its prototypes (IDataSet::CalculateStatistics):
+    // a large data set (ResultsControlHelper::NeedsDataProgress) behind this
+    // form shown modally over the owner, worked through off the window's
+    // thread; a small one, or any without an owner, at once. False when
+    // Cancel was pressed: the data set keeps the statistics it had. An error
+    // of the work is raised.
+    static bool CalculatePrototypes(IDataSet& data, QWidget* owner);
+
     void Init(std::shared_ptr<IDataSet> dataSet, long count, const QString& mode);
     void Run() override;
     // Null until mode "Statistics" has run.

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace datalib {
 namespace {
@@ -46,19 +47,21 @@ std::string Literal(double value)
     return buffer;
 }
 
-// Rewrites the response of a data table: records listed in temp.prep_hits
-// get `hit`, the others `miss`.
-void RecodeResponse(runfile::SqliteDb& db, const char* table, int columns, bool backup, double hit, double miss)
+// Writes the new table of `table` beside it (BuildFresh) with the response
+// rewritten: records listed in temp.prep_hits get `hit`, the others `miss`.
+// False when there is no such table.
+bool BuildRecoded(runfile::SqliteDb& db, const char* table, int columns, bool backup, double hit, double miss)
 {
     if (!db.TableExists(table))
-        return;
+        return false;
     const int y = columns - 1;
     std::string select = "SELECT ";
     for (int c = 0; c < y; ++c)
         select += runfile::DataColumnName(c) + ", ";
     select += "CASE WHEN row IN (SELECT row FROM temp.prep_hits) THEN " + Literal(hit) + " ELSE " + Literal(miss)
               + " END, row FROM " + runfile::QuoteIdentifier(table) + " ORDER BY row";
-    RebuildTable(db, table, columns, backup, select);
+    BuildFresh(db, table, columns, backup, select);
+    return true;
 }
 
 // Each insert is too short for SQLite to ask the question of `stop` inside
@@ -77,13 +80,28 @@ void FillHits(runfile::SqliteDb& db, const std::vector<std::int64_t>& ids, runfi
     }
 }
 
-void RecodeAll(runfile::SqliteDb& db, int columns, double hit, double miss)
+// Every new table is built before any old one goes: pages freed in this
+// transaction and taken again in it would first be copied into the journal,
+// and a stop would copy them all back. The question of `stop` is asked
+// before each old table goes (a drop is one step SQLite cannot break).
+void RecodeAll(runfile::SqliteDb& db, int columns, double hit, double miss, runfile::WorkStop& stop)
 {
-    RecodeResponse(db, kTraining, columns, false, hit, miss);
-    RecodeResponse(db, kValidation, columns, false, hit, miss);
-    RecodeResponse(db, kTrainingBackup, columns, true, hit, miss);
-    RecodeResponse(db, kValidationBackup, columns, true, hit, miss);
+    struct Data {
+        const char* Table;
+        bool Backup;
+    };
+    std::vector<const char*> built;
+    for (const Data& d : {Data{kTraining, false}, Data{kValidation, false}, Data{kTrainingBackup, true},
+                          Data{kValidationBackup, true}}) {
+        if (BuildRecoded(db, d.Table, columns, d.Backup, hit, miss))
+            built.push_back(d.Table);
+    }
     db.Exec("DROP TABLE IF EXISTS temp.prep_hits");
+    for (const char* table : built) {
+        if (stop.Stopped())
+            throw Stopped{};
+        TakeFresh(db, table);
+    }
 }
 
 // The response's categories become the two given ones.
@@ -147,7 +165,8 @@ long RewriteAsTwoClasses(const std::string& path, const ProgressCallback& progre
                          const SplitResponse& split, const KeepWithClasses& keep = {})
 {
     return RunStoppable(goOn, [&](runfile::WorkStop& stop) {
-        runfile::SqliteDb db(path, runfile::SqliteDb::Mode::ReadWrite);
+        LaterClosed connection(path, runfile::SqliteDb::Mode::ReadWrite);
+        runfile::SqliteDb& db = connection.Db();
         const runfile::StatementInterrupt interrupt(db, stop);
         const ContinueCallback asking = stop.GoOn();
         TuneForBulkWork(db);
@@ -164,7 +183,7 @@ long RewriteAsTwoClasses(const std::string& path, const ProgressCallback& progre
             return kFailed;
         runfile::SqliteTransaction transaction(db);
         FillHits(db, classes->Hits, stop);
-        RecodeAll(db, columns, classes->Positive, classes->Negative);
+        RecodeAll(db, columns, classes->Positive, classes->Negative, stop);
         if (!steps.Next())
             return kFailed;
         WriteTwoCategories(db, y, classes->PositiveText, classes->Positive,

@@ -129,21 +129,12 @@ bool IsEmpty(runfile::SqliteDb& db, const std::string& table)
     return Count(db, "SELECT EXISTS (SELECT 1 FROM " + Quoted(table) + ")") == 0;
 }
 
-// True when a table's records are keyed by their id (row is the rowid).
-bool KeyedByRow(runfile::SqliteDb& db, const std::string& table)
-{
-    auto s =
-        db.Prepare("SELECT pk = 1 AND upper(type) = 'INTEGER' FROM pragma_table_info(?, 'main') WHERE name = 'row'");
-    s.Bind(1, table);
-    return s.Step() && s.GetInt64(0) != 0;
-}
-
 // A backup whose records are not keyed by their id (as those a partition
 // writes) is written anew keyed, so that records are found by id rather than
 // by reading the whole backup.
 void KeyBackup(runfile::SqliteDb& db, const Table& t)
 {
-    if (KeyedByRow(db, t.Backup))
+    if (workfile::KeyedById(db, t.Backup))
         return;
     const std::string fresh = "prep_new_" + t.Backup;
     db.Exec("DROP TABLE IF EXISTS " + Quoted(fresh));
@@ -345,8 +336,13 @@ public:
                     fresh.push_back(&m_tables[i]);
                 Check(from + (1.0 - from) * static_cast<double>(i + 1) / static_cast<double>(m_tables.size()));
             }
-            for (const Table* t : fresh)
+            // Dropping a table is one step SQLite cannot break: the
+            // question is asked before each.
+            for (const Table* t : fresh) {
+                if (m_stop.Stopped())
+                    throw Stopped{};
                 workfile::TakeFresh(m_db, t->Name.c_str());
+            }
         }
         Check(1.0);
         sp.Commit();
@@ -411,7 +407,9 @@ private:
     {
         if (IsEmpty(m_db, t.Backup)) {
             Holding h;
-            h.Present = Count(m_db, "SELECT COUNT(*) FROM " + Quoted(t.Name));
+            // The count of a table is one long step of SQLite's: watched.
+            runfile::WatchingStep(m_db, m_stop,
+                                  [&] { h.Present = Count(m_db, "SELECT COUNT(*) FROM " + Quoted(t.Name)); });
             h.Missing = h.Present;
             return h;
         }
@@ -764,7 +762,8 @@ long NormalizeDataSets(const ProgressCallback& progress, const ContinueCallback&
                        long type, bool includeResponse, double newMin, double newMax)
 {
     try {
-        runfile::SqliteDb db(path, runfile::SqliteDb::Mode::ReadWrite);
+        workfile::LaterClosed connection(path, runfile::SqliteDb::Mode::ReadWrite);
+        runfile::SqliteDb& db = connection.Db();
         workfile::TuneForBulkWork(db);
         return NormalizeDataSets(progress, goOn, db, type, includeResponse, newMin, newMax);
     } catch (const MrvnError&) {

@@ -194,7 +194,8 @@ namespace {
 long Partition(const std::string& path, long training, long validation, long method, long seed,
                const ProgressCallback& progress, runfile::WorkStop& stop)
 {
-    runfile::SqliteDb db(path, runfile::SqliteDb::Mode::ReadWrite);
+    LaterClosed connection(path, runfile::SqliteDb::Mode::ReadWrite);
+    runfile::SqliteDb& db = connection.Db();
     // Declared after the connection and before the transaction: the
     // question is asked until the transaction was rolled back or committed.
     const runfile::StatementInterrupt interrupt(db, stop);
@@ -344,9 +345,16 @@ long Partition(const std::string& path, long training, long validation, long met
     }
     if (!steps.Next())
         return kFailed;
-    for (const char* table : built)
+    // Dropping a table is one step SQLite cannot break: the question is
+    // asked before each.
+    for (const char* table : built) {
+        if (stop.Stopped())
+            return kFailed;
         TakeFresh(db, table);
+    }
     if (validation == 0) {
+        if (stop.Stopped())
+            return kFailed;
         runfile::writer::DropData(db, runfile::DataTable::Testing);
         db.Exec(std::string("DROP TABLE IF EXISTS ") + kValidationBackup);
     }

@@ -87,7 +87,8 @@ long DeleteRecordsEx(const std::string& path, const std::vector<long>& recordIds
         return kFailed;
     try {
         return RunStoppable(goOn, [&](runfile::WorkStop& stop) {
-            runfile::SqliteDb db(path, runfile::SqliteDb::Mode::ReadWrite);
+            LaterClosed connection(path, runfile::SqliteDb::Mode::ReadWrite);
+            runfile::SqliteDb& db = connection.Db();
             const runfile::StatementInterrupt interrupt(db, stop);
             TuneForBulkWork(db);
             return DeleteIn(db, ids, normalizationType, includeResponse, newMin, newMax, deleted, progress,

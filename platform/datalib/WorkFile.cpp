@@ -8,10 +8,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <sqlite3.h>
 #include <string_view>
@@ -21,6 +25,120 @@
 
 namespace datalib::workfile {
 
+namespace {
+
+// The thread that lets go of what work left behind, started at the first
+// hand-over; it finishes what it holds before the process ends. A process
+// forked meanwhile has no such thread (nor may it touch a lock the thread
+// might have held): there, each task is done at once.
+class Leftovers {
+public:
+    static Leftovers& Get()
+    {
+        static Leftovers leftovers;
+        return leftovers;
+    }
+    ~Leftovers()
+    {
+        if (::getpid() != m_process) {
+            (void)m_thread.release(); // the thread is the other process's
+            return;
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            m_ending = true;
+        }
+        m_wake.notify_all();
+        if (m_thread)
+            m_thread->join();
+    }
+
+    void Add(std::function<void()> task)
+    {
+        if (::getpid() == m_process) {
+            std::lock_guard lock(m_mutex);
+            if (!m_ending && !m_thread) {
+                try {
+                    m_thread = std::make_unique<std::thread>([this] { Work(); });
+                } catch (const std::system_error&) {
+                    // No thread to be had: done here.
+                }
+            }
+            if (m_thread) {
+                m_tasks.push_back(std::move(task));
+                m_wake.notify_all();
+                return;
+            }
+        }
+        task();
+    }
+
+    void Settle()
+    {
+        if (::getpid() != m_process)
+            return;
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, [this] { return m_tasks.empty() && !m_busy; });
+    }
+
+private:
+    Leftovers() = default;
+
+    void Work()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_ending || !m_tasks.empty(); });
+            if (m_tasks.empty())
+                return; // ending, with nothing left
+            std::function<void()> task = std::move(m_tasks.front());
+            m_tasks.pop_front();
+            m_busy = true;
+            lock.unlock();
+            task();
+            lock.lock();
+            m_busy = false;
+            m_wake.notify_all();
+        }
+    }
+
+    const pid_t m_process = ::getpid();
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_tasks;
+    bool m_busy = false;
+    bool m_ending = false;
+    std::unique_ptr<std::thread> m_thread;
+};
+
+} // namespace
+
+void CloseLater(std::unique_ptr<runfile::SqliteDb> db)
+{
+    if (!db || !db->IsOpen())
+        return;
+    if (db->InTransaction()) {
+        db->Close();
+        return;
+    }
+    Leftovers::Get().Add([held = std::shared_ptr<runfile::SqliteDb>(std::move(db))]() mutable { held.reset(); });
+}
+
+void RemoveLater(std::vector<std::string> files, std::string folder)
+{
+    if (files.empty() && folder.empty())
+        return;
+    Leftovers::Get().Add([files = std::move(files), folder = std::move(folder)] {
+        std::error_code ignored;
+        for (const std::string& path : files)
+            std::filesystem::remove(path, ignored);
+        if (!folder.empty())
+            std::filesystem::remove(folder, ignored);
+    });
+}
+
+void SettleLeftovers() { Leftovers::Get().Settle(); }
+
 void TuneForBulkWork(runfile::SqliteDb& db)
 {
     db.Exec("PRAGMA temp_store = MEMORY");
@@ -28,6 +146,12 @@ void TuneForBulkWork(runfile::SqliteDb& db)
     // would journal and write every one of them); pages being written anyway
     // are still cleared.
     db.Exec("PRAGMA secure_delete = FAST");
+    // The run's working copy is written without waiting for the disk, as
+    // the run itself writes it: a program that is killed leaves it whole (the
+    // journal undoes an unfinished transaction when it is next opened), and
+    // the user's file gets its sync when the run is saved. Else a rollback
+    // would wait for the disk to take every page the work wrote so far.
+    db.Exec("PRAGMA synchronous = OFF");
     MapForReading(db);
 }
 
@@ -136,12 +260,6 @@ void TakeFresh(runfile::SqliteDb& db, const char* table)
     db.Exec("ALTER TABLE " + QuotedFresh(table) + " RENAME TO " + runfile::QuoteIdentifier(table));
 }
 
-void RebuildTable(runfile::SqliteDb& db, const char* table, int columns, bool backup, const std::string& select)
-{
-    BuildFresh(db, table, columns, backup, select);
-    TakeFresh(db, table);
-}
-
 namespace {
 bool SplitKey(std::string_view key, std::string& section, std::string& name)
 {
@@ -180,15 +298,18 @@ std::string SharedReadPath(runfile::SqliteDb& db)
     return file;
 }
 
+bool KeyedById(runfile::SqliteDb& db, const std::string& table)
+{
+    auto s =
+        db.Prepare("SELECT pk = 1 AND upper(type) = 'INTEGER' FROM pragma_table_info(?, 'main') WHERE name = 'row'");
+    s.Bind(1, table);
+    return s.Step() && s.GetInt64(0) != 0;
+}
+
 bool KeyRange(runfile::SqliteDb& db, const std::string& table, std::int64_t& low, std::int64_t& high)
 {
-    {
-        auto s = db.Prepare(
-            "SELECT pk = 1 AND upper(type) = 'INTEGER' FROM pragma_table_info(?, 'main') WHERE name = 'row'");
-        s.Bind(1, table);
-        if (!s.Step() || s.GetInt64(0) == 0)
-            return false;
-    }
+    if (!KeyedById(db, table))
+        return false;
     // Each in a query of its own: SQLite finds a lone min() or max() of the
     // key at one end of the table, both together only by reading it all.
     const auto end = [&](const char* aggregate, std::int64_t& id) {
@@ -222,7 +343,8 @@ bool ReadInParts(const std::string& path, std::int64_t low, std::int64_t high, c
             const std::int64_t last = k == kReadParts - 1 ? high : low + static_cast<std::int64_t>(width * (k + 1)) - 1;
             threads.emplace_back([&, first, last, k] {
                 try {
-                    runfile::SqliteDb db(path, runfile::SqliteDb::Mode::ReadOnly);
+                    LaterClosed connection(path, runfile::SqliteDb::Mode::ReadOnly);
+                    runfile::SqliteDb& db = connection.Db();
                     MapForReading(db);
                     read(db, first, last, k, stop);
                 } catch (...) {
@@ -261,11 +383,8 @@ ScratchParts::~ScratchParts()
             // Closing the connection lets the file go all the same.
         }
     }
-    std::error_code ignored;
-    for (const std::string& path : m_paths)
-        std::filesystem::remove(path, ignored);
-    if (!m_folder.empty())
-        std::filesystem::remove(m_folder, ignored);
+    // Files just written take a while to remove (their pages are freed).
+    RemoveLater(std::move(m_paths), std::move(m_folder));
 }
 
 bool ScratchParts::Attach(std::size_t parts)
@@ -308,7 +427,8 @@ bool ScratchParts::Build(const std::string& path, const std::vector<std::string>
     if (path.empty() || m_attached.size() != parts)
         return false;
     const auto writePart = [&](std::size_t k, std::int64_t first, std::int64_t last) {
-        runfile::SqliteDb part(m_paths[k], runfile::SqliteDb::Mode::Create);
+        LaterClosed connection(m_paths[k], runfile::SqliteDb::Mode::Create);
+        runfile::SqliteDb& part = connection.Db();
         std::optional<runfile::StatementInterrupt> interrupt;
         if (m_stop)
             interrupt.emplace(part, *m_stop);

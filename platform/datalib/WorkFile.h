@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,15 +29,49 @@ struct Record {
     double Response = 0.0;
 };
 
-// Settings of a connection that replaces large tables: temporary data in
-// memory, freed pages not overwritten one by one, the file read through a
-// memory map.
+// Settings of a connection that replaces large tables of a run's working
+// copy: temporary data in memory, freed pages not overwritten one by one, no
+// waiting for the disk, the file read through a memory map.
 void TuneForBulkWork(runfile::SqliteDb& db);
 // Reading the file through a memory map of up to kMapBytes (SQLite keeps
 // writing through the file itself): no system call and no copy for each page
 // read, which makes scanning and dropping large tables much cheaper.
 inline constexpr std::int64_t kMapBytes = std::int64_t{1} << 31;
 void MapForReading(runfile::SqliteDb& db);
+
+// What a piece of work leaves behind, let go of on a thread of its own, so
+// that the work ends as soon as the run file is as it is to stay: closing a
+// connection that mapped a large file, and removing large scratch files just
+// written, take the system a while (tens of milliseconds for a run of a
+// million records). Neither changes the run file: a connection is handed over
+// only once no transaction of it is open, when it holds no lock of the file
+// and never writes to it again. Whatever was handed over is done before the
+// process ends.
+//
+// Closes `db` later when no transaction of it is open, else at once (SQLite
+// then rolls the transaction back here).
+void CloseLater(std::unique_ptr<runfile::SqliteDb> db);
+// Removes the files, then the folder, later.
+void RemoveLater(std::vector<std::string> files, std::string folder);
+// Waits until everything handed over so far is done.
+void SettleLeftovers();
+// A connection of a piece of work, closed later (CloseLater) when the object
+// goes: whatever uses the connection is declared after it, and so goes
+// before.
+class LaterClosed {
+public:
+    LaterClosed(const std::string& path, runfile::SqliteDb::Mode mode)
+        : m_db(std::make_unique<runfile::SqliteDb>(path, mode))
+    {}
+    ~LaterClosed() { CloseLater(std::move(m_db)); }
+    LaterClosed(const LaterClosed&) = delete;
+    LaterClosed& operator=(const LaterClosed&) = delete;
+
+    runfile::SqliteDb& Db() { return *m_db; }
+
+private:
+    std::unique_ptr<runfile::SqliteDb> m_db;
+};
 
 // Number of "d" columns of a table; 0 when it does not exist.
 int DataColumns(runfile::SqliteDb& db, const char* table);
@@ -90,8 +125,6 @@ void BuildFresh(runfile::SqliteDb& db, const char* table, int columns, bool back
 void TakeFresh(runfile::SqliteDb& db, const char* table);
 // The name of the new table BuildFresh writes for `table` (unquoted).
 std::string FreshName(const char* table);
-// Both steps at once.
-void RebuildTable(runfile::SqliteDb& db, const char* table, int columns, bool backup, const std::string& select);
 // Sets a run parameter "section#name" to a whole number, keeping the type
 // it is stored with (Long when it is new).
 void WriteLongParameter(runfile::SqliteDb& db, const char* key, long value);
@@ -107,6 +140,9 @@ inline constexpr std::int64_t kPartsFrom = 100000;
 // read: a file on disk, not changed in the transaction `db` has open.
 // Empty when not.
 std::string SharedReadPath(runfile::SqliteDb& db);
+// Whether a table's records are keyed by their id ("row" is the rowid);
+// false when it does not exist.
+bool KeyedById(runfile::SqliteDb& db, const std::string& table);
 // The smallest and largest id of a table whose records are keyed by them
 // (each found at one end of the table); false when it is not so keyed or empty.
 bool KeyRange(runfile::SqliteDb& db, const std::string& table, std::int64_t& low, std::int64_t& high);

@@ -14,6 +14,8 @@
 #include "interfaces/IRun.h"
 #include "library/data/IDataPanelChartAdapter.h"
 #include "library/data/ctlData.h"
+#include "library/datacharts/DataChartAdapter.h"
+#include "library/datacharts/DataRecordChart.h"
 #include "library/datasets/frmCalculateStats.h"
 #include "library/foundation/frmWait.h"
 #include "library/results/LogisticAnalysis.h"
@@ -27,6 +29,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTimer>
 
 #include <algorithm>
@@ -161,6 +164,97 @@ TEST_F(LongWorkCancelJourney, PrototypesCancelledLeaveTheDataSetWithoutThemAndTh
         sum += data->GetItem(0, r);
     EXPECT_NEAR(data->GetGlobalCentroid(0), sum / data->Rows(), 1e-9);
     EXPECT_FALSE(popupmenus::Pick(popUp, {QString()}).Entries.contains(QStringLiteral("Calculate Prototypes")));
+    EXPECT_EQ(Checksum(path), fileBefore) << "the user's file changed without a save";
+}
+
+// The records chart shown normalised on a run whose records have no
+// statistics yet: the statistics are worked out off the window's thread
+// behind the progress form; cancelled, the run is as it was and the chart
+// draws the record without prototypes; toggled again, they are calculated
+// and the chart draws the prototypes from them.
+TEST_F(LongWorkCancelJourney, NormalisedRecordsChartCancelledLeavesTheRunThenDrawsTheStatistics)
+{
+    const QString path = Folder() + QStringLiteral("/normalised.gep");
+    MakeRun(path, false);
+    shell::BaseChild* window = Open(path);
+    ASSERT_NE(window, nullptr) << "the generated run did not open";
+    const QByteArray fileBefore = Checksum(path);
+
+    ASSERT_TRUE(ShowView(window, QStringLiteral("Data")));
+    auto* panel = qobject_cast<datapanel::ctlData*>(VisiblePanel(window));
+    ASSERT_NE(panel, nullptr);
+    auto* records = panel->findChild<QRadioButton*>(QStringLiteral("optChartType1"));
+    ASSERT_NE(records, nullptr);
+    records->click();
+    QApplication::processEvents();
+    ASSERT_EQ(panel->Presenter().ChartKind(), datapanel::chartslot::kRecordSequence);
+    QWidget* chart = panel->findChild<QWidget*>(QStringLiteral("ChartControl%1").arg(datapanel::chartslot::kRecordSequence));
+    ASSERT_NE(chart, nullptr);
+    auto* adapter =
+        dynamic_cast<datacharts::DataChartAdapter*>(panel->Presenter().ChartAdapter(datapanel::chartslot::kRecordSequence));
+    ASSERT_NE(adapter, nullptr);
+    const charts::ChartModel& content = adapter->Content();
+    const std::shared_ptr<IDataSet> data = panel->Presenter().ShownDataSet();
+    ASSERT_NE(data, nullptr);
+    ASSERT_TRUE(results::ResultsControlHelper::NeedsDataProgress(data.get()));
+    ASSERT_FALSE(data->HasGlobalRecordStatistics());
+    const auto popUp = [chart] { emit chart->customContextMenuRequested(QPoint(10, 10)); };
+    const QStringList normalised{QStringLiteral("Show Normalized [0, 1]")};
+    const int recordSeries = datacharts::DataSeqlDistriRowChart::kRecordSeries;
+    // The first variable of a record, scaled by the variable's extremes.
+    const auto scaled = [&](double value) { return (value - data->GetMin(0)) / (data->GetMax(0) - data->GetMin(0)); };
+
+    // Cancel as the progress form shows: no statistics, the window took its
+    // turns, the record drawn normalised without prototypes.
+    {
+        CancelProbe<datasets::frmCalculateStats> probe(true);
+        const auto picked = popupmenus::Pick(popUp, normalised);
+        probe.Finish();
+        ASSERT_TRUE(picked.Found && picked.Enabled) << picked.Entries.join(QLatin1Char(',')).toStdString();
+        EXPECT_TRUE(probe.Clicked) << "no progress form showed";
+        EXPECT_GT(probe.Turns, 1) << "the window's thread took no turn during the work";
+    }
+    EXPECT_FALSE(data->HasGlobalRecordStatistics());
+    EXPECT_FALSE(data->HasClassRecordStatistics());
+    EXPECT_EQ(Checksum(path), fileBefore);
+    ASSERT_GT(content.Series(recordSeries).PointCount(), 0);
+    EXPECT_NEAR(content.Series(recordSeries).Point(0).Value, scaled(data->GetItem(0, 0)), 1e-12);
+    EXPECT_EQ(content.Series(0).PointCount(), 0) << "a prototype drawn without statistics";
+
+    // The window answers: another record is drawn at once, and the
+    // cancelled statistics are not asked for again.
+    {
+        CancelProbe<datasets::frmCalculateStats> probe(false);
+        auto* record = panel->findChild<QSpinBox*>(QStringLiteral("udRecordSequence"));
+        ASSERT_NE(record, nullptr);
+        record->setValue(2);
+        QApplication::processEvents();
+        probe.Finish();
+        EXPECT_FALSE(probe.Shown) << "the cancelled statistics were asked for again";
+        EXPECT_EQ(content.Title(1).Text, QStringLiteral("Point 2"));
+        ASSERT_GT(content.Series(recordSeries).PointCount(), 0);
+        EXPECT_NEAR(content.Series(recordSeries).Point(0).Value, scaled(data->GetItem(0, 1)), 1e-12);
+    }
+    EXPECT_FALSE(data->HasGlobalRecordStatistics());
+
+    // Normalised off and on again: the statistics run to their end behind
+    // the form, and the chart draws the global centroid from them.
+    {
+        CancelProbe<datasets::frmCalculateStats> probe(false);
+        ASSERT_TRUE(popupmenus::Pick(popUp, normalised).Found);
+        EXPECT_FALSE(probe.Shown) << "statistics asked for the values as they are";
+        ASSERT_TRUE(popupmenus::Pick(popUp, normalised).Found);
+        probe.Finish();
+        EXPECT_TRUE(probe.Shown) << "no progress form showed";
+    }
+    ASSERT_TRUE(data->HasGlobalRecordStatistics());
+    EXPECT_TRUE(data->HasClassRecordStatistics());
+    double sum = 0;
+    for (int r = 0; r < data->Rows(); ++r)
+        sum += data->GetItem(0, r);
+    ASSERT_GT(content.Series(0).PointCount(), 0) << "no global centroid drawn";
+    EXPECT_NEAR(content.Series(0).Point(0).Value, scaled(sum / data->Rows()), 1e-9);
+    EXPECT_NEAR(content.Series(recordSeries).Point(0).Value, scaled(data->GetItem(0, 1)), 1e-12);
     EXPECT_EQ(Checksum(path), fileBefore) << "the user's file changed without a save";
 }
 

@@ -47,8 +47,8 @@ public:
         return (column == Columns() - 1 ? QStringLiteral("y: ") : QStringLiteral("d%1: ").arg(column))
                + m_names.value(column);
     }
-    double GetMax(int column, int, int) const override { return *std::ranges::max_element(Column(column)); }
-    double GetMin(int column, int, int) const override { return *std::ranges::min_element(Column(column)); }
+    double GetMax(int column, int, int) const override { return *std::ranges::max_element(Extremes(column)); }
+    double GetMin(int column, int, int) const override { return *std::ranges::min_element(Extremes(column)); }
     long GetTargetMinorityClassCount() const override { return 0; }
     double GetGlobalCentroid(int column) const override { return Mean(Column(column)); }
     double GetGlobalMedoid(int column) const override { return Median(Column(column)); }
@@ -78,8 +78,17 @@ public:
     long GetColumnIndex(int column) const override { return column; }
 
     int StatisticsRuns = 0;
+    // As a view that keeps its own copy of the values: the extremes of a
+    // column are known only with the statistics (error 91 before).
+    bool ExtremesFromStatistics = false;
 
 private:
+    const std::vector<double>& Extremes(int column) const
+    {
+        if (ExtremesFromStatistics && !m_statistics)
+            throw MrvnError(91, "TableData", "The statistics were not calculated");
+        return Column(column);
+    }
     const std::vector<double>& Column(int column) const
     {
         if (column < 0 || column >= Columns())

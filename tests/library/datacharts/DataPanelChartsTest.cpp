@@ -426,9 +426,11 @@ TEST(DataPanelCharts, RecordScatterPlotAgainstAReferenceVector)
     chart.Adapter->SetProperty(QStringLiteral("ScatterRecordOptions"), 0);
     chart.Adapter->SetProperty(QStringLiteral("AddToStartAt"), 1);
     chart.Adapter->SetProperty(QStringLiteral("Variables"), QVariant::fromValue(datapanel::ColumnPair{2, 1}));
+    // The panel has the prototypes calculated before the chart draws from them.
+    data.CalculateStatistics(nullptr);
     chart.Show(data, Settings({{dcsStartAt, 0}, {dcsX, 2}, {dcsY, 1}}));
     charts::ChartModel& c = chart.Content();
-    EXPECT_EQ(data.StatisticsRuns, 1) << "missing prototypes are calculated first";
+    EXPECT_EQ(data.StatisticsRuns, 1) << "the chart calculated them again";
     EXPECT_EQ(c.Title(1).Text, QStringLiteral("Point 2 vs Global Centroid"));
     EXPECT_EQ(c.Series(0).Name, QStringLiteral("y:Global Centroid, x:Point 2"));
     EXPECT_EQ(c.Title(0).Text, QStringLiteral("Variables 1 to 4"));
@@ -488,6 +490,125 @@ TEST(DataPanelCharts, RecordDistributionWithPrototypes)
     chart.Show(data, Settings({{dcsStartAt, 0}, {dcsRecordSequence, 3}}));
     EXPECT_DOUBLE_EQ(c.Series(DataSeqlDistriRowChart::kRecordSeries).Point(0).Value, 4.0 / 6);
     EXPECT_DOUBLE_EQ(c.Series(0).Point(0).Value, 0.5);
+}
+
+// What each chart asks the panel to have calculated before it draws, by
+// its options.
+TEST(DataPanelCharts, ChartsTellWhichRecordStatisticsTheyDrawFrom)
+{
+    using datapanel::RecordStatisticsNeed;
+    const struct {
+        const char* name;
+        int slot;
+        std::vector<std::pair<const char*, QVariant>> options;
+        RecordStatisticsNeed need;
+    } cases[] = {
+        {"records, as they are", datapanel::chartslot::kRecordSequence, {}, RecordStatisticsNeed::None},
+        {"records, normalised", datapanel::chartslot::kRecordSequence, {{"ShowNormalized", true}},
+         RecordStatisticsNeed::Global},
+        {"bivariate line, as it is", datapanel::chartslot::kBivariateLine, {}, RecordStatisticsNeed::None},
+        {"bivariate line, normalised", datapanel::chartslot::kBivariateLine, {{"ShowNormalized", true}},
+         RecordStatisticsNeed::Global},
+        {"record scatter against another record", datapanel::chartslot::kRecordScatterPlot,
+         {{"UseScatterRecordOptions", false}}, RecordStatisticsNeed::None},
+        {"record scatter against a prototype", datapanel::chartslot::kRecordScatterPlot,
+         {{"UseScatterRecordOptions", true}, {"ScatterRecordOptions", 3}}, RecordStatisticsNeed::GlobalAndClass},
+        {"variables scatter, prototype option set", datapanel::chartslot::kScatterPlot,
+         {{"UseScatterRecordOptions", true}}, RecordStatisticsNeed::None},
+        {"sequential distribution", datapanel::chartslot::kSequentialDistribution, {}, RecordStatisticsNeed::None},
+        {"histogram", datapanel::chartslot::kHistogram, {}, RecordStatisticsNeed::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bound chart(c.slot);
+        for (const auto& [name, value] : c.options)
+            chart.Adapter->SetProperty(QString::fromLatin1(name), value);
+        EXPECT_EQ(chart.Adapter->RecordStatisticsNeeded(), c.need);
+    }
+}
+
+// The charts draw from the statistics the panel had calculated and never
+// calculate them; without them (the user cancelled) they draw what they can
+// and say what is missing.
+TEST(DataPanelCharts, WithoutTheirStatisticsChartsDrawWhatTheyCanAndNeverCalculateThem)
+{
+    const QString note = QStringLiteral("(not normalized: the statistics were not calculated)");
+    // a = 1 3 5 7, b = 2 2 8 4, y = 0 1 0 1; record 3 is a = 5, b = 8.
+    const auto table = [](bool extremesFromStatistics, bool statistics) {
+        auto data = std::make_unique<TableData>(QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("y")},
+                                                std::vector<std::vector<double>>{{1, 3, 5, 7}, {2, 2, 8, 4}, {0, 1, 0, 1}});
+        data->ExtremesFromStatistics = extremesFromStatistics;
+        if (statistics)
+            data->CalculateStatistics(nullptr);
+        return data;
+    };
+    const struct {
+        const char* name;
+        bool extremesFromStatistics, statistics;
+        double firstValue;   // of the record's a, or of the bivariate line's first point
+        bool noted;          // the title tells the values are not normalised
+        int prototypePoints; // of the global centroid (records chart)
+    } records[] = {
+        {"extremes known, no statistics: normalised, no prototypes", false, false, 4.0 / 6, false, 0},
+        {"extremes from the statistics, none: the values as they are", true, false, 5, true, 0},
+        {"statistics calculated: normalised with the prototypes", true, true, 4.0 / 6, false, 3},
+    };
+    for (const auto& c : records) {
+        SCOPED_TRACE(testing::Message() << "records chart, " << c.name);
+        auto data = table(c.extremesFromStatistics, c.statistics);
+        const int runs = data->StatisticsRuns;
+        Bound chart(datapanel::chartslot::kRecordSequence);
+        chart.Adapter->SetProperty(QStringLiteral("ShowNormalized"), true);
+        chart.Show(*data, Settings({{dcsStartAt, 0}, {dcsRecordSequence, 3}}));
+        const charts::ChartSeries& record = chart.Content().Series(DataSeqlDistriRowChart::kRecordSeries);
+        ASSERT_EQ(record.PointCount(), 3);
+        EXPECT_DOUBLE_EQ(record.Point(0).Value, c.firstValue);
+        EXPECT_EQ(chart.Content().Title(1).Text.contains(note), c.noted) << chart.Content().Title(1).Text.toStdString();
+        EXPECT_TRUE(chart.Content().Title(1).Text.startsWith(QStringLiteral("Point 3")));
+        EXPECT_EQ(record.Name, QStringLiteral("Point 3"));
+        EXPECT_EQ(chart.Content().Series(0).PointCount(), c.prototypePoints);
+        EXPECT_EQ(data->StatisticsRuns, runs) << "the chart calculated statistics";
+    }
+    const struct {
+        const char* name;
+        bool extremesFromStatistics, statistics;
+        bool normalised;
+    } lines[] = {
+        {"extremes known", false, false, true},
+        {"extremes from the statistics, none", true, false, false},
+        {"statistics calculated", true, true, true},
+    };
+    for (const auto& c : lines) {
+        SCOPED_TRACE(testing::Message() << "bivariate line, " << c.name);
+        auto data = table(c.extremesFromStatistics, c.statistics);
+        const int runs = data->StatisticsRuns;
+        Bound chart(datapanel::chartslot::kBivariateLine);
+        chart.Adapter->SetProperty(QStringLiteral("ShowNormalized"), true);
+        chart.Adapter->SetProperty(QStringLiteral("SortByVar2"), false);
+        chart.Show(*data, Settings({{dcsLine1, 0}, {dcsLine2, 1}}));
+        const charts::ChartSeries& first = chart.Content().Series(1);
+        ASSERT_EQ(first.PointCount(), 4);
+        // a's last value 7 is its maximum: 1 normalised.
+        EXPECT_DOUBLE_EQ(first.Point(3).Value, c.normalised ? 1.0 : 7.0);
+        EXPECT_EQ(chart.Content().Title(1).Text.contains(note), !c.normalised)
+            << chart.Content().Title(1).Text.toStdString();
+        EXPECT_EQ(data->StatisticsRuns, runs) << "the chart calculated statistics";
+    }
+    for (const bool statistics : {false, true}) {
+        SCOPED_TRACE(statistics ? "record scatter, statistics calculated" : "record scatter, no statistics");
+        auto data = table(false, statistics);
+        const int runs = data->StatisticsRuns;
+        Bound chart(datapanel::chartslot::kRecordScatterPlot);
+        chart.Adapter->SetProperty(QStringLiteral("UseScatterRecordOptions"), true);
+        chart.Adapter->SetProperty(QStringLiteral("ScatterRecordOptions"), 0);
+        chart.Adapter->SetProperty(QStringLiteral("Variables"), QVariant::fromValue(datapanel::ColumnPair{3, 1}));
+        chart.Show(*data, Settings({{dcsStartAt, 0}, {dcsX, 3}, {dcsY, 1}}));
+        EXPECT_EQ(chart.Content().Series(0).PointCount(), statistics ? 3 : 0);
+        EXPECT_EQ(chart.Content().Title(1).Text.contains(QStringLiteral("the prototypes were not calculated")),
+                  !statistics)
+            << chart.Content().Title(1).Text.toStdString();
+        EXPECT_EQ(data->StatisticsRuns, runs) << "the chart calculated statistics";
+    }
 }
 
 TEST(DataPanelCharts, StatisticsChartBarsLabelsAndCopy)

@@ -4,8 +4,10 @@
 #include "library/datasets/VariableStatistics.h"
 #include "library/datasets/frmCalculateStats.h"
 #include "library/foundation/RunHelper.h"
+#include "library/results/ResultsControlHelper.h"
 #include "platform/core/CoreDataSet.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -580,4 +582,161 @@ TEST(frmCalculateStats, ShownPrototypesGoInPlaceOnTheWindowsThreadUnlessCancelle
             EXPECT_EQ(data->PublishThread, std::this_thread::get_id());
         }
     }
+}
+
+namespace {
+
+// More values than the data panel works through at once
+// (ResultsControlHelper::NeedsDataProgress): a run's data set of 50,001
+// records of two inputs and a 0/1 response.
+std::shared_ptr<core::CoreDataSet> LargeClassSet()
+{
+    constexpr int rows = 50001;
+    runfile::DataMatrix m;
+    m.Rows = rows;
+    m.Columns = 3;
+    m.Values.resize(std::size_t(rows) * 3);
+    for (int r = 0; r < rows; ++r) {
+        m.Values[std::size_t(r)] = (r * 7919LL) % 1000 / 10.0;
+        m.Values[std::size_t(rows + r)] = (r * 104729LL) % 777 - 300.0;
+        m.Values[std::size_t(2 * rows + r)] = r % 3 == 0 ? 1 : 0;
+    }
+    return std::make_shared<core::CoreDataSet>(1, std::move(m));
+}
+
+// A data set of as many values as LargeClassSet whose statistics work waits
+// after its first question until the test lets it go (at most ten seconds),
+// then puts its statistics in place through the feedback.
+class LargeHeldSet final : public TableDataSet {
+public:
+    LargeHeldSet() : TableDataSet(kSmallClasses) {}
+    int Rows() const override { return 50001; }
+    bool HasGlobalRecordStatistics() const override { return Published; }
+    bool HasClassRecordStatistics() const override { return Published; }
+    void CalculateStatistics(IFeedback* feedback) override
+    {
+        WorkThread = std::this_thread::get_id();
+        if (feedback) {
+            feedback->SetMaxValue(1);
+            if (!feedback->Continue(1, QStringLiteral("Processing variable d0")))
+                return;
+        }
+        Entered = true;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (Hold && feedback && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const auto publish = [this] { Published = true; };
+        if (feedback) {
+            feedback->Publish(publish);
+            feedback->Finished();
+        } else {
+            publish();
+        }
+    }
+    std::atomic<bool> Hold{true};
+    std::atomic<bool> Entered{false};
+    bool Published = false;
+    std::thread::id WorkThread;
+};
+
+} // namespace
+
+// The data panel's way to the prototypes: a large data set behind the
+// form, worked through off the window's thread, which takes its turns and
+// answers Cancel; a small one, or one without an owner, at once.
+TEST(frmCalculateStats, CalculatePrototypesShowsTheFormOnlyForALargeSetWithAnOwner)
+{
+    const struct {
+        const char* name;
+        bool large, owner, cancel;
+        bool formShown, completed;
+    } cases[] = {
+        {"large, with an owner", true, true, false, true, true},
+        {"large, with an owner, cancelled", true, true, true, true, false},
+        {"large, without an owner", true, false, false, false, true},
+        {"small, with an owner", false, true, false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget owner;
+        owner.show();
+        auto large = std::make_shared<LargeHeldSet>();
+        auto small = MakeDV(kSmallClasses);
+        ASSERT_TRUE(results::ResultsControlHelper::NeedsDataProgress(large.get()));
+        ASSERT_FALSE(results::ResultsControlHelper::NeedsDataProgress(small.get()));
+        IDataSet& data = c.large ? static_cast<IDataSet&>(*large) : static_cast<IDataSet&>(*small);
+        if (!c.formShown)
+            large->Hold = false;
+        bool shown = false, turnedWhileHeld = false;
+        QTimer turn;
+        turn.setInterval(0);
+        QObject::connect(&turn, &QTimer::timeout, [&] {
+            auto* form = qobject_cast<frmCalculateStats*>(QApplication::activeModalWidget());
+            if (!form || !form->isVisible())
+                return;
+            shown = true;
+            if (!large->Entered || turnedWhileHeld)
+                return;
+            turnedWhileHeld = large->Hold;
+            if (c.cancel)
+                form->cmdStop->click();
+            large->Hold = false;
+        });
+        turn.start();
+        QTimer safety;
+        safety.setSingleShot(true);
+        QObject::connect(&safety, &QTimer::timeout, [] {
+            if (QWidget* form = QApplication::activeModalWidget())
+                form->hide(); // a form that never ends fails, not hangs
+        });
+        safety.start(20000);
+        const bool completed = frmCalculateStats::CalculatePrototypes(data, c.owner ? &owner : nullptr);
+        turn.stop();
+        large->Hold = false;
+        EXPECT_EQ(shown, c.formShown);
+        EXPECT_EQ(completed, c.completed);
+        EXPECT_EQ(data.HasGlobalRecordStatistics(), c.completed);
+        EXPECT_EQ(data.HasClassRecordStatistics(), c.completed);
+        if (c.formShown) {
+            EXPECT_TRUE(turnedWhileHeld) << "the window's thread took no turn during the work";
+            EXPECT_NE(large->WorkThread, std::this_thread::get_id()) << "the work ran on the window's thread";
+        }
+    }
+}
+
+// Worked through off the window's thread behind the form, a run's data set
+// gets the prototypes a direct calculation gives it; cancelled, none.
+TEST(frmCalculateStats, CalculatePrototypesOffTheWindowsThreadGivesTheDirectFigures)
+{
+    auto direct = LargeClassSet();
+    direct->CalculateStatistics(nullptr);
+    ASSERT_TRUE(direct->HasClassRecordStatistics());
+    QWidget owner;
+    owner.show();
+    auto data = LargeClassSet();
+    ASSERT_TRUE(results::ResultsControlHelper::NeedsDataProgress(data.get()));
+    bool shown = false;
+    QTimer turn;
+    turn.setInterval(0);
+    QObject::connect(&turn, &QTimer::timeout, [&] {
+        if (auto* form = qobject_cast<frmCalculateStats*>(QApplication::activeModalWidget()); form && form->isVisible())
+            shown = true;
+    });
+    turn.start();
+    ASSERT_TRUE(frmCalculateStats::CalculatePrototypes(*data, &owner));
+    turn.stop();
+    EXPECT_TRUE(shown) << "no progress form for a large data set";
+    ASSERT_TRUE(data->HasGlobalRecordStatistics());
+    ASSERT_TRUE(data->HasClassRecordStatistics());
+    const Prototypes want = PrototypesOf(*direct);
+    const Prototypes got = PrototypesOf(*data);
+    EXPECT_EQ(got.Centroid, want.Centroid);
+    EXPECT_EQ(got.Medoid, want.Medoid);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(got.ClassCentroid[k], want.ClassCentroid[k]) << "class " << k;
+        EXPECT_EQ(got.ClassMedoid[k], want.ClassMedoid[k]) << "class " << k;
+        EXPECT_EQ(got.ClassValue[k], want.ClassValue[k]);
+    }
+    for (int c = 0; c < data->Columns(); ++c)
+        EXPECT_EQ(data->GetStandardDeviation(c), direct->GetStandardDeviation(c)) << "column " << c;
 }

@@ -1,5 +1,6 @@
 #include "platform/datalib/Normalize.h"
 #include "platform/datalib/Partition.h"
+#include "platform/datalib/WorkFile.h"
 
 #include "platform/core/runfile/RunFileSchema.h"
 #include "platform/core/runfile/SqliteDb.h"
@@ -596,6 +597,7 @@ TEST_F(NormalizeInPartsTest, PartsGiveTheValuesTheRunFileItselfGives)
             EXPECT_EQ(datalib::NormalizeDataSets({}, {}, plain, step.Type, false, step.Lo, step.Hi), datalib::kSuccess);
             ::setenv("TMPDIR", scratch->Path().c_str(), 1);
         }
+        datalib::workfile::SettleLeftovers(); // the scratch files go once the work has ended
         EXPECT_EQ(scratch->Entries(), 0u);
         ASSERT_TRUE(Dump() == Dump(plain));
     }
@@ -645,6 +647,7 @@ TEST_F(NormalizeInPartsTest, AStopOnceThePartsAreBuiltLeavesTheFileAsItWasAndNoS
                 if (noFreePages) {
                     EXPECT_TRUE(Bytes() == before) << "stopped at question " << stopAt;
                 }
+                datalib::workfile::SettleLeftovers();
                 EXPECT_EQ(scratch->Entries(), 0u);
             }
         }
@@ -676,6 +679,7 @@ TEST_F(NormalizeInPartsTest, APartThatFailsLeavesTheTablesToTheRunFile)
                   }),
               datalib::kSuccess);
     ASSERT_TRUE(spoiled) << "no scratch files made";
+    datalib::workfile::SettleLeftovers();
     EXPECT_EQ(scratch->Entries(), 0u);
     SqliteDb plain(plainPath, SqliteDb::Mode::ReadWrite);
     ::setenv("TMPDIR", "/nonexistent-scratch-folder", 1);

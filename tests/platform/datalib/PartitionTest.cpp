@@ -2,6 +2,7 @@
 
 #include "platform/core/runfile/keys/Data.h"
 #include "platform/datalib/Partition.h"
+#include "platform/datalib/WorkFile.h"
 #include "support/ScratchFolder.h"
 
 #include <algorithm>
@@ -331,6 +332,7 @@ TEST_F(PartitionInPartsTest, EveryRecordAndItsBackupEndInTheirSetAndTheScratchGo
         // Every record of the sets and their twins in the parts, at more
         // than 4 bytes a record (a failed part leaves empty tables).
         EXPECT_GT(scratchDuring, std::uintmax_t{4} * 2 * kRecords) << "not built in parts";
+        datalib::workfile::SettleLeftovers(); // the scratch files go once the work has ended
         EXPECT_EQ(0u, m_scratch->Entries());
         std::vector<std::int64_t> training, validation;
         if (c.Method == kRandomShuffle) {
@@ -375,6 +377,7 @@ TEST_F(PartitionInPartsTest, StopAtAnyStepLeavesTheFileByteForByteAndNoScratch)
                   PartitionDataSets(m_path, 100000, 50000, kRandomShuffle, 3, {}, [&] { return ++asked < stopAt; }));
         EXPECT_EQ(stopAt, asked);
         EXPECT_TRUE(before == Bytes());
+        datalib::workfile::SettleLeftovers();
         EXPECT_EQ(0u, m_scratch->Entries());
         std::filesystem::remove(m_path);
     }

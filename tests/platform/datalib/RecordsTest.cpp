@@ -1,9 +1,12 @@
 #include "DataFileFixture.h"
 
 #include "platform/datalib/Normalize.h"
+#include "platform/datalib/Partition.h"
 #include "platform/datalib/Records.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -78,6 +81,48 @@ TEST_F(RecordsTest, NormalisedDataAreNormalisedAgainOverTheRecordsLeft)
         EXPECT_NEAR(left[i], expected[i], 1e-12) << i;
     // The response of a classification run stays as it is.
     EXPECT_EQ(Column("TrainingSet", 1), (std::vector<double>{1, 0, 1, 0}));
+}
+
+// The un-normalised values of the records deleted go from the Backup twins
+// too, also for a record a partition moved to the other set: undoing the
+// normalisation gives back the records left, as they were.
+TEST_F(RecordsTest, DeletedRecordsLeaveTheBackupsAndUndoingGivesBackTheRecordsLeft)
+{
+    struct Case {
+        const char* Name;
+        bool Repartitioned; // record 6 moved to the validation set before the deletion
+        std::vector<long> Ids;
+        std::vector<std::int64_t> Training, Validation; // ids left in each set
+    };
+    const Case cases[] = {
+        {"from both sets", false, {1, 7}, {2, 3, 4, 5, 6}, {8}},
+        {"a record moved to the other set", true, {2, 6}, {1, 3, 4, 5}, {7, 8}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        MakeSmall();
+        ASSERT_EQ(NormalizeDataSets({}, {}, m_path, normalization::kUnitRange, false, 0.0, 1.0), kSuccess);
+        if (c.Repartitioned) {
+            ASSERT_EQ(PartitionDataSets(m_path, 5, 3, kPartitions, 0), kSuccess);
+        }
+        std::int64_t deleted = 0;
+        ASSERT_EQ(Delete(c.Ids, deleted, normalization::kUnitRange), kSuccess);
+        EXPECT_EQ(deleted, 2);
+        EXPECT_EQ(Ids("TrainingSetBackup"), c.Training);
+        EXPECT_EQ(Ids("TestingSetBackup"), c.Validation);
+        ASSERT_EQ(NormalizeDataSets({}, {}, m_path, normalization::kNone, false, 0.0, 1.0), kSuccess);
+        EXPECT_EQ(Ids("TrainingSet"), c.Training);
+        EXPECT_EQ(Ids("TestingSet"), c.Validation);
+        // x0 is 10 times the id.
+        std::vector<double> training, validation;
+        for (const std::int64_t id : c.Training)
+            training.push_back(10.0 * static_cast<double>(id));
+        for (const std::int64_t id : c.Validation)
+            validation.push_back(10.0 * static_cast<double>(id));
+        EXPECT_EQ(Column("TrainingSet", 0), training);
+        EXPECT_EQ(Column("TestingSet", 0), validation);
+        std::filesystem::remove(m_path);
+    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "DataFileFixture.h"
+#include "RunContent.h"
 
 #include "platform/core/runfile/SqliteInterrupt.h"
 #include "platform/datalib/Classes.h"
@@ -9,6 +10,7 @@
 #include "support/ScratchFolder.h"
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <set>
@@ -20,7 +22,9 @@
 // and the file is left byte for byte as it was.
 namespace {
 
+using datalibtest::Content;
 using datalibtest::DataFile;
+using datalibtest::OpenedContent;
 using namespace datalib;
 
 // SQLite asks every `steps` steps of its program while the object lives.
@@ -141,7 +145,54 @@ TEST_F(StopInStatement, ANoInsideThePartsLeavesTheFileByteForByteAndNoScratch)
         const std::string name = op.Name;
         if (name.rfind("partition", 0) != 0 && name != "normalisation")
             continue;
-        StopAtQuestionsOf(op, 150000, [&] { EXPECT_EQ(0u, scratch.Entries()); });
+        StopAtQuestionsOf(op, 150000, [&] {
+            workfile::SettleLeftovers(); // the scratch files go once the work has ended
+            EXPECT_EQ(0u, scratch.Entries());
+        });
+    }
+}
+
+// A run changed before holds free pages, which SQLite takes again without
+// keeping what they held, so their bytes may differ after a no: a no
+// anywhere in the next operation, at each of the last questions too (while
+// the old tables go), leaves every table and record as they were, and the
+// run opens, as the program opens it, with them.
+TEST_F(StopInStatement, ANoOnARunWithFreePagesLeavesItsTablesAsTheyWere)
+{
+    const AskEvery often(10);
+    constexpr int kRecords = 300;
+    const std::string earlier = (m_dir / "earlier.gep").string();
+    for (const Operation& op : kOperations) {
+        SCOPED_TRACE(op.Name);
+        MakeRecords(kRecords);
+        // An earlier partition freed the pages of the tables it replaced.
+        ASSERT_EQ(kSuccess, PartitionDataSets(m_path, 200, kRecords - 200, kRandomShuffle, 3, {}, {}));
+        std::filesystem::copy_file(m_path, earlier, std::filesystem::copy_options::overwrite_existing);
+        {
+            runfile::SqliteDb db(earlier, runfile::SqliteDb::Mode::ReadOnly);
+            auto free = db.Prepare("PRAGMA freelist_count");
+            ASSERT_TRUE(free.Step());
+            ASSERT_GT(free.GetInt64(0), 0) << "the earlier partition left no free page";
+        }
+        const std::string before = Content(earlier);
+        std::atomic<int> total{0};
+        ASSERT_EQ(kSuccess, op.Run(m_path, kRecords, [&] {
+            ++total;
+            return true;
+        }));
+        ASSERT_GT(total.load(), 40);
+        std::set<int> stops = {1, total / 4, total / 2};
+        for (int k = 1; k <= 8; ++k)
+            stops.insert(total - k);
+        for (const int stopAt : stops) {
+            SCOPED_TRACE("no at question " + std::to_string(stopAt) + " of " + std::to_string(total));
+            std::filesystem::copy_file(earlier, m_path, std::filesystem::copy_options::overwrite_existing);
+            std::atomic<int> asked{0};
+            EXPECT_EQ(kFailed, op.Run(m_path, kRecords, [&] { return ++asked < stopAt; }));
+            EXPECT_EQ(before, Content(m_path));
+            EXPECT_EQ(before, OpenedContent(m_path));
+        }
+        std::filesystem::remove(m_path);
     }
 }
 
