@@ -365,7 +365,8 @@ ImportedData DataImporter::ImportLike(const RawTable& table, const ImportChoices
     return data;
 }
 
-std::pair<ImportedData, ImportedData> DataImporter::Split(const ImportedData& data, double share, unsigned seed)
+std::pair<ImportedData, ImportedData> DataImporter::Split(const ImportedData& data, double share, unsigned seed,
+                                                           const Progress& progress)
 {
     if (!(share > 0.0 && share < 1.0))
         Fail(QStringLiteral("The share of validation records must lie between 0 and 100 percent."));
@@ -429,10 +430,19 @@ std::pair<ImportedData, ImportedData> DataImporter::Split(const ImportedData& da
             isTest[static_cast<std::size_t>(order[static_cast<std::size_t>(i)])] = true;
     }
 
+    // Each column of a million records takes a while to copy: the question
+    // comes before each one.
+    const double steps = 2.0 * static_cast<double>(data.Columns.size());
+    std::size_t done = 0;
+    const auto tell = [&] {
+        if (progress && !progress(static_cast<double>(done++) / steps))
+            throw MrvnError(Cancelled, kSource, "The split of the data was cancelled.");
+    };
     auto take = [&](bool test) {
         ImportedData part;
         part.Rows = test ? testCount : data.Rows - testCount;
         for (const ImportedColumn& column : data.Columns) {
+            tell();
             ImportedColumn c;
             c.Label = column.Label;
             c.IsNominal = column.IsNominal;

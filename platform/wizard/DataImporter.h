@@ -94,8 +94,11 @@ public:
     // A response of classes is split class by class, so that both sets hold
     // every class in about the proportions of the data. The records are drawn
     // with a fixed seed so a sample run is repeatable; both sets keep the
-    // file's order.
-    static std::pair<ImportedData, ImportedData> Split(const ImportedData& data, double share, unsigned seed = 1);
+    // file's order. progress is told the share done before each column of
+    // each set; answering false stops it, which then raises MrvnError
+    // Cancelled.
+    static std::pair<ImportedData, ImportedData> Split(const ImportedData& data, double share, unsigned seed = 1,
+                                                       const Progress& progress = {});
 };
 
 } // namespace wizard

@@ -93,14 +93,16 @@ NewRunData NewRunBuilder::PrepareData(const Progress& progress) const
     run.Category = Choices.Category;
     run.TrainingSource = m_path;
     const bool secondFile = Validation == ValidationChoice::SecondFile;
-    ImportedData data = ImportTraining(Part(progress, 0.0, secondFile ? 0.4 : 1.0));
+    // The second file's reading, or the split, takes the last part of the bar.
+    const double imported = secondFile ? 0.4 : Validation == ValidationChoice::Share ? 0.7 : 1.0;
+    ImportedData data = ImportTraining(Part(progress, 0.0, imported));
     switch (Validation) {
     case ValidationChoice::None: run.Training = std::move(data); break;
     case ValidationChoice::Share: {
         if (Choices.Category == ProblemCategory::kTimeSeries)
             throw MrvnError(5402, kSource,
                             "A time series is not split into records: choose no validation set or a second file.");
-        auto [training, validation] = DataImporter::Split(data, ValidationShare);
+        auto [training, validation] = DataImporter::Split(data, ValidationShare, 1, Part(progress, imported, 1.0));
         run.Training = std::move(training);
         run.Validation = std::move(validation);
         break;
@@ -112,7 +114,7 @@ NewRunData NewRunBuilder::PrepareData(const Progress& progress) const
         options.Separator = m_table.Separator;
         options.DecimalPoint = m_table.DecimalPoint;
         options.HasHeader = m_table.HasHeader;
-        options.Progress = Part(progress, 0.4, 1.0);
+        options.Progress = Part(progress, imported, 1.0);
         const RawTable second = DataFileReader::Read(ValidationPath, options);
         if (second.Labels.size() != m_table.Labels.size())
             throw MrvnError(5404, kSource,

@@ -287,6 +287,43 @@ TEST(DataImporter, RefusesMoreVariablesThanARunHolds)
 // The import tells its progress column by column: stopped at a column it
 // raises Cancelled; carried on, it imports what it imports without being
 // watched.
+TEST(DataImporter, ASplitStoppedThroughItsProgressRaisesCancelledAndAWatchedOneSplitsAsAPlainOne)
+{
+    QString text = QStringLiteral("a,b,y\n");
+    for (int i = 0; i < 40; ++i)
+        text += QStringLiteral("%1,%2,%3\n").arg(i).arg(i * 3 % 7).arg(i % 2);
+    ImportChoices choices;
+    choices.Category = ProblemCategory::kClassification;
+    const ImportedData data = DataImporter::Import(DataFileReader::Parse(text), choices);
+    const std::size_t columns = data.Columns.size();
+    // Asked before each column of each set: a no at any question stops it.
+    for (std::size_t stopAt = 0; stopAt < 2 * columns; ++stopAt) {
+        SCOPED_TRACE(stopAt);
+        std::size_t asked = 0;
+        try {
+            DataImporter::Split(data, 0.25, 1, [&](double) { return asked++ < stopAt; });
+            ADD_FAILURE() << "the split went on";
+        } catch (const MrvnError& e) {
+            EXPECT_EQ(e.Number(), DataImporter::Cancelled);
+        }
+        EXPECT_EQ(asked, stopAt + 1);
+    }
+    std::vector<double> told;
+    const auto watched = DataImporter::Split(data, 0.25, 1, [&](double share) {
+        told.push_back(share);
+        return true;
+    });
+    ASSERT_EQ(told.size(), 2 * columns);
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    EXPECT_EQ(told.front(), 0.0);
+    EXPECT_LT(told.back(), 1.0);
+    const auto plain = DataImporter::Split(data, 0.25);
+    for (std::size_t c = 0; c < columns; ++c) {
+        EXPECT_EQ(watched.first.Columns[c].Values, plain.first.Columns[c].Values) << c;
+        EXPECT_EQ(watched.second.Columns[c].Values, plain.second.Columns[c].Values) << c;
+    }
+}
+
 TEST(DataImporter, StoppedThroughItsProgressRaisesCancelled)
 {
     const RawTable table = DataFileReader::Parse(QStringLiteral("a,b,c,y\n1,2,3,4\n5,?,7,8\n9,10,11,12\n"));
