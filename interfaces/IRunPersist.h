@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 // The slow part of a save (the write into the run's working file and its
@@ -12,6 +13,14 @@ public:
     // Writes what the save took, once, on any thread. Never raises: a
     // failure is kept for Finish.
     virtual void Write() = 0;
+    // Write, asking goOn (on the writing thread) as it goes: a "no" undoes
+    // what was written, and Finish then raises MrvnError 18 (a stop)
+    // with the file as it was. A write that cannot stop just writes.
+    virtual void WriteUnlessStopped(const std::function<bool()>& goOn)
+    {
+        (void)goOn;
+        Write();
+    }
     // On the run's own thread once Write has returned: the run counts as
     // saved. Raises what the write failed with, as Save would; the file then
     // holds what it held before the save.

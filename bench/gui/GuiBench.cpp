@@ -32,7 +32,9 @@
 // deploy, cancel, save (File > Save, then Save As to a new file), import
 // (the new-run wizard), partition, normalise, prototypes (the Data panel's "Calculate
 // Prototypes", cancelled after --cancel-after, then to its end), analysis (the logistic regression analysis
-// window's test of the model, to the window and stopped after --stop-after; on the run "logistic", a
+// window's test of the model, to the window and stopped after --stop-after; the window filled and shown,
+// its Calculate Thresholds to its end and stopped --stop-after after its dialog showed, closed; History's
+// Update All Thresholds to its end and stopped after --stop-after; on the run "logistic", a
 // logistic regression run of `records` x 11 made only when --runs names it). --runs picks the runs
 // (large, classes, logistic, classes3); merge (class merging, cancelled after --prep-cancel-after, then to its
 // end, on the run "classes3", a classification run of `records` x 11 of three classes made only when --runs
@@ -102,6 +104,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QAction>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QEventLoop>
@@ -1075,6 +1078,125 @@ public:
                         closer.Analysed ? " (analysed)" : "");
         else
             std::printf("    (the test ended before Stop could be clicked)\n");
+        AnalysisWindow(stopAfterMs);
+        UpdateThresholds(stopAfterMs);
+    }
+
+    // The analysis window's own work: filled and shown (the ROC view), its
+    // "Calculate Thresholds..." to its end and stopped `stopAfterMs` after
+    // its dialog showed, then closed (the run's data sets read again).
+    void AnalysisWindow(int stopAfterMs)
+    {
+        enum class State {
+            Showing,
+            Thresholds,
+            Stopping,
+            Closing
+        };
+        State state = State::Showing;
+        bool analysed = false, sawDialog = false;
+        QElapsedTimer clock;
+        qint64 shownAt = -1, clickedAt = -1, closedAt = -1;
+        const auto click = [](QWidget* window, const char* name) {
+            if (auto* button = window->findChild<QPushButton*>(QLatin1String(name)))
+                QTimer::singleShot(0, button, [button] { button->click(); });
+        };
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* window = qobject_cast<results::LogisticAnalysisWindow*>(QApplication::activeModalWidget());
+            results::frmCalculateLRThresholds* dialog = nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<results::frmCalculateLRThresholds*>(top); d && d->isVisible())
+                    dialog = d;
+            switch (state) {
+            case State::Showing:
+                if (!window)
+                    return;
+                End();
+                analysed = window->Presenter().Analysed();
+                Begin("Analysis: Calculate Thresholds");
+                click(window, "cmdThresholds");
+                state = State::Thresholds;
+                return;
+            case State::Thresholds:
+                if (dialog) {
+                    sawDialog = true;
+                    return;
+                }
+                if (!sawDialog || !window)
+                    return;
+                End();
+                Begin("Analysis: Calculate Thresholds, Stop");
+                sawDialog = false;
+                clock.start();
+                click(window, "cmdThresholds");
+                state = State::Stopping;
+                return;
+            case State::Stopping:
+                if (dialog) {
+                    if (!sawDialog)
+                        shownAt = clock.elapsed();
+                    sawDialog = true;
+                    if (clickedAt < 0 && clock.elapsed() - shownAt >= stopAfterMs) {
+                        if (auto* stop = dialog->findChild<QPushButton*>(QStringLiteral("cmdStop")))
+                            stop->click();
+                        clickedAt = clock.elapsed();
+                    }
+                    return;
+                }
+                if (sawDialog && clickedAt >= 0 && closedAt < 0)
+                    closedAt = clock.elapsed(); // the Stop's answer: the dialog gone
+                if (!sawDialog || !window)
+                    return;
+                End();
+                Begin("Analysis: closed, data sets read");
+                click(window, "cmdClose");
+                state = State::Closing;
+                poll.stop();
+                return;
+            case State::Closing: return;
+            }
+        });
+        Begin("Analysis: the window filled, shown");
+        poll.start();
+        Execute(cmd::kRocCurve);
+        poll.stop();
+        End(state == State::Closing);
+        if (!analysed)
+            std::printf("    (the window showed no analysis)\n");
+        if (clickedAt >= 0)
+            std::printf(
+                "    thresholds' Stop clicked %.2f s after the dialog showed, the dialog closed %.0f ms later\n",
+                (clickedAt - shownAt) / 1000.0, double(closedAt - clickedAt));
+        else
+            std::printf("    (the thresholds ended before Stop could be clicked)\n");
+    }
+
+    // History's "Update All Thresholds" on the logistic regression run, to
+    // its end and stopped after a while from its wait form.
+    void UpdateThresholds(int stopAfterMs)
+    {
+        Execute(cmd::kHistory);
+        QWidget* panel = PanelOf(document::Base::History);
+        auto* update = panel ? panel->findChild<QAction*>(QStringLiteral("mnuUpdateAllThresholds")) : nullptr;
+        if (!update) {
+            std::printf("    (no Update All Thresholds)\n");
+            return;
+        }
+        Step("History: Update All Thresholds", [&] { update->trigger(); });
+        StopClick click;
+        qint64 endedAt = -1;
+        Step("History: Update Thresholds, Stop", [&] {
+            ClickWaitStopLater(panel, stopAfterMs, click);
+            update->trigger();
+            endedAt = click.Clock.elapsed();
+        });
+        if (click.ClickedAt >= 0)
+            std::printf("    Stop clicked at %.2f s, the form closed %.0f ms later, the work ended %.2f s later\n",
+                        click.ClickedAt / 1000.0, ClosedAfter(click, endedAt), (endedAt - click.ClickedAt) / 1000.0);
+        else
+            std::printf("    (the update ended before Stop could be clicked)\n");
     }
 
     // Clicks the button `find` answers (the Cancel of a progress form; null

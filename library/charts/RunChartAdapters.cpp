@@ -215,6 +215,12 @@ void RocRunChart::SetData1(std::int32_t count, std::span<const double> model, st
         chart.Clear();
         return;
     }
+    SetCurve(x, y, area);
+}
+
+void RocRunChart::SetCurve(std::span<const double> x, std::span<const double> y, double area)
+{
+    charts::RocChartControl& chart = Chart();
     chart.SetArea(area);
     chart.SetInverted(area < 0.5);
     chart.SetCurve(x, y);

@@ -87,6 +87,9 @@ public:
     // area is below 0.5. An engine failure clears the chart.
     void SetData1(std::int32_t count, std::span<const double> model, std::span<const double> target,
                   std::span<const std::int32_t> recordIds) override;
+    // Draws a curve worked out elsewhere (points from (0, 0) to (1, 1)) with
+    // its area, inverted when the area is below 0.5, as SetData1 does.
+    void SetCurve(std::span<const double> x, std::span<const double> y, double area);
     void SetData2(std::int32_t, std::span<const double>, std::span<const double>, std::span<const std::int32_t>,
                   std::span<const QString>) override
     {}

@@ -238,7 +238,7 @@ bool ClassMergingPresenter::Ok(QString& message)
         }
     }
     // The library works on the working file: the run's settings go there first.
-    if (!foundation::InterfaceHelpers::SaveRun(dynamic_cast<IRunPersist*>(m_run), m_run->Path(), 0)) {
+    if (!foundation::WaitHelpers::SaveRunOffWindow(dynamic_cast<IRunPersist*>(m_run), m_run->Path(), 0)) {
         message = QStringLiteral("The run could not be saved to its working file; nothing was changed.");
         return false;
     }

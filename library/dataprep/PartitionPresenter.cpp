@@ -291,7 +291,7 @@ bool PartitionPresenter::Ok(QString& message)
 
     // The data library works on the working file: what the run holds in
     // memory goes there first, so that reading the file back loses nothing.
-    if (!foundation::InterfaceHelpers::SaveRun(dynamic_cast<IRunPersist*>(m_run), m_run->Path(), 0)) {
+    if (!foundation::WaitHelpers::SaveRunOffWindow(dynamic_cast<IRunPersist*>(m_run), m_run->Path(), 0)) {
         message = QStringLiteral("The run could not be saved to its working file; nothing was changed.");
         return false;
     }

@@ -102,7 +102,8 @@ bool NormalizationPresenter::Ok(QString& message)
         RunHelper::StoreParam(QLatin1String(keys::kNormalizationNewMaxValue), high, kParamDouble, m_run);
     if (lowOk)
         RunHelper::StoreParam(QLatin1String(keys::kNormalizationNewMinValue), low, kParamDouble, m_run);
-    foundation::InterfaceHelpers::SaveRun(dynamic_cast<IRunPersist*>(m_run), m_run->Path(), 0);
+    // The document normalises the data and saves the run behind its wait
+    // form.
     return true;
 }
 

@@ -747,8 +747,8 @@ void Base::ClearHistory(bool gotoRunPanel)
     IModelHistory* models = m_run->Models();
     if (models && models->Count() > 0) {
         models->Reload();
-        foundation::InterfaceHelpers::SaveRun(dynamic_cast<IRunPersist*>(m_run.get()), m_run->Path(),
-                                              foundation::InterfaceHelpers::SaveModelList);
+        foundation::WaitHelpers::SaveRunOffWindow(dynamic_cast<IRunPersist*>(m_run.get()), m_run->Path(),
+                                                  foundation::InterfaceHelpers::SaveModelList);
         m_run->SetChanged(true);
     }
     ChangeRunIcon(QStringLiteral("RESULTSOFF"));

@@ -21,6 +21,10 @@ class IRun;
 class QDialog;
 class QTimer;
 
+namespace foundation {
+class frmWait;
+}
+
 namespace document {
 
 // The document control of one run window ("MRVN5Control.Base"): it owns the
@@ -199,6 +203,9 @@ private:
     // Data preparation helpers.
     QWidget* DialogOwner() const;
     long Normalize(long type, double newMin, double newMax);
+    // Normalize behind a wait form already shown (its Cancel stops the
+    // work); the data sets are read again after a success.
+    long NormalizeBehind(foundation::frmWait* wait, long type, double newMin, double newMax);
     long Renormalize();
     void ComputeDataStatistics();
     void SaveDataStatistics();

@@ -134,24 +134,30 @@ QWidget* Base::DialogOwner() const
 
 long Base::Normalize(long type, double newMin, double newMax)
 {
-    const long category = m_run->ProblemCategory();
-    const bool includeResponse = category != categories::kClassification && category != categories::kLogisticRegression;
     foundation::frmWait* wait = nullptr;
     foundation::WaitHelpers::ShowWait(wait, 0, 100, QStringLiteral("Normalizing"), QString(), DialogOwner());
     long result = datalib::kFailed;
     try {
-        // The data library works on the working file through a connection of
-        // its own, off the window's thread; a stop rolls it back.
-        const std::string path = m_run->Path().toStdString();
-        result = foundation::WaitHelpers::RunOffWindow(
-            wait, [&](const std::function<void(double)>& progress, const std::function<bool()>& goOn) {
-                return datalib::NormalizeDataSets(progress, goOn, path, type, includeResponse, newMin, newMax);
-            });
+        result = NormalizeBehind(wait, type, newMin, newMax);
     } catch (...) {
         foundation::WaitHelpers::HideWait(wait);
         throw;
     }
     foundation::WaitHelpers::HideWait(wait);
+    return result;
+}
+
+long Base::NormalizeBehind(foundation::frmWait* wait, long type, double newMin, double newMax)
+{
+    const long category = m_run->ProblemCategory();
+    const bool includeResponse = category != categories::kClassification && category != categories::kLogisticRegression;
+    // The data library works on the working file through a connection of
+    // its own, off the window's thread; a stop rolls it back.
+    const std::string path = m_run->Path().toStdString();
+    const long result = foundation::WaitHelpers::RunOffWindow(
+        wait, [&](const std::function<void(double)>& progress, const std::function<bool()>& goOn) {
+            return datalib::NormalizeDataSets(progress, goOn, path, type, includeResponse, newMin, newMax);
+        });
     if (result == datalib::kSuccess)
         foundation::WaitHelpers::ReloadDataSetsOffWindow(m_run.get());
     return result;
@@ -286,7 +292,7 @@ void Base::ChangeDataSet()
                             m_run.get());
         RunHelper::SetParam(QLatin1String(keys::kTestSamples),
                             QVariant::fromValue(static_cast<long>(validation ? validation->Rows() : 0)), m_run.get());
-        foundation::InterfaceHelpers::SaveRun(dynamic_cast<IRunPersist*>(m_run.get()), m_run->Path(), 0);
+        foundation::WaitHelpers::SaveRunOffWindow(dynamic_cast<IRunPersist*>(m_run.get()), m_run->Path(), 0);
         if (StoredLong(keys::kNormalizationType, m_run.get()) != 0) {
             QApplication::processEvents();
             CheckRenormalized(Renormalize());
@@ -340,30 +346,55 @@ void Base::ShowNormalization()
         ShowDialog()(dialog);
         if (!dialog.OKPressed)
             return;
-        foundation::Hourglass wait;
-        m_run->SetChanged(true);
         // The dialog stored the new choice; until the data are normalised
-        // the run keeps the normalisation its data have.
-        const auto restore = [&] {
-            RunHelper::StoreParam(QLatin1String(keys::kNormalizationType), QVariant::fromValue(before), kParamLong,
-                                  m_run.get());
-            for (int i = 0; i < 2; ++i)
-                if (earlier[i].isValid())
-                    RunHelper::StoreParam(QLatin1String(range[i]), earlier[i], kParamDouble, m_run.get());
-            foundation::InterfaceHelpers::SaveRun(dynamic_cast<IRunPersist*>(m_run.get()), m_run->Path(), 0);
-        };
-        if (before == 0 && !m_run->SaveStatistics()) {
-            restore();
-            foundation::UserPromptLib::PromptInfo(
-                QStringLiteral("Cannot proceed. There was an error saving the statistics for the Run."));
-            return;
-        }
+        // the run keeps the normalisation its data have, and the new choice
+        // is stored once they are.
         const auto* p = dialog.Presenter();
-        if (Normalize(p->NormalizationType(), p->NewMin(), p->NewMax()) == datalib::kSuccess) {
-            ModelFiguresOutdated(foundation::StaleStats::kBoth);
+        const long type = p->NormalizationType();
+        const double newMin = p->NewMin(), newMax = p->NewMax();
+        const QVariant chosen[2] = {RunHelper::GetParam(QLatin1String(range[0]), m_run.get()),
+                                    RunHelper::GetParam(QLatin1String(range[1]), m_run.get())};
+        const auto store = [&](long normalization, const QVariant (&values)[2]) {
+            RunHelper::StoreParam(QLatin1String(keys::kNormalizationType), QVariant::fromValue(normalization),
+                                  kParamLong, m_run.get());
+            for (int i = 0; i < 2; ++i)
+                if (values[i].isValid())
+                    RunHelper::StoreParam(QLatin1String(range[i]), values[i], kParamDouble, m_run.get());
+        };
+        store(before, earlier);
+        m_run->SetChanged(true);
+        foundation::frmWait* wait = nullptr;
+        foundation::WaitHelpers::ShowWait(wait, 0, 100, QStringLiteral("Normalizing"), QString(), DialogOwner());
+        long result = datalib::kFailed;
+        bool stopped = false;
+        try {
+            // What the run holds goes into the working file first, behind
+            // the form: its Cancel stops the write as it stops the work.
+            stopped = !foundation::WaitHelpers::SaveRunUnlessStopped(wait, dynamic_cast<IRunPersist*>(m_run.get()),
+                                                                     m_run->Path(), 0);
+            if (!stopped && before == 0 && !m_run->SaveStatistics()) {
+                foundation::WaitHelpers::HideWait(wait);
+                foundation::UserPromptLib::PromptInfo(
+                    QStringLiteral("Cannot proceed. There was an error saving the statistics for the Run."));
+                return;
+            }
+            if (!stopped)
+                result = NormalizeBehind(wait, type, newMin, newMax);
+        } catch (...) {
+            foundation::WaitHelpers::HideWait(wait);
+            throw;
+        }
+        foundation::WaitHelpers::HideWait(wait);
+        if (result == datalib::kSuccess && !stopped) {
+            store(type, chosen);
+            // The models' marks go into the file with the choice; a run
+            // without models has only the choice to write.
+            if (m_run->HasModels())
+                ModelFiguresOutdated(foundation::StaleStats::kBoth);
+            else
+                foundation::WaitHelpers::SaveRunOffWindow(dynamic_cast<IRunPersist*>(m_run.get()), m_run->Path(), 0);
             RefreshDataStatistics();
         } else {
-            restore();
             foundation::UserPromptLib::PromptInfo(
                 QStringLiteral("The data could not be normalized: they are as they were."));
         }

@@ -7,6 +7,7 @@
 #include "interfaces/RunParameter.h"
 #include "library/foundation/InterfaceHelpers.h"
 #include "library/foundation/RunHelper.h"
+#include "library/foundation/WaitHelpers.h"
 #include "platform/core/runfile/keys/Status.h"
 
 #include <QStringList>
@@ -100,8 +101,10 @@ void StaleStats::MarkAll(IRun* run, int dataSet)
     bool unsaved = false;
     for (const auto& model : run->Models()->Items())
         unsaved = unsaved || model->ModelId() <= 0;
+    // The saves write off the window's thread; the second one, right after
+    // the first, writes the marks only (the models' outputs stay in the file).
     if (unsaved && persist)
-        InterfaceHelpers::SaveRun(persist, run->Path(), 0);
+        WaitHelpers::SaveRunOffWindow(persist, run->Path(), 0);
     for (int set : DataSets(dataSet)) {
         std::set<long> ids = Read(run, set);
         for (const auto& model : run->Models()->Items())
@@ -109,7 +112,7 @@ void StaleStats::MarkAll(IRun* run, int dataSet)
         Write(run, set, ids);
     }
     if (persist)
-        InterfaceHelpers::SaveRun(persist, run->Path(), 0);
+        WaitHelpers::SaveRunOffWindow(persist, run->Path(), 0);
     run->SetChanged(true);
 }
 

@@ -4,6 +4,8 @@
 
 #include "interfaces/IRun.h"
 #include "interfaces/IRunPersist.h"
+#include "interfaces/MrvnError.h"
+#include "platform/core/CoreErrors.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -134,6 +136,36 @@ bool SaveRunOffWindow(IRunPersist* run, const QString& path, long kind)
     });
     save->Finish();
     return true;
+}
+
+bool SaveRunUnlessStopped(frmWait* form, IRunPersist* run, const QString& path, long kind)
+{
+    if (!run)
+        return false;
+    const QPointer<frmWait> shown(form);
+    std::unique_ptr<IRunSaveWrite> save = run->BeginSave(kind);
+    if (!save) {
+        // A save that cannot be split is quick (or writes nothing): it ends
+        // before a stop is looked at.
+        run->Save(path, kind);
+        QCoreApplication::processEvents();
+        return !(shown && shown->StopSel());
+    }
+    RunOffWindow(form, [&](const std::function<void(double)>& progress, const std::function<bool()>& goOn) {
+        // Nothing of the work after the save is done yet.
+        progress(0.0);
+        save->WriteUnlessStopped(goOn);
+        return 0L;
+    });
+    try {
+        save->Finish();
+    } catch (const MrvnError& e) {
+        if (e.Number() == core::errors::kCancelled)
+            return false;
+        throw;
+    }
+    // The write may have ended just before the stop was seen.
+    return !(shown && shown->StopSel());
 }
 
 void ReloadDataSetsOffWindow(IRun* run)

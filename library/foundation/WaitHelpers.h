@@ -53,6 +53,12 @@ std::function<void(double)>& ProgressProbe();
 // split its save. Raises what the save raises.
 bool SaveRunOffWindow(IRunPersist* run, const QString& path, long kind);
 
+// Saves the run as SaveRunOffWindow does, behind the wait form (may be
+// null) whose Cancel stops the write: false when it was stopped (the file
+// then holds what it held), true once saved. The write tells the form a
+// share of 0 once. Raises what the save raises.
+bool SaveRunUnlessStopped(frmWait* form, IRunPersist* run, const QString& path, long kind);
+
 // Reads the run's data sets again from its working file as
 // IRun::ReloadDataSets does, the reading on a thread of its own
 // (RunOffWindow, no form) when the run can split it. Raises what the

@@ -42,14 +42,14 @@ double CalculateError(double target, double value, double selectionRange, double
     return engine::CalculateError(target, value, selectionRange, precision, outlier, undefined, fitnessId);
 }
 
-long CalculateAllLogisticRegressionStats(IRun& run)
+long CalculateAllLogisticRegressionStats(IRun& run, const work::ContinueCallback& goOn)
 {
-    return engine::CalculateAllLogisticRegressionStats(run.Path().toStdString());
+    return engine::CalculateAllLogisticRegressionStats(run.Path().toStdString(), goOn);
 }
 
-long CalculateLogisticRegressionStatsForModel(IRun& run, std::int64_t modelId)
+long CalculateLogisticRegressionStatsForModel(IRun& run, std::int64_t modelId, const work::ContinueCallback& goOn)
 {
-    return engine::CalculateLogisticRegressionStatsForModel(run.Path().toStdString(), modelId);
+    return engine::CalculateLogisticRegressionStatsForModel(run.Path().toStdString(), modelId, goOn);
 }
 
 long CalculateSomeStatsForRunUpgrade(IRun& run)

@@ -1,4 +1,6 @@
 #pragma once
+#include "interfaces/WorkProgress.h"
+
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -33,9 +35,10 @@ double CalculateError(double target, double value, double selectionRange, double
 
 // The file-based statistics: each works on the run's working file (saved by
 // the caller before) and writes into its ModelsExt5 table in one
-// transaction. 0, or a negative engine code (the file is then unchanged).
-long CalculateAllLogisticRegressionStats(IRun& run);
-long CalculateLogisticRegressionStatsForModel(IRun& run, std::int64_t modelId);
+// transaction. 0, or a negative engine code (the file is then unchanged):
+// engine::kStatsStopped when `goOn` said no.
+long CalculateAllLogisticRegressionStats(IRun& run, const work::ContinueCallback& goOn = {});
+long CalculateLogisticRegressionStatsForModel(IRun& run, std::int64_t modelId, const work::ContinueCallback& goOn = {});
 long CalculateSomeStatsForRunUpgrade(IRun& run);
 
 } // namespace HistoryEngine

@@ -29,6 +29,7 @@
 #include "platform/core/runfile/keys/General.h"
 #include "platform/core/runfile/keys/HistoryAndCode.h"
 #include "platform/core/runfile/keys/Status.h"
+#include "platform/engine/RunUpgradeStats.h"
 
 #include <QStringList>
 
@@ -615,6 +616,32 @@ bool HistoryPresenter::SaveRun(long kind, const QString& what, bool offWindow)
     return saved;
 }
 
+bool HistoryPresenter::LogisticStatsBehindWait(const std::shared_ptr<IModel>& model, const QString& failure)
+{
+    if (!SaveRun(InterfaceHelpers::SaveAfterEngine, QStringLiteral("the models, so no threshold was computed"), true))
+        return false;
+    const std::int64_t modelId = model ? model->ModelId() : 0;
+    long code = 0;
+    const bool stopped = m_view.RunBehindWait(
+        model ? QStringLiteral("Computing the threshold") : QStringLiteral("Computing the thresholds"),
+        [&](const work::ContinueCallback& goOn) {
+            code = model ? HistoryEngine::CalculateLogisticRegressionStatsForModel(*m_run, modelId, goOn)
+                         : HistoryEngine::CalculateAllLogisticRegressionStats(*m_run, goOn);
+        });
+    // A stop leaves the file as it was: nothing to read back.
+    if (stopped || code == engine::kStatsStopped)
+        return false;
+    if (code != 0) {
+        m_view.Warn(failure.arg(code));
+        return false;
+    }
+    if (model)
+        core::ModelsExt5Reader::ReadModelThresholdStats(*m_run, *model);
+    else
+        core::ModelsExt5Reader::ReadThresholdStats(*m_run);
+    return true;
+}
+
 long HistoryPresenter::RecordCount(long dataSet) const
 {
     QString key = QString::fromLatin1(keys::kTrainSamples);
@@ -885,13 +912,9 @@ void HistoryPresenter::UpdateAllThresholds()
     try {
         const long category = m_run->ProblemCategory();
         if (category == categories::kLogisticRegression) {
-            if (!SaveRun(InterfaceHelpers::SaveAfterEngine, QStringLiteral("the models, so no threshold was computed")))
+            if (!LogisticStatsBehindWait(nullptr,
+                                         QStringLiteral("The thresholds could not be computed (engine code %1).")))
                 return;
-            if (const long code = HistoryEngine::CalculateAllLogisticRegressionStats(*m_run); code != 0) {
-                m_view.Warn(QStringLiteral("The thresholds could not be computed (engine code %1).").arg(code));
-                return;
-            }
-            core::ModelsExt5Reader::ReadThresholdStats(*m_run);
             TestAndRefresh(testaction::kRefreshAll);
         } else if (category == categories::kClassification) {
             const long type =
@@ -927,14 +950,9 @@ void HistoryPresenter::UpdateCurrentThreshold()
         const auto model = m_run->Models()->CurrentModel();
         const long category = m_run->ProblemCategory();
         if (category == categories::kLogisticRegression) {
-            if (!SaveRun(InterfaceHelpers::SaveAfterEngine, QStringLiteral("the models, so no threshold was computed")))
+            if (!LogisticStatsBehindWait(model,
+                                         QStringLiteral("The threshold could not be computed (engine code %1).")))
                 return;
-            if (const long code = HistoryEngine::CalculateLogisticRegressionStatsForModel(*m_run, model->ModelId());
-                code != 0) {
-                m_view.Warn(QStringLiteral("The threshold could not be computed (engine code %1).").arg(code));
-                return;
-            }
-            core::ModelsExt5Reader::ReadModelThresholdStats(*m_run, *model);
             TestAndRefresh(testaction::kRefreshCurrent);
         } else if (category == categories::kClassification) {
             const long type =
@@ -990,17 +1008,10 @@ void HistoryPresenter::AfterImport(long importedCount, bool needsThresholdRecalc
         for (const auto& model : HistoryModels())
             model->SetRoundingThreshold(kLogicThreshold);
     if (ok && category == categories::kLogisticRegression && importedCategory != categories::kLogisticRegression) {
-        ok = SaveRun(InterfaceHelpers::SaveAfterEngine, QStringLiteral("the imported models"));
-        if (ok) {
-            if (const long code = HistoryEngine::CalculateAllLogisticRegressionStats(*m_run); code != 0) {
-                m_view.Warn(QStringLiteral("The logistic-regression statistics could not be computed (engine code %1).")
-                                .arg(code));
-                ok = false;
-            } else {
-                core::ModelsExt5Reader::ReadThresholdStats(*m_run);
-                settings::AnalysisHelper::RemoveLogisticRegressionAnalysis(m_run.get());
-            }
-        }
+        ok = LogisticStatsBehindWait(
+            nullptr, QStringLiteral("The logistic-regression statistics could not be computed (engine code %1)."));
+        if (ok)
+            settings::AnalysisHelper::RemoveLogisticRegressionAnalysis(m_run.get());
     }
     if (ok && !refreshed)
         ok = TestAndRefresh(testaction::kRefreshRange, first, last);
@@ -1047,8 +1058,8 @@ void HistoryPresenter::AfterAddSimpleModels(long addedCount)
                     ok = TestAndRefresh(testaction::kRefreshRange, first, last);
             }
         } else if (category == categories::kLogisticRegression) {
-            ok = fileStats(&HistoryEngine::CalculateAllLogisticRegressionStats,
-                           &core::ModelsExt5Reader::ReadThresholdStats);
+            ok = LogisticStatsBehindWait(
+                nullptr, QStringLiteral("The statistics of the new models could not be computed (engine code %1)."));
             if (ok)
                 ok = TestAndRefresh(testaction::kRefreshRange, first, last);
         } else if (category == categories::kLogicSynthesis) {

@@ -5,7 +5,10 @@
 #include <QString>
 #include <QVariantList>
 
+#include "interfaces/WorkProgress.h"
+
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -80,6 +83,17 @@ public:
     virtual void Refreshed() = 0;
     virtual void SetClipboardText(const QString& text) = 0;
     virtual void ProcessEvents() = 0;
+    // Runs long work (given the question it asks: a no stops it) and
+    // returns when it has ended; true when the user stopped it. A panel runs
+    // it on a thread of its own behind the wait form, whose Stop answers no,
+    // while the window turns; by default it runs at once and nothing stops it.
+    virtual bool RunBehindWait(const QString& title,
+                               const std::function<void(const work::ContinueCallback& goOn)>& work)
+    {
+        (void)title;
+        work({});
+        return false;
+    }
 };
 
 // The History panel without widgets: the run's models as a sortable list
@@ -166,6 +180,12 @@ private:
     void CreateHistoryList();
     void ShowAverages(int dataSet);
     bool SaveRun(long kind, const QString& what, bool offWindow = false);
+    // The logistic regression figures (slope, intercept, threshold) of every
+    // model (model null) or of one, worked out by the engine on the saved
+    // working file behind the wait form and read back into the models; false
+    // with a warning when they could not be computed, false without one when
+    // the user stopped them (the models and the file then as they were).
+    bool LogisticStatsBehindWait(const std::shared_ptr<IModel>& model, const QString& failure);
     void NotifyModelsChanged();
     void NotifyModelSelected();
     void AfterModelsRemoved(bool notifySelected);

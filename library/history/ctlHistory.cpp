@@ -584,6 +584,20 @@ void ctlHistory::SetClipboardText(const QString& text) { foundation::ClipBoardHe
 
 void ctlHistory::ProcessEvents() { QCoreApplication::processEvents(); }
 
+bool ctlHistory::RunBehindWait(const QString& title,
+                               const std::function<void(const work::ContinueCallback& goOn)>& work)
+{
+    bool cancelled = false;
+    foundation::WaitHelpers::RunBehindWait(
+        title, QString(), this,
+        [&](const std::function<void(double)>&, const std::function<bool()>& goOn) {
+            work(goOn);
+            return 0L;
+        },
+        cancelled);
+    return cancelled;
+}
+
 namespace {
 const bool kRegistered = [] {
     automation::ClassRegistry::Instance().Register(

@@ -102,6 +102,9 @@ public:
     void Refreshed() override;
     void SetClipboardText(const QString& text) override;
     void ProcessEvents() override;
+    // Off the window's thread behind the wait form (over this panel).
+    bool RunBehindWait(const QString& title,
+                       const std::function<void(const work::ContinueCallback& goOn)>& work) override;
     // Answers of Confirm in tests (true: yes); unset asks the user.
     std::function<bool(const QString&)> ConfirmHook;
     std::function<void(const QString&)> WarnHook;

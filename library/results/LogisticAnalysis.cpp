@@ -103,7 +103,7 @@ frmCalculateLRThresholds::frmCalculateLRThresholds(QWidget* parent)
     layout->addWidget(m_bar);
     layout->addWidget(m_stop, 0, Qt::AlignHCenter);
     setFixedSize(377, 95);
-    connect(m_stop, &QPushButton::clicked, this, [this] { StopSel = true; });
+    connect(m_stop, &QPushButton::clicked, this, &frmCalculateLRThresholds::AskStop);
     m_start = new QTimer(this);
     m_start->setObjectName(QStringLiteral("tmrStart"));
     m_start->setInterval(350);
@@ -151,13 +151,28 @@ void frmCalculateLRThresholds::Init(const std::shared_ptr<IRun>& run)
     m_start->start();
 }
 
+void frmCalculateLRThresholds::AskStop()
+{
+    StopSel = true;
+    m_stopAsked = true;
+}
+
 void frmCalculateLRThresholds::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
-        StopSel = true;
+        AskStop();
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void frmCalculateLRThresholds::RunOffWindow(const std::function<void(const work::ContinueCallback& goOn)>& work)
+{
+    foundation::WaitHelpers::RunOffWindow(nullptr,
+                                          [&](const std::function<void(double)>&, const std::function<bool()>& goOn) {
+                                              work([&] { return !m_stopAsked.load() && goOn(); });
+                                              return 0L;
+                                          });
 }
 
 void frmCalculateLRThresholds::Work()
@@ -192,6 +207,8 @@ void frmCalculateLRThresholds::Work()
             throw MrvnError(91, "frmCalculateLRThresholds", "The run has no models.");
         calculator = MakeCalculator();
         calculator->Init(m_run);
+        calculator->SetRunner(
+            [this](const std::function<void(const work::ContinueCallback&)>& work) { RunOffWindow(work); });
         SetMaxValue(n);
         SetMessage(QStringLiteral("Processing model 1 of %1").arg(n));
         for (long k = 1; k <= n; ++k) {
@@ -201,8 +218,8 @@ void frmCalculateLRThresholds::Work()
             s.TestingAccuracy = model->TestingAccuracy();
             s.Threshold = model->RoundingThreshold();
             models->GotoIndex(k);
-            double threshold = 0, area = 0;
-            if (calculator->CalculateROCAndYouden(model->Index(), threshold, area)) {
+            double threshold = 0;
+            if (calculator->CalculateYouden(model->Index(), threshold)) {
                 model->SetRoundingThreshold(threshold);
                 // The accuracies were measured at the former threshold.
                 model->SetTrainingAccuracy(0);
@@ -452,18 +469,13 @@ void LogisticAnalysisWindow::Refreshed()
     m_fit->setText(m_presenter.FitLine().Shown());
     m_summary->setText(m_presenter.SummaryShown());
 
-    // The ROC curve of the records tested (none when they could not be).
-    const auto& targets = m_presenter.Targets();
-    m_rocChart->SetProperty(QStringLiteral("mTargetMaxValue"), m_presenter.TargetMax());
-    m_rocChart->SetProperty(QStringLiteral("mTargetNumberOfOnes"),
-                            QVariant::fromValue(qlonglong(m_presenter.Positives())));
-    std::vector<std::int32_t> ids(targets.size());
-    for (std::size_t i = 0; i < ids.size(); ++i)
-        ids[i] = std::int32_t(i + 1);
-    if (targets.empty())
+    // The ROC curve of the records tested, as the presenter worked it out
+    // (none when they could not be tested).
+    const RocCurvePoints& curve = m_presenter.RocCurve();
+    if (curve.X.empty())
         m_roc->Clear();
     else
-        m_rocChart->SetData1(std::int32_t(targets.size()), m_presenter.Outputs(), targets, ids);
+        m_rocChart->SetCurve(curve.X, curve.Y, m_presenter.Area());
 
     m_dataSetChoice->setCurrentIndex(
         std::max(0, m_dataSetChoice->findData(QVariant::fromValue(qlonglong(m_presenter.DataSetShown())))));
@@ -489,7 +501,7 @@ bool LogisticAnalysisWindow::ShowAnalysis(long commandId)
 }
 
 bool LogisticAnalysisWindow::CalculateAllThresholds(const std::shared_ptr<IRun>& run,
-                                                    const ThresholdsCalculator::ModelOutputs& trainingOutputs)
+                                                    const ThresholdsCalculator::StoppableOutputs& trainingOutputs)
 {
     frmCalculateLRThresholds dialog(this);
     dialog.MakeCalculator = [trainingOutputs] { return std::make_unique<ThresholdsCalculator>(trainingOutputs); };

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <span>
@@ -30,9 +31,12 @@ class RocRunChart;
 namespace results {
 
 // The progress dialog that gives every model of a run the Youden threshold
-// of its ROC curve. The visited models get their former thresholds and
-// accuracies back when the user cancels or an error stops the work, and the
-// model that was current when it started is current again on every path.
+// of its ROC curve. Each model's test and its curve run off the window's
+// thread, the Cancel (or Esc) stopping them where they are. The visited
+// models get their former thresholds and accuracies back when the user
+// cancels or an error stops the work (the working file gets no threshold of
+// the work before it completes), and the model that was current when it
+// started is current again on every path.
 class frmCalculateLRThresholds final : public QDialog {
     Q_OBJECT
 public:
@@ -57,11 +61,18 @@ public:
     std::function<void(long done)> AfterModel;
     // The whole computation (the timer's work).
     void Work();
+    // Runs a model's long work (given the question the Cancel answers no)
+    // on a thread of its own while the dialog turns; returns at its end.
+    void RunOffWindow(const std::function<void(const work::ContinueCallback& goOn)>& work);
+    QPushButton* StopButton() const { return m_stop; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The Cancel as the work's thread reads it.
+    std::atomic<bool> m_stopAsked{false};
+    void AskStop();
     std::shared_ptr<IRun> m_run;
     QLabel* m_label = nullptr;
     QProgressBar* m_bar = nullptr;
@@ -126,7 +137,7 @@ public:
     // ILogisticAnalysisView
     void Refreshed() override;
     bool CalculateAllThresholds(const std::shared_ptr<IRun>& run,
-                                const ThresholdsCalculator::ModelOutputs& trainingOutputs) override;
+                                const ThresholdsCalculator::StoppableOutputs& trainingOutputs) override;
     void SetClipboardText(const QString& text) override;
     // A large data set's test: off the window's thread behind the
     // cancellable wait form (application-modal, over this window or, before

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace results {
 
@@ -72,9 +73,20 @@ QString DataSetWord(long dataSet)
 
 // --- ThresholdsCalculator ------------------------------------------------------
 
-ThresholdsCalculator::ThresholdsCalculator() : m_outputs(&ThresholdsCalculator::EngineOutputs) {}
+ThresholdsCalculator::ThresholdsCalculator()
+    : m_outputs([](IRun& run, std::vector<double>& targets, std::vector<double>& outputs,
+                   const runner::DLLcomm::EngineRunner& engineRunner) {
+        return EngineOutputsOn(run, IRun::kTraining, targets, outputs, engineRunner);
+    })
+{}
 
-ThresholdsCalculator::ThresholdsCalculator(ModelOutputs outputs) : m_outputs(std::move(outputs)) {}
+ThresholdsCalculator::ThresholdsCalculator(ModelOutputs outputs)
+    : m_outputs(
+        [outputs = std::move(outputs)](IRun& run, std::vector<double>& targets, std::vector<double>& values,
+                                       const runner::DLLcomm::EngineRunner&) { return outputs(run, targets, values); })
+{}
+
+ThresholdsCalculator::ThresholdsCalculator(StoppableOutputs outputs) : m_outputs(std::move(outputs)) {}
 
 void ThresholdsCalculator::Init(const std::shared_ptr<IRun>& run)
 {
@@ -90,12 +102,12 @@ bool ThresholdsCalculator::EngineOutputs(IRun& run, std::vector<double>& targets
 
 bool ThresholdsCalculator::EngineOutputsOn(IRun& run, long dataSet, std::vector<double>& targets,
                                            std::vector<double>& outputs,
-                                           const runner::DLLcomm::EngineRunner& engineRunner)
+                                           const runner::DLLcomm::EngineRunner& engineRunner, bool save)
 {
     auto* persist = dynamic_cast<IRunPersist*>(&run);
     // Behind a runner the window keeps turning: the file is written off its thread too.
     const bool saved =
-        engineRunner
+        !save || engineRunner
             ? foundation::WaitHelpers::SaveRunOffWindow(persist, run.Path(), foundation::InterfaceHelpers::SaveDocument)
             : foundation::InterfaceHelpers::SaveRun(persist, run.Path(), foundation::InterfaceHelpers::SaveDocument);
     if (!saved)
@@ -131,15 +143,44 @@ bool ThresholdsCalculator::Youden(std::span<const double> targets, std::span<con
     return std::isfinite(threshold);
 }
 
-bool ThresholdsCalculator::CalculateROCAndYouden(long modelIndex, double& threshold, double& area)
+bool ThresholdsCalculator::YoudenThreshold(std::span<const double> targets, std::span<const double> outputs,
+                                           double targetMax, double& threshold, const work::ContinueCallback& goOn)
+{
+    const std::size_t n = std::min(targets.size(), outputs.size());
+    std::size_t positives = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        positives += targets[i] == targetMax ? 1 : 0;
+    if (positives == 0 || positives == n) // one class: no curve
+        return false;
+    const double found = engine::ComputeRoundingThreshold(engine::threshold::kRoc, targets.first(n), outputs.first(n),
+                                                          targetMax, 0, goOn);
+    if (!std::isfinite(found))
+        return false;
+    threshold = found;
+    return true;
+}
+
+bool ThresholdsCalculator::CalculateYouden(long modelIndex, double& threshold)
 {
     (void)modelIndex; // the caller made that model current
     if (!m_run)
         throw MrvnError(91, "ThresholdsCalculator", "Init was not called.");
     std::vector<double> targets, outputs;
-    if (!m_outputs(*m_run, targets, outputs))
+    if (!m_outputs(*m_run, targets, outputs, m_runner))
         return false;
-    return Youden(targets, outputs, TrainingTargetMax(*m_run), threshold, area);
+    const double targetMax = TrainingTargetMax(*m_run);
+    bool found = false;
+    double value = 0;
+    const auto curve = [&](const work::ContinueCallback& goOn) {
+        found = YoudenThreshold(targets, outputs, targetMax, value, goOn);
+    };
+    if (m_runner)
+        m_runner(curve);
+    else
+        curve({});
+    if (found)
+        threshold = value;
+    return found;
 }
 
 void ThresholdsCalculator::CommitCalculations()
@@ -149,6 +190,82 @@ void ThresholdsCalculator::CommitCalculations()
 }
 
 void ThresholdsCalculator::Dispose() { m_run.reset(); }
+
+// --- What the charts draw ----------------------------------------------------------
+
+RocCurvePoints ThinRocCurve(std::span<const double> x, std::span<const double> y, long cells)
+{
+    const std::size_t n = std::min(x.size(), y.size());
+    cells = std::max<long>(cells, 1);
+    RocCurvePoints out;
+    if (n <= std::size_t(2 * cells + 4)) {
+        out.X.assign(x.begin(), x.begin() + std::ptrdiff_t(n));
+        out.Y.assign(y.begin(), y.begin() + std::ptrdiff_t(n));
+        return out;
+    }
+    // x + y grows from 0 to 2 along the curve: its cell tells how far along.
+    const auto cell = [&](std::size_t i) {
+        return std::clamp<long>(long(std::floor((x[i] + y[i]) * double(cells) / 2)), 0, cells);
+    };
+    std::vector<char> keep(n, 0);
+    keep.front() = keep.back() = 1;
+    std::size_t youden = 0;
+    for (std::size_t i = 1; i < n; ++i)
+        if (y[i] - x[i] > y[youden] - x[youden])
+            youden = i;
+    keep[youden] = 1;
+    long last = cell(0);
+    for (std::size_t i = 1; i < n; ++i)
+        if (const long c = cell(i); c != last) {
+            keep[i] = keep[i - 1] = 1;
+            last = c;
+        }
+    for (std::size_t i = 0; i < n; ++i)
+        if (keep[i]) {
+            out.X.push_back(x[i]);
+            out.Y.push_back(y[i]);
+        }
+    return out;
+}
+
+std::vector<std::pair<double, double>> FitRecordPoints(std::span<const double> targets, std::span<const double> outputs,
+                                                       double targetMax, long bins)
+{
+    const std::size_t n = std::min(targets.size(), outputs.size());
+    bins = std::max<long>(bins, 1);
+    std::vector<std::pair<double, double>> points;
+    const auto value = [&](std::size_t i) { return targets[i] == targetMax ? 1.0 : 0.0; };
+    if (n <= std::size_t(2 * bins)) {
+        points.reserve(n);
+        for (std::size_t i = 0; i < n; ++i)
+            points.emplace_back(outputs[i], value(i));
+        return points;
+    }
+    double low = std::numeric_limits<double>::infinity(), high = -low;
+    for (std::size_t i = 0; i < n; ++i)
+        if (std::isfinite(outputs[i])) {
+            low = std::min(low, outputs[i]);
+            high = std::max(high, outputs[i]);
+        }
+    if (!(low <= high))
+        return points;
+    const double width = (high - low) / double(bins);
+    // The smallest output of each class in each bin (NaN: none).
+    std::vector<double> smallest(std::size_t(bins) * 2, std::numeric_limits<double>::quiet_NaN());
+    for (std::size_t i = 0; i < n; ++i) {
+        const double o = outputs[i];
+        if (!std::isfinite(o))
+            continue;
+        const long b = width > 0 ? std::clamp<long>(long((o - low) / width), 0, bins - 1) : 0;
+        double& kept = smallest[std::size_t(b) * 2 + (value(i) > 0 ? 1 : 0)];
+        if (!(kept <= o))
+            kept = o;
+    }
+    for (std::size_t k = 0; k < smallest.size(); ++k)
+        if (!std::isnan(smallest[k]))
+            points.emplace_back(smallest[k], double(k % 2));
+    return points;
+}
 
 // --- Calibration buckets -------------------------------------------------------
 
@@ -230,8 +347,13 @@ LogisticAnalysisPresenter::LogisticAnalysisPresenter(ILogisticAnalysisView& view
                                                      StoppableOutputs outputs)
     : m_view(view)
     , m_run(std::move(run))
-    , m_test(outputs ? std::move(outputs) : StoppableOutputs(&ThresholdsCalculator::EngineOutputsOn))
+    , m_engineTest(!outputs)
 {
+    m_test = outputs ? std::move(outputs)
+                     : StoppableOutputs([](IRun& r, long dataSet, std::vector<double>& targets,
+                                           std::vector<double>& values, const runner::DLLcomm::EngineRunner& engine) {
+                           return ThresholdsCalculator::EngineOutputsOn(r, dataSet, targets, values, engine);
+                       });
     const auto headers = [this](AnalysisTableId id, QStringList names) {
         m_tables[std::size_t(id)].Headers = std::move(names);
     };
@@ -287,6 +409,7 @@ void LogisticAnalysisPresenter::Clear()
     m_confusionLines = {};
     m_targets.clear();
     m_outputs.clear();
+    m_rocCurve = {};
     m_positives = 0;
 }
 
@@ -374,8 +497,27 @@ LogisticAnalysisPresenter::Outcome LogisticAnalysisPresenter::ComputeFigures(con
     const auto stop = [&] { return goOn && !goOn(); };
     for (double t : m_targets)
         m_positives += t == m_targetMax ? 1 : 0;
-    if (!ThresholdsCalculator::Youden(m_targets, m_outputs, m_targetMax, m_youden, m_area))
-        return Outcome::OneClass;
+    {
+        // The engine's curve and Youden's threshold (as ThresholdsCalculator::Youden
+        // works them out); the chart gets the curve thinned to what it shows.
+        const std::size_t n = std::min(m_targets.size(), m_outputs.size());
+        std::vector<double> x(n + 1), y(n + 1);
+        if (n < 1
+            || engine::CalculateROCDuringRun(long(n), m_targetMax, 0, std::span<const double>(m_outputs).first(n),
+                                             std::span<const double>(m_targets).first(n), x, y, m_area)
+                   != 0)
+            return Outcome::OneClass;
+        if (stop())
+            return Outcome::Stopped;
+        m_youden =
+            engine::ComputeRoundingThreshold(engine::threshold::kRoc, std::span<const double>(m_targets).first(n),
+                                             std::span<const double>(m_outputs).first(n), m_targetMax, 0, goOn);
+        if (stop())
+            return Outcome::Stopped;
+        if (!std::isfinite(m_youden))
+            return Outcome::OneClass;
+        m_rocCurve = ThinRocCurve(x, y);
+    }
     if (stop())
         return Outcome::Stopped;
     const auto atOwn = engine::CountConfusion(m_targets, m_outputs, own, m_targetMax);
@@ -455,9 +597,8 @@ bool LogisticAnalysisPresenter::FillViews(double slope, double intercept, double
     AnalysisSeries curve{QStringLiteral("Fitted Probability"), charts::SeriesKind::Line, false, {}};
     for (const logreg::CurvePoint& p : fit.Curve)
         curve.Points.emplace_back(p.Output, p.Probability);
-    AnalysisSeries records{QStringLiteral("Records"), charts::SeriesKind::Points, false, {}};
-    for (std::size_t i = 0; i < std::min(m_targets.size(), m_outputs.size()); ++i)
-        records.Points.emplace_back(m_outputs[i], m_targets[i] == m_targetMax ? 1.0 : 0.0);
+    AnalysisSeries records{QStringLiteral("Records"), charts::SeriesKind::Points, false,
+                           FitRecordPoints(m_targets, m_outputs, m_targetMax)};
     chart(AnalysisChartId::LogisticFit).push_back(std::move(curve));
     chart(AnalysisChartId::LogisticFit).push_back(std::move(records));
     m_fit.Full = QStringLiteral("P[1] = 1 / (1 + exp(-(%1 x output + %2)))   Log-likelihood %3   Pseudo R-square %4")
@@ -571,10 +712,22 @@ void LogisticAnalysisPresenter::UseYoudenThreshold()
 void LogisticAnalysisPresenter::CalculateThresholds()
 {
     const StoppableOutputs test = m_test;
-    const ThresholdsCalculator::ModelOutputs training = [test](IRun& run, std::vector<double>& targets,
-                                                               std::vector<double>& values) {
-        return test(run, IRun::kTraining, targets, values, {});
-    };
+    const bool engine = m_engineTest;
+    auto saved = std::make_shared<bool>(false);
+    const ThresholdsCalculator::StoppableOutputs training =
+        [test, engine, saved](IRun& run, std::vector<double>& targets, std::vector<double>& values,
+                              const runner::DLLcomm::EngineRunner& engineRunner) {
+            if (!engine)
+                return test(run, IRun::kTraining, targets, values, engineRunner);
+            // From one model's test to the next only the current model and
+            // the thresholds change, which the engine's outputs do not
+            // depend on: the run goes into its working file before the
+            // first test alone, so that no threshold of the work reaches
+            // the file before it completes.
+            const bool save = !*saved;
+            *saved = true;
+            return ThresholdsCalculator::EngineOutputsOn(run, IRun::kTraining, targets, values, engineRunner, save);
+        };
     if (m_view.CalculateAllThresholds(m_run, training))
         m_changed = true;
     Analyse();

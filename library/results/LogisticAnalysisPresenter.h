@@ -25,16 +25,27 @@ public:
     // Targets and raw outputs of the run's current model on the training set;
     // false when the model could not be tested.
     using ModelOutputs = std::function<bool(IRun& run, std::vector<double>& targets, std::vector<double>& outputs)>;
+    // The same with the engine's part handed to engineRunner (see
+    // runner::DLLcomm::CalculateCharts), which may stop it: false, nothing
+    // delivered, when it was stopped.
+    using StoppableOutputs = std::function<bool(IRun& run, std::vector<double>& targets, std::vector<double>& outputs,
+                                                const runner::DLLcomm::EngineRunner& engineRunner)>;
 
+    // The engine's test.
     ThresholdsCalculator();
     explicit ThresholdsCalculator(ModelOutputs outputs);
+    explicit ThresholdsCalculator(StoppableOutputs outputs);
 
-    // Saves the run, so that the engine reads its current data.
     void Init(const std::shared_ptr<IRun>& run);
-    // The threshold and the area under the curve of the run's current model
-    // (which the caller made the model of that number); false when they
-    // cannot be computed (one class only, no outputs).
-    bool CalculateROCAndYouden(long modelIndex, double& threshold, double& area);
+    // Where the long work goes: the engine's part of each model's test and
+    // the curve of its outputs, each given the question a Stop answers no.
+    // Unset, they run at once and nothing stops them.
+    void SetRunner(runner::DLLcomm::EngineRunner runner) { m_runner = std::move(runner); }
+    // Youden's threshold of the run's current model on the training set
+    // (the caller made the model of that number current); false when it
+    // cannot be computed (one class only, no outputs) or the runner's
+    // question stopped the work.
+    bool CalculateYouden(long modelIndex, double& threshold);
     // The run keeps the new thresholds: it is marked changed.
     void CommitCalculations();
     void Dispose();
@@ -43,20 +54,55 @@ public:
     // (positives: targets equal to targetMax); false with one class only.
     static bool Youden(std::span<const double> targets, std::span<const double> outputs, double targetMax,
                        double& threshold, double& area);
+    // The same threshold alone, its sort asking goOn (a no: false).
+    static bool YoudenThreshold(std::span<const double> targets, std::span<const double> outputs, double targetMax,
+                                double& threshold, const work::ContinueCallback& goOn = {});
     // The engine's test of the run's current model on the training set.
     static bool EngineOutputs(IRun& run, std::vector<double>& targets, std::vector<double>& outputs);
     // The same on a data set (IRun::kTraining or IRun::kValidation). The
-    // run is saved first (the engine reads its working file); the engine's
+    // run is saved first (the engine reads its working file) unless `save`
+    // is false (the file holds what the test reads already); the engine's
     // part goes through the runner when one is given (see
     // runner::DLLcomm::CalculateCharts): false, nothing delivered, when the
     // runner's question stopped it.
     static bool EngineOutputsOn(IRun& run, long dataSet, std::vector<double>& targets, std::vector<double>& outputs,
-                                const runner::DLLcomm::EngineRunner& engineRunner = {});
+                                const runner::DLLcomm::EngineRunner& engineRunner = {}, bool save = true);
 
 private:
-    ModelOutputs m_outputs;
+    StoppableOutputs m_outputs;
+    runner::DLLcomm::EngineRunner m_runner;
     std::shared_ptr<IRun> m_run;
 };
+
+// The points a chart draws of a ROC curve, in the curve's order.
+struct RocCurvePoints {
+    std::vector<double> X, Y;
+};
+
+// The ROC chart's grid: a curve is drawn from at most about 2 * kRocCells
+// of its points.
+inline constexpr long kRocCells = 2048;
+// The points of the engine's ROC curve (x, y: (0, 0), then a point per
+// record, to (1, 1)) that draw it as it is. A curve of up to 2 * cells + 4
+// points is kept whole. A longer one keeps its ends, the point farthest above
+// the diagonal (Youden's) and, walking along the curve, each point that
+// enters a new cell of a grid of `cells` steps of x + y with the point before
+// it: every point left out lies between two kept neighbours less than
+// 2 / cells apart in x + y, so the line drawn strays from the curve by less
+// than that. Every point kept is a point of the curve.
+RocCurvePoints ThinRocCurve(std::span<const double> x, std::span<const double> y, long cells = kRocCells);
+
+// The logistic fit's chart: records drawn as one point per bin of the
+// output and class beyond 2 * kFitBins records.
+inline constexpr long kFitBins = 2048;
+// The points (output, 1 for a positive, 0 for a negative) that draw the
+// records on the logistic fit's chart. Up to 2 * bins records, each one, in
+// record order. More: one point per occupied (output bin, class) of `bins`
+// equal bins between the smallest and the largest finite output, at the
+// smallest output of that class in the bin (bin after bin, the negative
+// first); records whose output is not finite are not drawn.
+std::vector<std::pair<double, double>> FitRecordPoints(std::span<const double> targets, std::span<const double> outputs,
+                                                       double targetMax, long bins = kFitBins);
 
 // One row of the calibration table: the records whose fitted probability
 // falls in [Low, High).
@@ -135,9 +181,10 @@ public:
     virtual void Refreshed() = 0;
     // Gives every model of the run the Youden threshold of its curve on the
     // training set (the progress dialog, modal); true when it went through,
-    // false when the user cancelled or an error stopped it.
+    // false when the user cancelled or an error stopped it. The long part of
+    // each model's test goes to the runner trainingOutputs is given.
     virtual bool CalculateAllThresholds(const std::shared_ptr<IRun>& run,
-                                        const ThresholdsCalculator::ModelOutputs& trainingOutputs) = 0;
+                                        const ThresholdsCalculator::StoppableOutputs& trainingOutputs) = 0;
     virtual void SetClipboardText(const QString& text) = 0;
     // Runs the engine's part of a test of the current model on a data set
     // (engineWork, given the question it asks as it reads and tests the
@@ -218,8 +265,10 @@ public:
     QString SummaryShown() const;
     QString SummaryText() const;
 
-    // What the ROC chart draws: the records tested, their class value and
-    // how many are positive.
+    // What the ROC chart draws: the engine's curve of the records tested,
+    // thinned to what a chart shows (ThinRocCurve); empty when there is none.
+    const RocCurvePoints& RocCurve() const { return m_rocCurve; }
+    // The records tested, their class value and how many are positive.
     const std::vector<double>& Targets() const { return m_targets; }
     const std::vector<double>& Outputs() const { return m_outputs; }
     double TargetMax() const { return m_targetMax; }
@@ -235,12 +284,14 @@ private:
     ILogisticAnalysisView& m_view;
     std::shared_ptr<IRun> m_run;
     StoppableOutputs m_test;
+    bool m_engineTest = false; // m_test is the engine's
     long m_dataSet = 0;
     bool m_stopped = false;
     double m_area = 0, m_youden = 0;
     bool m_analysed = false;
     bool m_changed = false;
     std::vector<double> m_targets, m_outputs;
+    RocCurvePoints m_rocCurve;
     double m_targetMax = 1;
     long m_positives = 0;
     std::array<AnalysisTable, std::size_t(AnalysisTableId::Count)> m_tables;

@@ -1234,8 +1234,9 @@ long ResultsPresenter::ShowLogisticAnalysis(const AnalysisWindow& window)
     } after{this};
     bool saved = false;
     try {
-        saved = foundation::InterfaceHelpers::SaveRun(dynamic_cast<IRunPersist*>(run), run->Path(),
-                                                      foundation::InterfaceHelpers::SaveDocument);
+        // A large run's file takes a while to write: off the window's thread.
+        saved = foundation::WaitHelpers::SaveRunOffWindow(dynamic_cast<IRunPersist*>(run), run->Path(),
+                                                          foundation::InterfaceHelpers::SaveDocument);
     } catch (const std::exception& e) {
         foundation::Logger::Log(QStringLiteral("Varnholt_ctlResults_cmdMore_Click"), QString::fromUtf8(e.what()));
     }
@@ -1256,7 +1257,7 @@ long ResultsPresenter::ShowLogisticAnalysis(const AnalysisWindow& window)
     if (!done && before && run->Models() && CurrentModel(run) != before)
         run->Models()->SetCurrentModel(before);
     try {
-        run->ReloadDataSets();
+        foundation::WaitHelpers::ReloadDataSetsOffWindow(run);
     } catch (const std::exception& e) {
         foundation::Logger::Log(QStringLiteral("Varnholt_ctlResults_cmdMore_Click"), QString::fromUtf8(e.what()));
     }

@@ -46,6 +46,8 @@ namespace {
 constexpr const char* kSource = "Run";
 // A read the user stopped ends as a stopped opening does.
 static_assert(runfile::kReadStopped == errors::kCancelled);
+// A save the user stopped ends as a stopped read does.
+static_assert(runfile::writer::kWriteStopped == errors::kCancelled);
 } // namespace
 
 namespace {
@@ -178,11 +180,11 @@ std::map<std::int64_t, QByteArray> ResultsById(const std::vector<runfile::Stored
 
 void WriteRows(runfile::SqliteDb& db, const std::vector<runfile::ParamEntry>& parameters,
                const std::vector<runfile::FunctionRow>& functions, std::vector<runfile::StoredModel>& stored,
-               const std::set<std::int64_t>& keepResults)
+               const std::set<std::int64_t>& keepResults, const std::function<bool()>& goOn = {})
 {
     runfile::writer::WriteParameters(db, parameters);
     runfile::writer::WriteFunctionSet(db, functions);
-    runfile::writer::WriteModels(db, stored, keepResults);
+    runfile::writer::WriteModels(db, stored, keepResults, goOn);
 }
 
 // A working copy made for the run is written without waiting for the disk
@@ -597,6 +599,9 @@ void Run::ReloadDataSets()
 
 // The data sets read through a read-only connection of the reading's own,
 // then taken by the run.
+// The data sets read through a read-only connection of the reading's own
+// and made ready there (their extremes worked out), then taken by the run:
+// the run's own thread only swaps them in.
 class Run::DataSetsRead final : public IDataSetsRead {
 public:
     DataSetsRead(Run& run, std::string path) : m_run(run), m_path(std::move(path)) {}
@@ -605,9 +610,9 @@ public:
         try {
             runfile::SqliteDb db(m_path, runfile::SqliteDb::Mode::ReadOnly);
             runfile::RunFileReader reader(db);
-            auto content = std::make_unique<Content>();
-            ReadDataSets(reader, *content);
-            m_content = std::move(content);
+            Content content;
+            ReadDataSets(reader, content);
+            m_sets = std::make_unique<DataSets>(MakeDataSets(content));
         } catch (...) {
             m_error = std::current_exception();
         }
@@ -616,16 +621,16 @@ public:
     {
         if (m_error)
             std::rethrow_exception(m_error);
-        if (!m_content)
+        if (!m_sets)
             throw MrvnError(5, kSource, "The data sets were not read.");
-        m_run.AdoptDataSets(*m_content);
-        m_content.reset();
+        m_run.TakeDataSets(std::move(*m_sets));
+        m_sets.reset();
     }
 
 private:
     Run& m_run;
     std::string m_path;
-    std::unique_ptr<Content> m_content;
+    std::unique_ptr<DataSets> m_sets;
     std::exception_ptr m_error;
 };
 
@@ -658,24 +663,34 @@ void Run::ReadDataSets(runfile::RunFileReader& reader, Content& content,
         content.TimeSeries = reader.ReadData(runfile::DataTable::TimeSeries);
 }
 
-void Run::AdoptDataSets(Content& content)
+Run::DataSets Run::MakeDataSets(Content& content)
 {
-    m_training = std::make_shared<CoreDataSet>(kTraining, std::move(content.Training));
-    m_validation =
-        content.HasValidation ? std::make_shared<CoreDataSet>(kValidation, std::move(content.Validation)) : nullptr;
-    m_testingSeries = nullptr;
+    DataSets sets;
+    sets.Training = std::make_shared<CoreDataSet>(kTraining, std::move(content.Training));
+    if (content.HasValidation)
+        sets.Validation = std::make_shared<CoreDataSet>(kValidation, std::move(content.Validation));
     // The series of a time-series run are the last columns of their tables.
     if (content.HasTestingSeries) {
         const auto& m = content.TestingSeries;
         if (m.Columns > 0)
-            m_training->SetSeries(std::vector<double>(m.Column(m.Columns - 1), m.Column(m.Columns - 1) + m.Rows));
-        m_testingSeries = std::make_shared<CoreDataSet>(kTestingSeries, std::move(content.TestingSeries));
+            sets.Training->SetSeries(std::vector<double>(m.Column(m.Columns - 1), m.Column(m.Columns - 1) + m.Rows));
+        sets.TestingSeries = std::make_shared<CoreDataSet>(kTestingSeries, std::move(content.TestingSeries));
     }
     if (content.TimeSeries.Columns > 0) {
         const auto& t = content.TimeSeries;
-        m_training->SetRawSeries(std::vector<double>(t.Column(t.Columns - 1), t.Column(t.Columns - 1) + t.Rows));
+        sets.Training->SetRawSeries(std::vector<double>(t.Column(t.Columns - 1), t.Column(t.Columns - 1) + t.Rows));
     }
+    return sets;
 }
+
+void Run::TakeDataSets(DataSets sets)
+{
+    m_training = std::move(sets.Training);
+    m_validation = std::move(sets.Validation);
+    m_testingSeries = std::move(sets.TestingSeries);
+}
+
+void Run::AdoptDataSets(Content& content) { TakeDataSets(MakeDataSets(content)); }
 
 void Run::NotifyDataSetsChanged() { m_changed = true; }
 
@@ -1092,7 +1107,9 @@ public:
     // A write that never ran lets the run's file go.
     ~BackgroundSave() override { m_gate->End(); }
 
-    void Write() override
+    void Write() override { WriteUnlessStopped({}); }
+
+    void WriteUnlessStopped(const std::function<bool()>& goOn) override
     {
         if (m_written)
             return;
@@ -1102,7 +1119,9 @@ public:
             if (WorkingCopy)
                 SkipSyncs(db);
             runfile::SqliteTransaction sp(db);
-            WriteRows(db, Parameters, Functions, Stored, KeepResults);
+            // A stopped write raises here: the transaction undoes it, and
+            // Finish raises before the models take any id given meanwhile.
+            WriteRows(db, Parameters, Functions, Stored, KeepResults, goOn);
             sp.Commit();
             // New models got their ids in the write.
             m_writtenContent = DigestOf(Parameters, Functions, Stored, Results);

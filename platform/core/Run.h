@@ -216,6 +216,14 @@ private:
     // Reads the data sets of a run file into content.
     static void ReadDataSets(runfile::RunFileReader& reader, Content& content,
                              const std::function<void(double)>& progress = {});
+    // The data sets of a loaded content, made on any thread: they touch
+    // nothing of the run until taken.
+    struct DataSets {
+        std::shared_ptr<CoreDataSet> Training, Validation, TestingSeries;
+    };
+    static DataSets MakeDataSets(Content& content);
+    // Makes data sets current (on the run's thread: pointers swapped only).
+    void TakeDataSets(DataSets sets);
     // Makes the data sets of a loaded content current.
     void AdoptDataSets(Content& content);
     void WriteAll(runfile::SqliteDb& db);

@@ -27,12 +27,26 @@ void Store(runfile::SqliteDb& db, std::int64_t modelId, const Figures& f)
     runfile::writer::WriteModelFigures(db, modelId, f.Values);
 }
 
-using Compute = std::function<bool(const Problem&, const runfile::StoredModel&, Figures&)>;
+// A no from the question ends the computation of a model: it answers false
+// and the caller asks again.
+using Compute =
+    std::function<bool(const Problem&, const runfile::StoredModel&, Figures&, const work::ContinueCallback&)>;
 
-long ForModels(const std::string& runPath, std::int64_t onlyModel, const Compute& compute)
+// Thrown out of the work when the question said no.
+struct Stopped {};
+
+long ForModels(const std::string& runPath, std::int64_t onlyModel, const Compute& compute,
+               const work::ContinueCallback& goOn = {})
 {
     try {
-        const Problem problem = LoadProblem(runPath);
+        Problem problem;
+        try {
+            problem = LoadProblem(runPath, true, goOn);
+        } catch (...) {
+            if (!work::GoOn(goOn))
+                throw Stopped{};
+            throw;
+        }
         runfile::SqliteDb db(runPath, runfile::SqliteDb::Mode::ReadWrite);
         runfile::RunFileReader reader(db);
         std::vector<runfile::StoredModel> models;
@@ -44,20 +58,45 @@ long ForModels(const std::string& runPath, std::int64_t onlyModel, const Compute
         } else {
             models = reader.ReadModels(true);
         }
-        runfile::SqliteTransaction tx(db);
+        // Every figure is worked out before the first is written: a stop
+        // leaves the file untouched.
+        std::vector<std::pair<std::int64_t, Figures>> computed;
         for (const auto& m : models) {
+            if (!work::GoOn(goOn))
+                throw Stopped{};
             Figures f;
-            if (compute(problem, m, f))
-                Store(db, m.Id, f);
+            const bool done = compute(problem, m, f, goOn);
+            if (!work::GoOn(goOn))
+                throw Stopped{};
+            if (done)
+                computed.emplace_back(m.Id, std::move(f));
         }
+        runfile::SqliteTransaction tx(db);
+        for (const auto& [id, f] : computed)
+            Store(db, id, f);
         tx.Commit();
         return 0;
+    } catch (const Stopped&) {
+        return kStatsStopped;
     } catch (...) {
         return -1;
     }
 }
 
-bool OutputStats(const Problem& p, const runfile::StoredModel& m, Figures& f)
+// The model's outputs on the training records, asking goOn as they are
+// computed; non-finite outputs count as 0.
+bool TrainingOutputs(const Problem& p, const runfile::StoredModel& m, std::vector<double>& out,
+                     const work::ContinueCallback& goOn)
+{
+    if (p.Training.Rows == 0 || !EvaluateStoredModel(p, m, p.Training, out, nullptr, goOn))
+        return false;
+    for (double& v : out)
+        if (!std::isfinite(v))
+            v = 0.0;
+    return true;
+}
+
+bool OutputStats(const Problem& p, const runfile::StoredModel& m, Figures& f, const work::ContinueCallback&)
 {
     std::vector<double> out;
     if (p.Training.Rows == 0 || !EvaluateStoredModel(p, m, p.Training, out))
@@ -89,16 +128,13 @@ bool OutputStats(const Problem& p, const runfile::StoredModel& m, Figures& f)
     return true;
 }
 
-bool LogisticStats(const Problem& p, const runfile::StoredModel& m, Figures& f)
+bool LogisticStats(const Problem& p, const runfile::StoredModel& m, Figures& f, const work::ContinueCallback& goOn)
 {
     std::vector<double> out;
-    if (p.Training.Rows == 0 || !EvaluateStoredModel(p, m, p.Training, out))
+    if (!TrainingOutputs(p, m, out, goOn))
         return false;
-    for (double& v : out)
-        if (!std::isfinite(v))
-            v = 0.0;
     const auto& t = p.Training.Target;
-    const LogisticFit fit = FitLogistic(t, out, *std::max_element(t.begin(), t.end()));
+    const LogisticFit fit = FitLogistic(t, out, *std::max_element(t.begin(), t.end()), goOn);
     f.Values = {{"Slope", fit.Ok ? fit.Slope : 0.0},
                 {"Intercept", fit.Ok ? fit.Intercept : 0.0},
                 {"RoundingThreshold", fit.Ok && fit.Slope != 0 ? fit.Threshold() : -999999.0}};
@@ -109,11 +145,15 @@ bool LogisticStats(const Problem& p, const runfile::StoredModel& m, Figures& f)
 
 long CalculateSomeStatsForRunUpgrade(const std::string& runPath) { return ForModels(runPath, 0, OutputStats); }
 
-long CalculateAllLogisticRegressionStats(const std::string& runPath) { return ForModels(runPath, 0, LogisticStats); }
-
-long CalculateLogisticRegressionStatsForModel(const std::string& runPath, std::int64_t modelId)
+long CalculateAllLogisticRegressionStats(const std::string& runPath, const work::ContinueCallback& goOn)
 {
-    return modelId > 0 ? ForModels(runPath, modelId, LogisticStats) : -2;
+    return ForModels(runPath, 0, LogisticStats, goOn);
+}
+
+long CalculateLogisticRegressionStatsForModel(const std::string& runPath, std::int64_t modelId,
+                                              const work::ContinueCallback& goOn)
+{
+    return modelId > 0 ? ForModels(runPath, modelId, LogisticStats, goOn) : -2;
 }
 
 } // namespace engine

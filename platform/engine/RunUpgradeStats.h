@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <string>
 
+#include "interfaces/WorkProgress.h"
+
 namespace engine {
 
 // The model-history entry points that work on the working run file itself:
@@ -10,7 +12,10 @@ namespace engine {
 // latest row when an upgrade left several, a new row when there is none),
 // all in one transaction, so a failure leaves the file as it was. Each
 // answers 0, or a negative code: -1 the file cannot be read or written, -2
-// no such model.
+// no such model, kStatsStopped when `goOn` said no (asked while the records
+// are read, while each model is evaluated and fitted, and between models):
+// then nothing is written either.
+inline constexpr long kStatsStopped = -3;
 
 // Output statistics of every model: average, standard deviation, minimum,
 // maximum, with the training targets' maximum, minimum and the count of the
@@ -20,7 +25,8 @@ long CalculateSomeStatsForRunUpgrade(const std::string& runPath);
 // Logistic regression of the training targets on each model's output:
 // slope, intercept and the rounding threshold where the fitted probability
 // is one half.
-long CalculateAllLogisticRegressionStats(const std::string& runPath);
-long CalculateLogisticRegressionStatsForModel(const std::string& runPath, std::int64_t modelId);
+long CalculateAllLogisticRegressionStats(const std::string& runPath, const work::ContinueCallback& goOn = {});
+long CalculateLogisticRegressionStatsForModel(const std::string& runPath, std::int64_t modelId,
+                                              const work::ContinueCallback& goOn = {});
 
 } // namespace engine

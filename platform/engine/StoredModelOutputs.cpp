@@ -50,7 +50,7 @@ bool DecodeStoredModel(const Problem& problem, const runfile::StoredModel& model
 }
 
 bool EvaluateStoredModel(const Problem& problem, const runfile::StoredModel& model, const Dataset& data,
-                         std::vector<double>& outputs, IUserFunctions* user)
+                         std::vector<double>& outputs, IUserFunctions* user, const work::ContinueCallback& goOn)
 {
     Program program;
     if (!DecodeStoredModel(problem, model, program))
@@ -62,8 +62,12 @@ bool EvaluateStoredModel(const Problem& problem, const runfile::StoredModel& mod
         return false;
     outputs.assign(d.Rows, 0.0);
     Evaluator evaluator;
-    evaluator.Evaluate(program, d, outputs, user);
-    return true;
+    if (!goOn) {
+        evaluator.Evaluate(program, d, outputs, user);
+        return true;
+    }
+    std::size_t errors = 0;
+    return evaluator.EvaluateWhile(program, d, outputs, user, goOn, errors);
 }
 
 } // namespace engine

@@ -1,6 +1,7 @@
 #pragma once
 #include <vector>
 
+#include "interfaces/WorkProgress.h"
 #include "platform/core/runfile/RunFileData.h"
 #include "platform/engine/Problem.h"
 #include "platform/engine/Program.h"
@@ -20,8 +21,10 @@ bool CanLink(int linkingFunction, int genes);
 bool DecodeStoredModel(const Problem& problem, const runfile::StoredModel& model, Program& program);
 
 // The model's outputs on a data set (NaN where undefined); false when the
-// model does not fit the run or its user functions fail.
+// model does not fit the run or its user functions fail, or when `goOn`,
+// asked before every block of records, said no.
 bool EvaluateStoredModel(const Problem& problem, const runfile::StoredModel& model, const Dataset& data,
-                         std::vector<double>& outputs, IUserFunctions* user = nullptr);
+                         std::vector<double>& outputs, IUserFunctions* user = nullptr,
+                         const work::ContinueCallback& goOn = {});
 
 } // namespace engine

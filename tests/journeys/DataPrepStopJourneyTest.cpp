@@ -11,6 +11,8 @@
 #include "interfaces/CommandIds.h"
 #include "interfaces/IDataSet.h"
 #include "interfaces/IRun.h"
+#include "interfaces/IModelHistory.h"
+#include "interfaces/RunParameter.h"
 #include "library/data/frmDeleteRecord.h"
 #include "library/foundation/RunHelper.h"
 #include "library/foundation/WaitHelpers.h"
@@ -326,7 +328,9 @@ TEST_F(DataPrepStopJourney, NormalizeCancelledLeavesTheDataAsTheyWereAndASecondO
     Shell().m_prompts.clear();
 
     {
-        CancelWhileHeld cancel(foundation::WaitHelpers::ProgressProbe(), WaitFormCancel);
+        // Held past the save before the work (its share 0): the Cancel lands
+        // in the normalization proper.
+        CancelWhileHeld cancel(foundation::WaitHelpers::ProgressProbe(), WaitFormCancel, 1e-9);
         Normalize(1);
         EXPECT_TRUE(cancel.Held()) << "the normalization told no progress";
         EXPECT_TRUE(cancel.Clicked) << "the normalization showed no wait form with a Cancel";
@@ -350,6 +354,53 @@ TEST_F(DataPrepStopJourney, NormalizeCancelledLeavesTheDataAsTheyWereAndASecondO
     Normalize(0);
     EXPECT_EQ(StoredLong(*run, runfile::keys::kNormalizationType), 0);
     EXPECT_EQ(DataDigest(run->Path()), dataBefore);
+}
+
+// The run goes into its working file before the normalization works on it;
+// a Cancel clicked while that save still writes stops it there: the file is
+// as it was to the byte, the normalization never starts, and the window
+// answers throughout and afterwards.
+TEST_F(DataPrepStopJourney, NormalizeCancelledWhileTheRunIsSavedFirstLeavesTheRunFileAsItWas)
+{
+    shell::BaseChild* window = OpenLarge(QStringLiteral("normalize-save.gep"));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Evolve(window, QStringLiteral("2"))) << "the generated run did not evolve";
+    const auto run = RunOf(window);
+    ASSERT_GT(run->Models()->Count(), 0);
+    for (const char* view : {"History", "Results", "Model"})
+        ASSERT_TRUE(ShowView(window, QLatin1String(view))) << view;
+    // A setting the run holds and its file not yet: the save has rows to
+    // write.
+    foundation::RunHelper::StoreParam(QLatin1String(runfile::keys::kNormalizationNewMaxValue), 7.0, kParamDouble,
+                                      run.get());
+    const QString file = run->Path();
+    const QByteArray fileBefore = Checksum(file);
+    const QByteArray dataBefore = DataDigest(file);
+    const double firstValue = run->GetDataset(IRun::kTraining)->GetItem(0, 0);
+    Shell().m_prompts.clear();
+
+    {
+        // Held at the first share told: the save's, before the work.
+        CancelWhileHeld cancel(foundation::WaitHelpers::ProgressProbe(), WaitFormCancel);
+        Normalize(1);
+        EXPECT_TRUE(cancel.Held()) << "the save before the normalization ran on the window's thread";
+        EXPECT_TRUE(cancel.Clicked) << "no wait form with a Cancel showed during the save";
+        EXPECT_GT(cancel.Turns, 1) << "the window's thread took no turn during the save";
+    }
+    EXPECT_TRUE(Shell().Prompted(QStringLiteral("as they were")));
+    EXPECT_EQ(Checksum(file), fileBefore) << "the stopped save changed the working file";
+    EXPECT_EQ(DataDigest(file), dataBefore);
+    EXPECT_EQ(StoredLong(*run, runfile::keys::kNormalizationType), 0) << "the run took the cancelled normalization";
+    EXPECT_EQ(run->GetDataset(IRun::kTraining)->GetItem(0, 0), firstValue);
+
+    // The window answers: the normalization then runs to its end.
+    Shell().m_prompts.clear();
+    EXPECT_TRUE(Shell().MenuReachable(cmd::kNormalize));
+    Normalize(1);
+    for (const auto& prompt : Shell().m_prompts)
+        ADD_FAILURE() << "the normalization said: " << prompt.Text.toStdString();
+    EXPECT_EQ(StoredLong(*run, runfile::keys::kNormalizationType), 1);
+    EXPECT_NE(DataDigest(file), dataBefore);
 }
 
 TEST_F(DataPrepStopJourney, ClassMergingCancelledLeavesTheClassesAsTheyWereAndASecondOneCompletes)

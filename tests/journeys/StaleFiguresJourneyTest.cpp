@@ -16,7 +16,10 @@
 #include "library/foundation/StaleStats.h"
 #include "library/runner/ctlRun.h"
 #include "platform/core/RunFiles.h"
+#include "library/foundation/RunHelper.h"
 #include "platform/core/runfile/ModelCodes.h"
+#include "platform/core/runfile/RunFileReader.h"
+#include "platform/core/runfile/keys/Status.h"
 #include "shell/BaseChild.h"
 #include "platform/wizard/frmChangeSet.h"
 #include "support/KeyClicks.h"
@@ -35,6 +38,8 @@
 #include <QTreeWidget>
 
 #include <functional>
+#include <map>
+#include <string>
 
 namespace journeys {
 namespace {
@@ -78,6 +83,36 @@ const OperationCase kOperations[] = {
     {"ChangeTrainingSet", "Diabetes.gep", Operation::ChangeTrainingSet, true, true},
     {"InvertClasses", "BreastCancerLogistic.gep", Operation::InvertClasses, true, true},
 };
+
+// The working file holds the run as the saves after a data operation left
+// it: the stale marks the run has, and every model of its history, read
+// back from the file.
+void ExpectFileHoldsMarksAndModels(IRun& run)
+{
+    runfile::RunFileReader reader(run.Path().toStdString());
+    std::map<std::string, std::string> stored;
+    for (const runfile::ParamEntry& entry : reader.ReadParameterRows())
+        stored[entry.Section + '#' + entry.Name] = entry.Value.Text;
+    for (const char* key : {runfile::keys::kStaleTrainingStats, runfile::keys::kStaleTestingStats}) {
+        const std::string inRun = foundation::RunHelper::GetParam(QLatin1String(key), &run, QString())
+                                      .toString()
+                                      .toStdString();
+        const auto found = stored.find(key);
+        EXPECT_EQ(found == stored.end() ? std::string() : found->second, inRun) << key;
+    }
+    std::map<std::int64_t, runfile::StoredModel> models;
+    for (runfile::StoredModel& model : reader.ReadModels(true))
+        models[model.Id] = std::move(model);
+    const auto items = run.Models()->Items();
+    EXPECT_EQ(models.size(), items.size());
+    for (const auto& model : items) {
+        SCOPED_TRACE(model->ModelId());
+        const auto found = models.find(model->ModelId());
+        ASSERT_NE(found, models.end()) << "the file lost a model of the history";
+        EXPECT_EQ(found->second.Index, model->Index());
+        EXPECT_DOUBLE_EQ(found->second.TrainFitness, model->TrainingFitness());
+    }
+}
 
 class StaleFiguresJourney : public JourneyFixture, public testing::WithParamInterface<OperationCase> {
 protected:
@@ -312,6 +347,7 @@ TEST_P(StaleFiguresJourney, NoViewShowsFiguresOfTheOldDataAsCurrent)
     // A changed data set may come as a new run object.
     run = RunOf(window);
     ASSERT_NE(run, nullptr);
+    ExpectFileHoldsMarksAndModels(*run);
 
     // The Run panel's best of run, training and validation.
     panel = RunPanel(window);

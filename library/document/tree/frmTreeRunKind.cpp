@@ -251,7 +251,8 @@ void frmTree::ShowLogisticRegressionAnalysis(long commandId)
     restore(keys::kTrainRowSelection, training);
     if (run->HasTestingSet())
         restore(keys::kTestRowSelection, testing);
-    run->ReloadDataSets();
+    // A large run's records take a while to read: off the window's thread.
+    foundation::WaitHelpers::ReloadDataSetsOffWindow(run.get());
     run->SetChanged(true);
     if (run->Models()->CurrentIndex() == position) {
         RefreshView();

@@ -305,8 +305,14 @@ void DeleteModel(SqliteDb& db, std::int64_t modelId)
     db.Prepare("DELETE FROM Models WHERE Id = ?").Bind(1, modelId).Run();
 }
 
-void WriteModels(SqliteDb& db, std::vector<StoredModel>& models, const std::set<std::int64_t>& keepResults)
+void WriteModels(SqliteDb& db, std::vector<StoredModel>& models, const std::set<std::int64_t>& keepResults,
+                 const std::function<bool()>& goOn)
 {
+    const auto stopIfAsked = [&] {
+        if (goOn && !goOn())
+            throw MrvnError(kWriteStopped, "runfile::writer", "The write was stopped.");
+    };
+    stopIfAsked();
     for (const char* table : kModelTables)
         if (keepResults.empty() || std::string_view(table) != "ModelResults")
             db.Exec(std::string("DELETE FROM ") + table);
@@ -334,8 +340,10 @@ void WriteModels(SqliteDb& db, std::vector<StoredModel>& models, const std::set<
         }
     }
     db.Exec("DELETE FROM Models");
-    for (auto& m : models)
+    for (auto& m : models) {
+        stopIfAsked();
         AppendModel(db, m, m.Id <= 0 || keepResults.count(m.Id) == 0);
+    }
 }
 
 } // namespace runfile::writer

@@ -2,10 +2,11 @@
 #include "platform/core/runfile/RunFileData.h"
 #include "platform/core/runfile/RunFileSchema.h"
 
+#include <functional>
+#include <set>
 #include <span>
 #include <string_view>
 #include <utility>
-#include <set>
 #include <vector>
 
 namespace runfile {
@@ -33,7 +34,12 @@ void WriteFunctionSet(SqliteDb& db, const std::vector<FunctionRow>& rows);
 // Replaces every model. Models with Id 0 get a new id, written back. The
 // outputs of the models in `keepResults` stay as the file holds them (a
 // million rows each on a large run): the caller knows them to be the same.
-void WriteModels(SqliteDb& db, std::vector<StoredModel>& models, const std::set<std::int64_t>& keepResults = {});
+// goOn, when given, is asked first and before each model; a "no" raises kWriteStopped
+// (the caller's transaction then undoes what was written).
+void WriteModels(SqliteDb& db, std::vector<StoredModel>& models, const std::set<std::int64_t>& keepResults = {},
+                 const std::function<bool()>& goOn = {});
+// The error number of a write stopped through its goOn.
+inline constexpr long kWriteStopped = 18; // the number of a stopped read, kReadStopped
 // Appends one model; sets and returns its id. Its outputs are left out
 // when `withResults` is false.
 std::int64_t AppendModel(SqliteDb& db, StoredModel& model, bool withResults = true);

@@ -132,8 +132,25 @@ public:
     void Refreshed() override { ++Refreshes; }
     void SetClipboardText(const QString& text) override { Clipboard = text; }
     void ProcessEvents() override {}
+    // Runs the work at once, answering no from question NoFromQuestion on
+    // (0: never) as the wait form's Stop does; true when it said no.
+    bool RunBehindWait(const QString& title,
+                       const std::function<void(const work::ContinueCallback& goOn)>& work) override
+    {
+        BehindWait << title;
+        QuestionsAsked = 0;
+        bool stopped = false;
+        work([&] {
+            ++QuestionsAsked;
+            stopped = stopped || (NoFromQuestion > 0 && QuestionsAsked >= NoFromQuestion);
+            return !stopped;
+        });
+        return stopped;
+    }
 
     std::vector<int> Events;
+    QStringList BehindWait;
+    int NoFromQuestion = 0, QuestionsAsked = 0;
     QStringList Titles, Warnings, Errors, Questions;
     QString Counter, Clipboard;
     long long Maximum = 0, LastCount = 0;

@@ -5,12 +5,15 @@
 
 #include "interfaces/IModelStats.h"
 #include "interfaces/IRunParameters.h"
+#include "interfaces/IRunPersist.h"
+#include "library/foundation/InterfaceHelpers.h"
 #include "library/foundation/RunHelper.h"
 #include "library/foundation/StaleStats.h"
 #include "library/history/HistoryHelpers.h"
 #include "library/runner/StatsCalculations.h"
 #include "platform/core/runfile/keys/Fitness.h"
 #include "platform/core/runfile/keys/HistoryAndCode.h"
+#include "platform/core/runfile/RunFileReader.h"
 #include "tests/support/MissingSamples.h"
 
 #include <QLocale>
@@ -548,6 +551,94 @@ TEST_F(HistoryPresenterTest, ThresholdUpdatesOfAClassificationRun)
     run->Models()->Item(3)->SetRoundingThreshold(0.9);
     presenter->TestAndRefresh(testaction::kRefreshAll);
     EXPECT_EQ(run->Models()->Item(3)->RoundingThreshold(), 0.9);
+}
+
+// The logistic figures of a model as the run holds them and as its working
+// file does.
+struct LogisticFigures {
+    double Slope = 0, Intercept = 0, Threshold = 0;
+    bool operator==(const LogisticFigures&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const LogisticFigures& f)
+{
+    return out << f.Slope << " " << f.Intercept << " " << f.Threshold;
+}
+
+std::vector<LogisticFigures> RunFigures(IRun& run)
+{
+    std::vector<LogisticFigures> figures;
+    for (const auto& m : run.Models()->Items())
+        figures.push_back({m->Slope(), m->Intercept(), m->RoundingThreshold()});
+    return figures;
+}
+
+std::vector<LogisticFigures> FileFigures(IRun& run)
+{
+    runfile::RunFileReader reader(run.Path().toStdString());
+    std::vector<LogisticFigures> figures;
+    for (const auto& m : reader.ReadModels(true))
+        figures.push_back({m.Slope, m.Intercept, m.RoundingThreshold});
+    return figures;
+}
+
+// "Update All Thresholds" and "Update Current Threshold" of a logistic
+// regression run: the engine's figures go into the models when the work
+// runs to its end; a Stop wherever it lands (while the records are read, a
+// model is evaluated or fitted, or at the last question) leaves every
+// model's figures, the working file's and the panel as they were.
+TEST_F(HistoryPresenterTest, LogisticThresholdUpdatesStoppedLeaveTheModelsAndTheFile)
+{
+    OPEN_OR_SKIP("BreastCancerLogistic.gep", 3);
+    auto* run = sample.Run.get();
+    const auto seed = [&] {
+        for (long k = 1; k <= run->Models()->Count(); ++k) {
+            auto m = run->Models()->Item(k);
+            m->SetSlope(10.0 + double(k));
+            m->SetIntercept(-double(k));
+            m->SetRoundingThreshold(0.25 * double(k));
+        }
+    };
+    seed();
+    const std::vector<LogisticFigures> seeded = RunFigures(*run);
+    presenter->UpdateAllThresholds();
+    EXPECT_TRUE(view.Warnings.isEmpty()) << view.Warnings.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(view.BehindWait.size(), 1);
+    const int total = view.QuestionsAsked;
+    ASSERT_GT(total, 2);
+    const std::vector<LogisticFigures> computed = RunFigures(*run);
+    for (std::size_t k = 0; k < computed.size(); ++k)
+        EXPECT_NE(computed[k], seeded[k]) << k;
+    EXPECT_EQ(FileFigures(*run), computed);
+    EXPECT_EQ(view.Events.back(), historyevent::kRoundingThresholdUpdated);
+
+    struct Case {
+        const char* Name;
+        int NoFrom;
+        bool Current;
+    };
+    const Case cases[] = {
+        {"all, at the first question", 1, false},
+        {"all, halfway", total / 2, false},
+        {"all, at the last question", total, false},
+        {"the current model, halfway", total / 6, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        seed();
+        auto* persist = dynamic_cast<IRunPersist*>(run);
+        ASSERT_TRUE(
+            foundation::InterfaceHelpers::SaveRun(persist, run->Path(), foundation::InterfaceHelpers::SaveAfterEngine));
+        const std::vector<LogisticFigures> file = FileFigures(*run);
+        view.Events.clear();
+        view.NoFromQuestion = c.NoFrom;
+        const long passes = long(tester.Passes.size());
+        c.Current ? presenter->UpdateCurrentThreshold() : presenter->UpdateAllThresholds();
+        EXPECT_EQ(RunFigures(*run), seeded);
+        EXPECT_EQ(FileFigures(*run), file);
+        EXPECT_TRUE(view.Warnings.isEmpty()) << view.Warnings.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(view.Events.empty());
+        EXPECT_EQ(long(tester.Passes.size()), passes) << "nothing was tested again";
+    }
 }
 
 TEST_F(HistoryPresenterTest, FunctionFindingHasNoThresholdCommands)

@@ -30,11 +30,11 @@ class FakeAnalysisView final : public results::ILogisticAnalysisView {
 public:
     void Refreshed() override { ++Refreshes; }
     bool CalculateAllThresholds(const std::shared_ptr<IRun>& run,
-                                const results::ThresholdsCalculator::ModelOutputs& outputs) override
+                                const results::ThresholdsCalculator::StoppableOutputs& outputs) override
     {
         ++ThresholdRuns;
         std::vector<double> targets, values;
-        TrainingOutputsGiven = outputs && outputs(*run, targets, values);
+        TrainingOutputsGiven = outputs && outputs(*run, targets, values, {});
         return ThresholdsGoThrough;
     }
     void SetClipboardText(const QString& text) override { Clipboard = text; }
@@ -271,7 +271,8 @@ namespace {
 class StoppingView final : public results::ILogisticAnalysisView {
 public:
     void Refreshed() override { ++Refreshes; }
-    bool CalculateAllThresholds(const std::shared_ptr<IRun>&, const results::ThresholdsCalculator::ModelOutputs&) override
+    bool CalculateAllThresholds(const std::shared_ptr<IRun>&,
+                                const results::ThresholdsCalculator::StoppableOutputs&) override
     {
         return false;
     }

@@ -5,6 +5,8 @@
 
 #include "interfaces/IModelHistory.h"
 #include "interfaces/IRunParameters.h"
+#include "interfaces/IRunPersist.h"
+#include "library/foundation/InterfaceHelpers.h"
 #include "interfaces/MrvnError.h"
 #include "library/charts/RunChartAdapters.h"
 #include "library/foundation/RunHelper.h"
@@ -13,16 +15,22 @@
 #include "platform/charts/RocChartControl.h"
 #include "platform/core/runfile/keys/Data.h"
 #include "platform/core/runfile/keys/Fitness.h"
+#include "platform/core/runfile/RunFileReader.h"
 #include "platform/engine/ResultRecords.h"
 #include "platform/engine/RoundingThresholds.h"
 #include "tests/support/MissingSamples.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <random>
+#include <thread>
 
 using namespace resultstest;
 using results::ThresholdsCalculator;
@@ -254,6 +262,98 @@ TEST_F(ThresholdsDialog, AnErrorPutsEverythingBack)
     }
     EXPECT_EQ(sample.Run->Models()->CurrentIndex(), 3);
     EXPECT_EQ(Stored(), 3.0);
+}
+
+// The Cancel clicked while a model's test runs off the window's thread (as
+// the engine's test does, the run saved into its working file before the
+// first model's test): the test stops where it is, every visited model gets
+// its threshold and accuracies back, the model current at the start is
+// current again and the working file holds the models as they were.
+TEST_F(ThresholdsDialog, CancelWhileAModelIsTestedPutsBackTheModelsAndTheFile)
+{
+    IRun* run = sample.Run.get();
+    ASSERT_TRUE(foundation::InterfaceHelpers::SaveRun(dynamic_cast<IRunPersist*>(run), run->Path(),
+                                                      foundation::InterfaceHelpers::SaveDocument));
+    const auto fileModels = [run] {
+        std::vector<std::pair<double, double>> figures; // threshold, training accuracy
+        for (const auto& m : runfile::RunFileReader(run->Path().toStdString()).ReadModels(true))
+            figures.emplace_back(m.RoundingThreshold, m.TrainAccuracy);
+        return figures;
+    };
+    const auto before = fileModels();
+    const std::thread::id windowThread = std::this_thread::get_id();
+    std::atomic<int> onWindowThread{0};
+    std::atomic<int> stopsSeen{0};
+    bool saved = false;
+    dialog.MakeCalculator = [&] {
+        return std::make_unique<ThresholdsCalculator>(ThresholdsCalculator::StoppableOutputs(
+            [&](IRun& r, std::vector<double>& targets, std::vector<double>& outputs,
+                const runner::DLLcomm::EngineRunner& engineRunner) {
+                if (!saved
+                    && !foundation::InterfaceHelpers::SaveRun(dynamic_cast<IRunPersist*>(&r), r.Path(),
+                                                              foundation::InterfaceHelpers::SaveDocument))
+                    return false;
+                saved = true;
+                const long position = r.Models()->CurrentIndex();
+                bool stopped = false;
+                EXPECT_TRUE(bool(engineRunner));
+                engineRunner([&](const work::ContinueCallback& goOn) {
+                    if (std::this_thread::get_id() == windowThread)
+                        ++onWindowThread;
+                    if (position == 4) {
+                        // The user clicks Cancel while this model is tested;
+                        // the test goes on until its question says no.
+                        QMetaObject::invokeMethod(dialog.StopButton(), "click", Qt::QueuedConnection);
+                        for (int i = 0; i < 20000 && goOn(); ++i)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    }
+                    stopped = !goOn();
+                });
+                if (stopped) {
+                    ++stopsSeen;
+                    return false;
+                }
+                targets = {0, 0, 1, 1};
+                outputs = {0, 1, double(10 + position), 100};
+                return true;
+            }));
+    };
+    dialog.Init(sample.Run);
+    dialog.Work();
+    EXPECT_EQ(stopsSeen.load(), 1);
+    EXPECT_EQ(onWindowThread.load(), 0) << "a model's test ran on the window's thread";
+    EXPECT_TRUE(dialog.StopSel);
+    EXPECT_FALSE(dialog.StoppedWithError);
+    for (long k = 1; k <= 5; ++k) {
+        EXPECT_EQ(Threshold(k), double(k)) << k;
+        EXPECT_DOUBLE_EQ(Accuracy(k), 0.5 + 0.01 * double(k)) << k;
+        EXPECT_DOUBLE_EQ(sample.Run->Models()->Item(k)->TestingAccuracy(), 0.4 + 0.01 * double(k)) << k;
+    }
+    EXPECT_EQ(sample.Run->Models()->CurrentIndex(), 3);
+    EXPECT_EQ(Stored(), 3.0);
+    EXPECT_EQ(fileModels(), before);
+}
+
+// Youden's threshold alone (the thresholds dialog's) is the one that comes
+// with the curve; its sort stops at a no and then gives nothing.
+TEST(RocHandCases, YoudenThresholdAloneMatchesTheCurvesAndStops)
+{
+    std::mt19937 random(9);
+    std::normal_distribution<double> noise;
+    std::vector<double> target, model;
+    for (int i = 0; i < 50000; ++i) {
+        target.push_back(i % 4 == 0 ? 1 : 0);
+        model.push_back(noise(random) + target.back());
+    }
+    double withCurve = 0, area = 0, alone = -1;
+    ASSERT_TRUE(ThresholdsCalculator::Youden(target, model, 1.0, withCurve, area));
+    ASSERT_TRUE(ThresholdsCalculator::YoudenThreshold(target, model, 1.0, alone));
+    EXPECT_EQ(alone, withCurve);
+    double stopped = -7;
+    EXPECT_FALSE(ThresholdsCalculator::YoudenThreshold(target, model, 1.0, stopped, [] { return false; }));
+    EXPECT_EQ(stopped, -7);
+    const std::vector<double> oneClass(10, 1.0), outputs(10, 0.5);
+    EXPECT_FALSE(ThresholdsCalculator::YoudenThreshold(oneClass, outputs, 1.0, stopped));
 }
 
 // --- "More..." -------------------------------------------------------------------------

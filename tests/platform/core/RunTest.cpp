@@ -9,6 +9,7 @@
 #include "interfaces/IModelHistory.h"
 #include "interfaces/IRunParameters.h"
 #include "interfaces/MrvnError.h"
+#include "platform/core/CoreErrors.h"
 #include "platform/core/Run.h"
 #include "platform/core/RunFiles.h"
 #include "platform/core/SqliteConnection.h"
@@ -18,7 +19,9 @@
 #include "platform/core/Model.h"
 #include "platform/core/runfile/RunFileReader.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <chrono>
 #include <csignal>
@@ -371,6 +374,67 @@ std::int64_t FirstOutputRow(const std::string& path, long modelId)
     return s.Step() ? s.GetInt64(0) : -1;
 }
 } // namespace
+
+namespace {
+QByteArray FileDigest(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return hash.result();
+}
+} // namespace
+
+// A save in parts asks whether to go on as it writes; a "no" at any of its
+// questions leaves the file as it was to the byte, the new model without an
+// id and the run unsaved, and Finish raises a stop. A write never stopped
+// runs to its end.
+TEST_F(RunTest, ASaveStoppedAtAnyPointLeavesTheFileAsItWas)
+{
+    const std::string path = m_run->Path().toStdString();
+    ASSERT_TRUE(m_run->Save(m_run->Path(), 6));
+    const std::size_t storedBefore = runfile::RunFileReader(path).ReadModels().size();
+    ASSERT_GT(storedBefore, 0u);
+    // The write asks first, then before each model: 1 + models + 1 asks.
+    const int asks = static_cast<int>(storedBefore) + 2;
+    for (int stopAt = 1; stopAt <= asks + 1; ++stopAt) {
+        SCOPED_TRACE(stopAt);
+        m_run->Parameters()->Update(keys::kGenes, 3, 20 + stopAt);
+        const auto model = m_run->Models()->NewModel(*m_run);
+        const QByteArray before = FileDigest(m_run->Path());
+        auto save = m_run->BeginSave(8);
+        ASSERT_NE(save, nullptr);
+        int asked = 0;
+        std::thread([&] { save->WriteUnlessStopped([&] { return ++asked < stopAt; }); }).join();
+        if (stopAt > asks) {
+            save->Finish();
+            EXPECT_EQ(asked, asks);
+            EXPECT_GT(model->ModelId(), 0);
+            EXPECT_EQ(runfile::RunFileReader(path).ReadModels().size(), storedBefore + 1);
+            EXPECT_EQ(runfile::GetParamLong(runfile::RunFileReader(path).ReadParameters(), keys::kGenes),
+                      20 + stopAt);
+            break;
+        }
+        try {
+            save->Finish();
+            ADD_FAILURE() << "a stopped save finished";
+        } catch (const MrvnError& e) {
+            EXPECT_EQ(e.Number(), core::errors::kCancelled);
+        }
+        EXPECT_EQ(asked, stopAt);
+        EXPECT_EQ(FileDigest(m_run->Path()), before) << "the stopped save changed the file";
+        EXPECT_LE(model->ModelId(), 0) << "the model took an id of a write undone";
+        // The run is not taken as saved: the next save writes it whole.
+        ASSERT_TRUE(m_run->Save(m_run->Path(), 6));
+        EXPECT_EQ(runfile::RunFileReader(path).ReadModels().size(), storedBefore + 1);
+        EXPECT_GT(model->ModelId(), 0);
+        m_run->Models()->DeleteModel(model);
+        ASSERT_TRUE(m_run->Save(m_run->Path(), 6));
+        ASSERT_EQ(runfile::RunFileReader(path).ReadModels().size(), storedBefore);
+    }
+}
 
 TEST_F(RunTest, ASaveLeavesTheOutputsOfTheModelsTheFileHoldsAndWritesTheOthers)
 {

@@ -133,6 +133,41 @@ TEST(RunUpgradeStats, LogisticRegressionStatsOfAllModelsAndOfOne)
     EXPECT_EQ(CalculateAllLogisticRegressionStats("/nonexistent/run.gep"), -1);
 }
 
+// A no to the question, wherever it comes (while the records are read, a
+// model evaluated or fitted, or at the very last question), writes nothing.
+TEST(RunUpgradeStats, AStoppedLogisticRegressionStatsWritesNothing)
+{
+    RunWithModel run;
+    if (run.Path.empty() || run.Model.Id == 0)
+        MRVN_SAMPLES_NOT_BUILT();
+    run.ClearExt5();
+    int total = 0;
+    ASSERT_EQ(CalculateAllLogisticRegressionStats(run.Path, [&] { return ++total > 0; }), 0);
+    ASSERT_EQ(run.Rows("ModelsExt5"), 1);
+    ASSERT_GT(total, 2);
+    struct Case {
+        const char* Name;
+        int NoFrom;
+        bool One; // the model alone
+    };
+    const Case cases[] = {
+        {"first question", 1, false},
+        {"halfway", total / 2, false},
+        {"last question", total, false},
+        {"the model alone, halfway", total / 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        run.ClearExt5();
+        int asked = 0;
+        const work::ContinueCallback goOn = [&] { return ++asked < c.NoFrom; };
+        const long code = c.One ? CalculateLogisticRegressionStatsForModel(run.Path, run.Model.Id, goOn)
+                                : CalculateAllLogisticRegressionStats(run.Path, goOn);
+        EXPECT_EQ(code, kStatsStopped);
+        EXPECT_EQ(run.Rows("ModelsExt5"), 0);
+    }
+}
+
 TEST(VariableImportance, ImportancesOfTheUsedVariablesReplaceEarlierRows)
 {
     RunWithModel run;

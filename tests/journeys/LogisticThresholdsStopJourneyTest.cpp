@@ -1,0 +1,249 @@
+// The logistic regression analysis window on a generated run of 100,000
+// records with the models of a short run and two copies of its best: "Calculate Thresholds..." stopped from its
+// progress dialog while a model is tested leaves every model's threshold and
+// accuracies, the current model and the working file as they were, the
+// window's thread turning all along; then run to its end, every model gets
+// the Youden threshold of its curve, the one the window shows for the
+// current model. After the window closes the run's data sets are whole
+// again and the user's file is unchanged.
+#include "JourneyFixture.h"
+
+#include "interfaces/CommandIds.h"
+#include "interfaces/IDataSet.h"
+#include "interfaces/IModel.h"
+#include "interfaces/IModelHistory.h"
+#include "interfaces/IRun.h"
+#include "library/results/LogisticAnalysis.h"
+#include "library/results/ResultsControlHelper.h"
+#include "platform/core/runfile/RunFileReader.h"
+#include "shell/BaseChild.h"
+#include "support/GeneratedRun.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace journeys {
+namespace {
+
+constexpr int kRecords = 100000;
+constexpr long kTraining = kRecords - kRecords / 10;
+
+void MakeRun(const QString& path)
+{
+    testsupport::GeneratedRun spec;
+    spec.Records = kRecords;
+    spec.Inputs = int(results::ResultsControlHelper::ResultsProgressThreshold() / kTraining) + 1;
+    spec.Seed = 31;
+    spec.Classes = true;
+    spec.Logistic = true;
+    spec.Source = QStringLiteral("logistic.csv");
+    spec.Response = [](const std::vector<double>& x) { return x[0] - 0.7 * x[1] + 0.3 * x[2] > 0 ? 1.0 : 0.0; };
+    testsupport::WriteGeneratedRun(spec, QStringLiteral(MRVN_BIN_DIR "/templates/FF_1_3.db"), path);
+}
+
+// A model's figures the thresholds change.
+struct Figures {
+    double Threshold = 0, TrainingAccuracy = 0, TestingAccuracy = 0;
+    bool operator==(const Figures&) const = default;
+};
+
+std::vector<Figures> ModelFigures(IRun& run)
+{
+    std::vector<Figures> figures;
+    for (const auto& m : run.Models()->Items())
+        figures.push_back({m->RoundingThreshold(), m->TrainingAccuracy(), m->TestingAccuracy()});
+    return figures;
+}
+
+std::vector<double> FileThresholds(IRun& run)
+{
+    std::vector<double> thresholds;
+    for (const auto& m : runfile::RunFileReader(run.Path().toStdString()).ReadModels(true))
+        thresholds.push_back(m.RoundingThreshold);
+    return thresholds;
+}
+
+// What the journey saw inside the modal windows.
+struct Seen {
+    bool Opened = false, Analysed = false;
+    bool DialogShown = false, StopClicked = false, StoppedClosed = false;
+    long TurnsWhileStopped = 0;
+    std::vector<Figures> AfterStop;
+    std::vector<double> FileAfterStop;
+    bool CompletedShown = false, Completed = false;
+    std::vector<Figures> AfterCompletion;
+    double ShownYouden = 0, CurrentThreshold = -1;
+    bool Closed = false;
+};
+
+// Drives the analysis window and its thresholds dialog with a timer that
+// turns in every nested loop: opens, stops, completes, closes.
+class Driver {
+public:
+    Driver(Seen& seen, std::shared_ptr<IRun> run) : m_seen(seen), m_run(std::move(run))
+    {
+        m_poll.setInterval(10);
+        QObject::connect(&m_poll, &QTimer::timeout, [this] { Step(); });
+        m_poll.start();
+    }
+    ~Driver() { m_poll.stop(); }
+
+private:
+    static results::frmCalculateLRThresholds* Dialog()
+    {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<results::frmCalculateLRThresholds*>(top); dialog && dialog->isVisible())
+                return dialog;
+        return nullptr;
+    }
+    results::LogisticAnalysisWindow* Window() const
+    {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* window = qobject_cast<results::LogisticAnalysisWindow*>(top); window && window->isVisible())
+                return window;
+        return nullptr;
+    }
+    // The button's click from a turn of its own: it opens a modal dialog.
+    static void ClickLater(QAbstractButton* button)
+    {
+        QTimer::singleShot(0, button, [button] { button->click(); });
+    }
+
+    void Step()
+    {
+        ++m_turns;
+        if (++m_steps > 60000) { // bounded: ten minutes of turns
+            m_poll.stop();
+            return;
+        }
+        results::LogisticAnalysisWindow* window = Window();
+        results::frmCalculateLRThresholds* dialog = Dialog();
+        switch (m_state) {
+        case 0: // the window shows the analysis
+            if (!window || QApplication::activeModalWidget() != window)
+                return;
+            m_seen.Opened = true;
+            m_seen.Analysed = window->Presenter().Analysed();
+            ClickLater(window->findChild<QPushButton*>(QStringLiteral("cmdThresholds")));
+            m_state = 1;
+            return;
+        case 1: // Cancel while the second model is tested (the first has its threshold)
+            if (!dialog || !dialog->Message().startsWith(QStringLiteral("Processing model 2")))
+                return;
+            m_seen.DialogShown = true;
+            dialog->StopButton()->click();
+            m_seen.StopClicked = true;
+            m_turns = 0;
+            m_state = 2;
+            return;
+        case 2: // the dialog closed, the window answers with the views of the current model again
+            if (dialog || !window || QApplication::activeModalWidget() != window || !window->Presenter().Analysed())
+                return;
+            m_seen.StoppedClosed = true;
+            m_seen.TurnsWhileStopped = m_turns;
+            m_seen.AfterStop = ModelFigures(*m_run);
+            m_seen.FileAfterStop = FileThresholds(*m_run);
+            ClickLater(window->findChild<QPushButton*>(QStringLiteral("cmdThresholds")));
+            m_state = 3;
+            return;
+        case 3: // the dialog again, to its end
+            if (dialog) {
+                m_seen.CompletedShown = true;
+                return;
+            }
+            if (!m_seen.CompletedShown || !window || QApplication::activeModalWidget() != window
+                || !window->Presenter().Analysed())
+                return;
+            m_seen.Completed = true;
+            m_seen.AfterCompletion = ModelFigures(*m_run);
+            m_seen.ShownYouden = window->YoudenThreshold();
+            m_seen.CurrentThreshold = m_run->Models()->CurrentModel()->RoundingThreshold();
+            window->findChild<QPushButton*>(QStringLiteral("cmdClose"))->click();
+            m_state = 4;
+            return;
+        default:
+            if (!window) {
+                m_seen.Closed = true;
+                m_poll.stop();
+            }
+        }
+    }
+
+    Seen& m_seen;
+    std::shared_ptr<IRun> m_run;
+    QTimer m_poll;
+    int m_state = 0;
+    long m_turns = 0, m_steps = 0;
+};
+
+class LogisticThresholdsJourney : public JourneyFixture {};
+
+TEST_F(LogisticThresholdsJourney, StoppedThresholdsLeaveTheModelsAsTheyWereThenCompleted)
+{
+    const QString path = Folder() + QStringLiteral("/thresholds.gep");
+    MakeRun(path);
+    const std::size_t before = Shell().RunWindows().size();
+    Shell().OpenWithCommand(path);
+    ASSERT_TRUE(Shell().WaitFor([&] { return Shell().RunWindows().size() > before; }, 60000));
+    shell::BaseChild* window = Shell().RunWindows().back();
+    ASSERT_TRUE(Evolve(window, QStringLiteral("3")));
+    const auto run = RunOf(window);
+    ASSERT_TRUE(results::ResultsControlHelper::NeedsResultsProgress(run.get(), IRun::kTraining));
+    // The run's models and two copies of the current one with thresholds of their own.
+    IModelHistory* models = run->Models();
+    const auto evolved = models->CurrentModel();
+    ASSERT_NE(evolved, nullptr);
+    for (int k = 0; k < 2; ++k) {
+        auto copy = models->NewModel(*run);
+        QString error;
+        ASSERT_TRUE(copy->SetChromosomeText(evolved->ChromosomeText(), error)) << error.toStdString();
+        copy->SetRoundingThreshold(0.1 * (k + 1));
+        copy->SetTrainingAccuracy(0.6 + 0.1 * k);
+        copy->SetTestingAccuracy(0.5 + 0.1 * k);
+    }
+    models->SetCurrentModel(evolved);
+    const std::size_t n = std::size_t(models->Count());
+    ASSERT_GE(n, 3u);
+    const std::vector<Figures> figuresBefore = ModelFigures(*run);
+    const QByteArray fileBefore = Checksum(path);
+
+    Seen seen;
+    {
+        Driver driver(seen, run);
+        ASSERT_TRUE(Shell().ClickMenu(cmd::kRocCurve));
+        ASSERT_TRUE(Shell().WaitFor([&] { return seen.Closed; }, 600000));
+    }
+    ASSERT_TRUE(seen.Opened);
+    EXPECT_TRUE(seen.Analysed);
+    // Stopped: every model as it was, the window answering.
+    ASSERT_TRUE(seen.StopClicked) << "the thresholds dialog showed no model's test";
+    ASSERT_TRUE(seen.StoppedClosed);
+    EXPECT_EQ(seen.AfterStop, figuresBefore);
+    std::vector<double> thresholdsBefore;
+    for (const Figures& f : figuresBefore)
+        thresholdsBefore.push_back(f.Threshold);
+    EXPECT_EQ(seen.FileAfterStop, thresholdsBefore) << "the working file kept a threshold of the stopped work";
+    EXPECT_GT(seen.TurnsWhileStopped, 0);
+    // Completed: the current model has the threshold the window shows.
+    ASSERT_TRUE(seen.Completed);
+    ASSERT_EQ(seen.AfterCompletion.size(), n);
+    EXPECT_EQ(seen.CurrentThreshold, seen.ShownYouden);
+    EXPECT_NE(seen.AfterCompletion[n - 2].Threshold, figuresBefore[n - 2].Threshold);
+    EXPECT_EQ(seen.AfterCompletion[n - 2].TrainingAccuracy, 0.0);
+    // The copies share a program: the same curve, the same threshold.
+    EXPECT_EQ(seen.AfterCompletion[n - 2].Threshold, seen.AfterCompletion[n - 1].Threshold);
+    // Closed: the models keep their thresholds, the working file holds
+    // them, the data sets are whole again, the user's file is unchanged.
+    EXPECT_EQ(ModelFigures(*run), seen.AfterCompletion);
+    EXPECT_EQ(models->CurrentModel(), evolved);
+    EXPECT_TRUE(Shell().WaitFor([&] { return run->GetDataset(IRun::kTraining)->Rows() == kTraining; }, 60000))
+        << run->GetDataset(IRun::kTraining)->Rows();
+    EXPECT_EQ(Checksum(path), fileBefore) << "the user's file changed without a save";
+}
+
+} // namespace
+} // namespace journeys
