@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -137,6 +138,67 @@ void WriteEncoding(runfile::SqliteDb& db, const std::string& positiveClass, std:
     s.Bind(3, positive).Bind(4, negative).Run();
 }
 
+// The two classes a response is rewritten into: the records (of both data
+// sets) of the first, the count of the others, and each class's name and
+// value.
+struct TwoClasses {
+    std::vector<std::int64_t> Hits;
+    std::int64_t Misses = 0;
+    std::string PositiveText;
+    double Positive = 1.0;
+    std::string NegativeText;
+    double Negative = 0.0;
+    std::optional<double> OriginalPositive; // the first class's value before, if it had one
+};
+
+// Reads the response (column `y`) of the working file and answers its two
+// classes; nothing when they cannot be made (the file is then not changed).
+using SplitResponse = std::function<std::optional<TwoClasses>(runfile::SqliteDb& db, int y, runfile::WorkStop& stop)>;
+// Writes what an operation keeps with the classes, in their transaction.
+using KeepWithClasses = std::function<void(runfile::SqliteDb& db, int y)>;
+
+// Rewrites the response of the run file at `path` into the two classes that
+// `split` finds, in both data sets and their Backup twins, with its
+// categories and encoding, in one transaction: three steps told to
+// `progress`, `goOn` asked between them and while the statements run.
+long RewriteAsTwoClasses(const std::string& path, const ProgressCallback& progress, const ContinueCallback& goOn,
+                         const SplitResponse& split, const KeepWithClasses& keep = {})
+{
+    return RunStoppable(goOn, [&](runfile::WorkStop& stop) {
+        LaterClosed connection(path, runfile::SqliteDb::Mode::ReadWrite);
+        runfile::SqliteDb& db = connection.Db();
+        const runfile::StatementInterrupt interrupt(db, stop);
+        const ContinueCallback asking = stop.GoOn();
+        TuneForBulkWork(db);
+        const int columns = DataColumns(db, kTraining);
+        if (columns < 1)
+            return kFailed;
+        const int y = columns - 1;
+        const std::optional<TwoClasses> classes = split(db, y, stop);
+        if (!classes)
+            return kFailed;
+
+        Steps steps(progress, asking, 3);
+        if (!steps.Next())
+            return kFailed;
+        runfile::SqliteTransaction transaction(db);
+        FillHits(db, classes->Hits, stop);
+        RecodeAll(db, columns, classes->Positive, classes->Negative, stop);
+        if (!steps.Next())
+            return kFailed;
+        WriteTwoCategories(db, y, classes->PositiveText, classes->Positive,
+                           static_cast<std::int64_t>(classes->Hits.size()), classes->NegativeText, classes->Negative,
+                           classes->Misses);
+        WriteEncoding(db, classes->PositiveText, classes->OriginalPositive, classes->Positive, classes->Negative);
+        if (keep)
+            keep(db, y);
+        if (!steps.Next())
+            return kFailed;
+        transaction.Commit();
+        return kSuccess;
+    });
+}
+
 } // namespace
 
 ResponseStatistics ComputeResponseStatistics(std::vector<double> values)
@@ -169,52 +231,27 @@ long MergeResponseClassesEx(const std::string& path, const std::string& singledO
 {
     if (singledOut.empty() || positive == negative || std::isnan(positive) || std::isnan(negative))
         return kFailed;
-    return RunStoppable(goOn, [&](runfile::WorkStop& stop) {
-        LaterClosed connection(path, runfile::SqliteDb::Mode::ReadWrite);
-        runfile::SqliteDb& db = connection.Db();
-        const runfile::StatementInterrupt interrupt(db, stop);
-        const ContinueCallback asking = stop.GoOn();
-        TuneForBulkWork(db);
-        const int columns = DataColumns(db, kTraining);
-        if (columns < 1)
-            return kFailed;
-        const int y = columns - 1;
-        const std::string response = runfile::DataColumnName(y);
-        const std::optional<double> value = ClassValue(db, response, singledOut);
+    return RewriteAsTwoClasses(path, progress, goOn, [&](runfile::SqliteDb& db, int y, runfile::WorkStop& stop) {
+        std::optional<TwoClasses> none;
+        const std::optional<double> value = ClassValue(db, runfile::DataColumnName(y), singledOut);
         if (!value)
-            return kFailed;
-
-        std::vector<std::int64_t> hits;
-        std::int64_t trainingHits = 0, trainingMisses = 0, misses = 0;
+            return none;
+        TwoClasses classes{{}, 0, singledOut, positive, "Not " + singledOut, negative, value};
+        std::int64_t trainingHits = 0, trainingMisses = 0;
         for (const char* table : {kTraining, kValidation}) {
             for (const Record& r : ReadResponses(db, table, y, &stop)) {
                 const bool hit = r.Response == *value;
                 if (hit)
-                    hits.push_back(r.Id);
+                    classes.Hits.push_back(r.Id);
                 else
-                    ++misses;
+                    ++classes.Misses;
                 if (table == kTraining)
                     (hit ? trainingHits : trainingMisses) += 1;
             }
         }
         if (trainingHits == 0 || trainingMisses == 0)
-            return kFailed;
-
-        Steps steps(progress, asking, 3);
-        if (!steps.Next())
-            return kFailed;
-        runfile::SqliteTransaction transaction(db);
-        FillHits(db, hits, stop);
-        RecodeAll(db, columns, positive, negative, stop);
-        if (!steps.Next())
-            return kFailed;
-        WriteTwoCategories(db, y, singledOut, positive, static_cast<std::int64_t>(hits.size()), "Not " + singledOut,
-                           negative, misses);
-        WriteEncoding(db, singledOut, value, positive, negative);
-        if (!steps.Next())
-            return kFailed;
-        transaction.Commit();
-        return kSuccess;
+            return none;
+        return std::optional<TwoClasses>(std::move(classes));
     });
 }
 
@@ -223,21 +260,11 @@ long ChangeDiscretization(const std::string& path, long kind, double threshold, 
 {
     if (kind != kUserDefined && kind != kAverage && kind != kMidrange && kind != kMedian)
         return kFailed;
-    return RunStoppable(goOn, [&](runfile::WorkStop& stop) {
-        LaterClosed connection(path, runfile::SqliteDb::Mode::ReadWrite);
-        runfile::SqliteDb& db = connection.Db();
-        const runfile::StatementInterrupt interrupt(db, stop);
-        const ContinueCallback asking = stop.GoOn();
-        TuneForBulkWork(db);
-        const int columns = DataColumns(db, kTraining);
-        if (columns < 1)
-            return kFailed;
-        const int y = columns - 1;
-        const std::string response = runfile::DataColumnName(y);
-
+    const auto split = [&](runfile::SqliteDb& db, int y, runfile::WorkStop& stop) {
+        std::optional<TwoClasses> none;
         const std::vector<Record> training = ReadResponses(db, kTraining, y, &stop);
         if (training.empty())
-            return kFailed;
+            return none;
         if (kind != kUserDefined) {
             std::vector<double> values;
             values.reserve(training.size());
@@ -247,49 +274,39 @@ long ChangeDiscretization(const std::string& path, long kind, double threshold, 
             threshold = kind == kAverage ? s.Average : kind == kMidrange ? s.Midrange : s.Median;
         }
         if (std::isnan(threshold))
-            return kFailed;
+            return none;
 
-        std::vector<std::int64_t> hits;
-        std::int64_t trainingHits = 0, misses = 0;
+        TwoClasses classes{{}, 0, "1", 1.0, "0", 0.0, std::nullopt};
+        std::int64_t trainingHits = 0;
         for (const Record& r : training) {
             if (r.Response > threshold) {
-                hits.push_back(r.Id);
+                classes.Hits.push_back(r.Id);
                 ++trainingHits;
             }
         }
         const std::int64_t trainingMisses = static_cast<std::int64_t>(training.size()) - trainingHits;
         if (trainingHits == 0 || trainingMisses == 0)
-            return kFailed;
-        misses = trainingMisses;
+            return none;
+        classes.Misses = trainingMisses;
         for (const Record& r : ReadResponses(db, kValidation, y, &stop)) {
             if (r.Response > threshold)
-                hits.push_back(r.Id);
+                classes.Hits.push_back(r.Id);
             else
-                ++misses;
+                ++classes.Misses;
         }
-
-        Steps steps(progress, asking, 3);
-        if (!steps.Next())
-            return kFailed;
-        runfile::SqliteTransaction transaction(db);
-        FillHits(db, hits, stop);
-        RecodeAll(db, columns, 1.0, 0.0, stop);
-        if (!steps.Next())
-            return kFailed;
-        WriteTwoCategories(db, y, "1", 1.0, static_cast<std::int64_t>(hits.size()), "0", 0.0, misses);
-        WriteEncoding(db, "1", std::nullopt, 1.0, 0.0);
-        if (db.TableExists("DiscretizedByAverageColumn")) {
-            db.Exec("DELETE FROM DiscretizedByAverageColumn");
-            db.Prepare("INSERT INTO DiscretizedByAverageColumn (ColumnIndex, Average) VALUES (?, ?)")
-                .Bind(1, y)
-                .Bind(2, threshold)
-                .Run();
-        }
-        if (!steps.Next())
-            return kFailed;
-        transaction.Commit();
-        return kSuccess;
-    });
+        return std::optional<TwoClasses>(std::move(classes));
+    };
+    // The threshold is kept with the classes it made.
+    const auto keepThreshold = [&](runfile::SqliteDb& db, int y) {
+        if (!db.TableExists("DiscretizedByAverageColumn"))
+            return;
+        db.Exec("DELETE FROM DiscretizedByAverageColumn");
+        db.Prepare("INSERT INTO DiscretizedByAverageColumn (ColumnIndex, Average) VALUES (?, ?)")
+            .Bind(1, y)
+            .Bind(2, threshold)
+            .Run();
+    };
+    return RewriteAsTwoClasses(path, progress, goOn, split, keepThreshold);
 }
 
 } // namespace datalib

@@ -14,7 +14,6 @@
 #include "interfaces/IModelHistory.h"
 #include "interfaces/RunParameter.h"
 #include "library/data/frmDeleteRecord.h"
-#include "library/document/Base.h"
 #include "library/foundation/RunHelper.h"
 #include "library/foundation/WaitHelpers.h"
 #include "library/foundation/frmWait.h"
@@ -161,14 +160,6 @@ QAbstractButton* WizardProgressCancel()
     return nullptr;
 }
 
-template <typename T>
-T* Child(QDialog& dialog, const char* name)
-{
-    T* child = dialog.findChild<T*>(QLatin1String(name));
-    EXPECT_NE(child, nullptr) << name;
-    return child;
-}
-
 // A text file of kRecords records of five inputs and a response, their
 // names on the first line.
 void WriteCsv(const QString& path)
@@ -212,12 +203,6 @@ public:
     }
 
 protected:
-    void TearDown() override
-    {
-        document::Base::ShowDialog() = m_show;
-        JourneyFixture::TearDown();
-    }
-
     shell::BaseChild* OpenLarge(const QString& copyName, const QString& source = s_run)
     {
         const QString path = Folder() + QLatin1Char('/') + copyName;
@@ -228,15 +213,6 @@ protected:
         Shell().WaitFor([&] { return Shell().RunWindows().size() > before; }, 60000);
         const auto windows = Shell().RunWindows();
         return windows.size() > before ? windows.back() : nullptr;
-    }
-
-    // The next data-preparation dialog is answered by `answer`.
-    void Answer(std::function<void(QDialog&)> answer)
-    {
-        document::Base::ShowDialog() = [answer](QDialog& dialog) {
-            dialog.show();
-            answer(dialog);
-        };
     }
 
     // Data > Partition with `training` records to train on, the records
@@ -292,7 +268,6 @@ protected:
 
     static QString s_run;
     static QString s_classes;
-    std::function<void(QDialog&)> m_show = document::Base::ShowDialog();
 };
 
 QString DataPrepStopJourney::s_run;

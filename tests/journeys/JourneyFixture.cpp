@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCryptographicHash>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace journeys {
@@ -76,6 +78,8 @@ void JourneyFixture::SetUp()
 
 void JourneyFixture::TearDown()
 {
+    if (m_showDialog)
+        document::Base::ShowDialog() = *std::exchange(m_showDialog, std::nullopt);
     if (!s_shell || !s_shell->Form())
         return;
     // Stop what still runs, then close every run window without a question.
@@ -196,6 +200,16 @@ QString JourneyFixture::Label(QWidget* panel, const QString& name)
 {
     auto* label = panel ? panel->findChild<QLabel*>(name) : nullptr;
     return label ? label->text() : QString();
+}
+
+void JourneyFixture::Answer(std::function<void(QDialog&)> answer)
+{
+    if (!m_showDialog)
+        m_showDialog = document::Base::ShowDialog();
+    document::Base::ShowDialog() = [answer = std::move(answer)](QDialog& dialog) {
+        dialog.show();
+        answer(dialog);
+    };
 }
 
 void JourneyFixture::SetGenerations(runner::ctlRun& panel, const QString& generations)

@@ -22,13 +22,16 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class IRun;
 class QAbstractButton;
-class QWidget;
+class QDialog;
 
 namespace runner {
 class ctlRun;
@@ -75,6 +78,11 @@ protected:
     void PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // The text of a label of a panel by object name.
     static QString Label(QWidget* panel, const QString& name);
+    // The dialogs the run window opens for its data commands (Partition,
+    // Normalize, Merge Classes, Delete Records, ...) from now on are shown
+    // and then handed to `answer`, which fills them and clicks a button, as
+    // a user does. Until the case ends.
+    void Answer(std::function<void(QDialog&)> answer);
 
     // The Run panel's stop condition: a number of generations.
     static void SetGenerations(runner::ctlRun& panel, const QString& generations);
@@ -95,6 +103,18 @@ protected:
 
 private:
     static std::unique_ptr<shellharness::ShellHarness> s_shell;
+    // How the run window showed its dialogs before the case answered them.
+    std::optional<std::function<void(QDialog&)>> m_showDialog;
 };
+
+// A child widget of `parent` by object name; the case fails when there is
+// none.
+template <typename T>
+T* Child(QWidget& parent, const char* name)
+{
+    T* child = parent.findChild<T*>(QLatin1String(name));
+    EXPECT_NE(child, nullptr) << name;
+    return child;
+}
 
 } // namespace journeys

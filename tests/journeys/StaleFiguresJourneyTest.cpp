@@ -12,7 +12,6 @@
 #include "interfaces/IRun.h"
 #include "interfaces/ProblemCategory.h"
 #include "library/data/frmDeleteRecord.h"
-#include "library/document/Base.h"
 #include "library/document/tree/frmTree.h"
 #include "library/foundation/StaleStats.h"
 #include "library/runner/ctlRun.h"
@@ -85,14 +84,6 @@ const OperationCase kOperations[] = {
     {"InvertClasses", "BreastCancerLogistic.gep", Operation::InvertClasses, true, true},
 };
 
-template <typename T>
-T* Child(QWidget& parent, const char* name)
-{
-    T* child = parent.findChild<T*>(QLatin1String(name));
-    EXPECT_NE(child, nullptr) << name;
-    return child;
-}
-
 // The working file holds the run as the saves after a data operation left
 // it: the stale marks the run has, and every model of its history, read
 // back from the file.
@@ -127,7 +118,6 @@ class StaleFiguresJourney : public JourneyFixture, public testing::WithParamInte
 protected:
     void TearDown() override
     {
-        document::Base::ShowDialog() = m_show;
         document::frmTree::AskClassRepresentation() = m_askClasses;
         JourneyFixture::TearDown();
     }
@@ -142,15 +132,6 @@ protected:
         Shell().OpenWithCommand(path);
         const auto windows = Shell().RunWindows();
         return windows.size() > before ? windows.back() : nullptr;
-    }
-
-    // The next data-preparation dialog is answered by `answer`.
-    void Answer(std::function<void(QDialog&)> answer)
-    {
-        document::Base::ShowDialog() = [answer](QDialog& dialog) {
-            dialog.show();
-            answer(dialog);
-        };
     }
 
     void Normalise(long type)
@@ -326,7 +307,6 @@ protected:
         return said;
     }
 
-    std::function<void(QDialog&)> m_show = document::Base::ShowDialog();
     std::function<bool(IRun&, QWidget*, bool&)> m_askClasses = document::frmTree::AskClassRepresentation();
 };
 

@@ -49,6 +49,23 @@ const char* CellKindName(int type)
     default: return "an empty cell";
     }
 }
+
+// A cell of a data table that holds no number.
+MrvnError CellError(DataTable table, int type, std::int64_t rowId, int column)
+{
+    return MrvnError(13, kSource,
+                     std::string("The table ") + DataTableName(table) + " holds " + CellKindName(type) + " in record "
+                         + std::to_string(rowId) + ", column " + DataColumnName(column) + " where a number belongs.");
+}
+
+// "SELECT d0, ..., d(columns - 1), row FROM <table>".
+std::string RecordSelect(DataTable table, int columns)
+{
+    std::string select = "SELECT ";
+    for (int c = 0; c < columns; ++c)
+        select += DataColumnName(c) + ", ";
+    return select + "row FROM " + DataTableName(table);
+}
 } // namespace
 
 RunFileReader::RunFileReader(const std::string& path) : m_own(std::in_place), m_db(&*m_own), m_path(path)
@@ -293,10 +310,7 @@ DataMatrix RunFileReader::ReadFirstRecords(DataTable table, int count)
     const int columns = DataColumnCount(table);
     if (columns == 0 || count <= 0)
         return m;
-    std::string select = "SELECT ";
-    for (int c = 0; c < columns; ++c)
-        select += DataColumnName(c) + ", ";
-    select += std::string("row FROM ") + DataTableName(table) + " ORDER BY row LIMIT " + std::to_string(count);
+    const std::string select = RecordSelect(table, columns) + " ORDER BY row LIMIT " + std::to_string(count);
     // Read by record, kept by column as ReadData keeps them.
     std::vector<double> byRecord;
     byRecord.reserve(static_cast<std::size_t>(count) * columns);
@@ -306,10 +320,7 @@ DataMatrix RunFileReader::ReadFirstRecords(DataTable table, int count)
         for (int c = 0; c < columns; ++c) {
             const int type = s.ColumnType(c);
             if (type != kSqliteInteger && type != kSqliteFloat)
-                throw MrvnError(13, kSource,
-                                std::string("The table ") + DataTableName(table) + " holds " + CellKindName(type)
-                                    + " in record " + std::to_string(m.RowIds.back()) + ", column "
-                                    + DataColumnName(c) + " where a number belongs.");
+                throw CellError(table, type, m.RowIds.back(), c);
             byRecord.push_back(s.GetDouble(c));
         }
     }
@@ -320,11 +331,7 @@ DataMatrix RunFileReader::ReadFirstRecords(DataTable table, int count)
     for (std::size_t r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c)
             m.Values[c * rows + r] = byRecord[r * columns + c];
-    m.Labels = ReadLabels(DataTableSetId(table) == 0 ? 1 : DataTableSetId(table));
-    if (m.Labels.empty() && DataTableSetId(table) != 1)
-        m.Labels = ReadLabels(1);
-    if (static_cast<int>(m.Labels.size()) != columns)
-        m.Labels.resize(columns);
+    m.Labels = TableLabels(table, columns);
     return m;
 }
 
@@ -365,16 +372,8 @@ DataMatrix RunFileReader::ReadDataAsking(DataTable table, const Interrupt& inter
     }
     m.RowIds.resize(rows);
 
-    std::string select = "SELECT ";
-    for (int c = 0; c < columns; ++c)
-        select += DataColumnName(c) + ", ";
-    select += std::string("row FROM ") + DataTableName(table);
-    const auto badCell = [&](int type, std::int64_t rowId, int c) {
-        return MrvnError(13, kSource,
-                         std::string("The table ") + DataTableName(table) + " holds " + CellKindName(type)
-                             + " in record " + std::to_string(rowId) + ", column " + DataColumnName(c)
-                             + " where a number belongs.");
-    };
+    const std::string select = RecordSelect(table, columns);
+    const auto badCell = [&](int type, std::int64_t rowId, int c) { return CellError(table, type, rowId, c); };
     const auto changed = [&] {
         return MrvnError(9, kSource, std::string("The table ") + DataTableName(table) + " changed while it was read.");
     };
@@ -401,12 +400,19 @@ DataMatrix RunFileReader::ReadDataAsking(DataTable table, const Interrupt& inter
             throw changed();
     }
 
-    m.Labels = ReadLabels(DataTableSetId(table) == 0 ? 1 : DataTableSetId(table));
-    if (m.Labels.empty() && DataTableSetId(table) != 1)
-        m.Labels = ReadLabels(1);
-    if (static_cast<int>(m.Labels.size()) != columns)
-        m.Labels.resize(columns);
+    m.Labels = TableLabels(table, columns);
     return m;
+}
+
+std::vector<std::string> RunFileReader::TableLabels(DataTable table, int columns)
+{
+    const int setId = DataTableSetId(table);
+    std::vector<std::string> labels = ReadLabels(setId == 0 ? 1 : setId);
+    if (labels.empty() && setId != 1)
+        labels = ReadLabels(1);
+    if (static_cast<int>(labels.size()) != columns)
+        labels.resize(columns);
+    return labels;
 }
 
 std::vector<std::string> RunFileReader::ReadLabels(int setId)

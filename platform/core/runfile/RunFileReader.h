@@ -83,6 +83,10 @@ private:
     void ReadDataInParts(const std::string& select, int rows, int columns, DataMatrix& m, const BadCell& badCell,
                          const Changed& changed, const Interrupt& interrupt, const Check& checkStop);
     void ReadDetails(StoredModel& model, bool outputs = true);
+    // The labels of a data table's set, one a column (empty names added or
+    // the extra ones dropped); a set without labels of its own takes the
+    // training set's.
+    std::vector<std::string> TableLabels(DataTable table, int columns);
 
     std::optional<SqliteDb> m_own;
     SqliteDb* m_db;

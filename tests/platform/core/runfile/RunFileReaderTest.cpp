@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 
@@ -125,6 +126,84 @@ TEST_F(RunFileTest, DataTablesReadBackColumnMajorWithIdsAndHostileLabels)
     EXPECT_EQ(read.RowIds, data.RowIds);
     EXPECT_EQ(read.Labels, data.Labels);
     EXPECT_DOUBLE_EQ(read.At(1, 2), 30);
+}
+
+// Both readers of a data table give each column a label: its set's own, or
+// the training set's when its set has none (or it has no set), padded with
+// empty names or cut to the columns; the records come in record order.
+TEST_F(RunFileTest, DataTablesReadTheirSetsLabelsOneAColumnInRecordOrder)
+{
+    DataMatrix training;
+    training.Rows = 1;
+    training.Columns = 3;
+    training.Values = {1, 2, 3};
+    training.Labels = {"a", "b", "y"};
+    writer::WriteData(m_db, DataTable::Training, training);
+
+    using Labels = std::vector<std::string>;
+    const struct {
+        DataTable Table;
+        Labels Own;
+        Labels Expected;
+    } cases[] = {
+        {DataTable::Testing, {"p", "q", "r"}, {"p", "q", "r"}},
+        {DataTable::Testing, {}, {"a", "b", "y"}},
+        {DataTable::Testing, {"p", "q"}, {"p", "q", ""}},
+        {DataTable::Testing, {"p", "q", "r", "s"}, {"p", "q", "r"}},
+        {DataTable::TimeSeriesTesting, {}, {"a", "b", "y"}},
+        {DataTable::OriginalData, {"ignored"}, {"a", "b", "y"}}, // no set of its own
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(DataTableName(c.Table)) + " with " + std::to_string(c.Own.size()) + " labels");
+        DataMatrix data;
+        data.Rows = 3;
+        data.Columns = 3;
+        data.Values = {1, 2, 3, /* d1 */ 10, 20, 30, /* y */ 0, 1, 0};
+        data.RowIds = {9, 3, 5};
+        data.Labels = c.Own;
+        writer::DropData(m_db, c.Table);
+        writer::WriteData(m_db, c.Table, data);
+
+        RunFileReader reader(m_db);
+        const DataMatrix all = reader.ReadData(c.Table);
+        EXPECT_EQ(all.Labels, c.Expected);
+        EXPECT_EQ(all.RowIds, (std::vector<std::int64_t>{3, 5, 9}));
+        EXPECT_EQ(all.Values, (std::vector<double>{2, 3, 1, 20, 30, 10, 1, 0, 0}));
+        const DataMatrix first = reader.ReadFirstRecords(c.Table, 2);
+        EXPECT_EQ(first.Labels, c.Expected);
+        EXPECT_EQ(first.RowIds, (std::vector<std::int64_t>{3, 5}));
+        EXPECT_EQ(first.Values, (std::vector<double>{2, 3, 20, 30, 1, 0}));
+    }
+}
+
+// A cell that holds no number fails either read with the record and column.
+TEST_F(RunFileTest, DataTableCellsThatHoldNoNumberFailBothReadsWithTheirPlace)
+{
+    DataMatrix data;
+    data.Rows = 3;
+    data.Columns = 2;
+    data.Values = {1, 2, 3, /* y */ 0, 1, 0};
+    data.RowIds = {1, 2, 3};
+    data.Labels = {"x", "y"};
+    writer::WriteData(m_db, DataTable::Training, data);
+    m_db.Exec("UPDATE TrainingSet SET d1 = 'oops' WHERE row = 2");
+    RunFileReader reader(m_db);
+    const std::function<void()> reads[] = {
+        [&] { reader.ReadData(DataTable::Training); },
+        [&] { reader.ReadFirstRecords(DataTable::Training, 3); },
+    };
+    for (const auto& read : reads) {
+        try {
+            read();
+            ADD_FAILURE() << "no error";
+        } catch (const MrvnError& e) {
+            EXPECT_EQ(e.Number(), 13);
+            EXPECT_EQ(e.Description(),
+                      "The table TrainingSet holds text in record 2, column d1 where a number belongs.");
+        }
+    }
+    // The first record alone is read as it is.
+    EXPECT_EQ(reader.ReadFirstRecords(DataTable::Training, 1).Values, (std::vector<double>{1, 0}));
 }
 
 TEST_F(RunFileTest, FunctionSetRoundTrip)
