@@ -105,6 +105,34 @@ protected:
         const auto windows = Shell().RunWindows();
         return windows.size() > before ? windows.back() : nullptr;
     }
+
+    // The Data panel's records chart of a large data set that has no record
+    // statistics yet.
+    struct RecordsChart {
+        datapanel::ctlData* Panel = nullptr;
+        QWidget* Chart = nullptr;
+        std::shared_ptr<IDataSet> Data;
+        // Opens the chart's right-click menu.
+        void PopUp() const { emit Chart->customContextMenuRequested(QPoint(10, 10)); }
+    };
+    void ShowRecordsChart(shell::BaseChild* window, RecordsChart& shown)
+    {
+        ASSERT_TRUE(ShowView(window, QStringLiteral("Data")));
+        shown.Panel = qobject_cast<datapanel::ctlData*>(VisiblePanel(window));
+        ASSERT_NE(shown.Panel, nullptr);
+        auto* records = shown.Panel->findChild<QRadioButton*>(QStringLiteral("optChartType1"));
+        ASSERT_NE(records, nullptr);
+        records->click();
+        QApplication::processEvents();
+        ASSERT_EQ(shown.Panel->Presenter().ChartKind(), datapanel::chartslot::kRecordSequence);
+        shown.Chart =
+            shown.Panel->findChild<QWidget*>(QStringLiteral("ChartControl%1").arg(datapanel::chartslot::kRecordSequence));
+        ASSERT_NE(shown.Chart, nullptr);
+        shown.Data = shown.Panel->Presenter().ShownDataSet();
+        ASSERT_NE(shown.Data, nullptr);
+        ASSERT_TRUE(results::ResultsControlHelper::NeedsDataProgress(shown.Data.get()));
+        ASSERT_FALSE(shown.Data->HasGlobalRecordStatistics());
+    }
 };
 
 TEST_F(LongWorkCancelJourney, PrototypesCancelledLeaveTheDataSetWithoutThemAndTheWindowAnswers)
@@ -117,21 +145,10 @@ TEST_F(LongWorkCancelJourney, PrototypesCancelledLeaveTheDataSetWithoutThemAndTh
 
     // The Data panel's records chart: the record's values and, once
     // calculated, the prototypes.
-    ASSERT_TRUE(ShowView(window, QStringLiteral("Data")));
-    auto* panel = qobject_cast<datapanel::ctlData*>(VisiblePanel(window));
-    ASSERT_NE(panel, nullptr);
-    auto* records = panel->findChild<QRadioButton*>(QStringLiteral("optChartType1"));
-    ASSERT_NE(records, nullptr);
-    records->click();
-    QApplication::processEvents();
-    ASSERT_EQ(panel->Presenter().ChartKind(), datapanel::chartslot::kRecordSequence);
-    QWidget* chart = panel->findChild<QWidget*>(QStringLiteral("ChartControl%1").arg(datapanel::chartslot::kRecordSequence));
-    ASSERT_NE(chart, nullptr);
-    const std::shared_ptr<IDataSet> data = panel->Presenter().ShownDataSet();
-    ASSERT_NE(data, nullptr);
-    ASSERT_TRUE(results::ResultsControlHelper::NeedsDataProgress(data.get()));
-    ASSERT_FALSE(data->HasGlobalRecordStatistics());
-    const auto popUp = [chart] { emit chart->customContextMenuRequested(QPoint(10, 10)); };
+    RecordsChart shown;
+    ASSERT_NO_FATAL_FAILURE(ShowRecordsChart(window, shown));
+    const std::shared_ptr<IDataSet>& data = shown.Data;
+    const auto popUp = [&shown] { shown.PopUp(); };
 
     // Cancel as the progress form shows: no prototype, the menu still
     // offers them, the window took its turns.
@@ -180,25 +197,15 @@ TEST_F(LongWorkCancelJourney, NormalisedRecordsChartCancelledLeavesTheRunThenDra
     ASSERT_NE(window, nullptr) << "the generated run did not open";
     const QByteArray fileBefore = Checksum(path);
 
-    ASSERT_TRUE(ShowView(window, QStringLiteral("Data")));
-    auto* panel = qobject_cast<datapanel::ctlData*>(VisiblePanel(window));
-    ASSERT_NE(panel, nullptr);
-    auto* records = panel->findChild<QRadioButton*>(QStringLiteral("optChartType1"));
-    ASSERT_NE(records, nullptr);
-    records->click();
-    QApplication::processEvents();
-    ASSERT_EQ(panel->Presenter().ChartKind(), datapanel::chartslot::kRecordSequence);
-    QWidget* chart = panel->findChild<QWidget*>(QStringLiteral("ChartControl%1").arg(datapanel::chartslot::kRecordSequence));
-    ASSERT_NE(chart, nullptr);
+    RecordsChart shown;
+    ASSERT_NO_FATAL_FAILURE(ShowRecordsChart(window, shown));
+    auto* panel = shown.Panel;
     auto* adapter =
         dynamic_cast<datacharts::DataChartAdapter*>(panel->Presenter().ChartAdapter(datapanel::chartslot::kRecordSequence));
     ASSERT_NE(adapter, nullptr);
     const charts::ChartModel& content = adapter->Content();
-    const std::shared_ptr<IDataSet> data = panel->Presenter().ShownDataSet();
-    ASSERT_NE(data, nullptr);
-    ASSERT_TRUE(results::ResultsControlHelper::NeedsDataProgress(data.get()));
-    ASSERT_FALSE(data->HasGlobalRecordStatistics());
-    const auto popUp = [chart] { emit chart->customContextMenuRequested(QPoint(10, 10)); };
+    const std::shared_ptr<IDataSet>& data = shown.Data;
+    const auto popUp = [&shown] { shown.PopUp(); };
     const QStringList normalised{QStringLiteral("Show Normalized [0, 1]")};
     const int recordSeries = datacharts::DataSeqlDistriRowChart::kRecordSeries;
     // The first variable of a record, scaled by the variable's extremes.
