@@ -4,6 +4,7 @@
 #include "interfaces/IRun.h"
 #include "interfaces/IRunDatabase.h"
 #include "interfaces/IRunPersist.h"
+#include "interfaces/ISeriesWindows.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -45,7 +46,8 @@ class Run final : public QObject,
                   public IRunPersist,
                   public IRunDatabase,
                   public IDataSetEdit,
-                  public IDataSetTransform {
+                  public IDataSetTransform,
+                  public ISeriesWindows {
     Q_OBJECT
     Q_PROPERTY(bool IsBusy READ IsBusy WRITE SetIsBusy)
     Q_PROPERTY(QString Path READ Path)
@@ -124,6 +126,8 @@ public:
     bool SaveStatistics() override;
     void ReloadDataSets() override;
     std::unique_ptr<IDataSetsRead> BeginReloadDataSets() override;
+    // ISeriesWindows
+    std::unique_ptr<IDataSetsWrite> BeginSeriesWindows(int embedding, int delay, int held) override;
     void NotifyDataSetsChanged() override;
     void DeleteValidationSet(const ProgressCallback& progress, const ContinueCallback& goOn) override;
     long DeleteRecords(const std::vector<long>& recordIds, const ProgressCallback& progress,
@@ -202,6 +206,7 @@ public:
 private:
     class BackgroundSave;
     class DataSetsRead;
+    class SeriesWindowsWrite;
     struct WriteGate;
     // Waits until a save's write under way has ended.
     void SettleWrite();
