@@ -345,26 +345,22 @@ long Partition(const std::string& path, long training, long validation, long met
     }
     if (!steps.Next())
         return kFailed;
-    // Dropping a table is one step SQLite cannot break: the question is
-    // asked before each.
-    for (const char* table : built) {
-        if (stop.Stopped())
-            return kFailed;
+    // The old tables are set aside, to be dropped once the new ones are
+    // committed.
+    for (const char* table : built)
         TakeFresh(db, table);
-    }
     if (validation == 0) {
-        if (stop.Stopped())
-            return kFailed;
-        runfile::writer::DropData(db, runfile::DataTable::Testing);
-        db.Exec(std::string("DROP TABLE IF EXISTS ") + kValidationBackup);
+        SetAside(db, kValidation);
+        SetAside(db, kValidationBackup);
+        runfile::writer::WriteLabels(db, runfile::DataTableSetId(runfile::DataTable::Testing), {});
     }
     WriteLongParameter(db, runfile::keys::kTrainSamples, training);
     WriteLongParameter(db, runfile::keys::kTestSamples, validation);
     if (!steps.Next())
         return kFailed;
-    if (!steps.Next())
-        return kFailed;
     transaction.Commit();
+    steps.Finish();
+    FinishReplacing(db, stop);
     return kSuccess;
 }
 
@@ -375,6 +371,7 @@ long PartitionDataSets(const std::string& path, long training, long validation, 
 {
     if (method != kPartitions && method != kRandomShuffle && method != kOddsEvens)
         return kFailed;
+    SettleReplacing();
     return RunStoppable(goOn, [&](runfile::WorkStop& stop) {
         return Partition(path, training, validation, method, seed, progress, stop);
     });
