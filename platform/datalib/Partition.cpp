@@ -287,7 +287,7 @@ long Partition(const std::string& path, long training, long validation, long met
     records.clear();
     records.shrink_to_fit();
 
-    Steps steps(progress, goOn, 5);
+    Steps steps(progress, goOn, 6);
     if (!steps.Next())
         return kFailed;
     const bool backups = HoldsRecords(db, kTrainingBackup) || HoldsRecords(db, kValidationBackup);
@@ -356,6 +356,8 @@ long Partition(const std::string& path, long training, long validation, long met
     }
     WriteLongParameter(db, runfile::keys::kTrainSamples, training);
     WriteLongParameter(db, runfile::keys::kTestSamples, validation);
+    if (!steps.Next())
+        return kFailed;
     if (!steps.Next())
         return kFailed;
     transaction.Commit();
