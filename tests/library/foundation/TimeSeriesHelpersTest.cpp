@@ -154,6 +154,7 @@ TEST_F(TimeSeriesRun, AFailedChangeIsUndoneWithoutAMessage)
 #include "interfaces/IDataSet.h"
 #include "interfaces/IRun.h"
 #include "library/foundation/WaitHelpers.h"
+#include "platform/core/Run.h"
 #include "platform/core/RunFiles.h"
 #include "platform/core/runfile/SqliteDb.h"
 #include "support/CancelWhileHeld.h"
