@@ -14,7 +14,9 @@
 // to return after that moment (as after a click on Cancel) and after the
 // first no it heard, the share it had told done by then, and whether the
 // file's bytes are those it had before (or all but those of its free pages,
-// which SQLite does not keep when it takes them again).
+// which SQLite does not keep when it takes them again). A no heard once the
+// work is committed only ends its wait for the old tables to be dropped: it
+// is told as such.
 
 #include "bench/support/RandomRunFile.h"
 #include "platform/core/runfile/RunFileData.h"
@@ -199,6 +201,7 @@ int Cancels(const std::string& path, int records, const std::vector<int>& afterM
         auto t0 = Clock::now();
         long result = c.Run(path, {}, {});
         std::printf("  %-45s %.2f s (result %ld)\n", c.Name, Seconds(t0), result);
+        datalib::SettleWorkFiles();
         std::fflush(stdout);
         failures += result != datalib::kSuccess;
         for (const int ms : afterMs) {
@@ -223,24 +226,35 @@ int Cancels(const std::string& path, int records, const std::vector<int>& afterM
                     return false;
                 });
             const auto end = Clock::now();
+            // A drop of the old tables that the no left going holds the file.
+            datalib::SettleWorkFiles();
             if (!noAt) {
                 std::printf("    cancelled after %5d ms: ended first, in %.2f s (result %ld)\n", ms, Seconds(t0),
                             result);
+                continue;
+            }
+            const auto since = [&](Clock::time_point from) {
+                return std::chrono::duration<double, std::milli>(end - from).count();
+            };
+            if (result == datalib::kSuccess) {
+                // The no came once the work was committed: it ended the wait
+                // for the old tables to be dropped.
+                std::printf("    cancelled after %5d ms: ended %6.1f ms later, %6.1f ms after the no, which came "
+                            "once it was committed (the old tables dropped after it)\n",
+                            ms, since(t0 + std::chrono::milliseconds(ms)), since(*noAt));
+                std::fflush(stdout);
                 continue;
             }
             const std::uint64_t after = Digest(path, {});
             const char* file = after == before                      ? "as it was"
                                : Digest(path, free) == beforeInUse ? "as it was but for its free pages"
                                                                    : "CHANGED";
-            const auto since = [&](Clock::time_point from) {
-                return std::chrono::duration<double, std::milli>(end - from).count();
-            };
             std::printf("    cancelled after %5d ms: ended %6.1f ms later, %6.1f ms after the no (at %3.0f %% done), "
                         "file %s\n",
                         ms, since(t0 + std::chrono::milliseconds(ms)), since(*noAt), 100 * shareAtNo,
                         file);
             std::fflush(stdout);
-            failures += result == datalib::kSuccess || std::strcmp(file, "CHANGED") == 0;
+            failures += std::strcmp(file, "CHANGED") == 0;
         }
     }
     std::filesystem::remove(path);

@@ -40,10 +40,12 @@
 // end, on the run "classes3", a classification run of `records` x 11 of three classes made only when --runs
 // names it), delete (Data > Normalize, then Data > Delete Records of three records, cancelled, then three
 // others to their end), statcharts (on the large run: the Data panel's records chart and bivariate line
-// shown normalised and the record scatter plot against the global centroid, each on the run as it
-// opened, without statistics; the records chart's also cancelled after --prep-cancel-after; then every
-// chart of the panel picked in turn with the options that may read the data again, and the bivariate line
-// picked again and cancelled); --generations sets the overhead run's length (default 20); --stop-after=MS
+// shown normalised and the record scatter plot against the global centroid, after every other step, each on
+// a copy of the run as it was made, without statistics or models; the records chart's also cancelled after
+// --prep-cancel-after; then every chart of the panel picked in turn with the options that may read the data
+// again, and the bivariate line picked again and cancelled); the run "classes3" goes only through the steps on
+// its data (it can't evolve in a two-class problem); --generations sets the overhead run's length (default 20);
+// --stop-after=MS
 // when Test All's Stop is clicked
 // after the click on Test All (default 1500: while a large run's records are
 // read; later, while the models are tested); --cancel-after=MS when
@@ -968,13 +970,9 @@ public:
             {"Data: record scatter vs centroid", true, datapanel::chartslot::kRecordScatterPlot, false},
         };
         const QStringList normalised{QStringLiteral("Show Normalized [0, 1]")};
-        bool first = true;
         for (const Chart& c : charts) {
-            if (!first) {
-                Close();
-                Open(path);
-            }
-            first = false;
+            Close();
+            Open(path);
             Execute(cmd::kTrainingData);
             Spin(500);
             auto* panel = qobject_cast<datapanel::ctlData*>(PanelOf(document::Base::Data));
@@ -1709,6 +1707,11 @@ int main(int argc, char* argv[])
             MakeRun(QStringLiteral(MRVN_BIN_DIR "/templates/CL_1_3.db"), classes3, records, 11, true, false, 3);
         else
             MakeRun(QStringLiteral(MRVN_BIN_DIR "/templates/CL_1_3.db"), classes, classRecords, 11, true);
+    // The statistics charts start from the large run as it was made.
+    const QString pristine = dir + QStringLiteral("/large-as-made.gep");
+    if (wants("statcharts") && std::any_of(chosen.begin(), chosen.end(), [&](const BenchRun& r) { return r.Path == large; })
+        && !QFile::copy(large, pristine))
+        std::fprintf(stderr, "the large run could not be copied\n");
     const QString csv = dir + QStringLiteral("/to-import.csv");
     if (wants("import") && !WriteCsv(csv, records, columns))
         std::fprintf(stderr, "the text file to import could not be written\n");
@@ -1745,6 +1748,10 @@ int main(int argc, char* argv[])
     }
     for (const BenchRun& run : chosen) {
         std::printf("%s\n", qPrintable(QFileInfo(run.Path).fileName()));
+        // A run of three classes can't evolve in a two-class problem: only
+        // the steps on its data.
+        const bool evolvable = run.Path != classes3;
+        const auto onModels = [&](const char* step) { return evolvable && wants(step); };
         bench.Open(run.Path);
         if (idle > 0)
             bench.Idle("report", idle);
@@ -1756,38 +1763,36 @@ int main(int argc, char* argv[])
             bench.Panel("Settings", cmd::kGeneralSettings, idle);
         if (wants("functions"))
             bench.Panel("Functions", cmd::kBuiltInFunctions, idle);
-        if (wants("evolve") || wants("overhead"))
+        if (onModels("evolve") || onModels("overhead"))
             bench.Panel("Run panel again", cmd::kRunPanel, 0);
-        if (wants("evolve")) {
+        if (onModels("evolve")) {
             bench.Evolve(evolveSeconds);
             if (idle > 0)
                 bench.Idle("Run panel after a run", idle);
         }
-        if (wants("overhead"))
+        if (onModels("overhead"))
             bench.Overhead(generations);
-        if (wants("history"))
+        if (onModels("history"))
             bench.Panel("History", cmd::kHistory, idle);
-        if (wants("results")) {
+        if (onModels("results")) {
             bench.Panel("Results (training)", cmd::kTrainingResults, idle);
             bench.Panel("Results (validation)", cmd::kTestingResults, idle);
         }
-        if (wants("model"))
+        if (onModels("model"))
             bench.Panel("Model", cmd::kModel, idle);
-        if (wants("scoring"))
+        if (onModels("scoring"))
             bench.Panel("Scoring", cmd::kScoring, idle);
-        if (wants("testall"))
+        if (onModels("testall"))
             bench.TestAll(stopAfterMs);
         if (wants("prototypes"))
             bench.Prototypes(cancelAfterMs);
-        if (wants("statcharts") && run.Path == large)
-            bench.StatisticsCharts(run.Path, prepCancelAfterMs);
-        if (wants("analysis") && run.Path == logistic)
+        if (onModels("analysis") && run.Path == logistic)
             bench.Analysis(stopAfterMs);
-        if (wants("score"))
+        if (onModels("score"))
             bench.ScoreToFile(run.Path + QStringLiteral(".csv"), 3000);
-        if (wants("deploy"))
+        if (onModels("deploy"))
             bench.Deploy(run.DataMb);
-        if (wants("cancel"))
+        if (onModels("cancel"))
             bench.Deploy(run.DataMb, cancelAfterMs);
         if (wants("partition"))
             bench.Partition(prepCancelAfterMs);
@@ -1799,6 +1804,10 @@ int main(int argc, char* argv[])
             bench.DeleteRecords(prepCancelAfterMs);
         if (wants("save"))
             bench.Save(run.Path);
+        // Last: it closes the run and opens a copy of it as it was made
+        // (no statistics, no models) for each chart.
+        if (wants("statcharts") && run.Path == large)
+            bench.StatisticsCharts(pristine, prepCancelAfterMs);
         bench.Close();
     }
     bench.Finish();

@@ -6,6 +6,7 @@
 #include "interfaces/IRunPersist.h"
 #include "interfaces/MrvnError.h"
 #include "platform/core/CoreErrors.h"
+#include "platform/datalib/DataLib.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -173,15 +174,18 @@ void ReloadDataSetsOffWindow(IRun* run)
     if (!run)
         return;
     std::unique_ptr<IDataSetsRead> read = run->BeginReloadDataSets();
-    if (!read) {
-        run->ReloadDataSets();
-        return;
-    }
     RunOffWindow(nullptr, [&](const std::function<void(double)>&, const std::function<bool()>&) {
-        read->Read();
+        // A data preparation stopped once committed ended before the tables
+        // it replaced were dropped: the file is read, and written, once they are.
+        datalib::SettleWorkFiles();
+        if (read)
+            read->Read();
         return 0L;
     });
-    read->Adopt();
+    if (read)
+        read->Adopt();
+    else
+        run->ReloadDataSets();
 }
 
 } // namespace foundation::WaitHelpers

@@ -463,7 +463,8 @@ bool LogisticAnalysisPresenter::Compute()
     const long buckets =
         long(foundation::RunHelper::GetParam(QLatin1String(keys::kBuckets), m_run.get(), 10).toLongLong());
     // The figures of a million records take a while too: they are worked
-    // out where the view runs the test, and a Stop ends them between two views.
+    // out where the view runs the test, and a Stop ends them as they go
+    // through the records.
     Outcome outcome = Outcome::Stopped;
     m_view.RunTest(m_dataSet, [&](const work::ContinueCallback& goOn) {
         outcome = ComputeFigures(*model, own, buckets, goOn);
@@ -502,13 +503,14 @@ LogisticAnalysisPresenter::Outcome LogisticAnalysisPresenter::ComputeFigures(con
         // works them out); the chart gets the curve thinned to what it shows.
         const std::size_t n = std::min(m_targets.size(), m_outputs.size());
         std::vector<double> x(n + 1), y(n + 1);
-        if (n < 1
-            || engine::CalculateROCDuringRun(long(n), m_targetMax, 0, std::span<const double>(m_outputs).first(n),
-                                             std::span<const double>(m_targets).first(n), x, y, m_area)
-                   != 0)
-            return Outcome::OneClass;
-        if (stop())
+        const long roc =
+            n < 1 ? -1
+                  : engine::CalculateROCDuringRun(long(n), m_targetMax, 0, std::span<const double>(m_outputs).first(n),
+                                                  std::span<const double>(m_targets).first(n), x, y, m_area, goOn);
+        if (roc == engine::kRocStopped || stop())
             return Outcome::Stopped;
+        if (roc != 0)
+            return Outcome::OneClass;
         m_youden =
             engine::ComputeRoundingThreshold(engine::threshold::kRoc, std::span<const double>(m_targets).first(n),
                                              std::span<const double>(m_outputs).first(n), m_targetMax, 0, goOn);
@@ -551,13 +553,19 @@ LogisticAnalysisPresenter::Outcome LogisticAnalysisPresenter::ComputeFigures(con
     }
     if (stop())
         return Outcome::Stopped;
-    return FillViews(model.Slope(), model.Intercept(), own, buckets, stop) ? Outcome::Done : Outcome::Stopped;
+    try {
+        return FillViews(model.Slope(), model.Intercept(), own, buckets, goOn) ? Outcome::Done : Outcome::Stopped;
+    } catch (const logreg::Stopped&) {
+        return Outcome::Stopped;
+    }
 }
 
 bool LogisticAnalysisPresenter::FillViews(double slope, double intercept, double threshold, long quantiles,
-                                          const std::function<bool()>& stop)
+                                          const work::ContinueCallback& goOn)
 {
+    const auto stop = [&] { return !work::GoOn(goOn); };
     logreg::AnalysisInput input;
+    input.GoOn = goOn;
     input.Targets = m_targets;
     input.Outputs = m_outputs;
     input.TargetMax = m_targetMax;

@@ -313,11 +313,13 @@ private:
     bool Compute();
     // Nothing shown but why: the user stopped the test of that model.
     bool StoppedAnalysis(long modelIndex);
-    // The figures of the records tested, asking goOn between the views.
+    // The figures of the records tested, asking goOn between the views and
+    // inside the long ones.
     Outcome ComputeFigures(const IModel& model, double own, long buckets, const work::ContinueCallback& goOn);
-    // False when stop() answered true between two views.
+    // False, or logreg::Stopped thrown, when goOn said no: it is asked
+    // between the views and inside each as it goes through the records.
     bool FillViews(double slope, double intercept, double threshold, long quantiles,
-                   const std::function<bool()>& stop);
+                   const work::ContinueCallback& goOn);
 };
 
 } // namespace results

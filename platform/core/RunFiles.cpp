@@ -1,5 +1,6 @@
 #include "platform/core/RunFiles.h"
 #include "platform/core/runfile/RunFileProbe.h"
+#include "platform/core/runfile/ReplacedTables.h"
 
 #include "interfaces/IRunDatabase.h"
 #include "interfaces/MrvnError.h"
@@ -329,6 +330,14 @@ std::shared_ptr<Run> RunFiles::OpenRunFile(const QString& userPath, const OpenOp
         options.Upgrade(working, version);
         if (!goOn())
             OpeningStopped();
+    }
+    // A program that ended between a change of the data and the drop of the
+    // tables it replaced left them in the file: they go from the working copy.
+    try {
+        runfile::SqliteDb db(working.toStdString(), runfile::SqliteDb::Mode::ReadWrite);
+        runfile::DropReplacedTables(db);
+    } catch (const MrvnError&) {
+        // Only larger: the loading reads the run all the same.
     }
     Run::LoadWatch watch;
     watch.GoOn = options.GoOn;

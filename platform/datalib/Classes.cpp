@@ -80,11 +80,9 @@ void FillHits(runfile::SqliteDb& db, const std::vector<std::int64_t>& ids, runfi
     }
 }
 
-// Every new table is built before any old one goes: pages freed in this
-// transaction and taken again in it would first be copied into the journal,
-// and a stop would copy them all back. The question of `stop` is asked
-// before each old table goes (a drop is one step SQLite cannot break).
-void RecodeAll(runfile::SqliteDb& db, int columns, double hit, double miss, runfile::WorkStop& stop)
+// Every new table is built before any old one is set aside (TakeFresh), to
+// be dropped once the new ones are committed.
+void RecodeAll(runfile::SqliteDb& db, int columns, double hit, double miss)
 {
     struct Data {
         const char* Table;
@@ -97,11 +95,8 @@ void RecodeAll(runfile::SqliteDb& db, int columns, double hit, double miss, runf
             built.push_back(d.Table);
     }
     db.Exec("DROP TABLE IF EXISTS temp.prep_hits");
-    for (const char* table : built) {
-        if (stop.Stopped())
-            throw Stopped{};
+    for (const char* table : built)
         TakeFresh(db, table);
-    }
 }
 
 // The response's categories become the two given ones.
@@ -164,6 +159,7 @@ using KeepWithClasses = std::function<void(runfile::SqliteDb& db, int y)>;
 long RewriteAsTwoClasses(const std::string& path, const ProgressCallback& progress, const ContinueCallback& goOn,
                          const SplitResponse& split, const KeepWithClasses& keep = {})
 {
+    SettleReplacing();
     return RunStoppable(goOn, [&](runfile::WorkStop& stop) {
         LaterClosed connection(path, runfile::SqliteDb::Mode::ReadWrite);
         runfile::SqliteDb& db = connection.Db();
@@ -178,12 +174,12 @@ long RewriteAsTwoClasses(const std::string& path, const ProgressCallback& progre
         if (!classes)
             return kFailed;
 
-        Steps steps(progress, asking, 3);
+        Steps steps(progress, asking, 4);
         if (!steps.Next())
             return kFailed;
         runfile::SqliteTransaction transaction(db);
         FillHits(db, classes->Hits, stop);
-        RecodeAll(db, columns, classes->Positive, classes->Negative, stop);
+        RecodeAll(db, columns, classes->Positive, classes->Negative);
         if (!steps.Next())
             return kFailed;
         WriteTwoCategories(db, y, classes->PositiveText, classes->Positive,
@@ -195,6 +191,8 @@ long RewriteAsTwoClasses(const std::string& path, const ProgressCallback& progre
         if (!steps.Next())
             return kFailed;
         transaction.Commit();
+        steps.Finish();
+        FinishReplacing(db, stop);
         return kSuccess;
     });
 }

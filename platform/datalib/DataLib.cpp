@@ -1,5 +1,7 @@
 #include "platform/datalib/DataLib.h"
 
+#include "platform/datalib/WorkFile.h"
+
 namespace datalib {
 
 const char* ResultText(long result)
@@ -10,5 +12,7 @@ const char* ResultText(long result)
     default: return "The data could not be changed; nothing was changed.";
     }
 }
+
+void SettleWorkFiles() { workfile::SettleReplacing(); }
 
 } // namespace datalib

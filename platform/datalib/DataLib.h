@@ -25,4 +25,11 @@ using ContinueCallback = work::ContinueCallback;
 // The message a caller shows for a result code.
 const char* ResultText(long result);
 
+// An operation drops the tables it replaced once its work is committed; a
+// stop heard meanwhile ends it at once, and the drop goes on without it
+// (holding the file's write lock while it runs). Waits until every such drop
+// is done: whatever reads the data sets again, or writes the file, after an
+// operation calls this first. The operations call it themselves.
+void SettleWorkFiles();
+
 } // namespace datalib

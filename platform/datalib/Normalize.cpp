@@ -1,6 +1,8 @@
 #include "platform/datalib/Normalize.h"
 
 #include "interfaces/MrvnError.h"
+#include "platform/core/runfile/ReplacedTables.h"
+#include "platform/core/runfile/RunFileSchema.h"
 #include "platform/core/runfile/SqliteDb.h"
 #include "platform/datalib/WorkFile.h"
 
@@ -120,7 +122,7 @@ void EnsureBackup(runfile::SqliteDb& db, const Table& t)
         return;
     // Missing, or left from data of another layout: made anew, empty (in
     // "main": looking for it in every schema would lock the scratch parts).
-    db.Exec("DROP TABLE IF EXISTS main." + Quoted(t.Backup));
+    workfile::SetAside(db, t.Backup.c_str());
     workfile::EnsureTable(db, t.Backup.c_str(), static_cast<int>(t.Columns.size()), true);
 }
 
@@ -327,22 +329,16 @@ public:
             } else if (m_stop.WasStopped()) {
                 throw Stopped{};
             }
-            // Every table is built before any old one is dropped: pages freed
-            // in this transaction and taken again in it would have to be read
-            // and journaled, while those freed before are taken as they are.
+            // Every table is built before any old one is set aside, to be
+            // dropped once the new ones are committed.
             std::vector<const Table*> fresh;
             for (std::size_t i = 0; i < m_tables.size(); ++i) {
                 if (Rebuild(m_tables[i], scales, scratch))
                     fresh.push_back(&m_tables[i]);
                 Check(from + (1.0 - from) * static_cast<double>(i + 1) / static_cast<double>(m_tables.size()));
             }
-            // Dropping a table is one step SQLite cannot break: the
-            // question is asked before each.
-            for (const Table* t : fresh) {
-                if (m_stop.Stopped())
-                    throw Stopped{};
+            for (const Table* t : fresh)
                 workfile::TakeFresh(m_db, t->Name.c_str());
-            }
         }
         Check(1.0);
         sp.Commit();
@@ -350,6 +346,9 @@ public:
             m_progress(1.0);
         return kSuccess;
     }
+
+    // The question, for the wait once the work is committed.
+    runfile::WorkStop& Stop() { return m_stop; }
 
 private:
     // Shares of the progress: putting back, the statistics, the tables.
@@ -528,23 +527,58 @@ private:
         if (t.FromBackup) {
             // The backup holds exactly the records present, in the table's own
             // layout: it becomes the table again.
-            m_db.Exec("DROP TABLE " + Quoted(t.Name));
+            workfile::SetAside(m_db, t.Name.c_str());
             m_db.Exec("ALTER TABLE " + Quoted(t.Backup) + " RENAME TO " + Quoted(t.Name));
             workfile::EnsureTable(m_db, t.Backup.c_str(), columns, true);
             t.FromBackup = false;
             return;
         }
-        // Else the table is written anew in place (it keeps its layout, and
-        // whatever refers to it), through a copy in temporary storage.
-        m_db.Exec("DROP TABLE IF EXISTS temp.prep_restore");
-        m_db.Exec("CREATE TEMP TABLE prep_restore AS SELECT " + ColumnList(t.Columns, "b.") + " FROM "
-                  + Quoted(t.Backup) + " b WHERE " + Holds(t.Name, "b") + " UNION ALL SELECT "
-                  + ColumnList(t.Columns, "y.") + " FROM " + Quoted(t.Name) + " y WHERE NOT " + Holds(t.Backup, "y"));
-        m_db.Exec("DELETE FROM " + Quoted(t.Name));
-        m_db.Exec("INSERT INTO " + Quoted(t.Name) + " (" + ColumnList(t.Columns) + ") SELECT " + ColumnList(t.Columns)
-                  + " FROM temp.prep_restore ORDER BY row");
-        m_db.Exec("DROP TABLE temp.prep_restore");
-        m_db.Exec("DELETE FROM " + Quoted(t.Backup));
+        // Else the table is written anew: the backup's values of its records
+        // and its own of the others.
+        const std::string restored = "SELECT " + ColumnList(t.Columns, "b.") + " FROM " + Quoted(t.Backup) + " b WHERE "
+                                     + Holds(t.Name, "b") + " UNION ALL SELECT " + ColumnList(t.Columns, "y.")
+                                     + " FROM " + Quoted(t.Name) + " y WHERE NOT " + Holds(t.Backup, "y");
+        if (!HasDependants(m_db, t.Name) && Layout(m_db, t.Name) == FreshLayout(columns)) {
+            // Beside the table, which is set aside (clearing it in place
+            // would be one long step of SQLite's that no question breaks).
+            workfile::BuildFresh(m_db, t.Name.c_str(), columns, false, restored + " ORDER BY row");
+            workfile::TakeFresh(m_db, t.Name.c_str());
+        } else {
+            // In place, keeping its layout and whatever refers to it, through
+            // a copy in temporary storage.
+            m_db.Exec("DROP TABLE IF EXISTS temp.prep_restore");
+            m_db.Exec("CREATE TEMP TABLE prep_restore AS " + restored);
+            m_db.Exec("DELETE FROM " + Quoted(t.Name));
+            m_db.Exec("INSERT INTO " + Quoted(t.Name) + " (" + ColumnList(t.Columns) + ") SELECT "
+                      + ColumnList(t.Columns) + " FROM temp.prep_restore ORDER BY row");
+            m_db.Exec("DROP TABLE temp.prep_restore");
+        }
+        EmptyAside(t.Backup);
+    }
+
+    // The layout of a data table as workfile::EnsureTable makes it.
+    static std::string FreshLayout(int columns)
+    {
+        std::string layout;
+        for (int c = 0; c < columns; ++c)
+            layout += runfile::DataColumnName(c) + " FLOAT 0 NULL 0;";
+        return layout + "row INTEGER 0 NULL 1;";
+    }
+
+    // Empties a table by setting it aside for an empty one made as it was
+    // (its indexes aside): as quick whatever it holds.
+    void EmptyAside(const std::string& table)
+    {
+        std::string create;
+        {
+            auto s = m_db.Prepare("SELECT sql FROM main.sqlite_master WHERE type = 'table' AND name = ?");
+            s.Bind(1, table);
+            if (!s.Step() || s.IsNull(0))
+                return;
+            create = s.GetText(0);
+        }
+        workfile::SetAside(m_db, table.c_str());
+        m_db.Exec(create);
     }
 
     // The statistics of the training records' un-normalised values.
@@ -740,32 +774,57 @@ private:
     std::int64_t m_changesAtStart = 0; // records changed before the transaction
 };
 
+bool Valid(long type, double newMin, double newMax)
+{
+    if (type < normalization::kNone || type > normalization::kMinMax)
+        return false;
+    return type != normalization::kMinMax || (newMin < newMax && std::isfinite(newMin) && std::isfinite(newMax));
+}
+
 } // namespace
 
 long NormalizeDataSets(const ProgressCallback& progress, const ContinueCallback& goOn, runfile::SqliteDb& db, long type,
                        bool includeResponse, double newMin, double newMax)
 {
-    if (type < normalization::kNone || type > normalization::kMinMax)
-        return kFailed;
-    if (type == normalization::kMinMax && !(newMin < newMax && std::isfinite(newMin) && std::isfinite(newMax)))
+    if (!Valid(type, newMin, newMax))
         return kFailed;
     try {
-        return Normalizer(progress, goOn, db).Run(type, includeResponse, newMin, newMax);
+        if (Normalizer(progress, goOn, db).Run(type, includeResponse, newMin, newMax) != kSuccess)
+            return kFailed;
     } catch (const Stopped&) {
         return kFailed;
     } catch (const MrvnError&) {
         return kFailed;
     }
+    // Committed: what was set aside goes now, unless the caller's own
+    // transaction is open (it then lets them go once it is committed).
+    if (!db.InTransaction()) {
+        try {
+            runfile::DropReplacedTables(db);
+        } catch (const MrvnError&) {
+            // They stay for the next drop, or the opening of the run.
+        }
+    }
+    return kSuccess;
 }
 
 long NormalizeDataSets(const ProgressCallback& progress, const ContinueCallback& goOn, const std::string& path,
                        long type, bool includeResponse, double newMin, double newMax)
 {
+    if (!Valid(type, newMin, newMax))
+        return kFailed;
+    workfile::SettleReplacing();
     try {
         workfile::LaterClosed connection(path, runfile::SqliteDb::Mode::ReadWrite);
         runfile::SqliteDb& db = connection.Db();
         workfile::TuneForBulkWork(db);
-        return NormalizeDataSets(progress, goOn, db, type, includeResponse, newMin, newMax);
+        Normalizer normalizer(progress, goOn, db);
+        if (normalizer.Run(type, includeResponse, newMin, newMax) != kSuccess)
+            return kFailed;
+        workfile::FinishReplacing(db, normalizer.Stop());
+        return kSuccess;
+    } catch (const Stopped&) {
+        return kFailed;
     } catch (const MrvnError&) {
         return kFailed;
     }

@@ -287,7 +287,7 @@ long Partition(const std::string& path, long training, long validation, long met
     records.clear();
     records.shrink_to_fit();
 
-    Steps steps(progress, goOn, 5);
+    Steps steps(progress, goOn, 6);
     if (!steps.Next())
         return kFailed;
     const bool backups = HoldsRecords(db, kTrainingBackup) || HoldsRecords(db, kValidationBackup);
@@ -345,18 +345,14 @@ long Partition(const std::string& path, long training, long validation, long met
     }
     if (!steps.Next())
         return kFailed;
-    // Dropping a table is one step SQLite cannot break: the question is
-    // asked before each.
-    for (const char* table : built) {
-        if (stop.Stopped())
-            return kFailed;
+    // The old tables are set aside, to be dropped once the new ones are
+    // committed.
+    for (const char* table : built)
         TakeFresh(db, table);
-    }
     if (validation == 0) {
-        if (stop.Stopped())
-            return kFailed;
-        runfile::writer::DropData(db, runfile::DataTable::Testing);
-        db.Exec(std::string("DROP TABLE IF EXISTS ") + kValidationBackup);
+        SetAside(db, kValidation);
+        SetAside(db, kValidationBackup);
+        runfile::writer::WriteLabels(db, runfile::DataTableSetId(runfile::DataTable::Testing), {});
     }
     WriteLongParameter(db, runfile::keys::kTrainSamples, training);
     WriteLongParameter(db, runfile::keys::kTestSamples, validation);
@@ -365,6 +361,8 @@ long Partition(const std::string& path, long training, long validation, long met
     if (!steps.Next())
         return kFailed;
     transaction.Commit();
+    steps.Finish();
+    FinishReplacing(db, stop);
     return kSuccess;
 }
 
@@ -375,6 +373,7 @@ long PartitionDataSets(const std::string& path, long training, long validation, 
 {
     if (method != kPartitions && method != kRandomShuffle && method != kOddsEvens)
         return kFailed;
+    SettleReplacing();
     return RunStoppable(goOn, [&](runfile::WorkStop& stop) {
         return Partition(path, training, validation, method, seed, progress, stop);
     });

@@ -85,14 +85,18 @@ long DeleteRecordsEx(const std::string& path, const std::vector<long>& recordIds
     const std::set<long> ids(recordIds.begin(), recordIds.end());
     if (ids.empty())
         return kFailed;
+    SettleReplacing();
     try {
         return RunStoppable(goOn, [&](runfile::WorkStop& stop) {
             LaterClosed connection(path, runfile::SqliteDb::Mode::ReadWrite);
             runfile::SqliteDb& db = connection.Db();
             const runfile::StatementInterrupt interrupt(db, stop);
             TuneForBulkWork(db);
-            return DeleteIn(db, ids, normalizationType, includeResponse, newMin, newMax, deleted, progress,
-                            stop.GoOn());
+            const long result = DeleteIn(db, ids, normalizationType, includeResponse, newMin, newMax, deleted,
+                                         progress, stop.GoOn());
+            if (result == kSuccess)
+                FinishReplacing(db, stop);
+            return result;
         });
     } catch (const MrvnError&) {
         return kFailed;

@@ -2,6 +2,7 @@
 
 #include "interfaces/MrvnError.h"
 
+#include "platform/core/runfile/ReplacedTables.h"
 #include "platform/core/runfile/RunFileData.h"
 #include "platform/core/runfile/RunFileSchema.h"
 #include "platform/core/runfile/RunFileWriter.h"
@@ -254,10 +255,136 @@ void BuildFresh(runfile::SqliteDb& db, const char* table, int columns, bool back
             + QuotedFresh(table) + " (" + ColumnList(columns) + ", row) " + select);
 }
 
+namespace {
+
+// Renames as SQLite did before it learnt to follow a table's name into the
+// views and triggers that name it (they keep naming what they named), for
+// the life of the object.
+class OldStyleRenames {
+public:
+    explicit OldStyleRenames(runfile::SqliteDb& db) : m_db(db) { m_db.Exec("PRAGMA legacy_alter_table = ON"); }
+    ~OldStyleRenames()
+    {
+        try {
+            m_db.Exec("PRAGMA legacy_alter_table = OFF");
+        } catch (const MrvnError&) {
+            // A stopped connection: it only rolls back and closes.
+        }
+    }
+    OldStyleRenames(const OldStyleRenames&) = delete;
+    OldStyleRenames& operator=(const OldStyleRenames&) = delete;
+
+private:
+    runfile::SqliteDb& m_db;
+};
+
+} // namespace
+
+void SetAside(runfile::SqliteDb& db, const char* table)
+{
+    if (!db.TableExists(table))
+        return;
+    const std::string base = std::string(runfile::kReplacedPrefix) + table;
+    std::string name = base;
+    for (int k = 1; db.TableExists(name); ++k)
+        name = base + "_" + std::to_string(k);
+    const OldStyleRenames renames(db);
+    db.Exec("ALTER TABLE main." + runfile::QuoteIdentifier(table) + " RENAME TO " + runfile::QuoteIdentifier(name));
+}
+
 void TakeFresh(runfile::SqliteDb& db, const char* table)
 {
-    db.Exec("DROP TABLE IF EXISTS " + runfile::QuoteIdentifier(table));
-    db.Exec("ALTER TABLE " + QuotedFresh(table) + " RENAME TO " + runfile::QuoteIdentifier(table));
+    SetAside(db, table);
+    // Old style too: a view of the table names no table until this rename,
+    // which SQLite's newer renames refuse.
+    const OldStyleRenames renames(db);
+    db.Exec("ALTER TABLE main." + QuotedFresh(table) + " RENAME TO " + runfile::QuoteIdentifier(table));
+}
+
+namespace {
+
+// Drops handed over and not done yet.
+struct PendingDrops {
+    std::mutex Mutex;
+    std::condition_variable Done;
+    int Count = 0;
+};
+
+PendingDrops& Pending()
+{
+    static PendingDrops pending;
+    return pending;
+}
+
+// Set once the drop is done.
+struct DropDone {
+    std::mutex Mutex;
+    std::condition_variable Wake;
+    bool Done = false;
+};
+
+// Drops the tables set aside in the file at `path` through a connection of
+// its own (no question asked inside its statements), which it gives back to
+// be closed (that takes a while on a large file).
+std::unique_ptr<runfile::SqliteDb> DropSetAside(const std::string& path)
+{
+    std::unique_ptr<runfile::SqliteDb> dropping;
+    try {
+        dropping = std::make_unique<runfile::SqliteDb>(path, runfile::SqliteDb::Mode::ReadWrite);
+        TuneForBulkWork(*dropping);
+        runfile::DropReplacedTables(*dropping);
+    } catch (...) {
+        // They stay for the next drop, or the opening of the run.
+    }
+    return dropping;
+}
+
+} // namespace
+
+void FinishReplacing(runfile::SqliteDb& db, runfile::WorkStop& stop)
+{
+    if (db.InTransaction())
+        return;
+    const std::string path = db.Path();
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (!error && size <= kDropHereUpTo) {
+        CloseLater(DropSetAside(path));
+        return;
+    }
+    auto done = std::make_shared<DropDone>();
+    {
+        std::lock_guard lock(Pending().Mutex);
+        ++Pending().Count;
+    }
+    Leftovers::Get().Add([path, done] {
+        std::unique_ptr<runfile::SqliteDb> dropping = DropSetAside(path);
+        {
+            std::lock_guard lock(done->Mutex);
+            done->Done = true;
+        }
+        done->Wake.notify_all();
+        {
+            std::lock_guard lock(Pending().Mutex);
+            --Pending().Count;
+        }
+        Pending().Done.notify_all();
+        dropping.reset();
+    });
+    constexpr std::chrono::milliseconds kAskEvery{10};
+    std::unique_lock lock(done->Mutex);
+    while (!done->Wake.wait_for(lock, kAskEvery, [&] { return done->Done; })) {
+        lock.unlock();
+        if (stop.Stopped())
+            return;
+        lock.lock();
+    }
+}
+
+void SettleReplacing()
+{
+    std::unique_lock lock(Pending().Mutex);
+    Pending().Done.wait(lock, [] { return Pending().Count == 0; });
 }
 
 namespace {
@@ -499,6 +626,13 @@ bool Steps::Next()
     if (m_progress)
         m_progress(static_cast<double>(m_done) / m_count);
     return !m_goOn || m_goOn();
+}
+
+void Steps::Finish()
+{
+    m_done = m_count;
+    if (m_progress)
+        m_progress(1.0);
 }
 
 } // namespace datalib::workfile

@@ -45,8 +45,9 @@ void MapForReading(runfile::SqliteDb& db);
 // written, take the system a while (tens of milliseconds for a run of a
 // million records). Neither changes the run file: a connection is handed over
 // only once no transaction of it is open, when it holds no lock of the file
-// and never writes to it again. Whatever was handed over is done before the
-// process ends.
+// and never writes to it again. (The drop of the tables a work replaced is
+// done on the same thread: FinishReplacing.) Whatever was handed over is done
+// before the process ends.
 //
 // Closes `db` later when no transaction of it is open, else at once (SQLite
 // then rolls the transaction back here).
@@ -111,9 +112,9 @@ std::vector<Record> ReadResponses(runfile::SqliteDb& db, const char* table, int 
 void EnsureTable(runfile::SqliteDb& db, const char* table, int columns, bool backup);
 // Replacing a data table with the rows that `select` gives (its columns d0 ..
 // d(columns - 1) and row, in record order): BuildFresh writes them into a new
-// table, TakeFresh then gives the new table the old one's name. This is much
-// faster than changing most rows in place. `backup` gives the Backup twins'
-// layout.
+// table, TakeFresh then sets the old one aside (SetAside) and gives the new
+// table its name. This is much faster than changing most rows in place.
+// `backup` gives the Backup twins' layout.
 // `conflict` says what a record id that comes twice does: Refuse fails the
 // statement, KeepLast keeps the record that comes last.
 enum class Conflict {
@@ -125,6 +126,29 @@ void BuildFresh(runfile::SqliteDb& db, const char* table, int columns, bool back
 void TakeFresh(runfile::SqliteDb& db, const char* table);
 // The name of the new table BuildFresh writes for `table` (unquoted).
 std::string FreshName(const char* table);
+
+// Replaced tables are not dropped in the transaction that replaces them:
+// dropping a large table is one long step of SQLite's that no question can
+// break, and a stop would wait for it. SetAside renames `table` (of "main";
+// nothing when it does not exist) among the tables replaced
+// (runfile::kReplacedPrefix), which no reader knows; views and triggers
+// that name it then name whatever takes its name. Once the transaction is
+// committed, FinishReplacing drops them.
+void SetAside(runfile::SqliteDb& db, const char* table);
+// Drops the tables set aside in the file of `db` (no transaction of it open),
+// through a connection of its own. In a file of up to kDropHereUpTo bytes
+// that takes a few milliseconds and is done here, asking nothing. In a larger
+// one it is done on the thread that lets go of what work leaves behind while
+// this one waits, asking the question of `stop` every few milliseconds: a no
+// ends the wait at once (the work is committed; the drop goes on, and
+// meanwhile the file holds the tables set aside beside the new ones).
+void FinishReplacing(runfile::SqliteDb& db, runfile::WorkStop& stop);
+inline constexpr std::uintmax_t kDropHereUpTo = std::uintmax_t{16} << 20;
+// Waits until the tables handed to FinishReplacing so far are dropped (or
+// failed to be: the next drop, or the opening of the run, takes them away).
+// Whatever writes the file after a work that ended early waits for this
+// first: the drop holds the file's write lock while it runs.
+void SettleReplacing();
 // Sets a run parameter "section#name" to a whole number, keeping the type
 // it is stored with (Long when it is new).
 void WriteLongParameter(runfile::SqliteDb& db, const char* key, long value);
@@ -227,6 +251,8 @@ public:
     {}
     // Reports one more step done; false when the caller asked to stop.
     bool Next();
+    // Reports the work done, without asking: it is committed.
+    void Finish();
 
 private:
     const ProgressCallback& m_progress;

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include "platform/core/runfile/FitnessCatalogue.h"
+#include "platform/engine/SortHelpers.h"
 #include "platform/engine/Statistics.h"
 
 namespace engine {
@@ -91,22 +93,27 @@ double CalculateError(double target, double value, double selectionRange, double
 }
 
 long CalculateROCDuringRun(long count, double targetMax, long /*positives*/, std::span<const double> model,
-                           std::span<const double> targets, std::span<double> x, std::span<double> y, double& area)
+                           std::span<const double> targets, std::span<double> x, std::span<double> y, double& area,
+                           const work::ContinueCallback& goOn)
 {
     area = 0;
     if (count < 1 || model.size() < static_cast<std::size_t>(count) || targets.size() < static_cast<std::size_t>(count)
         || x.size() < static_cast<std::size_t>(count) + 1 || y.size() < static_cast<std::size_t>(count) + 1)
         return -1;
     const std::size_t n = static_cast<std::size_t>(count);
-    std::vector<std::size_t> order(n);
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return model[a] > model[b]; });
     long pos = 0;
     for (std::size_t i = 0; i < n; ++i)
         pos += targets[i] == targetMax;
     const long neg = static_cast<long>(n) - pos;
     if (pos == 0 || neg == 0)
         return -1;
+    // Each record's value and class, the highest value first. The records
+    // of one value move the point together, whatever their order.
+    std::vector<std::pair<double, bool>> ranked(n);
+    for (std::size_t i = 0; i < n; ++i)
+        ranked[i] = {model[i], targets[i] == targetMax};
+    if (!SortPairsWhile(ranked, SortOrder::Descending, Ties::InOrder, goOn))
+        return kRocStopped;
     // One point per record; records of equal output move the point together,
     // so ties draw a diagonal step.
     long tp = 0, fp = 0;
@@ -115,10 +122,11 @@ long CalculateROCDuringRun(long count, double targetMax, long /*positives*/, std
     while (k < n) {
         std::size_t e = k;
         long dtp = 0, dfp = 0;
-        while (e < n && model[order[e]] == model[order[k]]) {
-            (targets[order[e]] == targetMax ? dtp : dfp) += 1;
-            ++e;
-        }
+        // At least the record the step starts with: a value that is not a
+        // number equals none, itself included.
+        do
+            (ranked[e].second ? dtp : dfp) += 1;
+        while (++e < n && ranked[e].first == ranked[k].first);
         for (std::size_t j = k; j < e; ++j) {
             const double f = static_cast<double>(j - k + 1) / static_cast<double>(e - k);
             x[j + 1] = (fp + f * dfp) / static_cast<double>(neg);

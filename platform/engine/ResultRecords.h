@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <span>
 
+#include "interfaces/WorkProgress.h"
 #include "platform/engine/Problem.h"
 
 namespace engine {
@@ -46,10 +47,14 @@ double CalculateError(double target, double value, double selectionRange, double
 // The ROC curve of `count` records: points 0..count of the false-positive
 // rate (x) and true-positive rate (y) as the cut moves down the model values
 // from the highest, and the area under it by the trapezoid rule. Positives
-// are records whose target equals `targetMax`. Answers 0, or -1 when the
-// arrays are short or either class is missing.
+// are records whose target equals `targetMax`. Answers 0, -1 when the
+// arrays are short or either class is missing, or kRocStopped when `goOn`,
+// asked between the steps of the sort of a long set, said no (x, y and the
+// area then hold nothing to use).
+inline constexpr long kRocStopped = -2;
 long CalculateROCDuringRun(long count, double targetMax, long positives, std::span<const double> model,
-                           std::span<const double> targets, std::span<double> x, std::span<double> y, double& area);
+                           std::span<const double> targets, std::span<double> x, std::span<double> y, double& area,
+                           const work::ContinueCallback& goOn = {});
 
 // The error statistics of held targets and outputs: elements 2 (R-square),
 // 15 (outliers: the records outside the precision when `settings` name a

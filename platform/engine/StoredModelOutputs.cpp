@@ -57,9 +57,14 @@ bool EvaluateStoredModel(const Problem& problem, const runfile::StoredModel& mod
         return false;
     const bool withConstants = model.EngineKind >= 2 || !model.Constants.empty() || problem.Settings.HasConstants();
     const SymbolSet symbols(problem.Functions, data.Variables, withConstants);
-    Dataset d = data;
-    if (!AddDerivedColumns(symbols, problem.Functions, user, d))
-        return false;
+    // Only the user functions' columns need a copy of the records to go in.
+    Dataset derived;
+    if (symbols.UdfCount() > 0) {
+        derived = data;
+        if (!AddDerivedColumns(symbols, problem.Functions, user, derived))
+            return false;
+    }
+    const Dataset& d = symbols.UdfCount() > 0 ? derived : data;
     outputs.assign(d.Rows, 0.0);
     Evaluator evaluator;
     if (!goOn) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numeric>
+#include <utility>
 
 namespace logreg {
 
@@ -26,6 +26,52 @@ long QuantileCount(const AnalysisInput& input, std::size_t records)
     return std::clamp<long>(input.Quantiles, 1, std::max<long>(1, long(records)));
 }
 
+// The input's question: a no ends the view.
+void Ask(const AnalysisInput& input)
+{
+    if (!work::GoOn(input.GoOn))
+        throw Stopped{};
+}
+
+// Calls each(i) for the records 0..n-1 in order, asking the input's question
+// before every kRecordsPerQuestion of them.
+template <typename Each>
+void ForRecords(const AnalysisInput& input, std::size_t n, Each each)
+{
+    for (std::size_t from = 0; from < n; from += kRecordsPerQuestion) {
+        Ask(input);
+        const std::size_t to = std::min(n, from + kRecordsPerQuestion);
+        for (std::size_t i = from; i < to; ++i)
+            each(i);
+    }
+}
+
+// Puts `items` in the order std::stable_sort gives them by `less`: runs of
+// kRecordsPerQuestion sorted each on its own, then merged two by two (a
+// merge keeps the earlier run's item first on a tie), the input's question
+// asked before each run and each merge.
+template <typename T, typename Less>
+void StableSortAsking(std::vector<T>& items, Less less, const AnalysisInput& input)
+{
+    const std::size_t n = items.size();
+    const auto at = [](std::vector<T>& v, std::size_t i) { return v.begin() + std::ptrdiff_t(i); };
+    for (std::size_t from = 0; from < n; from += kRecordsPerQuestion) {
+        Ask(input);
+        std::stable_sort(at(items, from), at(items, std::min(n, from + kRecordsPerQuestion)), less);
+    }
+    if (n <= kRecordsPerQuestion)
+        return;
+    std::vector<T> merged(n);
+    for (std::size_t width = kRecordsPerQuestion; width < n; width *= 2) {
+        for (std::size_t low = 0; low < n; low += 2 * width) {
+            Ask(input);
+            const std::size_t middle = std::min(n, low + width), high = std::min(n, low + 2 * width);
+            std::merge(at(items, low), at(items, middle), at(items, middle), at(items, high), at(merged, low), less);
+        }
+        items.swap(merged);
+    }
+}
+
 long PositivesOf(const AnalysisInput& input)
 {
     long positives = 0;
@@ -38,14 +84,14 @@ template <typename CallsPositive>
 ConfusionView Count(const AnalysisInput& input, CallsPositive callsPositive)
 {
     ConfusionView c;
-    for (std::size_t i = 0; i < RecordCount(input); ++i) {
+    ForRecords(input, RecordCount(input), [&](std::size_t i) {
         const bool actual = input.Targets[i] == input.TargetMax;
         const bool predicted = callsPositive(i);
         if (actual)
             (predicted ? c.TP : c.FN) += 1;
         else
             (predicted ? c.FP : c.TN) += 1;
-    }
+    });
     return c;
 }
 
@@ -61,11 +107,12 @@ double Probability(double output, double slope, double intercept)
 std::vector<ScoredRecord> RankRecords(const AnalysisInput& input)
 {
     std::vector<ScoredRecord> records(RecordCount(input));
-    for (std::size_t i = 0; i < records.size(); ++i)
+    ForRecords(input, records.size(), [&](std::size_t i) {
         records[i] = {input.Outputs[i], Probability(input.Outputs[i], input.Slope, input.Intercept),
                       input.Targets[i] == input.TargetMax};
-    std::stable_sort(records.begin(), records.end(),
-                     [](const ScoredRecord& a, const ScoredRecord& b) { return a.Probability > b.Probability; });
+    });
+    StableSortAsking(
+        records, [](const ScoredRecord& a, const ScoredRecord& b) { return a.Probability > b.Probability; }, input);
     return records;
 }
 
@@ -144,12 +191,12 @@ LogisticFitView FitView(const AnalysisInput& input, long points)
     }
     const long positives = PositivesOf(input);
     const double rate = double(positives) / double(n);
-    for (std::size_t i = 0; i < n; ++i) {
+    ForRecords(input, n, [&](std::size_t i) {
         const double p = Probability(input.Outputs[i], input.Slope, input.Intercept);
         const bool positive = input.Targets[i] == input.TargetMax;
         view.LogLikelihood += positive ? LogOf(p) : LogOf(1.0 - p);
         view.NullLogLikelihood += positive ? LogOf(rate) : LogOf(1.0 - rate);
-    }
+    });
     // One class only: the null model is exact and there is nothing to explain.
     if (positives > 0 && positives < long(n) && view.NullLogLikelihood != 0)
         view.PseudoRSquare = 1.0 - view.LogLikelihood / view.NullLogLikelihood;
@@ -164,16 +211,22 @@ RocView Roc(const AnalysisInput& input)
     const long negatives = long(n) - positives;
     if (positives == 0 || negatives == 0)
         return view;
-    std::vector<std::size_t> order(n);
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return input.Outputs[a] > input.Outputs[b]; });
+    // Each record's output and class, the largest output first; the records
+    // of one output make one point together, in whatever order.
+    std::vector<std::pair<double, bool>> ranked(n);
+    ForRecords(input, n, [&](std::size_t i) { ranked[i] = {input.Outputs[i], input.Targets[i] == input.TargetMax}; });
+    StableSortAsking(
+        ranked, [](const std::pair<double, bool>& a, const std::pair<double, bool>& b) { return a.first > b.first; },
+        input);
     view.Points.push_back({std::numeric_limits<double>::infinity(), 0, 0});
     long tp = 0, fp = 0;
     for (std::size_t i = 0; i < n;) {
-        const double threshold = input.Outputs[order[i]];
-        for (; i < n && input.Outputs[order[i]] == threshold; ++i)
-            (input.Targets[order[i]] == input.TargetMax ? tp : fp) += 1;
+        const double threshold = ranked[i].first;
+        // At least the record the point starts with: an output that is not a
+        // number equals none, itself included.
+        do
+            (ranked[i].second ? tp : fp) += 1;
+        while (++i < n && ranked[i].first == threshold);
         const RocPoint point{threshold, double(fp) / double(negatives), double(tp) / double(positives)};
         const RocPoint& before = view.Points.back();
         view.Area += (point.FalsePositiveRate - before.FalsePositiveRate)
@@ -256,11 +309,11 @@ std::vector<Statistic> Statistics(const AnalysisInput& input)
     const RocView roc = Roc(input);
     const LogisticFitView fit = FitView(input, 2);
     double brier = 0;
-    for (std::size_t i = 0; i < n; ++i) {
+    ForRecords(input, n, [&](std::size_t i) {
         const double p = Probability(input.Outputs[i], input.Slope, input.Intercept);
         const double y = input.Targets[i] == input.TargetMax ? 1.0 : 0.0;
         brier += (p - y) * (p - y);
-    }
+    });
     return {
         {"Records", double(n)},
         {"Positives", double(positives)},

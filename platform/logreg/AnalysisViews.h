@@ -1,7 +1,10 @@
 #pragma once
+#include <cstddef>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "interfaces/WorkProgress.h"
 
 // What the logistic-regression analysis shows of one model: its records'
 // outputs turned into probabilities by the model's slope and intercept,
@@ -9,6 +12,14 @@
 // table, quantile regression, logistic fit, ROC curve, confusion matrix,
 // cutoff points, gains, lift, statistics). Plain C++, no Qt.
 namespace logreg {
+
+// Thrown out of a view when the input's question said no: the view's work
+// ends there and nothing of it is kept.
+struct Stopped {};
+
+// Records a view goes through between two of its questions (see
+// AnalysisInput::GoOn); a sort asks as often.
+inline constexpr std::size_t kRecordsPerQuestion = std::size_t{1} << 15;
 
 // The probability of the positive class of a model output:
 // 1 / (1 + exp(-(slope * output + intercept))).
@@ -23,6 +34,10 @@ struct AnalysisInput {
     double Intercept = 0; // of the model's logistic fit
     double Threshold = 0; // the model's rounding threshold, on the output
     long Quantiles = 10;  // bounded to [1, number of records]
+    // Asked before each kRecordsPerQuestion records of a pass over them and
+    // between the steps of a sort: a no ends the view by throwing Stopped.
+    // Unset, a view runs to its end.
+    work::ContinueCallback GoOn;
 };
 
 struct ScoredRecord {

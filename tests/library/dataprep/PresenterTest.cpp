@@ -9,10 +9,16 @@
 #include "library/foundation/RegistryLib.h"
 #include "library/foundation/RunHelper.h"
 #include "platform/core/Run.h"
+#include "platform/core/runfile/ReplacedTables.h"
 #include "platform/core/runfile/keys/Data.h"
+#include "platform/datalib/WorkFile.h"
 #include "support/PreparedRunFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -130,6 +136,55 @@ TEST(PartitionPresenter, OkSplitsTheRunAndBoundsTheTrainingSize)
     EXPECT_EQ(3, run.GetDataset(IRun::kValidation)->Rows());
     EXPECT_EQ(6, run.GetDataset(IRun::kValidation)->GetRowOriginalIndex(0));
     EXPECT_EQ(1, Param(run, keys::kUseTestSet));
+}
+
+// A Cancel heard once the partition is committed, while the old tables are
+// dropped (in a run file large enough for them to go on a thread of their
+// own, and kept from going by a read of the file until the Cancel): the
+// partition stands, and the run reads and keeps the new data sets.
+TEST(PartitionPresenter, ACancelOnceCommittedKeepsThePartition)
+{
+    PreparedRun prepared;
+    auto& run = *prepared.Run;
+    const std::string path = run.Path().toStdString();
+    {
+        runfile::SqliteDb db(path, runfile::SqliteDb::Mode::ReadWrite);
+        db.Exec("CREATE TABLE Padding (b BLOB)");
+        const int megabytes = static_cast<int>(datalib::workfile::kDropHereUpTo >> 20) + 2;
+        db.Exec("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < " + std::to_string(megabytes)
+                + ") INSERT INTO Padding SELECT zeroblob(1048576) FROM n");
+    }
+    PartitionPresenter p(&run);
+    p.SetMethod(PartitionPresenter::Partitions);
+    p.TypeText(1, QStringLiteral("5"));
+    std::optional<runfile::SqliteDb> reading;
+    int askedOnceCommitted = 0;
+    p.SetRunner([&](const PartitionPresenter::Work& work) {
+        const auto progress = [&](double share) {
+            if (share < 1.0 || reading)
+                return;
+            reading.emplace(path, runfile::SqliteDb::Mode::ReadOnly);
+            reading->Begin();
+            reading->Exec("SELECT COUNT(*) FROM TrainingSet");
+        };
+        return work(progress, [&] {
+            if (!reading)
+                return true;
+            ++askedOnceCommitted;
+            reading->Rollback();
+            reading.reset();
+            return false;
+        });
+    });
+    QString message;
+    ASSERT_TRUE(p.Ok(message)) << message.toStdString();
+    EXPECT_EQ(1, askedOnceCommitted);
+    EXPECT_EQ(5, run.GetDataset(IRun::kTraining)->Rows());
+    EXPECT_EQ(3, run.GetDataset(IRun::kValidation)->Rows());
+    EXPECT_EQ(5, Param(run, keys::kTrainSamples));
+    EXPECT_EQ(3, Param(run, keys::kTestSamples));
+    runfile::SqliteDb db(path, runfile::SqliteDb::Mode::ReadOnly);
+    EXPECT_EQ(std::vector<std::string>{}, runfile::ReplacedTables(db));
 }
 
 TEST(PartitionPresenter, AConstantTrainingResponseIsRefusedAndNothingChanges)

@@ -10,11 +10,14 @@
 #include "library/foundation/RunHelper.h"
 #include "library/results/LogisticAnalysisPresenter.h"
 #include "library/results/ResultsText.h"
+#include "platform/logreg/AnalysisViews.h"
 #include "platform/core/runfile/keys/Fitness.h"
 #include "tests/support/MissingSamples.h"
 
 #include <cmath>
+#include <limits>
 #include <memory>
+#include <random>
 
 using namespace resultstest;
 using results::AnalysisChartId;
@@ -388,5 +391,85 @@ TEST(AnalysisPresenterStop, AStoppedTestShowsWhyAndLeavesTheRunAsItWas)
         for (int t = 0; t < int(AnalysisTableId::Count); ++t)
             EXPECT_EQ(presenter.Table(AnalysisTableId(t)).CopyText(), direct.Table(AnalysisTableId(t)).CopyText()) << t;
         EXPECT_EQ(presenter.SummaryText(), direct.SummaryText());
+    }
+}
+
+namespace {
+
+// Records enough for the figures to ask inside their views: the test
+// delivers them after one question, as the engine's does after its last.
+bool ManyRecordsThroughTheRunner(IRun&, long, std::vector<double>& targets, std::vector<double>& outputs,
+                                 const runner::DLLcomm::EngineRunner& engineRunner)
+{
+    bool stopped = false;
+    const auto work = [&](const work::ContinueCallback& goOn) {
+        if (goOn && !goOn()) {
+            stopped = true;
+            return;
+        }
+        std::mt19937 random(5);
+        for (std::size_t i = 0; i < 3 * logreg::kRecordsPerQuestion + 9; ++i) {
+            outputs.push_back(double(random() % 2001) / 500 - 2);
+            targets.push_back(random() % 3 == 0 ? 1.0 : 0.0);
+        }
+    };
+    if (engineRunner)
+        engineRunner(work);
+    else
+        work({});
+    return !stopped;
+}
+
+} // namespace
+
+// The figures of many records stopped at questions spread over all they ask
+// (the curve's sort, the threshold's, each view's passes over the records):
+// nothing is shown but why, the run and its model stay as they were, and the
+// set chosen again shows what an analysis nothing stopped shows.
+TEST(AnalysisPresenterStop, FiguresOfManyRecordsStoppedAnywhereLeaveTheRunAsItWas)
+{
+    FixedModelSample sample;
+    if (!sample.OpenPlainLogistic())
+        MRVN_SAMPLES_NOT_BUILT();
+    StoppingView counting;
+    counting.StopAt = std::numeric_limits<int>::max(); // counts every question, answers yes
+    results::LogisticAnalysisPresenter whole(
+        counting, sample.Run, results::LogisticAnalysisPresenter::StoppableOutputs(&ManyRecordsThroughTheRunner));
+    ASSERT_TRUE(whole.Analyse());
+    const int asked = counting.Asked;
+    ASSERT_GT(asked, 40) << "the figures ask as they go through the records";
+
+    const double threshold = sample.Model->RoundingThreshold();
+    const bool changed = sample.Run->Changed();
+    const QVariant chosen = foundation::RunHelper::GetParam(QLatin1String(keys::kLrDataSet), sample.Run.get(), -1);
+    for (int k = 0; k <= 12; ++k) {
+        const int stopAt = 2 + (asked - 2) * k / 12;
+        SCOPED_TRACE(testing::Message() << "no from question " << stopAt << " of " << asked);
+        StoppingView view;
+        view.StopAt = stopAt;
+        results::LogisticAnalysisPresenter presenter(
+            view, sample.Run, results::LogisticAnalysisPresenter::StoppableOutputs(&ManyRecordsThroughTheRunner));
+        EXPECT_FALSE(presenter.Analyse());
+        EXPECT_TRUE(presenter.Stopped());
+        EXPECT_TRUE(presenter.SummaryShown().contains(QStringLiteral("was stopped")))
+            << presenter.SummaryShown().toStdString();
+        for (int t = 0; t < int(AnalysisTableId::Count); ++t)
+            EXPECT_TRUE(presenter.Table(AnalysisTableId(t)).Rows.empty()) << t;
+        for (int c = 0; c < int(AnalysisChartId::Count); ++c)
+            EXPECT_TRUE(presenter.Chart(AnalysisChartId(c)).empty()) << c;
+        EXPECT_TRUE(presenter.RocCurve().X.empty());
+        EXPECT_EQ(sample.Model->RoundingThreshold(), threshold);
+        EXPECT_EQ(sample.Run->Changed(), changed);
+        EXPECT_EQ(foundation::RunHelper::GetParam(QLatin1String(keys::kLrDataSet), sample.Run.get(), -1), chosen);
+
+        view.StopAt = 0;
+        presenter.ChooseDataSet(presenter.DataSetShown());
+        ASSERT_TRUE(presenter.Analysed());
+        EXPECT_EQ(presenter.Area(), whole.Area());
+        EXPECT_EQ(presenter.YoudenThreshold(), whole.YoudenThreshold());
+        EXPECT_EQ(presenter.RocCurve().X, whole.RocCurve().X);
+        for (int t = 0; t < int(AnalysisTableId::Count); ++t)
+            EXPECT_EQ(presenter.Table(AnalysisTableId(t)).CopyText(), whole.Table(AnalysisTableId(t)).CopyText()) << t;
+        EXPECT_EQ(presenter.SummaryText(), whole.SummaryText());
     }
 }

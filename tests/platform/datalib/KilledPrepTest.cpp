@@ -1,10 +1,15 @@
 // A data-preparation operation whose process is killed (SIGKILL) in the middle
 // of its work on a run of 100,000 records leaves a run file that opens, through
 // the program's own opening, with its data as they were before or as the
-// finished operation leaves them: never anything between.
+// finished operation leaves them: never anything between. Killed once its work
+// is committed and before the tables it replaced are dropped, the file holds
+// those tables beside the new ones: the run opens as the finished operation
+// leaves it, without them.
 #include "DataFileFixture.h"
 #include "RunContent.h"
 
+#include "platform/core/runfile/ReplacedTables.h"
+#include "platform/datalib/Classes.h"
 #include "platform/datalib/Normalize.h"
 #include "platform/datalib/Partition.h"
 
@@ -36,18 +41,35 @@ using Operation = std::function<long(const std::string& path, const datalib::Pro
 struct Case {
     const char* Name;
     Operation Run;
+    // Whether it replaces tables of the run (a first normalisation keeps
+    // the old tables as their Backup twins).
+    bool Replaces;
 };
 
 const Case kOperations[] = {
     {"normalising",
      [](const std::string& path, const datalib::ProgressCallback& progress) {
          return datalib::NormalizeDataSets(progress, {}, path, datalib::normalization::kStandardize, true, 0, 1);
-     }},
+     },
+     false},
     {"partitioning",
      [](const std::string& path, const datalib::ProgressCallback& progress) {
          return datalib::PartitionDataSets(path, 60000, 40000, datalib::kRandomShuffle, 7, progress, {});
-     }},
+     },
+     true},
+    {"discretising",
+     [](const std::string& path, const datalib::ProgressCallback& progress) {
+         return datalib::ChangeDiscretization(path, datalib::kMedian, 0.0, progress, {});
+     },
+     true},
 };
+
+// The tables set aside in the file at `path`, read as it is.
+std::vector<std::string> SetAside(const std::string& path)
+{
+    runfile::SqliteDb db(path, runfile::SqliteDb::Mode::ReadOnly);
+    return runfile::ReplacedTables(db);
+}
 
 // How the parent stops the child: when the child reports its `progressCall`-th
 // progress (the child then waits inside the operation), or when `afterMs` have
@@ -142,10 +164,12 @@ TEST_F(KilledPrepTest, AKilledOperationLeavesTheRunAsBeforeOrAsAfterNeverBetween
         ASSERT_NE(before, after);
         ASSERT_GT(calls, 1);
 
-        // Inside its steps (the child waits there), and at moments of its
-        // run that may fall anywhere, the commit included.
+        // Inside its steps (the child waits there), at its last progress
+        // call (the work is committed then, the old tables not dropped yet),
+        // and at moments of its run that may fall anywhere, the commit
+        // included.
         const KillPoint points[] = {
-            {1, 0}, {calls / 2, 0}, {calls - 1, 0}, {0, ms * 0.5}, {0, ms * 0.95},
+            {1, 0}, {calls / 2, 0}, {calls - 1, 0}, {calls, 0}, {0, ms * 0.5}, {0, ms * 0.95},
         };
         int killed = 0, unchanged = 0;
         for (const KillPoint& point : points) {
@@ -154,11 +178,18 @@ TEST_F(KilledPrepTest, AKilledOperationLeavesTheRunAsBeforeOrAsAfterNeverBetween
             fs::copy_file(original, m_path, fs::copy_options::overwrite_existing);
             fs::remove(m_path + "-journal");
             killed += RunAndKill(op.Run, m_path, point, scratch.string()) ? 1 : 0;
+            if (point.ProgressCall == calls) {
+                EXPECT_EQ(op.Replaces, !SetAside(m_path).empty()) << "killed once committed, the old tables were "
+                                                                     "not left to drop";
+            }
             const std::string opened = OpenedContent(m_path);
             EXPECT_TRUE(opened == before || opened == after) << "the run holds neither its old nor its new data";
             unchanged += opened == before ? 1 : 0;
             if (point.ProgressCall == 1) {
                 EXPECT_EQ(before, opened) << "killed at its first step, the operation changed the run";
+            }
+            if (point.ProgressCall == calls) {
+                EXPECT_EQ(after, opened) << "killed once committed, the run does not open as the operation left it";
             }
         }
         EXPECT_GE(killed, 3) << "the operation ended before it could be killed";

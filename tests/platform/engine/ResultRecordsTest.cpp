@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
+#include <map>
+#include <random>
 #include <vector>
 
+#include "platform/engine/SortHelpers.h"
 #include "platform/engine/Statistics.h"
 
 namespace {
@@ -110,6 +115,94 @@ TEST(ResultRecords, RocCurveOfAKnownRanking)
     std::vector<double> shortX(4);
     EXPECT_EQ(CalculateROCDuringRun(4, 1, 2, model, targets, shortX, y, area), -1);
     EXPECT_EQ(CalculateROCDuringRun(2, 1, 2, model, std::vector<double>{1, 1}, x, y, area), -1) << "one class";
+}
+
+// A set long enough for the sort that asks, with many ties across the
+// classes (-0 and +0 among them): the area is the chance that a positive
+// outranks a negative (a tie counting half), and after each value's records
+// the curve stands at the shares of negatives and positives at or above it.
+// A no at any of the sort's questions answers kRocStopped; once more than it
+// asks, the same curve.
+TEST(ResultRecords, ALongRocCurveMatchesItsRankCountsAndStopsAtAnyQuestion)
+{
+    const std::size_t n = 3 * kRadixFrom + 11;
+    const double values[] = {-2.5, -1, -0.0, 0.0, 0.25, 1e-300, 3, 1e6};
+    std::mt19937 random(7);
+    std::vector<double> model(n), targets(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        model[i] = values[random() % std::size(values)] + (i % 5 == 0 ? double(random() % 1000) / 8 : 0.0);
+        targets[i] = random() % 3 == 0 ? 4.0 : 1.0; // positives: the largest target
+    }
+    std::vector<double> x(n + 1), y(n + 1);
+    double area = 0;
+    long asked = 0;
+    ASSERT_EQ(CalculateROCDuringRun(long(n), 4.0, 0, model, targets, x, y, area, [&] { return ++asked > 0; }), 0);
+
+    std::vector<double> positives, negatives;
+    for (std::size_t i = 0; i < n; ++i)
+        (targets[i] == 4.0 ? positives : negatives).push_back(model[i]);
+    double wins = 0;
+    for (double p : positives)
+        for (double q : negatives)
+            wins += p > q ? 1.0 : p == q ? 0.5 : 0.0;
+    EXPECT_NEAR(area, wins / double(positives.size() * negatives.size()), 1e-12);
+
+    // Per distinct value (-0 == +0), the records at or above it.
+    std::map<double, std::pair<long, long>, std::greater<>> atOrAbove; // value -> (negatives, positives)
+    for (std::size_t i = 0; i < n; ++i) {
+        auto& counts = atOrAbove[model[i] == 0 ? 0.0 : model[i]];
+        (targets[i] == 4.0 ? counts.second : counts.first) += 1;
+    }
+    long fp = 0, tp = 0;
+    for (const auto& [value, counts] : atOrAbove) {
+        fp += counts.first;
+        tp += counts.second;
+        const std::size_t point = std::size_t(fp + tp);
+        EXPECT_DOUBLE_EQ(x[point], double(fp) / double(negatives.size())) << value;
+        EXPECT_DOUBLE_EQ(y[point], double(tp) / double(positives.size())) << value;
+    }
+    for (std::size_t j = 1; j <= n; ++j)
+        ASSERT_TRUE(x[j] >= x[j - 1] && y[j] >= y[j - 1]) << j;
+
+    ASSERT_GT(asked, 1) << "the sort of a long set asks between its steps";
+    for (long stopAt = 1; stopAt <= asked + 1; ++stopAt) {
+        SCOPED_TRACE(stopAt);
+        long questions = 0;
+        std::vector<double> sx(n + 1), sy(n + 1);
+        double sArea = -1;
+        const long code =
+            CalculateROCDuringRun(long(n), 4.0, 0, model, targets, sx, sy, sArea, [&] { return ++questions < stopAt; });
+        if (stopAt <= asked) {
+            EXPECT_EQ(code, kRocStopped);
+            EXPECT_EQ(questions, stopAt) << "asked again after a no";
+        } else {
+            EXPECT_EQ(code, 0);
+            EXPECT_EQ(sx, x);
+            EXPECT_EQ(sy, y);
+            EXPECT_EQ(sArea, area);
+        }
+    }
+}
+
+// A value that is not a number makes a step of its own; the curve still
+// ends at (1, 1), on a short set and on one long enough for the radix sort.
+TEST(ResultRecords, RocCurveWithAValueThatIsNotANumberEnds)
+{
+    for (const std::size_t n : {std::size_t{6}, 2 * kRadixFrom}) {
+        SCOPED_TRACE(n);
+        std::vector<double> model(n), targets(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            model[i] = double(i % 4);
+            targets[i] = double(i % 2);
+        }
+        model[n / 2] = std::numeric_limits<double>::quiet_NaN();
+        std::vector<double> x(n + 1), y(n + 1);
+        double area = 0;
+        ASSERT_EQ(CalculateROCDuringRun(long(n), 1, 0, model, targets, x, y, area), 0);
+        EXPECT_EQ(x[n], 1.0);
+        EXPECT_EQ(y[n], 1.0);
+        EXPECT_TRUE(std::isfinite(area));
+    }
 }
 
 TEST(ResultRecords, StatsFillOnlyTheirElements)

@@ -7,6 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <map>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -282,6 +288,183 @@ TEST(LogisticAnalysisViews, StatisticsOfTheModel)
         EXPECT_TRUE(std::isfinite(s.Value)) << s.Name;
         if (s.Name == "Gini Coefficient" || s.Name == "Pseudo R-square") {
             EXPECT_EQ(s.Value, 0.0) << s.Name;
+        }
+    }
+}
+
+// Many records, outputs drawn from a few values with a spread of others and
+// both classes in every value: long enough for several runs of the sorts.
+struct ManyRecords {
+    std::vector<double> Outputs, Targets;
+    explicit ManyRecords(std::size_t n)
+    {
+        const double values[] = {-1.5, -0.25, 0, 0.5, 2};
+        std::mt19937 random(11);
+        for (std::size_t i = 0; i < n; ++i) {
+            Outputs.push_back(i % 7 == 0 ? double(random() % 4001) / 1000 - 2 : values[random() % std::size(values)]);
+            Targets.push_back(random() % 5 < 2 ? 1.0 : 0.0);
+        }
+    }
+    logreg::AnalysisInput Input() const
+    {
+        logreg::AnalysisInput input;
+        input.Outputs = Outputs;
+        input.Targets = Targets;
+        input.Slope = 1.5;
+        input.Intercept = -0.5;
+        input.Threshold = 0.25;
+        input.Quantiles = 10;
+        return input;
+    }
+};
+
+// Records of equal probability keep the data set's order across the runs
+// the ranking sorts and merges: for each output, the classes come in the
+// order the records hold them, the outputs from the highest down.
+TEST(LogisticAnalysisViews, RankingManyRecordsKeepsTiesInRecordOrder)
+{
+    const ManyRecords many(3 * logreg::kRecordsPerQuestion + 77);
+    const auto ranked = logreg::RankRecords(many.Input());
+    ASSERT_EQ(ranked.size(), many.Outputs.size());
+    std::map<double, std::vector<bool>, std::greater<>> inRecordOrder; // output -> classes
+    for (std::size_t i = 0; i < many.Outputs.size(); ++i)
+        inRecordOrder[many.Outputs[i]].push_back(many.Targets[i] == 1.0);
+    std::size_t at = 0;
+    for (const auto& [output, classes] : inRecordOrder) {
+        SCOPED_TRACE(output);
+        ASSERT_LE(at + classes.size(), ranked.size());
+        for (std::size_t k = 0; k < classes.size(); ++k, ++at) {
+            ASSERT_EQ(ranked[at].Output, output) << at;
+            ASSERT_EQ(ranked[at].Positive, classes[k]) << at;
+        }
+    }
+    for (std::size_t i = 1; i < ranked.size(); ++i)
+        ASSERT_GE(ranked[i - 1].Probability, ranked[i].Probability) << i;
+}
+
+// The curve of many records with ties: its area is the chance that a
+// positive outranks a negative, a tie counting half.
+TEST(LogisticAnalysisViews, RocOfManyRecordsMatchesTheirRankCounts)
+{
+    const ManyRecords many(2 * logreg::kRecordsPerQuestion + 5);
+    const auto roc = logreg::Roc(many.Input());
+    ASSERT_TRUE(roc.Ok);
+    std::map<double, std::pair<double, double>> byOutput; // output -> (negatives, positives)
+    double positives = 0, negatives = 0;
+    for (std::size_t i = 0; i < many.Outputs.size(); ++i) {
+        const bool positive = many.Targets[i] == 1.0;
+        (positive ? byOutput[many.Outputs[i]].second : byOutput[many.Outputs[i]].first) += 1;
+        (positive ? positives : negatives) += 1;
+    }
+    // Each output's positives beat the negatives below it and tie with its own.
+    double wins = 0, below = 0;
+    for (const auto& [output, counts] : byOutput) {
+        wins += counts.second * (below + counts.first / 2);
+        below += counts.first;
+    }
+    EXPECT_NEAR(roc.Area, wins / (positives * negatives), 1e-12);
+    EXPECT_EQ(roc.Points.size(), byOutput.size() + 1);
+    EXPECT_EQ(roc.Points.back().FalsePositiveRate, 1.0);
+    EXPECT_EQ(roc.Points.back().TruePositiveRate, 1.0);
+}
+
+// An output that is not a number makes a point of its own: the curve ends.
+TEST(LogisticAnalysisViews, RocWithAnOutputThatIsNotANumberEnds)
+{
+    const std::vector<double> outputs{0.9, std::numeric_limits<double>::quiet_NaN(), 0.1, 0.5};
+    const std::vector<double> targets{1, 0, 0, 1};
+    logreg::AnalysisInput input;
+    input.Outputs = outputs;
+    input.Targets = targets;
+    const auto roc = logreg::Roc(input);
+    ASSERT_TRUE(roc.Ok);
+    EXPECT_EQ(roc.Points.size(), 5u);
+    EXPECT_EQ(roc.Points.back().FalsePositiveRate, 1.0);
+    EXPECT_EQ(roc.Points.back().TruePositiveRate, 1.0);
+}
+
+// Every view of many records asks its question as it goes through them (at
+// least once per kRecordsPerQuestion records), gives with its questions
+// answered yes what it gives unasked, and a no at any of its questions ends
+// it at once by throwing Stopped, asking nothing more.
+TEST(LogisticAnalysisViews, ViewsOfManyRecordsAskAsTheyGoAndStopAtAnyQuestion)
+{
+    const ManyRecords many(5 * logreg::kRecordsPerQuestion + 123);
+    // Each view as text of its figures (rows of numbers without padding: their bytes).
+    const auto text = [](const auto& rows) {
+        std::string out;
+        for (const auto& row : rows) {
+            const auto* bytes = reinterpret_cast<const unsigned char*>(&row);
+            out.append(bytes, bytes + sizeof(row));
+        }
+        return out;
+    };
+    const auto confusion = [](const logreg::ConfusionView& c) {
+        return std::to_string(c.TP) + " " + std::to_string(c.TN) + " " + std::to_string(c.FP) + " "
+               + std::to_string(c.FN);
+    };
+    struct View {
+        const char* Name;
+        std::function<std::string(const logreg::AnalysisInput&)> Run;
+    };
+    const View views[] = {
+        {"ranking",
+         [&](const logreg::AnalysisInput& in) {
+             std::string out;
+             for (const auto& r : logreg::RankRecords(in))
+                 out += std::to_string(r.Output) + (r.Positive ? "+" : "-");
+             return out;
+         }},
+        {"quantile table", [&](const logreg::AnalysisInput& in) { return text(logreg::QuantileTable(in)); }},
+        {"quantile regression",
+         [&](const logreg::AnalysisInput& in) {
+             const auto r = logreg::RegressQuantiles(in);
+             return text(r.Rows) + std::to_string(r.Slope) + std::to_string(r.Intercept);
+         }},
+        {"logistic fit",
+         [&](const logreg::AnalysisInput& in) {
+             const auto f = logreg::FitView(in);
+             return text(f.Curve) + std::to_string(f.LogLikelihood) + std::to_string(f.PseudoRSquare);
+         }},
+        {"ROC curve",
+         [&](const logreg::AnalysisInput& in) {
+             const auto r = logreg::Roc(in);
+             return text(r.Points) + std::to_string(r.Area) + std::to_string(r.Ks);
+         }},
+        {"confusion at the threshold",
+         [&](const logreg::AnalysisInput& in) { return confusion(logreg::ConfusionAtThreshold(in)); }},
+        {"confusion at a probability",
+         [&](const logreg::AnalysisInput& in) { return confusion(logreg::ConfusionAtProbability(in, 0.4)); }},
+        {"cutoff points",
+         [&](const logreg::AnalysisInput& in) {
+             std::string out;
+             for (const auto& row : logreg::CutoffPoints(in))
+                 out += std::to_string(row.Cutoff) + confusion(row.Counts);
+             return out;
+         }},
+        {"gains and lift", [&](const logreg::AnalysisInput& in) { return text(logreg::GainsAndLift(in)); }},
+        {"statistics",
+         [&](const logreg::AnalysisInput& in) {
+             std::string out;
+             for (const auto& st : logreg::Statistics(in))
+                 out += st.Name + std::to_string(st.Value);
+             return out;
+         }},
+    };
+    for (const View& view : views) {
+        SCOPED_TRACE(view.Name);
+        const std::string unasked = view.Run(many.Input());
+        auto input = many.Input();
+        long asked = 0;
+        input.GoOn = [&] { return ++asked > 0; };
+        EXPECT_EQ(view.Run(input), unasked);
+        EXPECT_GE(asked, long(many.Outputs.size() / logreg::kRecordsPerQuestion));
+        for (const long stopAt : {1L, 2L, asked / 2, asked - 1, asked}) {
+            SCOPED_TRACE(stopAt);
+            long questions = 0;
+            input.GoOn = [&] { return ++questions < stopAt; };
+            EXPECT_THROW(view.Run(input), logreg::Stopped);
+            EXPECT_EQ(questions, stopAt) << "asked again after a no";
         }
     }
 }
