@@ -44,7 +44,11 @@
 // a copy of the run as it was made, without statistics or models; the records chart's also cancelled after
 // --prep-cancel-after; then every chart of the panel picked in turn with the options that may read the data
 // again, and the bivariate line picked again and cancelled); the run "classes3" goes only through the steps on
-// its data (it can't evolve in a two-class problem); --generations sets the overhead run's length (default 20);
+// its data (it can't evolve in a two-class problem); missing (Data > Map Missing Values on the run "missing", a
+// function-finding run of `records` x `columns` whose first five inputs miss every tenth value, made only when
+// --runs names it: the statistics of the variables cancelled after --prep-cancel-after, then the dialog opened
+// and closed with its Cancel, then opened again and closed with OK after the average was chosen, the opening and
+// each closing measured as steps); --generations sets the overhead run's length (default 20);
 // --stop-after=MS
 // when Test All's Stop is clicked
 // after the click on Test All (default 1500: while a large run's records are
@@ -108,6 +112,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QTableWidget>
 #include <QDir>
 #include <QAction>
 #include <QElapsedTimer>
@@ -310,15 +315,21 @@ private:
 
 double Mb(long kb) { return kb / 1024.0; }
 
+// The inputs of the run "missing" that miss values.
+constexpr int kMissingInputs = 5;
+
 // Writes a run made from the default run of its kind and random data:
 // `columns` - 1 inputs uniform in [-100, 100] and the response, a sum of a
 // few inputs (function finding) or a class from their sign
 // (classification); the training records' inputs, with their names, go to
-// `path`.csv for scoring to a file.
+// `path`.csv for scoring to a file; the first `missingInputs` inputs miss
+// every tenth value.
 void MakeRun(const QString& templatePath, const QString& path, int records, int columns, bool classes,
-             bool logistic = false, int classCount = 2)
+             bool logistic = false, int classCount = 2, int missingInputs = 0)
 {
     testsupport::GeneratedRun spec;
+    spec.MissingInputs = missingInputs;
+    spec.MissingEvery = missingInputs > 0 ? 10 : 0;
     spec.Records = records;
     spec.Inputs = columns - 1;
     spec.Range = 100.0;
@@ -1463,6 +1474,51 @@ public:
         }
     }
 
+    // Data > Map Missing Values on a run with missing values: the
+    // statistics of its variables cancelled from their wait form (the
+    // dialog does not show), then the dialog opened (to the dialog shown)
+    // and closed with its Cancel, then opened again and closed with OK
+    // after the average of the first variable was chosen; the opening and
+    // the closing each a step.
+    void MissingMapping(int cancelAfterMs)
+    {
+        DataCommand(
+            "Map Missing Values, Cancel", cmd::kMapMissingValues,
+            [](QDialog& dialog) { Click(dialog, "CancelButton"); }, cancelAfterMs);
+        const auto chooseAverage = [](QDialog& dialog) {
+            if (auto* table = Child<QTableWidget>(dialog, "rcMappings"))
+                if (auto* type = qobject_cast<QComboBox*>(table->cellWidget(0, 3))) {
+                    const int average = type->findText(QStringLiteral("Average"));
+                    type->setCurrentIndex(average);
+                    emit type->activated(average);
+                }
+            Click(dialog, "OKButton");
+        };
+        const struct {
+            const char* Closing;
+            std::function<void(QDialog&)> Answer;
+        } closings[] = {
+            {"Map Missing Values: its Cancel", [](QDialog& dialog) { Click(dialog, "CancelButton"); }},
+            {"Map Missing Values: Average, OK", chooseAverage},
+        };
+        const std::function<void(QDialog&)> shown = document::Base::ShowDialog();
+        for (const auto& closing : closings) {
+            document::Base::ShowDialog() = [this, &closing](QDialog& dialog) {
+                dialog.show();
+                QApplication::processEvents();
+                End();
+                Begin(closing.Closing);
+                closing.Answer(dialog);
+            };
+            QApplication::processEvents();
+            Begin("Map Missing Values: to the dialog");
+            Execute(cmd::kMapMissingValues);
+            QApplication::processEvents();
+            End();
+        }
+        document::Base::ShowDialog() = shown;
+    }
+
     // Data > Normalize: standardised, undone, then standardised and
     // cancelled.
     void Normalise(int cancelAfterMs)
@@ -1696,10 +1752,17 @@ int main(int argc, char* argv[])
     const QString classes3 = dir + QStringLiteral("/classes3.gep");
     if (runs.count("classes3"))
         chosen.push_back({"classes3", classes3, records * 11.0 * 8 / 1048576.0});
+    // Only when asked for: the missing-values mapping needs missing values.
+    const QString missing = dir + QStringLiteral("/missing.gep");
+    if (runs.count("missing"))
+        chosen.push_back({"missing", missing, records * double(columns) * 8 / 1048576.0});
     QElapsedTimer making;
     making.start();
     for (const BenchRun& run : chosen)
-        if (run.Path == large)
+        if (run.Path == missing)
+            MakeRun(QStringLiteral(MRVN_BIN_DIR "/templates/FF_1_3.db"), missing, records, columns, false, false, 2,
+                    kMissingInputs);
+        else if (run.Path == large)
             MakeRun(QStringLiteral(MRVN_BIN_DIR "/templates/FF_1_3.db"), large, records, columns, false);
         else if (run.Path == logistic)
             MakeRun(QStringLiteral(MRVN_BIN_DIR "/templates/FF_1_3.db"), logistic, records, 11, true, true);
@@ -1723,6 +1786,9 @@ int main(int argc, char* argv[])
             std::printf(" %d x 11 logistic regression;", records);
         else if (run.Path == classes3)
             std::printf(" %d x 11 classification of three classes;", records);
+        else if (run.Path == missing)
+            std::printf(" %d x %d function finding, %d inputs missing every tenth value;", records, columns,
+                        kMissingInputs);
         else
             std::printf(" %d x 11 classification;", classRecords);
     if (wants("import"))
@@ -1802,6 +1868,8 @@ int main(int argc, char* argv[])
             bench.Merge(prepCancelAfterMs);
         if (wants("delete"))
             bench.DeleteRecords(prepCancelAfterMs);
+        if (wants("missing") && run.Path == missing)
+            bench.MissingMapping(prepCancelAfterMs);
         if (wants("save"))
             bench.Save(run.Path);
         // Last: it closes the run and opens a copy of it as it was made
