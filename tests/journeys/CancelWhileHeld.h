@@ -1,0 +1,89 @@
+#pragma once
+// Cancelling long work from its form while the work runs: the work is held
+// at a share it tells until the Cancel was clicked on the window's thread.
+#include "library/foundation/frmWait.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+namespace journeys {
+
+// Holds the work at the first share it tells from `from` on, below the
+// whole, until the Cancel that `cancel` finds (null while none shows) was
+// clicked on the window's thread, so that the click lands while the work
+// runs; counts the window's turns meanwhile. `probe` is the work's progress
+// probe.
+class CancelWhileHeld {
+public:
+    CancelWhileHeld(std::function<void(double)>& probe, std::function<QAbstractButton*()> cancel, double from = 0.0)
+        : m_probe(probe)
+        , m_cancel(std::move(cancel))
+    {
+        m_probe = [this, from](double share) {
+            if (share < from || share >= 1.0 || m_held.exchange(true))
+                return;
+            std::unique_lock lock(m_mutex);
+            m_clicked.wait_for(lock, std::chrono::seconds(60), [this] { return m_released; });
+        };
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            ++Turns;
+            if (Clicked || !m_held)
+                return;
+            if (QAbstractButton* button = m_cancel()) {
+                button->click();
+                Clicked = true;
+                Release();
+            }
+        });
+        m_timer.start();
+    }
+    ~CancelWhileHeld()
+    {
+        m_timer.stop();
+        Release();
+        m_probe = nullptr;
+    }
+    CancelWhileHeld(const CancelWhileHeld&) = delete;
+    CancelWhileHeld& operator=(const CancelWhileHeld&) = delete;
+
+    bool Held() const { return m_held; }
+    bool Clicked = false;
+    long Turns = 0;
+
+private:
+    void Release()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_released = true;
+        }
+        m_clicked.notify_all();
+    }
+
+    std::function<void(double)>& m_probe;
+    std::function<QAbstractButton*()> m_cancel;
+    std::atomic<bool> m_held{false};
+    std::mutex m_mutex;
+    std::condition_variable m_clicked;
+    bool m_released = false;
+    QTimer m_timer;
+};
+
+inline QAbstractButton* WaitFormCancel()
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* form = qobject_cast<foundation::frmWait*>(top); form && form->isVisible())
+            return form->findChild<QPushButton*>(QStringLiteral("cmdStop"));
+    return nullptr;
+}
+
+} // namespace journeys
