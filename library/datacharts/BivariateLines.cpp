@@ -15,7 +15,7 @@ constexpr int kRecordsPerStep = 1 << 15;
 // The share of the work the reading takes; the sort takes the rest.
 constexpr double kReadingShare = 0.6;
 
-double Scaled(double value, const std::optional<BivariateRequest::Extremes>& extremes)
+double Scaled(double value, const BivariateRequest::Extremes* extremes)
 {
     return extremes ? (value - extremes->Min) / (extremes->Max - extremes->Min) : value;
 }
@@ -32,8 +32,8 @@ bool ReadBivariateLines(const IDataSet& data, const BivariateRequest& request, B
     lines.Numbers.resize(size);
     lines.Ids.resize(size);
     const bool scaled = request.Extremes1 && request.Extremes2;
-    const std::optional<BivariateRequest::Extremes> extremes1 = scaled ? request.Extremes1 : std::nullopt;
-    const std::optional<BivariateRequest::Extremes> extremes2 = scaled ? request.Extremes2 : std::nullopt;
+    const BivariateRequest::Extremes* extremes1 = scaled ? &*request.Extremes1 : nullptr;
+    const BivariateRequest::Extremes* extremes2 = scaled ? &*request.Extremes2 : nullptr;
     for (int start = 0; start < n; start += kRecordsPerStep) {
         if (!work::GoOn(goOn))
             return false;
