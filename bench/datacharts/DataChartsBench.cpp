@@ -4,8 +4,9 @@
 //   (b) the histogram of 100,000 values in 1,000 bins, drawn at 1000 x 600;
 //   (c) the bivariate line chart of 100,000 records sorted by a variable,
 //       its window of 5,000 drawn;
-//   (d) the same on 1,000,000 records, as they are and normalised: what a
-//       scroll of the chart costs the window's thread on the largest runs.
+//   (d) the same on 1,000,000 records, as they are and normalised: the
+//       reading and sort (which the panel runs off the window's thread) and
+//       the drawing together.
 // Prints the median and the fastest of several repetitions in milliseconds.
 //   bench_datacharts [repetitions]
 
@@ -120,6 +121,12 @@ int main(int argc, char* argv[])
         chart->SetProperty(QStringLiteral("Variables"), QVariant::fromValue(datapanel::ColumnPair{0, 1}));
         Report(name, repetitions, [&] {
             chart->Clear();
+            // The panel has the chart's reading of the whole data set run
+            // before it draws.
+            if (const auto preparation = chart->PreparationNeeded(records, settings)) {
+                preparation->Run({}, {});
+                chart->TakePreparation(preparation);
+            }
             chart->ShowData(&records, settings);
             (void)chart->Control().RenderImage(QSize(1000, 600));
         });
@@ -142,7 +149,12 @@ int main(int argc, char* argv[])
                           : "(d) bivariate line, 1,000,000 records sorted, shown and drawn",
                std::max(3, repetitions / 3), [&] {
                    chart->Clear();
-                   chart->ShowData(&million, Settings({{datapanel::dcsLine1, 0}, {datapanel::dcsLine2, 1}}));
+                   const auto settings = Settings({{datapanel::dcsLine1, 0}, {datapanel::dcsLine2, 1}});
+                   if (const auto preparation = chart->PreparationNeeded(million, settings)) {
+                       preparation->Run({}, {});
+                       chart->TakePreparation(preparation);
+                   }
+                   chart->ShowData(&million, settings);
                    (void)chart->Control().RenderImage(QSize(1000, 600));
                });
     }

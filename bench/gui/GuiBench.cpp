@@ -42,7 +42,8 @@
 // others to their end), statcharts (on the large run: the Data panel's records chart and bivariate line
 // shown normalised and the record scatter plot against the global centroid, after every other step, each on
 // a copy of the run as it was made, without statistics or models; the records chart's also cancelled after
-// --prep-cancel-after), commands (only when
+// --prep-cancel-after; then every chart of the panel picked in turn with the options that may read the data
+// again, and the bivariate line picked again and cancelled), commands (only when
 // named, after every other step of a run but statcharts, as it changes the run: the other commands of the menus
 // whose work grows with the records, each a step timed to its return and 300 ms after it: the report, the
 // validation set's view and Copy, the Results panel's curve fitting and statistics, its table sorted by each entry
@@ -57,8 +58,12 @@
 // accepted where the command's work follows its OK), series (on the run "series", a time series of `records`
 // values made only when --runs names it: the Predictions panel, the embedding dimension and the delay time
 // changed on the Settings panel, the Predictions panel again); the run "classes3" goes only through the steps on
-// its data (it can't evolve in a two-class problem); --generations sets the overhead run's length
-// (default 20); --stop-after=MS
+// its data (it can't evolve in a two-class problem); missing (Data > Map Missing Values on the run "missing", a
+// function-finding run of `records` x `columns` whose first five inputs miss every tenth value, made only when
+// --runs names it: the statistics of the variables cancelled after --prep-cancel-after, then the dialog opened
+// and closed with its Cancel, then opened again and closed with OK after the average was chosen, the opening and
+// each closing measured as steps); --generations sets the overhead run's length (default 20);
+// --stop-after=MS
 // when Test All's Stop is clicked
 // after the click on Test All (default 1500: while a large run's records are
 // read; later, while the models are tested); --cancel-after=MS when
@@ -92,6 +97,7 @@
 #include "library/data/IDataPanelChartAdapter.h"
 #include "library/data/ctlData.h"
 #include "library/datasets/frmCalculateStats.h"
+#include "library/datasets/frmReadRecords.h"
 #include "library/results/LogisticAnalysis.h"
 #include "library/results/ctlResults.h"
 #include "interfaces/ProblemCategory.h"
@@ -122,6 +128,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QTableWidget>
 #include <QDir>
 #include <QAction>
 #include <QElapsedTimer>
@@ -326,15 +333,21 @@ private:
 
 double Mb(long kb) { return kb / 1024.0; }
 
+// The inputs of the run "missing" that miss values.
+constexpr int kMissingInputs = 5;
+
 // Writes a run made from the default run of its kind and random data:
 // `columns` - 1 inputs uniform in [-100, 100] and the response, a sum of a
 // few inputs (function finding) or a class from their sign
 // (classification); the training records' inputs, with their names, go to
-// `path`.csv for scoring to a file.
+// `path`.csv for scoring to a file; the first `missingInputs` inputs miss
+// every tenth value.
 void MakeRun(const QString& templatePath, const QString& path, int records, int columns, bool classes,
-             bool logistic = false, int classCount = 2)
+             bool logistic = false, int classCount = 2, int missingInputs = 0)
 {
     testsupport::GeneratedRun spec;
+    spec.MissingInputs = missingInputs;
+    spec.MissingEvery = missingInputs > 0 ? 10 : 0;
     spec.Records = records;
     spec.Inputs = columns - 1;
     spec.Range = 100.0;
@@ -888,6 +901,13 @@ public:
     };
     static void CancelStatsFormLater(int afterMs, FormCancel& cancel)
     {
+        CancelFormLater<datasets::frmCalculateStats>(afterMs, cancel);
+    }
+    // Clicks the Cancel of the first progress form of type Form that shows,
+    // `afterMs` after the step began or once its bar is full.
+    template <typename Form>
+    static void CancelFormLater(int afterMs, FormCancel& cancel)
+    {
         cancel.Poll = std::make_unique<QTimer>();
         cancel.Poll->setInterval(5);
         cancel.Clock.start();
@@ -899,7 +919,7 @@ public:
                 return;
             }
             for (QWidget* top : QApplication::topLevelWidgets()) {
-                auto* form = qobject_cast<datasets::frmCalculateStats*>(top);
+                auto* form = qobject_cast<Form*>(top);
                 if (!form || !form->isVisible())
                     continue;
                 if (cancel.Clock.elapsed() < afterMs && form->BarValue() < form->BarMaximum())
@@ -1047,6 +1067,94 @@ public:
                 Step("Data: the chart scrolled", [&] {
                     panel->hsChart->setValue(std::min(panel->hsChart->maximum(), panel->hsChart->value() + 1));
                 });
+        }
+        EveryChart(cancelAfterMs);
+    }
+
+    // Every chart the Data panel offers on the open run, picked in turn, and
+    // each of its options that may read the data again; the bivariate line
+    // also picked again and cancelled from its progress form (after
+    // `cancelAfterMs` at most 100 ms).
+    void EveryChart(int cancelAfterMs)
+    {
+        namespace slot = datapanel::chartslot;
+        struct Chart {
+            const char* Name;
+            bool Records;
+            int Slot;
+            std::vector<const char*> Options; // menu entries, each picked once
+        };
+        const Chart charts[] = {
+            {"sequential distribution", false, slot::kSequentialDistribution,
+             {"Show Stdev Lines (1 Sigma)", "Show Markers", "Show 500 Points"}},
+            {"bivariate line", false, slot::kBivariateLine,
+             {"Sort by X1", "Show Markers", "Show 500 Points", "Show Normalized [0, 1]"}},
+            {"histogram", false, slot::kHistogram, {"Show Labels"}},
+            {"scatter plot", false, slot::kScatterPlot, {"Show Regression Line", "Show 500 Points"}},
+            {"statistics", false, slot::kStatistics, {"Show Labels"}},
+            {"records chart", true, slot::kRecordSequence, {"Show Global Medoid", "Show Normalized [0, 1]"}},
+            {"record histogram", true, slot::kRecordHistogram, {"Show Labels"}},
+            {"record scatter", true, slot::kRecordScatterPlot, {"Show Regression Line"}},
+        };
+        Execute(cmd::kTrainingData);
+        auto* panel = qobject_cast<datapanel::ctlData*>(PanelOf(document::Base::Data));
+        if (!panel) {
+            std::printf("    (no Data panel)\n");
+            return;
+        }
+        for (const Chart& c : charts) {
+            auto* type =
+                panel->findChild<QRadioButton*>(c.Records ? QStringLiteral("optChartType1") : QStringLiteral("optChartType0"));
+            if (type && !type->isChecked())
+                Step(c.Records ? "Data: records charts" : "Data: variables charts", [&] { type->click(); });
+            QComboBox* list = c.Records ? panel->cmbChartsRecords : panel->cmbCharts;
+            const int index = list->findData(QVariant::fromValue(static_cast<qlonglong>(c.Slot)));
+            if (index < 0) {
+                std::printf("    (no %s chart)\n", c.Name);
+                continue;
+            }
+            const auto choose = [list, index] {
+                list->setCurrentIndex(index);
+                emit list->activated(index);
+            };
+            const std::string picked = std::string("Data: ") + c.Name + " picked";
+            Step(picked.c_str(), choose);
+            QWidget* chart = panel->findChild<QWidget*>(QStringLiteral("ChartControl%1").arg(c.Slot));
+            if (!chart || panel->Presenter().ChartKind() != c.Slot) {
+                std::printf("    (the %s chart did not show)\n", c.Name);
+                continue;
+            }
+            const auto popUp = [chart] { emit chart->customContextMenuRequested(QPoint(10, 10)); };
+            for (const char* option : c.Options) {
+                const std::string name = std::string("Data: ") + c.Name + ", " + option;
+                bool found = true;
+                Step(name.c_str(), [&] { found = popupmenus::Pick(popUp, {QString::fromLatin1(option)}).Found; });
+                if (!found)
+                    std::printf("    (no entry %s)\n", option);
+            }
+            if (panel->hsChart->isVisible()) {
+                const std::string name = std::string("Data: ") + c.Name + " scrolled";
+                Step(name.c_str(), [&] {
+                    panel->hsChart->setValue(std::min(panel->hsChart->maximum(), panel->hsChart->value() + 1));
+                });
+            }
+            if (c.Slot == slot::kBivariateLine) {
+                FormCancel cancel;
+                qint64 endedAt = -1;
+                Step("Data: bivariate line picked again, Cancel", [&] {
+                    CancelFormLater<datasets::frmReadRecords>(std::min(cancelAfterMs, 100), cancel);
+                    choose();
+                    endedAt = cancel.Clock.elapsed();
+                });
+                cancel.Poll.reset();
+                if (cancel.ClickedAt >= 0)
+                    std::printf("    Cancel clicked at %.2f s, the form closed %lld ms later\n",
+                                cancel.ClickedAt / 1000.0,
+                                static_cast<long long>((cancel.ClosedAt < 0 ? endedAt : cancel.ClosedAt)
+                                                       - cancel.ClickedAt));
+                else
+                    std::printf("    (no form to cancel)\n");
+            }
         }
     }
 
@@ -1382,6 +1490,51 @@ public:
                     rows += data->Rows();
             std::printf("    records after the deletion: %ld\n", rows);
         }
+    }
+
+    // Data > Map Missing Values on a run with missing values: the
+    // statistics of its variables cancelled from their wait form (the
+    // dialog does not show), then the dialog opened (to the dialog shown)
+    // and closed with its Cancel, then opened again and closed with OK
+    // after the average of the first variable was chosen; the opening and
+    // the closing each a step.
+    void MissingMapping(int cancelAfterMs)
+    {
+        DataCommand(
+            "Map Missing Values, Cancel", cmd::kMapMissingValues,
+            [](QDialog& dialog) { Click(dialog, "CancelButton"); }, cancelAfterMs);
+        const auto chooseAverage = [](QDialog& dialog) {
+            if (auto* table = Child<QTableWidget>(dialog, "rcMappings"))
+                if (auto* type = qobject_cast<QComboBox*>(table->cellWidget(0, 3))) {
+                    const int average = type->findText(QStringLiteral("Average"));
+                    type->setCurrentIndex(average);
+                    emit type->activated(average);
+                }
+            Click(dialog, "OKButton");
+        };
+        const struct {
+            const char* Closing;
+            std::function<void(QDialog&)> Answer;
+        } closings[] = {
+            {"Map Missing Values: its Cancel", [](QDialog& dialog) { Click(dialog, "CancelButton"); }},
+            {"Map Missing Values: Average, OK", chooseAverage},
+        };
+        const std::function<void(QDialog&)> shown = document::Base::ShowDialog();
+        for (const auto& closing : closings) {
+            document::Base::ShowDialog() = [this, &closing](QDialog& dialog) {
+                dialog.show();
+                QApplication::processEvents();
+                End();
+                Begin(closing.Closing);
+                closing.Answer(dialog);
+            };
+            QApplication::processEvents();
+            Begin("Map Missing Values: to the dialog");
+            Execute(cmd::kMapMissingValues);
+            QApplication::processEvents();
+            End();
+        }
+        document::Base::ShowDialog() = shown;
     }
 
     // Data > Normalize: standardised, undone, then standardised and
@@ -1868,10 +2021,17 @@ int main(int argc, char* argv[])
     const QString classes3 = dir + QStringLiteral("/classes3.gep");
     if (runs.count("classes3"))
         chosen.push_back({"classes3", classes3, records * 11.0 * 8 / 1048576.0});
+    // Only when asked for: the missing-values mapping needs missing values.
+    const QString missing = dir + QStringLiteral("/missing.gep");
+    if (runs.count("missing"))
+        chosen.push_back({"missing", missing, records * double(columns) * 8 / 1048576.0});
     QElapsedTimer making;
     making.start();
     for (const BenchRun& run : chosen)
-        if (run.Path == large)
+        if (run.Path == missing)
+            MakeRun(QStringLiteral(MRVN_BIN_DIR "/templates/FF_1_3.db"), missing, records, columns, false, false, 2,
+                    kMissingInputs);
+        else if (run.Path == large)
             MakeRun(QStringLiteral(MRVN_BIN_DIR "/templates/FF_1_3.db"), large, records, columns, false);
         else if (run.Path == logistic)
             MakeRun(QStringLiteral(MRVN_BIN_DIR "/templates/FF_1_3.db"), logistic, records, 11, true, true);
@@ -1900,6 +2060,9 @@ int main(int argc, char* argv[])
             std::printf(" %d x 11 classification of three classes;", records);
         else if (run.Path == series)
             std::printf(" a time series of %d values;", records);
+        else if (run.Path == missing)
+            std::printf(" %d x %d function finding, %d inputs missing every tenth value;", records, columns,
+                        kMissingInputs);
         else
             std::printf(" %d x 11 classification;", classRecords);
     if (wants("import"))
@@ -1979,6 +2142,8 @@ int main(int argc, char* argv[])
             bench.Merge(prepCancelAfterMs);
         if (wants("delete"))
             bench.DeleteRecords(prepCancelAfterMs);
+        if (wants("missing") && run.Path == missing)
+            bench.MissingMapping(prepCancelAfterMs);
         if (wants("save"))
             bench.Save(run.Path);
         if (wants("series") && run.Path == series)

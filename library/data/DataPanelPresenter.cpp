@@ -323,6 +323,8 @@ void DataPanelPresenter::Dispose()
     m_sourceOfPartial.reset();
     m_withoutResponse.reset();
     m_statisticsWithheld.reset();
+    m_preparationWithheld.reset();
+    NewDataStamp();
     for (auto& pane : m_panes)
         pane.reset();
     ResetDataCaches();
@@ -404,12 +406,14 @@ void DataPanelPresenter::ReloadDataSet(bool immediately)
 
 void DataPanelPresenter::ClearDerivedVariablesCache()
 {
+    NewDataStamp();
     m_derived = {};
     m_originalAndDerived = {};
 }
 
 void DataPanelPresenter::ResetModelCaches()
 {
+    NewDataStamp();
     m_modelOutputs.clear();
     m_modelVariables.clear();
     m_historyModels.clear();
@@ -426,6 +430,7 @@ void DataPanelPresenter::ResetModelCaches()
 
 void DataPanelPresenter::ResetDataCaches()
 {
+    NewDataStamp();
     m_allVariables.clear();
     m_trainingAndValidation.reset();
     m_withoutResponse.reset();
@@ -716,6 +721,7 @@ void DataPanelPresenter::OnChartType(int type)
         return;
     ChartType = type == dcdRecords ? dcdRecords : dcdVariables;
     m_statisticsWithheld.reset();
+    m_preparationWithheld.reset();
     if (auto* adapter = PanelChartAdapter(ChartKind()))
         adapter->ClearRecordToPlot();
     Redraw(true, true, false);
@@ -730,6 +736,7 @@ void DataPanelPresenter::OnChartKind(int slot)
     else
         RecordsChart = slot;
     m_statisticsWithheld.reset();
+    m_preparationWithheld.reset();
     Redraw(false, false, false);
 }
 
@@ -945,6 +952,8 @@ void DataPanelPresenter::ShowDataSetErrors(const std::shared_ptr<IDataSet>& data
 void DataPanelPresenter::Redraw(bool resetPositions, bool resetBins, bool resetHighlight)
 {
     m_lastError.clear();
+    // The data is made again: the charts read it again.
+    NewDataStamp();
     SetSuspendEvents(true);
     try {
         m_viewed = GetViewedDataSet();
@@ -1022,6 +1031,7 @@ DataChartSettings DataPanelPresenter::FillChartSettings(IChartAdapter& adapter)
     }
     if (m_windowMoving)
         s[dcsWindowMoved] = true;
+    s[dcsDataStamp] = static_cast<qlonglong>(m_dataStamp);
     return s;
 }
 
@@ -1100,6 +1110,8 @@ void DataPanelPresenter::ShowChart()
     if (panelChart && chart) {
         panelChart->BeforeShowChart();
         const DataChartSettings settings = FillChartSettings(*chart);
+        if (!ProvideChartPreparation(k, *panelChart, data, settings))
+            return;
         panelChart->ShowData(data.get(), settings);
     }
     const long toPlot = chart ? chart->GetProperty(QStringLiteral("RecordsToPlot")).toLongLong() : 0;
@@ -1145,6 +1157,38 @@ void DataPanelPresenter::ProvideRecordStatistics(RecordStatisticsNeed need)
     // the user picks a chart or a chart's option.
     if (!completed || lacking(*shown))
         m_statisticsWithheld = holder;
+}
+
+bool DataPanelPresenter::ProvideChartPreparation(int slot, IDataPanelChartAdapter& chart,
+                                                 const std::shared_ptr<IDataSet>& data,
+                                                 const DataChartSettings& settings)
+{
+    if (!data)
+        return true;
+    const std::shared_ptr<IChartPreparation> preparation = chart.PreparationNeeded(*data, settings);
+    if (!preparation)
+        return true;
+    // As with the statistics, the cancel is noted on the view a filtered
+    // view filters, which outlives the redraws.
+    const std::shared_ptr<IDataSet> holder = m_viewed ? m_viewed : m_shown;
+    if (m_preparationWithheldSlot == slot && holder && m_preparationWithheld.lock() == holder)
+        return true;
+    const long stamp = m_dataStamp;
+    // Held while the window turns behind the progress form.
+    const std::shared_ptr<IDataSet> read = data;
+    const bool completed = m_view ? m_view->PrepareChart(*read, *preparation) : preparation->Run({}, {});
+    // A change of the data heard meanwhile (its redraw may have shown the
+    // chart again, or the panel may be gone): what was read is of the data
+    // as it was, and the chart may be another.
+    if (stamp != m_dataStamp)
+        return false;
+    if (!completed) {
+        m_preparationWithheld = holder;
+        m_preparationWithheldSlot = slot;
+        return true;
+    }
+    chart.TakePreparation(preparation);
+    return true;
 }
 
 std::shared_ptr<IDataSet> DataPanelPresenter::ShownWithoutResponse()
@@ -1396,6 +1440,20 @@ IDataPanelChartAdapter* DataPanelPresenter::PanelChartAdapter(int slot) const
 
 namespace {
 
+const char* const kCopyChart = "&Copy Chart";
+const char* const kCopyChartData = "Copy Chart &Data";
+const char* const kCopySlope = "Copy &Slope && Intercept";
+const char* const kPrintChart = "&Print Chart";
+
+// The entries that copy or print the chart as it is.
+bool IsCopyOrPrint(const QString& caption)
+{
+    for (const char* entry : {kCopyChart, kCopyChartData, kCopySlope, kPrintChart})
+        if (caption == QLatin1String(entry))
+            return true;
+    return false;
+}
+
 // The chart's own menu entries as the panel lays them out first; the check
 // marks then live in the kept menu. "&Print Chart" is shown in every menu:
 // the panel has no other way to print its chart.
@@ -1406,10 +1464,10 @@ DataChartMenu OwnMenu(int kind, const std::array<bool, 4>& sequenceLines, bool r
         menu.push_back({QString::fromLatin1(caption), 0, checked, true, visible});
     };
     const auto head = [&](bool legendChecked) {
-        add("&Copy Chart");
-        add("Copy Chart &Data");
+        add(kCopyChart);
+        add(kCopyChartData);
         add("-");
-        add("&Print Chart");
+        add(kPrintChart);
         add("-");
         add("Show Markers", true);
         add("Show Labels");
@@ -1450,11 +1508,11 @@ DataChartMenu OwnMenu(int kind, const std::array<bool, 4>& sequenceLines, bool r
         break;
     case chartslot::kScatterPlot:
     case chartslot::kRecordScatterPlot:
-        add("&Copy Chart");
-        add("Copy Chart &Data");
-        add("Copy &Slope && Intercept");
+        add(kCopyChart);
+        add(kCopyChartData);
+        add(kCopySlope);
         add("-");
-        add("&Print Chart");
+        add(kPrintChart);
         add("-");
         add("Show Labels");
         add("Show Gridlines");
@@ -1467,10 +1525,10 @@ DataChartMenu OwnMenu(int kind, const std::array<bool, 4>& sequenceLines, bool r
         add("-");
         break;
     default: // the histograms and the statistics chart
-        add("&Copy Chart");
-        add("Copy Chart &Data");
+        add(kCopyChart);
+        add(kCopyChartData);
         add("-");
-        add("&Print Chart");
+        add(kPrintChart);
         add("-");
         add("Show Labels", true);
         add("Show Gridlines");
@@ -1547,9 +1605,14 @@ void DataPanelPresenter::ChartMenuCommand(long index, DataChartMenu& menu)
                 chart->SetProperty(QStringLiteral("RecordsToPlot"), static_cast<qlonglong>(entry.Tag));
         }
         ScrollPosition = 0;
+        m_preparationWithheld.reset();
         ShowChart();
         return;
     }
+    // A chart's option (not a copy nor the print) may have it read again
+    // what the user cancelled before.
+    if (!IsCopyOrPrint(entry.Caption))
+        m_preparationWithheld.reset();
     if (auto* adapter = PanelChartAdapter(k)) {
         const RecordStatisticsNeed before = adapter->RecordStatisticsNeeded();
         adapter->ContextMenu(index, menu);

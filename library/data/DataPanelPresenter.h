@@ -96,6 +96,11 @@ public:
     // window's thread. False when the user cancelled: the data set keeps the
     // statistics it had.
     virtual bool CalculateRecordStatistics(IDataSet& data) = 0;
+    // Runs a chart's preparation, the reading of the whole data set it draws
+    // from: a large data set behind the panel's progress form with Cancel,
+    // off the window's thread; a small one at once. False when the user
+    // cancelled (nothing of it may be drawn).
+    virtual bool PrepareChart(IDataSet& data, IChartPreparation& preparation) = 0;
 };
 
 // The Data panel without widgets: the choices and control values, the views
@@ -265,6 +270,16 @@ private:
     // Once cancelled for a data set, not asked again for it until the user
     // picks a chart or a chart's option.
     void ProvideRecordStatistics(RecordStatisticsNeed need);
+    // Has the chart's preparation for these settings run, when it asks for
+    // one, through the view (at once without a view) and hands it to the
+    // chart. Once cancelled for a data set and chart, not asked again for
+    // them until the user picks a chart or a chart's option. False when the
+    // data changed while it ran: nothing of it may be drawn, and what the
+    // panel shows is the later redraw's.
+    bool ProvideChartPreparation(int slot, IDataPanelChartAdapter& chart, const std::shared_ptr<IDataSet>& data,
+                                 const DataChartSettings& settings);
+    // Another data stamp (dcsDataStamp): the shown data may have changed.
+    void NewDataStamp() { ++m_dataStamp; }
     // The shown data set without its response (the records scatter plot): a
     // view over its columns, made again only for another shown data set.
     std::shared_ptr<IDataSet> ShownWithoutResponse();
@@ -315,6 +330,10 @@ private:
     std::shared_ptr<IDataSet> m_withoutResponse;
     // The data set whose record statistics the user cancelled.
     std::weak_ptr<IDataSet> m_statisticsWithheld;
+    // The data set and chart whose preparation the user cancelled.
+    std::weak_ptr<IDataSet> m_preparationWithheld;
+    int m_preparationWithheldSlot = chartslot::kNone;
+    long m_dataStamp = 0;
     std::shared_ptr<const DataGridSource> m_grid;
     std::set<long> m_highlighted;
     ChartView m_chart;

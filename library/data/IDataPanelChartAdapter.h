@@ -1,5 +1,6 @@
 #pragma once
 #include "interfaces/IDataSet.h"
+#include "interfaces/WorkProgress.h"
 #include "library/datasets/ColumnStatisticsCollection.h"
 #include "platform/core/ColumnSelection.h"
 
@@ -61,9 +62,9 @@ inline const char* ChartClassName(int slot)
     }
 }
 
-// Index of the settings array handed to ShowData. Elements 1 to 8 hold a
-// long (as a QVariant), 9 a bool; 0 and 10 stay empty, as does any element
-// the panel cannot fill (an invalid QVariant).
+// Index of the settings array handed to ShowData. Elements 1 to 8 and 10
+// hold a long (as a QVariant), 9 a bool; 0 and 11 stay empty, as does any
+// element the panel cannot fill (an invalid QVariant).
 enum DataChartSettingsEnum : int {
     s_Start = 0,
     dcsStartAt = 1,          // first record (Variables) / first variable (Records) / first stats item (slot 8)
@@ -76,7 +77,10 @@ enum DataChartSettingsEnum : int {
     dcsLine2 = 8,            // second column of the bivariate line
     dcsWindowMoved = 9,      // true when only the window moved (a scroll): the data and the other settings are
                              // those of the last ShowData, so a chart may draw from what it read then
-    s_End = 10,
+    dcsDataStamp = 10,       // the shown data's stamp: the panel changes it at every redraw of the data and at
+                             // every change of the data it hears of, so that while it stays the same the shown
+                             // data set and its values do too, and a chart may draw from what it read for it
+    s_End = 11,
 };
 using DataChartSettings = std::array<QVariant, s_End + 1>;
 
@@ -148,6 +152,19 @@ enum class RecordStatisticsNeed : int {
     GlobalAndClass = 2, // and the centroids and medoids of the two response classes
 };
 
+// The reading of the whole shown data set that a chart draws from (the
+// bivariate line reads two columns of every record and sorts them). A chart
+// makes it; the panel runs it, a large data set off the window's thread
+// behind its progress form with Cancel, and hands it back to the chart.
+class IChartPreparation {
+public:
+    virtual ~IChartPreparation() = default;
+    // Reads the data set it was made for, which stays as it is meanwhile,
+    // and touches nothing else: it may run on a thread of its own. Tells the
+    // share done and asks goOn between steps; false when goOn said no.
+    virtual bool Run(const work::ProgressCallback& progress, const work::ContinueCallback& goOn) = 0;
+};
+
 class IDataPanelChartAdapter {
 public:
     virtual ~IDataPanelChartAdapter() = default;
@@ -175,6 +192,23 @@ public:
     // thread); a chart never computes them itself, and draws without them
     // when they are still missing (the user cancelled).
     virtual RecordStatisticsNeed RecordStatisticsNeeded() const { return RecordStatisticsNeed::None; }
+    // The reading of the whole data set that ShowData with these settings
+    // draws from, when the chart does not hold it already (null: it does,
+    // or it draws from what it reads of its window alone). The panel runs
+    // it while the data set stays as it is and, once it ran to its end,
+    // hands it back through TakePreparation before ShowData. A chart never
+    // reads the whole data set in ShowData: without its preparation (the
+    // user cancelled) it draws nothing and says why.
+    virtual std::shared_ptr<IChartPreparation> PreparationNeeded(IDataSet& data, const DataChartSettings& settings)
+    {
+        (void)data;
+        (void)settings;
+        return nullptr;
+    }
+    // A preparation of this chart's that ran to its end, for the ShowData
+    // with the same settings that follows (and the later ones while the
+    // data's stamp stays the same).
+    virtual void TakePreparation(const std::shared_ptr<IChartPreparation>& prepared) { (void)prepared; }
 };
 
 // Creates the adapters by class name. Header-only so that the adapter folder

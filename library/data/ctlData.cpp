@@ -11,6 +11,7 @@
 #include "library/charts/ChartWrapper.h"
 #include "library/charts/ModelSelector.h"
 #include "library/datasets/frmCalculateStats.h"
+#include "library/datasets/frmReadRecords.h"
 #include "interfaces/IPanelHost.h"
 #include "library/foundation/ClipBoardHelpers.h"
 #include "library/foundation/LibraryServices.h"
@@ -128,6 +129,16 @@ QObject* ctlData::ChartHostOf(int slot) { return ChartHost(slot); }
 bool ctlData::CalculateRecordStatistics(IDataSet& data)
 {
     return datasets::frmCalculateStats::CalculatePrototypes(data, this);
+}
+
+bool ctlData::PrepareChart(IDataSet& data, IChartPreparation& preparation)
+{
+    return datasets::frmReadRecords::Read(
+        data,
+        [&](const work::ProgressCallback& progress, const work::ContinueCallback& goOn) {
+            return preparation.Run(progress, goOn);
+        },
+        this);
 }
 
 void ctlData::Build()

@@ -98,6 +98,7 @@ public:
     QObject* ChartHostOf(int slot) override;
     QWidget* DialogOwner() override { return this; }
     bool CalculateRecordStatistics(IDataSet& data) override;
+    bool PrepareChart(IDataSet& data, IChartPreparation& preparation) override;
     // "Delete Records...": asks the run document, through the hub.
     void RequestDeleteRecords();
 

@@ -6,14 +6,16 @@
 #include "interfaces/ProblemCategory.h"
 #include "library/charts/ChartTexts.h"
 #include "library/charts/ChartsHelper.h"
+#include "library/datacharts/BivariateLines.h"
 #include "library/datacharts/DataChartMaths.h"
 #include "library/foundation/DataControlHelpers.h"
+#include "library/foundation/Logger.h"
 #include "library/foundation/MathHelper.h"
 #include "library/foundation/StringHelpers.h"
 #include "platform/charts/ModelChartText.h"
-#include "platform/engine/SortHelpers.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace datacharts {
 
@@ -403,6 +405,124 @@ QVariant DataBivariateLineChart::GetProperty(const QString& name)
     return DataChartAdapter::GetProperty(name);
 }
 
+// The reading of one showing: what it was made for and, once run, the lines.
+class DataBivariateLineChart::Preparation final : public datapanel::IChartPreparation {
+public:
+    Preparation(IDataSet& data, const LinesKey& key, const BivariateRequest& request, bool drawable)
+        : Key(key)
+        , Drawable(drawable)
+        , Normalized(request.Extremes1 && request.Extremes2)
+        , m_data(&data)
+        , m_request(request)
+    {}
+    bool Run(const work::ProgressCallback& progress, const work::ContinueCallback& goOn) override
+    {
+        Done = !Drawable || ReadBivariateLines(*m_data, m_request, Lines, progress, goOn);
+        if (!Done)
+            Lines = {};
+        return Done;
+    }
+
+    const LinesKey Key;
+    // False: the lines cannot be drawn normalised (nothing is read).
+    const bool Drawable;
+    const bool Normalized;
+    bool Done = false;
+    BivariateLines Lines;
+
+private:
+    IDataSet* m_data;
+    const BivariateRequest m_request;
+};
+
+namespace {
+
+// The extremes of a column to scale it by; none (and a line in the log) when
+// the data set does not know them or they are equal.
+std::optional<BivariateRequest::Extremes> ExtremesOf(const IDataSet& data, int column)
+{
+    try {
+        const BivariateRequest::Extremes extremes{data.GetMin(column, 0, 0), data.GetMax(column, 0, 0)};
+        if (extremes.Max == extremes.Min)
+            throw std::domain_error("Division by zero");
+        return extremes;
+    } catch (const std::exception& error) {
+        foundation::Logger::Log(QStringLiteral("GetColumnAsArrayNormalized"), QString::fromStdString(error.what()));
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+DataBivariateLineChart::LinesKey DataBivariateLineChart::KeyOf(const IDataSet& data,
+                                                               const datapanel::DataChartSettings& settings) const
+{
+    LinesKey key;
+    key.Data = &data;
+    key.Rows = data.Rows();
+    key.Line1 = SettingValue(settings, datapanel::dcsLine1);
+    key.Line2 = SettingValue(settings, datapanel::dcsLine2);
+    key.SortKey = m_sortBy1 ? 1 : m_sortBy2 ? 2 : 0;
+    key.ShowNormalized = m_showNormalized;
+    if (const QVariant& stamp = settings[datapanel::dcsDataStamp]; stamp.isValid())
+        key.Stamp = stamp.toLongLong();
+    return key;
+}
+
+bool DataBivariateLineChart::Holds(const LinesKey& key, bool windowMoved) const
+{
+    return m_lines && m_lines->Done && m_lines->Key == key && (m_taken || key.Stamp || windowMoved);
+}
+
+std::shared_ptr<datapanel::IChartPreparation>
+DataBivariateLineChart::PreparationNeeded(IDataSet& data, const datapanel::DataChartSettings& settings)
+{
+    const LinesKey key = KeyOf(data, settings);
+    if (Holds(key, settings[datapanel::dcsWindowMoved].toBool()))
+        return nullptr;
+    m_lines.reset();
+    m_taken = false;
+    BivariateRequest request;
+    request.Line1 = key.Line1;
+    request.Line2 = key.Line2;
+    request.SortKey = key.SortKey;
+    if (m_showNormalized) {
+        request.Extremes1 = ExtremesOf(data, key.Line1);
+        if (request.Extremes1)
+            request.Extremes2 = ExtremesOf(data, key.Line2);
+        if (!request.Extremes2) {
+            request.Extremes1.reset();
+            // With its statistics a data set knows its extremes: a line that
+            // has none (a constant) cannot be drawn normalised. Without them
+            // (the user cancelled them) the values are drawn as they are and
+            // the title says so.
+            if (data.HasGlobalRecordStatistics()) {
+                auto undrawable = std::make_shared<Preparation>(data, key, request, false);
+                undrawable->Run({}, {});
+                m_lines = std::move(undrawable);
+                m_taken = true;
+                return nullptr;
+            }
+        }
+    }
+    return std::make_shared<Preparation>(data, key, request, true);
+}
+
+void DataBivariateLineChart::TakePreparation(const std::shared_ptr<datapanel::IChartPreparation>& prepared)
+{
+    auto lines = std::dynamic_pointer_cast<const Preparation>(prepared);
+    if (!lines || !lines->Done)
+        return;
+    m_lines = std::move(lines);
+    m_taken = true;
+}
+
+const std::vector<std::int32_t>& DataBivariateLineChart::PlottedIds() const
+{
+    static const std::vector<std::int32_t> none;
+    return m_lines ? m_lines->Lines.Ids : none;
+}
+
 void DataBivariateLineChart::Show(IDataSet& data, const datapanel::DataChartSettings& settings)
 {
     SetTitle(0, QStringLiteral("Observed Values"));
@@ -410,14 +530,23 @@ void DataBivariateLineChart::Show(IDataSet& data, const datapanel::DataChartSett
     const std::int32_t n = data.Rows();
     const std::int32_t line1 = SettingValue(settings, datapanel::dcsLine1);
     const std::int32_t line2 = SettingValue(settings, datapanel::dcsLine2);
-    if (!ReadBothLines(data, line1, line2, settings[datapanel::dcsWindowMoved].toBool())) {
+    const bool held = Holds(KeyOf(data, settings), settings[datapanel::dcsWindowMoved].toBool());
+    m_taken = false;
+    if (!held) {
+        // Lines of other data or options, or none (the reading was
+        // cancelled): nothing of them is drawn.
+        m_lines.reset();
+        SetTitle(1, QStringLiteral("Unable to draw the chart: reading the records was cancelled"));
+        return;
+    }
+    if (!m_lines->Drawable) {
         SetTitle(1, QStringLiteral("Unable to draw chart"));
         return;
     }
-    const bool normalized = m_read.Normalized;
-    const std::vector<double>& first = m_read.First;
-    const std::vector<double>& second = m_read.Second;
-    const std::vector<std::int32_t>& numbers = m_read.Numbers;
+    const bool normalized = m_lines->Normalized;
+    const std::vector<double>& first = m_lines->Lines.First;
+    const std::vector<double>& second = m_lines->Lines.Second;
+    const std::vector<std::int32_t>& numbers = m_lines->Lines.Numbers;
     if (m_recordsToPlot == 0)
         m_recordsToPlot = maths::DefaultWindow(n);
     const maths::Window window = maths::PlotWindow(SettingValue(settings, datapanel::dcsStartAt), n, m_recordsToPlot);
@@ -440,52 +569,6 @@ void DataBivariateLineChart::Show(IDataSet& data, const datapanel::DataChartSett
                     + StringHelpers::Ellipsize(m_secondName, 30)
                     + (m_showNormalized && !normalized ? maths::NotNormalizedNote() : QString()));
     ApplyViewOptions();
-}
-
-bool DataBivariateLineChart::ReadBothLines(IDataSet& data, std::int32_t line1, std::int32_t line2, bool windowMoved)
-{
-    const std::int32_t n = data.Rows();
-    const long key = m_sortBy1 ? 1 : m_sortBy2 ? 2 : 0;
-    if (windowMoved && m_read.Data == &data && m_read.Rows == n && m_read.Line1 == line1 && m_read.Line2 == line2
-        && m_read.SortKey == key && m_read.ShowNormalized == m_showNormalized
-        && m_plottedIds.size() == static_cast<std::size_t>(n))
-        return true;
-    m_read = ReadLines{};
-    m_plottedIds.clear();
-    ReadLines read;
-    bool normalized = m_showNormalized;
-    if (normalized) {
-        const bool ok1 = foundation::DataControlHelpers::GetColumnNormalized(0, n - 1, data, read.First, line1);
-        const bool ok2 = ok1 && foundation::DataControlHelpers::GetColumnNormalized(0, n - 1, data, read.Second, line2);
-        // Without the statistics (the user cancelled them) a view may not
-        // know its extremes: the values are drawn as they are and the title
-        // says so.
-        if ((!ok1 || !ok2) && data.HasGlobalRecordStatistics())
-            return false;
-        normalized = ok1 && ok2;
-    }
-    if (!normalized) {
-        foundation::DataControlHelpers::GetColumnValues(0, n - 1, data, read.First, line1);
-        foundation::DataControlHelpers::GetColumnValues(0, n - 1, data, read.Second, line2);
-    }
-    read.Numbers.resize(static_cast<std::size_t>(n));
-    std::vector<std::int32_t> ids(static_cast<std::size_t>(n));
-    for (std::int32_t k = 0; k < n; ++k) {
-        read.Numbers[static_cast<std::size_t>(k)] = k + 1;
-        ids[static_cast<std::size_t>(k)] = static_cast<std::int32_t>(data.GetRowOriginalIndex(k));
-    }
-    if (key != 0 && n > 0 && engine::SortArraysExt(key, 0, n - 1, read.First, read.Second, read.Numbers, ids) != 0)
-        Fail(9, "Subscript out of range");
-    read.Data = &data;
-    read.Rows = n;
-    read.Line1 = line1;
-    read.Line2 = line2;
-    read.SortKey = key;
-    read.ShowNormalized = m_showNormalized;
-    read.Normalized = normalized;
-    m_read = std::move(read);
-    m_plottedIds = std::move(ids);
-    return true;
 }
 
 void DataBivariateLineChart::SetData1(std::int32_t count, std::span<const double> first, std::span<const double> second,
@@ -513,12 +596,13 @@ void DataBivariateLineChart::SetData1(std::int32_t count, std::span<const double
     }
     charts::ChartSeries& s0 = content.Series(0);
     charts::ChartSeries& s1 = content.Series(1);
+    const std::vector<std::int32_t>& ids = PlottedIds();
     s0.Reserve(count);
     s1.Reserve(count);
     for (std::int32_t i = 0; i < count; ++i) {
         const double x = m_startAt + i + 1;
         const std::size_t at = static_cast<std::size_t>(m_startAt + i);
-        const std::int32_t id = at < m_plottedIds.size() ? m_plottedIds[at] : numbers[static_cast<std::size_t>(i)];
+        const std::int32_t id = at < ids.size() ? ids[at] : numbers[static_cast<std::size_t>(i)];
         const double v2 = b[static_cast<std::size_t>(i)], v1 = a[static_cast<std::size_t>(i)];
         s0.AddPoint(x, v2, m_secondName + QStringLiteral(", Record %1 (%2)").arg(id).arg(maths::NumberText(v2)));
         s1.AddPoint(x, v1, m_firstName + QStringLiteral(", Record %1 (%2)").arg(id).arg(maths::NumberText(v1)));
@@ -534,7 +618,8 @@ void DataBivariateLineChart::AddHighlight(std::int32_t p, std::span<const double
     charts::ChartModel& content = Content();
     const double x = m_startAt + p + 1;
     const std::size_t at = static_cast<std::size_t>(m_startAt + p);
-    const std::int32_t id = at < m_plottedIds.size() ? m_plottedIds[at] : 0;
+    const std::vector<std::int32_t>& ids = PlottedIds();
+    const std::int32_t id = at < ids.size() ? ids[at] : 0;
     const double v1 = first[static_cast<std::size_t>(p)], v2 = second[static_cast<std::size_t>(p)];
     content.Series(2).AddPoint(x, v1,
                                m_firstName + QStringLiteral(", Record %1 (%2)").arg(id).arg(maths::NumberText(v1)));
@@ -649,11 +734,12 @@ QString DataBivariateLineChart::DataText(std::int32_t)
     const charts::ChartSeries& s0 = content.Series(0);
     const charts::ChartSeries& s1 = content.Series(1);
     QStringList lines;
+    const std::vector<std::int32_t>& ids = PlottedIds();
     lines << QStringLiteral("Record ID") + kTab + StringHelpers::GetAfterColon(m_secondName) + kTab
                  + StringHelpers::GetAfterColon(m_firstName);
     for (int k = 0; k < s0.PointCount() && k < s1.PointCount(); ++k) {
         const std::size_t at = static_cast<std::size_t>(m_startAt + k);
-        const std::int32_t id = at < m_plottedIds.size() ? m_plottedIds[at] : 0;
+        const std::int32_t id = at < ids.size() ? ids[at] : 0;
         lines << QString::number(id) + kTab + maths::NumberText(s0.Point(k).Value) + kTab
                      + maths::NumberText(s1.Point(k).Value);
     }

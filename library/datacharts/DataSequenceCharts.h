@@ -2,6 +2,8 @@
 #include "library/datacharts/DataChartAdapter.h"
 
 #include <array>
+#include <memory>
+#include <optional>
 
 namespace datacharts {
 
@@ -57,7 +59,11 @@ private:
 
 // Slot 2, "Bivariate Line": two variables as lines over a window of records,
 // in record order or sorted by either variable, the highlighted records
-// marked on both lines.
+// marked on both lines. It draws from the lines of the whole data set read
+// and sorted by its preparation, which the panel runs before ShowData (off
+// the window's thread for a large data set); it keeps them while the panel's
+// data stamp, the data set, the lines and the order stay the same, so a
+// scroll or a view option only draws.
 class DataBivariateLineChart final : public DataChartAdapter {
 public:
     // Series 0 the second variable, 1 the first, 2 and 3 their highlights.
@@ -77,13 +83,29 @@ public:
     void ContextMenu(long index, datapanel::DataChartMenu& menu) override;
     // Global statistics while normalised.
     datapanel::RecordStatisticsNeed RecordStatisticsNeeded() const override;
+    // Both lines of every record, read and sorted as the options and settings
+    // ask; null while the lines it holds are those.
+    std::shared_ptr<datapanel::IChartPreparation>
+    PreparationNeeded(IDataSet& data, const datapanel::DataChartSettings& settings) override;
+    void TakePreparation(const std::shared_ptr<datapanel::IChartPreparation>& prepared) override;
 
     bool SortByFirst() const { return m_sortBy1; }
     bool SortBySecond() const { return m_sortBy2; }
     // The record ids of the whole data set in plotting order.
-    const std::vector<std::int32_t>& PlottedIds() const { return m_plottedIds; }
+    const std::vector<std::int32_t>& PlottedIds() const;
     std::int32_t StartAt() const { return m_startAt; }
     std::int32_t EndAt() const { return m_endAt; }
+
+    // What a preparation was made for.
+    struct LinesKey {
+        const IDataSet* Data = nullptr;
+        std::int32_t Rows = -1, Line1 = -1, Line2 = -1;
+        long SortKey = 0;
+        bool ShowNormalized = false;
+        std::optional<qlonglong> Stamp; // none when the panel gave none
+        bool operator==(const LinesKey&) const = default;
+    };
+    class Preparation;
 
 protected:
     void Prepare(charts::ChartModel& content) override;
@@ -93,23 +115,15 @@ private:
                    std::span<const std::int32_t> numbers);
     void AddHighlight(std::int32_t p, std::span<const double> first, std::span<const double> second);
     void ApplyViewOptions();
+    LinesKey KeyOf(const IDataSet& data, const datapanel::DataChartSettings& settings) const;
+    // Whether the lines held may be drawn for the key: made for it, and
+    // either handed over since the last showing, or the data's stamp (or,
+    // without one, a scroll) says the data is the same.
+    bool Holds(const LinesKey& key, bool windowMoved) const;
 
-    // The two lines of the whole data set as last read and sorted: a scroll
-    // of the same data, lines and options draws from them; any other showing
-    // reads again.
-    struct ReadLines {
-        const IDataSet* Data = nullptr;
-        std::int32_t Rows = -1, Line1 = -1, Line2 = -1;
-        long SortKey = 0;
-        bool ShowNormalized = false;
-        bool Normalized = false;
-        std::vector<double> First, Second;
-        std::vector<std::int32_t> Numbers;
-    };
-    // Reads (or, for a scroll, reuses) the lines; false when they cannot be
-    // drawn normalised.
-    bool ReadBothLines(IDataSet& data, std::int32_t line1, std::int32_t line2, bool windowMoved);
-    ReadLines m_read;
+    // The lines drawn from: the last preparation taken.
+    std::shared_ptr<const Preparation> m_lines;
+    bool m_taken = false;
 
     std::int32_t m_startAt = 0, m_endAt = 0;
     std::int32_t m_variableIndex = 0, m_chartIndex = 0;
@@ -119,7 +133,6 @@ private:
     std::int32_t m_highlightNumber = 0, m_highlightOptions = 0, m_highlightCount = 0;
     bool m_sortBy1 = false, m_sortBy2 = true;
     QString m_firstName, m_secondName, m_title0;
-    std::vector<std::int32_t> m_plottedIds;
     double m_valueMin = 0, m_valueMax = 0;
 };
 

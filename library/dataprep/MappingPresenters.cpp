@@ -4,6 +4,7 @@
 #include "interfaces/IDataSetEdit.h"
 #include "interfaces/IDataSetTransform.h"
 #include "interfaces/IRun.h"
+#include "interfaces/IRunStatistics.h"
 #include "interfaces/MrvnError.h"
 #include "library/foundation/Logger.h"
 #include "library/foundation/RunHelper.h"
@@ -13,6 +14,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace dataprep {
 namespace {
@@ -68,6 +70,74 @@ void CancelEdit(IRun* run, bool& open)
         return;
     open = false;
     run->CancelDataEdit();
+}
+
+// The answers of the work that works the figures of the missing-values
+// mapping out.
+constexpr long kFiguresWorkedOut = 0;
+constexpr long kFiguresStopped = 1;
+
+MissingMappingPresenter::Figures FromColumnFigures(const ColumnFigures& c)
+{
+    MissingMappingPresenter::Figures f;
+    f.Minimum = c.Minimum;
+    f.Maximum = c.Maximum;
+    f.Average = c.Average;
+    f.Median = c.Median;
+    f.Midrange = c.Midrange;
+    return f;
+}
+
+// The figures of a run that tells them one by one.
+MissingMappingPresenter::Figures StatisticsOf(IRun& run, int column)
+{
+    MissingMappingPresenter::Figures f;
+    f.Minimum = run.GetColumnStatistic(column, QStringLiteral("Minimum"));
+    f.Maximum = run.GetColumnStatistic(column, QStringLiteral("Maximum"));
+    f.Average = run.GetColumnStatistic(column, QStringLiteral("Average"));
+    f.Median = run.GetColumnStatistic(column, QStringLiteral("Median"));
+    f.Midrange = run.GetColumnStatistic(column, QStringLiteral("MidRange"));
+    return f;
+}
+
+// The figures of a categorical variable from the training set's values:
+// its extremes, its centroid and medoid as the data set works them out (the
+// mean of the values in record order; the middle value, or the mean of the
+// two middle ones) and its majority class (the most frequent value, the
+// smallest of equally frequent ones), as the run tells it.
+MissingMappingPresenter::Figures CategoricalFigures(const IDataSet& training, int column)
+{
+    MissingMappingPresenter::Figures f;
+    const int rows = training.Rows();
+    if (rows <= 0)
+        return f;
+    std::vector<double> values(static_cast<std::size_t>(rows));
+    double sum = 0;
+    std::map<double, long> counts;
+    for (int r = 0; r < rows; ++r) {
+        const double v = training.GetItem(column, r);
+        values[static_cast<std::size_t>(r)] = v;
+        sum += v;
+        ++counts[v];
+    }
+    f.Average = sum / rows;
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    f.Minimum = *low;
+    f.Maximum = *high;
+    f.Midrange = (f.Minimum + f.Maximum) / 2.0;
+    const std::size_t mid = values.size() / 2;
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(mid), values.end());
+    const double upper = values[mid];
+    f.Median = values.size() % 2 == 1
+                   ? upper
+                   : (*std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(mid)) + upper) / 2;
+    long most = -1;
+    for (const auto& [value, count] : counts)
+        if (count > most) {
+            most = count;
+            f.MajorityClass = value;
+        }
+    return f;
 }
 
 } // namespace
@@ -269,6 +339,7 @@ MissingMappingPresenter::MissingMappingPresenter(IRun* run)
     : m_run(run)
     , m_edit(dynamic_cast<IDataSetEdit*>(run))
     , m_transform(dynamic_cast<IDataSetTransform*>(run))
+    , m_runStatistics(dynamic_cast<IRunStatistics*>(run))
 {
     if (!m_run || !m_edit || !m_transform || !m_run->GetDataset(IRun::kTraining))
         throw MrvnError(91, "MissingMappingPresenter", "The run has no data to edit.");
@@ -283,14 +354,76 @@ MissingMappingPresenter::~MissingMappingPresenter()
     }
 }
 
-void MissingMappingPresenter::Init()
+QString MissingMappingPresenter::StoppedMessage()
+{
+    return QStringLiteral("The statistics of the variables were not calculated, and the missing values cannot be "
+                          "mapped without them. Nothing was changed.");
+}
+
+bool MissingMappingPresenter::Init()
 {
     m_pending.clear();
-    BeginEdit(m_run, m_open);
     m_columns = m_transform->MissingMappings();
     m_records = RecordsOf(m_run);
     m_variables = m_run->GetDataset(IRun::kTraining)->Columns();
+    // The figures come first, so that a stop leaves nothing begun.
+    if (!WorkOutFigures()) {
+        m_columns.clear();
+        return false;
+    }
+    BeginEdit(m_run, m_open);
     ShowVariable(1);
+    return true;
+}
+
+bool MissingMappingPresenter::WorkOutFigures()
+{
+    m_figures.clear();
+    std::vector<int> numeric, categorical;
+    for (const int column : m_columns)
+        (m_edit->IsCategorical(column) ? categorical : numeric).push_back(column);
+    std::map<int, Figures> figures;
+    std::unique_ptr<IColumnFiguresRead> read =
+        numeric.empty() || !m_runStatistics ? nullptr : m_runStatistics->BeginColumnFigures(numeric);
+    if (!read) {
+        // The run reads them in one go only: here, once each.
+        for (const int column : numeric)
+            figures[column] = m_runStatistics ? FromColumnFigures(m_runStatistics->GetColumnFigures(column))
+                                              : StatisticsOf(*m_run, column);
+    }
+    // Held while the work reads it, whatever the run does meanwhile.
+    const std::shared_ptr<IDataSet> training = m_run->GetDataset(IRun::kTraining);
+    const double numericSteps = read ? static_cast<double>(numeric.size()) : 0.0;
+    const double steps = numericSteps + static_cast<double>(categorical.size());
+    const Work reading = [&](const std::function<void(double)>& progress, const std::function<bool()>& goOn) {
+        if (read && !read->Read([&](double share) { work::Report(progress, share * numericSteps, steps); }, goOn))
+            return kFiguresStopped;
+        double done = numericSteps;
+        for (const int column : categorical) {
+            if (!work::GoOn(goOn))
+                return kFiguresStopped;
+            figures[column] = CategoricalFigures(*training, column);
+            work::Report(progress, ++done, steps);
+        }
+        return kFiguresWorkedOut;
+    };
+    if ((m_runner ? m_runner(reading) : reading({}, {})) != kFiguresWorkedOut)
+        return false;
+    if (read) {
+        const std::vector<ColumnFigures> worked = read->Figures();
+        for (std::size_t i = 0; i < numeric.size() && i < worked.size(); ++i)
+            figures[numeric[i]] = FromColumnFigures(worked[i]);
+    }
+    m_figures = std::move(figures);
+    return true;
+}
+
+const MissingMappingPresenter::Figures& MissingMappingPresenter::FiguresOf(int column) const
+{
+    const auto found = m_figures.find(column);
+    if (found == m_figures.end())
+        throw MrvnError(5, "MissingMappingPresenter", "The variable has no missing values.");
+    return found->second;
 }
 
 void MissingMappingPresenter::ShowVariable(int k)
@@ -312,32 +445,23 @@ void MissingMappingPresenter::ShowVariable(int k)
 
 void MissingMappingPresenter::FillStatistics()
 {
-    const auto training = m_run->GetDataset(IRun::kTraining);
-    m_caption = training->GetLongLabel(m_column);
+    m_caption = m_run->GetDataset(IRun::kTraining)->GetLongLabel(m_column);
     m_statistics.clear();
     const auto real = [](double v) { return NumberText::FormatUser(v); };
+    const Figures& f = FiguresOf(m_column);
+    const std::vector<std::pair<QString, QString>> figures = {{QStringLiteral("Minimum"), real(f.Minimum)},
+                                                              {QStringLiteral("Maximum"), real(f.Maximum)},
+                                                              {QStringLiteral("Average"), real(f.Average)},
+                                                              {QStringLiteral("Median"), real(f.Median)},
+                                                              {QStringLiteral("Midrange"), real(f.Midrange)}};
     if (m_categorical) {
-        if (!training->HasGlobalRecordStatistics())
-            training->CalculateStatistics(nullptr);
-        const double low = training->GetMin(m_column);
-        const double high = training->GetMax(m_column);
         m_statistics = {{QStringLiteral("Type"), QStringLiteral("Categorical")},
                         {QStringLiteral("Categories"), QString::number(m_edit->CategoryMap(m_column).size())},
-                        {QStringLiteral("Majority Class"), real(m_edit->MajorityClass(m_column))},
-                        {QStringLiteral("Minimum"), real(low)},
-                        {QStringLiteral("Maximum"), real(high)},
-                        {QStringLiteral("Average"), real(training->GetGlobalCentroid(m_column))},
-                        {QStringLiteral("Median"), real(training->GetGlobalMedoid(m_column))},
-                        {QStringLiteral("Midrange"), real((low + high) / 2.0)}};
-        return;
+                        {QStringLiteral("Majority Class"), real(f.MajorityClass)}};
+    } else {
+        m_statistics = {{QStringLiteral("Type"), QStringLiteral("Numeric")}};
     }
-    m_statistics = {
-        {QStringLiteral("Type"), QStringLiteral("Numeric")},
-        {QStringLiteral("Minimum"), real(m_run->GetColumnStatistic(m_column, QStringLiteral("Minimum")))},
-        {QStringLiteral("Maximum"), real(m_run->GetColumnStatistic(m_column, QStringLiteral("Maximum")))},
-        {QStringLiteral("Average"), real(m_run->GetColumnStatistic(m_column, QStringLiteral("Average")))},
-        {QStringLiteral("Median"), real(m_run->GetColumnStatistic(m_column, QStringLiteral("Median")))},
-        {QStringLiteral("Midrange"), real(m_run->GetColumnStatistic(m_column, QStringLiteral("MidRange")))}};
+    m_statistics.insert(m_statistics.end(), figures.begin(), figures.end());
 }
 
 std::vector<std::pair<QString, QString>> MissingMappingPresenter::ShownStatistics() const
@@ -350,13 +474,14 @@ std::vector<std::pair<QString, QString>> MissingMappingPresenter::ShownStatistic
 
 double MissingMappingPresenter::TypeValue(long type) const
 {
+    const Figures& f = FiguresOf(m_column);
     switch (type) {
-    case IDataSetTransform::kAverage: return m_run->GetColumnStatistic(m_column, QStringLiteral("Average"));
-    case IDataSetTransform::kMedian: return m_run->GetColumnStatistic(m_column, QStringLiteral("Median"));
-    case IDataSetTransform::kMidrange: return m_run->GetColumnStatistic(m_column, QStringLiteral("MidRange"));
-    case IDataSetTransform::kMinimum: return m_run->GetColumnStatistic(m_column, QStringLiteral("Minimum"));
-    case IDataSetTransform::kMaximum: return m_run->GetColumnStatistic(m_column, QStringLiteral("Maximum"));
-    case IDataSetTransform::kMajorityClass: return m_edit->MajorityClass(m_column);
+    case IDataSetTransform::kAverage: return f.Average;
+    case IDataSetTransform::kMedian: return f.Median;
+    case IDataSetTransform::kMidrange: return f.Midrange;
+    case IDataSetTransform::kMinimum: return f.Minimum;
+    case IDataSetTransform::kMaximum: return f.Maximum;
+    case IDataSetTransform::kMajorityClass: return f.MajorityClass;
     default: throw MrvnError(5, "MissingMappingPresenter", "Not a statistic of a variable.");
     }
 }

@@ -1,11 +1,14 @@
 #pragma once
 #include <QString>
+#include <functional>
+#include <map>
 #include <utility>
 #include <vector>
 
 class IDataSetEdit;
 class IDataSetTransform;
 class IRun;
+class IRunStatistics;
 
 namespace dataprep {
 
@@ -92,9 +95,40 @@ public:
     // The drop-down's choices (type codes in order) for a variable.
     static std::vector<long> Choices(bool categorical);
 
+    // The figures of a variable the statistics grid and the statistic
+    // mappings take: a numeric variable's of its values as they were
+    // brought in (IRunStatistics::GetColumnFigures), a categorical one's of
+    // the training set (its centroid and medoid as the data set works them
+    // out) and its majority class.
+    struct Figures {
+        double Minimum = 0.0;
+        double Maximum = 0.0;
+        double Average = 0.0;
+        double Median = 0.0;
+        double Midrange = 0.0;
+        double MajorityClass = 0.0;
+    };
+
+    // What the user is told when the statistics were stopped.
+    static QString StoppedMessage();
+
     explicit MissingMappingPresenter(IRun* run);
     ~MissingMappingPresenter();
-    void Init();
+    // Works out the figures of every variable with missing values, once,
+    // through the runner, then begins the data edit and shows the first
+    // variable. False when the runner's work was stopped: nothing was begun,
+    // the run is as it was, and the dialog cannot be shown.
+    bool Init();
+    // How the figures are worked out: given the work (which tells the share
+    // done and asks whether to go on), it answers the work's result. The
+    // dialog runs it off the window's thread behind a wait form; by default
+    // it runs here and now.
+    using Work = std::function<long(const std::function<void(double)>&, const std::function<bool()>&)>;
+    using Runner = std::function<long(const Work&)>;
+    void SetRunner(Runner runner) { m_runner = std::move(runner); }
+    // The figures of a variable (a column with missing values), once Init
+    // has worked them out.
+    const Figures& FiguresOf(int column) const;
 
     long Records() const { return m_records; }
     long Variables() const { return m_variables; }
@@ -134,10 +168,16 @@ private:
     double TypeValue(long type) const;
     void AddPending(const QString& representation, double value, long type);
     void FillStatistics();
+    // Works out m_figures through the runner; false when stopped.
+    bool WorkOutFigures();
 
     IRun* m_run;
     IDataSetEdit* m_edit;
     IDataSetTransform* m_transform;
+    // Null for a run that tells its column statistics one by one only.
+    IRunStatistics* m_runStatistics;
+    Runner m_runner;
+    std::map<int, Figures> m_figures;
     bool m_open = false;
     long m_records = 0;
     long m_variables = 0;

@@ -5,6 +5,7 @@
 #include "library/foundation/HelpControl.h"
 #include "library/foundation/Hourglass.h"
 #include "library/foundation/UserPromptLib.h"
+#include "library/foundation/WaitHelpers.h"
 #include "platform/automation/NumberText.h"
 
 #include <QApplication>
@@ -340,7 +341,26 @@ frmMissingMapping::~frmMissingMapping() = default;
 void frmMissingMapping::Init(IRun* run)
 {
     m_presenter = std::make_unique<MissingMappingPresenter>(run);
-    m_presenter->Init();
+    // The variables' figures are worked out off the window's thread behind
+    // a wait form, whose Cancel leaves the run as it was.
+    bool cancelled = false;
+    m_presenter->SetRunner([this, &cancelled](const MissingMappingPresenter::Work& work) {
+        return foundation::WaitHelpers::RunBehindWait(QStringLiteral("Calculating variable statistics"), QString(),
+                                                      parentWidget(), work, cancelled);
+    });
+    bool ready = false;
+    try {
+        ready = m_presenter->Init();
+    } catch (...) {
+        m_presenter->SetRunner({});
+        throw;
+    }
+    m_presenter->SetRunner({});
+    if (!ready) {
+        CancelPressed = true;
+        foundation::UserPromptLib::PromptInfo(MissingMappingPresenter::StoppedMessage());
+        return;
+    }
     Show();
 }
 

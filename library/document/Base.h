@@ -207,9 +207,18 @@ private:
     // work); the data sets are read again after a success.
     long NormalizeBehind(foundation::frmWait* wait, long type, double newMin, double newMax);
     long Renormalize();
-    void ComputeDataStatistics();
-    void SaveDataStatistics();
-    void RefreshDataStatistics();
+    // The statistics of the run's data sets that lack them, worked out off
+    // the window's thread behind the wait form already shown, or behind a
+    // form of their own when there is none; false when its Cancel stopped
+    // them (the data sets keep what they had).
+    bool ComputeDataStatistics(foundation::frmWait* wait = nullptr);
+    // Computes the statistics and stores them with the run; after a Cancel
+    // the stored ones, which no longer describe the data, are dropped. False
+    // after a Cancel.
+    bool SaveDataStatistics();
+    // Computes the statistics (unless `compute` is false: the user stopped
+    // them already in this command) and tells the panels of the new data.
+    void RefreshDataStatistics(bool compute = true);
     void AfterMappingChanged();
     // The data of the data set (StaleStats: 1, 2 or both) changed under the
     // run's models: their stored figures are marked stale, and a visible

@@ -8,6 +8,7 @@
 #include "interfaces/IPanel.h"
 #include "interfaces/IRun.h"
 #include "interfaces/IRunPersist.h"
+#include "interfaces/IRunStatistics.h"
 #include "interfaces/IStateManager.h"
 #include "interfaces/MrvnError.h"
 #include "interfaces/ProblemCategory.h"
@@ -170,23 +171,41 @@ long Base::Renormalize()
                      StoredDouble(keys::kNormalizationNewMaxValue, m_run.get(), 1.0));
 }
 
-void Base::ComputeDataStatistics()
+bool Base::ComputeDataStatistics(foundation::frmWait* wait)
 {
-    foundation::GenericUIHelpers::ShowVariableStatisticsWait(m_run->GetDataset(IRun::kTraining).get(), DialogOwner());
-    if (m_run->HasTestingSet())
-        foundation::GenericUIHelpers::ShowVariableStatisticsWait(m_run->GetDataset(IRun::kValidation).get(),
-                                                                 DialogOwner());
+    for (const int code : {IRun::kTraining, IRun::kValidation}) {
+        if (code == IRun::kValidation && !m_run->HasTestingSet())
+            continue;
+        const std::shared_ptr<IDataSet> data = m_run->GetDataset(code);
+        if (!data || data->HasGlobalRecordStatistics())
+            continue;
+        // Behind a form already shown they come before the work its bar
+        // stands for.
+        const bool completed =
+            wait ? foundation::WaitHelpers::CalculateStatisticsOffWindow(wait, *data, false)
+                 : foundation::GenericUIHelpers::ShowVariableStatisticsWait(data.get(), DialogOwner());
+        if (!completed)
+            return false;
+    }
+    return true;
 }
 
-void Base::SaveDataStatistics()
+bool Base::SaveDataStatistics()
 {
-    ComputeDataStatistics();
+    if (!ComputeDataStatistics()) {
+        // Worked out again from the data sets when they are asked for.
+        if (auto* statistics = dynamic_cast<IRunStatistics*>(m_run.get()))
+            statistics->ForgetStatistics();
+        return false;
+    }
     m_run->SaveStatistics();
+    return true;
 }
 
-void Base::RefreshDataStatistics()
+void Base::RefreshDataStatistics(bool compute)
 {
-    ComputeDataStatistics();
+    if (compute)
+        ComputeDataStatistics();
     NotifyDataSetsChanged();
 }
 
@@ -282,7 +301,7 @@ void Base::ChangeDataSet()
             return;
         if (run)
             m_run = run;
-        SaveDataStatistics();
+        const bool computed = SaveDataStatistics();
         // The run's record counts follow its new data sets (the run saved
         // next would otherwise write back the counts of the old ones); a
         // time-series run may have no validation set.
@@ -308,7 +327,7 @@ void Base::ChangeDataSet()
                                      ? foundation::StaleStats::kTesting
                                      : foundation::StaleStats::kBoth);
         PanelCalls::Call(m_panels[Settings], "ResetSamplingToAll");
-        RefreshDataStatistics();
+        RefreshDataStatistics(computed);
     });
 }
 
@@ -372,6 +391,10 @@ void Base::ShowNormalization()
             // the form: its Cancel stops the write as it stops the work.
             stopped = !foundation::WaitHelpers::SaveRunUnlessStopped(wait, dynamic_cast<IRunPersist*>(m_run.get()),
                                                                      m_run->Path(), 0);
+            // The statistics of the data without normalisation are stored
+            // with the run, worked out behind the same form first.
+            if (!stopped && before == 0)
+                stopped = !ComputeDataStatistics(wait);
             if (!stopped && before == 0 && !m_run->SaveStatistics()) {
                 foundation::WaitHelpers::HideWait(wait);
                 foundation::UserPromptLib::PromptInfo(
@@ -407,17 +430,18 @@ void Base::AfterMappingChanged()
     // The mappings changed the un-normalised values: the data are normalised
     // again from them, and the statistics are those of the data without
     // normalisation.
+    bool computed = true;
     if (StoredLong(keys::kNormalizationType, m_run.get()) != 0) {
         if (Normalize(0, 0.0, 1.0) != datalib::kSuccess)
             throw MrvnError(5, "Base", "The normalisation could not be undone.");
-        SaveDataStatistics();
+        computed = SaveDataStatistics();
         if (Renormalize() != datalib::kSuccess)
             throw MrvnError(5, "Base", "The data could not be normalised again.");
     } else {
-        SaveDataStatistics();
+        computed = SaveDataStatistics();
     }
     ModelFiguresOutdated(foundation::StaleStats::kBoth);
-    RefreshDataStatistics();
+    RefreshDataStatistics(computed);
 }
 
 void Base::ShowCategoryMapping()

@@ -198,21 +198,21 @@ bool CopyControlPicture(QWidget* control)
     return true;
 }
 
-void ShowVariableStatisticsWait(IDataSet* dataSet, QWidget* owner)
+bool ShowVariableStatisticsWait(IDataSet* dataSet, QWidget* owner)
 {
-    if (!dataSet)
-        return;
+    if (!dataSet || dataSet->HasGlobalRecordStatistics())
+        return true;
     frmWait* form = nullptr;
+    bool completed = false;
     try {
-        form = new frmWait(owner);
-        form->SetFormCaption(QStringLiteral("Calculating variable statistics"));
-        form->show();
-        dataSet->CalculateStatistics(form);
+        WaitHelpers::ShowWait(form, 0, 100, QStringLiteral("Calculating variable statistics"), QString(), owner);
+        completed = WaitHelpers::CalculateStatisticsOffWindow(form, *dataSet);
         WaitHelpers::HideWait(form);
     } catch (...) {
         WaitHelpers::HideWait(form);
         throw;
     }
+    return completed;
 }
 
 } // namespace foundation::GenericUIHelpers

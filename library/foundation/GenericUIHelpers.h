@@ -54,10 +54,13 @@ void LoadChartPalette(charts::ChartModel& chart, const QString& path);
 // the user and answers false when that fails.
 bool CopyControlPicture(QWidget* control);
 
-// Computes the data set's statistics under a wait form captioned
-// "Calculating variable statistics"; the form is closed whatever happens and
-// a failure is raised again to the caller. Nothing when there is no data set.
-void ShowVariableStatisticsWait(IDataSet* dataSet, QWidget* owner);
+// Computes the data set's statistics off the window's thread under a wait
+// form captioned "Calculating variable statistics"
+// (WaitHelpers::CalculateStatisticsOffWindow); the form is closed whatever
+// happens and a failure is raised again to the caller. False when the
+// form's Cancel stopped it: the data set keeps the statistics it had.
+// Nothing (true) when there is no data set or it has its statistics already.
+bool ShowVariableStatisticsWait(IDataSet* dataSet, QWidget* owner);
 
 } // namespace GenericUIHelpers
 } // namespace foundation

@@ -2,6 +2,8 @@
 
 #include "library/foundation/frmWait.h"
 
+#include "interfaces/IDataSet.h"
+#include "interfaces/IFeedback.h"
 #include "interfaces/IRun.h"
 #include "interfaces/IRunPersist.h"
 #include "interfaces/MrvnError.h"
@@ -122,6 +124,76 @@ long RunOffWindow(frmWait* form, const ProgressWork& work)
     if (error)
         std::rethrow_exception(error);
     return result;
+}
+
+namespace {
+
+// The progress sink of a data set's statistics worked out off the window's
+// thread: it passes the columns done and the question on to RunOffWindow's
+// work, and puts the results in place on the window's thread, through an
+// object living there, unless a stop was asked for meanwhile.
+class StatisticsOffWindow final : public IFeedback {
+public:
+    StatisticsOffWindow(QObject& window, std::function<void(double)> progress, std::function<bool()> goOn)
+        : m_window(window)
+        , m_progress(std::move(progress))
+        , m_goOn(std::move(goOn))
+    {}
+    bool Continue(long record, const QString&) override
+    {
+        // Told before each step: the ones before it are done.
+        work::Report(m_progress, static_cast<double>(record - 1), static_cast<double>(m_steps));
+        return work::GoOn(m_goOn);
+    }
+    bool Completed() const override { return work::GoOn(m_goOn); }
+    void SetMaxValue(long steps) override { m_steps = steps; }
+    void Publish(const std::function<void()>& step) override
+    {
+        std::exception_ptr error;
+        QMetaObject::invokeMethod(
+            &m_window,
+            [&] {
+                if (!work::GoOn(m_goOn))
+                    return;
+                try {
+                    step();
+                    m_published = true;
+                } catch (...) {
+                    error = std::current_exception();
+                }
+            },
+            Qt::BlockingQueuedConnection);
+        if (error)
+            std::rethrow_exception(error);
+    }
+    bool Published() const { return m_published; }
+
+private:
+    QObject& m_window;
+    std::function<void(double)> m_progress;
+    std::function<bool()> m_goOn;
+    long m_steps = 0;
+    bool m_published = false;
+};
+
+} // namespace
+
+bool CalculateStatisticsOffWindow(frmWait* form, IDataSet& data, bool tellShare)
+{
+    const QPointer<frmWait> shown(form);
+    QObject window;
+    bool published = false;
+    RunOffWindow(form, [&](const std::function<void(double)>& progress, const std::function<bool()>& goOn) {
+        if (!tellShare)
+            progress(0.0);
+        StatisticsOffWindow feedback(window, tellShare ? progress : std::function<void(double)>(), goOn);
+        data.CalculateStatistics(&feedback);
+        published = feedback.Published();
+        return 0L;
+    });
+    // A data set that keeps its statistics elsewhere, or none, puts nothing
+    // in place: only a Cancel makes the work count as stopped.
+    return published || !(shown && shown->StopSel());
 }
 
 bool SaveRunOffWindow(IRunPersist* run, const QString& path, long kind)

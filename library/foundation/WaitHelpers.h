@@ -4,6 +4,7 @@
 #include <functional>
 
 class QWidget;
+class IDataSet;
 class IRun;
 class IRunPersist;
 
@@ -47,6 +48,16 @@ long RunBehindWait(const QString& formCaption, const QString& captionText, QWidg
 // RunOffWindow tells, before the form hears of it: tests hold the work there
 // to press Cancel while it runs.
 std::function<void(double)>& ProgressProbe();
+
+// Has the data set work out its statistics (IDataSet::CalculateStatistics)
+// on a thread of its own behind the wait form (may be null), as
+// RunOffWindow runs work: the form shows the share done and its Cancel
+// stops the work within a frame. The data set puts its new statistics in
+// place on the window's thread, or after a Cancel keeps the ones it had.
+// False when the Cancel stopped it; raises what the work raised. With
+// tellShare false the work tells a share of 0 only, once: it comes before
+// the work the form's bar stands for (as the save before it does).
+bool CalculateStatisticsOffWindow(frmWait* form, IDataSet& data, bool tellShare = true);
 
 // Saves the run into its working file as IRunPersist::Save does, the write
 // itself on a thread of its own (RunOffWindow, no form) when the run can

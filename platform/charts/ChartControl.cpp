@@ -18,6 +18,7 @@
 #include <QLineSeries>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -27,6 +28,7 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <algorithm>
+#include <deque>
 #include <utility>
 #include <cmath>
 
@@ -468,7 +470,7 @@ ChartControl::ChartControl(QWidget* parent) : QWidget(parent)
 
     m_frame.setSingleShot(true);
     m_frame.setInterval(m_frameMs);
-    connect(&m_frame, &QTimer::timeout, this, &ChartControl::Synchronise);
+    connect(&m_frame, &QTimer::timeout, this, &ChartControl::FrameDue);
     m_model.SetChangeHandler([this] { ScheduleSynchronise(); });
     resize(400, 300);
 }
@@ -491,6 +493,46 @@ void ChartControl::ScheduleSynchronise()
     }
     if (!m_frame.isActive())
         m_frame.start(NextFrameWait());
+}
+
+namespace {
+struct DueCharts {
+    std::deque<QPointer<ChartControl>> Waiting;
+    bool TurnAsked = false;
+};
+DueCharts& Due()
+{
+    static DueCharts due;
+    return due;
+}
+} // namespace
+
+void ChartControl::FrameDue()
+{
+    if (m_due)
+        return;
+    m_due = true;
+    DueCharts& due = Due();
+    due.Waiting.emplace_back(this);
+    if (!std::exchange(due.TurnAsked, true))
+        QTimer::singleShot(0, qApp, &ChartControl::SynchroniseNextDue);
+}
+
+void ChartControl::SynchroniseNextDue()
+{
+    DueCharts& due = Due();
+    due.TurnAsked = false;
+    while (!due.Waiting.empty()) {
+        const QPointer<ChartControl> chart = due.Waiting.front();
+        due.Waiting.pop_front();
+        // One updated at once since its frame came has nothing left to do.
+        if (chart && chart->m_due) {
+            chart->Synchronise();
+            break;
+        }
+    }
+    if (!due.Waiting.empty() && !std::exchange(due.TurnAsked, true))
+        QTimer::singleShot(0, qApp, &ChartControl::SynchroniseNextDue);
 }
 
 void ChartControl::SetWaitWhileHidden(bool wait)
@@ -542,6 +584,7 @@ void ChartControl::Synchronise()
 {
     m_frame.stop();
     m_staleWhileHidden = false;
+    m_due = false;
     QElapsedTimer cost;
     cost.start();
     // A hidden control is not laid out by its view; the chart takes its size.

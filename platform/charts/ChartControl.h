@@ -43,7 +43,7 @@ public:
     void Synchronise();
     // An update is due: at the next frame, or (waiting while hidden) when the
     // control is shown.
-    bool SynchronisePending() const { return m_frame.isActive() || m_staleWhileHidden; }
+    bool SynchronisePending() const { return m_frame.isActive() || m_staleWhileHidden || m_due; }
     // A control of a view the user does not see yet (a panel behind
     // another) may leave its updates until it is shown: model changes are
     // only noted meanwhile, and the showing brings the screen up to date.
@@ -123,6 +123,11 @@ protected:
     // Repaints the painted layer (bars, points, constant lines, extras).
     void UpdateOverlay();
     void ScheduleSynchronise();
+    // The frame came: the update waits its turn. Charts whose frames come
+    // together (a panel shown, a run's data read) update one per turn of
+    // the event loop, so the window never waits for all of them at once.
+    void FrameDue();
+    static void SynchroniseNextDue();
 
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -161,6 +166,7 @@ private:
     int m_frameMs = kDefaultFrameMs;
     bool m_waitWhileHidden = false;
     bool m_staleWhileHidden = false; // a change came while hidden and waiting
+    bool m_due = false;              // its frame came; waiting for its turn
     double m_syncCostMs = 0;  // the last Synchronise
     double m_paintCostMs = 0; // the last paint of the view
 };

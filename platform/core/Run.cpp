@@ -590,6 +590,13 @@ bool Run::SaveStatistics()
     return true;
 }
 
+void Run::ForgetStatistics()
+{
+    auto& db = Db();
+    if (db.TableExists("DataSetStatistics"))
+        db.Exec("DELETE FROM DataSetStatistics");
+}
+
 void Run::ReloadDataSets()
 {
     runfile::RunFileReader reader(Db());
@@ -637,13 +644,21 @@ private:
 
 std::unique_ptr<IDataSetsRead> Run::BeginReloadDataSets()
 {
+    std::string file = FileOthersSee();
+    if (file.empty())
+        return nullptr;
+    return std::make_unique<DataSetsRead>(*this, std::move(file));
+}
+
+std::string Run::FileOthersSee()
+{
     // Another connection sees what the run's own sees only in a file on disk
     // without a write under way in the run's connection.
     sqlite3* handle = Db().Handle();
     const char* file = sqlite3_db_filename(handle, "main");
     if (file == nullptr || *file == '\0' || sqlite3_txn_state(handle, "main") == SQLITE_TXN_WRITE)
-        return nullptr;
-    return std::make_unique<DataSetsRead>(*this, file);
+        return {};
+    return file;
 }
 
 // The training records of a time series formed anew and written through a

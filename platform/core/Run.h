@@ -5,6 +5,7 @@
 #include "interfaces/IRunDatabase.h"
 #include "interfaces/IRunPersist.h"
 #include "interfaces/ISeriesWindows.h"
+#include "interfaces/IRunStatistics.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -47,7 +48,8 @@ class Run final : public QObject,
                   public IRunDatabase,
                   public IDataSetEdit,
                   public IDataSetTransform,
-                  public ISeriesWindows {
+                  public ISeriesWindows,
+                  public IRunStatistics {
     Q_OBJECT
     Q_PROPERTY(bool IsBusy READ IsBusy WRITE SetIsBusy)
     Q_PROPERTY(QString Path READ Path)
@@ -152,6 +154,11 @@ public:
     double GetColumnStatistic(int column, const QString& name) override;
     double GetDataSetStatistic(int dataSet, int column, const QString& name) override;
 
+    // IRunStatistics
+    ColumnFigures GetColumnFigures(int column) override;
+    std::unique_ptr<IColumnFiguresRead> BeginColumnFigures(std::vector<int> columns) override;
+    void ForgetStatistics() override;
+
     // IDataSetEdit: the categories and classes of the run's data
     std::vector<int> CategoryMaps() override;
     std::vector<Category> CategoryMap(int column) override;
@@ -248,6 +255,10 @@ private:
     void RememberWrite(const QByteArray& content, std::map<std::int64_t, QByteArray> results, runfile::SqliteDb& db);
     bool IsWorkingCopy() const { return !m_ownedWorkingCopy.isEmpty() && m_path == m_ownedWorkingCopy; }
     runfile::SqliteDb& Db();
+    // The working file as another connection sees what the run's own sees:
+    // empty for a file not on disk or while a write is under way in the
+    // run's connection.
+    std::string FileOthersSee();
     void BindModel(class Model& model);
     double ParamDouble(const char* key, double fallback) const;
     long ParamLong(const char* key, long fallback) const;

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <exception>
 #include <cmath>
 #include <map>
 
@@ -32,13 +33,9 @@ std::string NumberText(double value)
     return ec == std::errc() ? std::string(buffer, end) : std::string("0");
 }
 
-struct Statistics {
-    double Minimum = 0, Maximum = 0, Average = 0, Median = 0, Midrange = 0;
-};
-
-Statistics Compute(std::vector<double> values)
+ColumnFigures Compute(std::vector<double> values)
 {
-    Statistics s;
+    ColumnFigures s;
     if (values.empty())
         return s;
     std::sort(values.begin(), values.end());
@@ -85,6 +82,75 @@ bool HasColumn(runfile::SqliteDb& db, const char* table, int column)
     return false;
 }
 
+// The values of a column as they were brought in, without the missing
+// ones, added to `values`; nothing when the file keeps no original data of
+// the column. False when goOn answered false part-way.
+bool ReadOriginalValues(runfile::SqliteDb& db, int column, std::vector<double>& values,
+                        const work::ContinueCallback& goOn = {})
+{
+    if (!HasColumn(db, "OriginalData", column))
+        return true;
+    // Asked every so many records: a reading of a million takes a few tenths
+    // of a second.
+    constexpr long kRecordsBetweenQuestions = 1 << 15;
+    auto s = db.Prepare("SELECT " + runfile::DataColumnName(column) + " FROM OriginalData WHERE "
+                        + runfile::DataColumnName(column) + " IS NOT NULL");
+    long read = 0;
+    while (s.Step()) {
+        values.push_back(s.GetDouble(0));
+        if (++read % kRecordsBetweenQuestions == 0 && !work::GoOn(goOn))
+            return false;
+    }
+    return true;
+}
+
+// The figures of GetColumnFigures worked out from the working file through
+// a connection of their own and a training set that stays as it is.
+class ColumnFiguresRead final : public IColumnFiguresRead {
+public:
+    ColumnFiguresRead(std::string path, std::shared_ptr<const CoreDataSet> training, std::vector<int> columns)
+        : m_path(std::move(path))
+        , m_training(std::move(training))
+        , m_columns(std::move(columns))
+    {}
+    bool Read(const work::ProgressCallback& progress, const work::ContinueCallback& goOn) override
+    {
+        std::vector<ColumnFigures> figures;
+        try {
+            runfile::SqliteDb db(m_path, runfile::SqliteDb::Mode::ReadOnly);
+            for (std::size_t i = 0; i < m_columns.size(); ++i) {
+                std::vector<double> values;
+                if (!work::GoOn(goOn) || !ReadOriginalValues(db, m_columns[i], values, goOn))
+                    return false;
+                if (values.empty())
+                    values = ColumnValues(m_training.get(), m_columns[i]);
+                if (!work::GoOn(goOn))
+                    return false;
+                figures.push_back(Compute(std::move(values)));
+                work::Report(progress, static_cast<double>(i + 1), static_cast<double>(m_columns.size()));
+            }
+        } catch (...) {
+            m_error = std::current_exception();
+            return true;
+        }
+        m_figures = std::move(figures);
+        return true;
+    }
+    std::vector<ColumnFigures> Figures() override
+    {
+        if (m_error)
+            std::rethrow_exception(m_error);
+        return m_figures;
+    }
+
+private:
+    std::string m_path;
+    std::shared_ptr<const CoreDataSet> m_training;
+    std::vector<int> m_columns;
+    std::vector<ColumnFigures> m_figures;
+    std::exception_ptr m_error;
+};
+
 } // namespace
 
 // ------------------------------------------------------------ data sets
@@ -127,7 +193,8 @@ QString Run::GetColumnCategories(int column)
 void Run::GetClassCounts(int column, int dataSet, double& minimum, double& maximum, double& average, double& median,
                          double& midrange)
 {
-    const Statistics s = Compute(ColumnValues(dataSet == kValidation ? m_validation.get() : m_training.get(), column));
+    const ColumnFigures s =
+        Compute(ColumnValues(dataSet == kValidation ? m_validation.get() : m_training.get(), column));
     minimum = s.Minimum;
     maximum = s.Maximum;
     average = s.Average;
@@ -137,31 +204,35 @@ void Run::GetClassCounts(int column, int dataSet, double& minimum, double& maxim
 
 double Run::GetColumnStatistic(int column, const QString& name)
 {
+    const std::pair<const char*, double ColumnFigures::*> names[] = {{"Average", &ColumnFigures::Average},
+                                                                     {"Median", &ColumnFigures::Median},
+                                                                     {"MidRange", &ColumnFigures::Midrange},
+                                                                     {"Minimum", &ColumnFigures::Minimum},
+                                                                     {"Maximum", &ColumnFigures::Maximum}};
+    for (const auto& [known, figure] : names)
+        if (name == QLatin1String(known))
+            return GetColumnFigures(column).*figure;
+    throw MrvnError(5, kSource, "\"" + name.toStdString() + "\" is not a column statistic.");
+}
+
+ColumnFigures Run::GetColumnFigures(int column)
+{
     // The statistics of the values as they were brought in, without the
     // missing ones; the training set's values when the run keeps no original
     // data.
     std::vector<double> values;
-    auto& db = Db();
-    if (HasColumn(db, "OriginalData", column)) {
-        auto s = db.Prepare("SELECT " + runfile::DataColumnName(column) + " FROM OriginalData WHERE "
-                            + runfile::DataColumnName(column) + " IS NOT NULL");
-        while (s.Step())
-            values.push_back(s.GetDouble(0));
-    }
+    ReadOriginalValues(Db(), column, values);
     if (values.empty())
         values = ColumnValues(m_training.get(), column);
-    const Statistics s = Compute(std::move(values));
-    if (name == QLatin1String("Average"))
-        return s.Average;
-    if (name == QLatin1String("Median"))
-        return s.Median;
-    if (name == QLatin1String("MidRange"))
-        return s.Midrange;
-    if (name == QLatin1String("Minimum"))
-        return s.Minimum;
-    if (name == QLatin1String("Maximum"))
-        return s.Maximum;
-    throw MrvnError(5, kSource, "\"" + name.toStdString() + "\" is not a column statistic.");
+    return Compute(std::move(values));
+}
+
+std::unique_ptr<IColumnFiguresRead> Run::BeginColumnFigures(std::vector<int> columns)
+{
+    std::string file = FileOthersSee();
+    if (file.empty())
+        return nullptr;
+    return std::make_unique<ColumnFiguresRead>(std::move(file), m_training, std::move(columns));
 }
 
 double Run::GetDataSetStatistic(int dataSet, int column, const QString& name)

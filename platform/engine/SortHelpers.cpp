@@ -182,8 +182,63 @@ long SortTargetAndModel(long first, long last, std::span<double> outputs, std::s
     });
 }
 
+namespace {
+
+// A key's bits in sortable order with the position it came from.
+struct KeyedPosition {
+    std::uint64_t Key;
+    std::uint32_t Position;
+};
+
+// The ascending order of `keys` (new position -> old position): equal keys
+// in their order, values that are not numbers after every number. False when
+// `goOn` said no part-way.
+bool AscendingOrder(std::span<const double> keys, std::vector<std::size_t>& order, const work::ContinueCallback& goOn)
+{
+    const std::size_t n = keys.size();
+    order.resize(n);
+    if (!RadixFits(n)) {
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        // Not-a-number sorts after every number, so the order stays strict.
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            const double x = keys[a], y = keys[b];
+            if (std::isnan(x))
+                return false;
+            return std::isnan(y) || x < y;
+        });
+        return true;
+    }
+    std::vector<KeyedPosition> numbers;
+    numbers.reserve(n);
+    std::vector<std::size_t> notNumbers;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (std::isnan(keys[i]))
+            notNumbers.push_back(i);
+        else
+            numbers.push_back({AscendingKey(keys[i]), static_cast<std::uint32_t>(i)});
+    }
+    if (!numbers.empty()
+        && !RadixSortWhile(std::span<KeyedPosition>(numbers), [](const KeyedPosition& k) { return k.Key; }, goOn))
+        return false;
+    std::size_t at = 0;
+    for (const KeyedPosition& k : numbers)
+        order[at++] = k.Position;
+    for (std::size_t i : notNumbers)
+        order[at++] = i;
+    return true;
+}
+
+} // namespace
+
 long SortArraysExt(long key, long first, long last, std::span<double> firstValues, std::span<double> secondValues,
                    std::span<std::int32_t> numbers, std::span<std::int32_t> recordIds)
+{
+    return SortArraysExtWhile(key, first, last, firstValues, secondValues, numbers, recordIds, {});
+}
+
+long SortArraysExtWhile(long key, long first, long last, std::span<double> firstValues,
+                        std::span<double> secondValues, std::span<std::int32_t> numbers,
+                        std::span<std::int32_t> recordIds, const work::ContinueCallback& goOn)
 {
     const std::size_t n = std::min({firstValues.size(), secondValues.size(), numbers.size(), recordIds.size()});
     if (first < 0 || last < first || static_cast<std::size_t>(last) >= n)
@@ -191,16 +246,10 @@ long SortArraysExt(long key, long first, long last, std::span<double> firstValue
     if (key != 1 && key != 2)
         return 0;
     const std::size_t count = static_cast<std::size_t>(last - first + 1);
-    const std::span<double> keys = (key == 1 ? firstValues : secondValues).subspan(first, count);
-    std::vector<std::size_t> order(count);
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    // Not-a-number sorts after every number, so the order stays strict.
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        const double x = keys[a], y = keys[b];
-        if (std::isnan(x))
-            return false;
-        return std::isnan(y) || x < y;
-    });
+    const std::span<const double> keys = (key == 1 ? firstValues : secondValues).subspan(first, count);
+    std::vector<std::size_t> order;
+    if (!AscendingOrder(keys, order, goOn) || !work::GoOn(goOn))
+        return kSortStopped;
     Permute(firstValues.subspan(first, count), order);
     Permute(secondValues.subspan(first, count), order);
     Permute(numbers.subspan(first, count), order);

@@ -34,6 +34,17 @@ long SortTargetAndModel(long first, long last, std::span<double> outputs, std::s
 long SortArraysExt(long key, long first, long last, std::span<double> firstValues, std::span<double> secondValues,
                    std::span<std::int32_t> numbers, std::span<std::int32_t> recordIds);
 
+// SortArraysExt that may be asked to stop part-way. From kRadixFrom records
+// on, the order is found by a radix sort of the keys' bits (the same order:
+// equal keys, -0 and +0 among them, keep their order; values that are not
+// numbers go last), asking `goOn` before every pass and once more before the
+// arrays move. A no leaves the four arrays as they were and answers
+// kSortStopped; otherwise the answers of SortArraysExt.
+inline constexpr long kSortStopped = 1;
+long SortArraysExtWhile(long key, long first, long last, std::span<double> firstValues,
+                        std::span<double> secondValues, std::span<std::int32_t> numbers,
+                        std::span<std::int32_t> recordIds, const work::ContinueCallback& goOn);
+
 // Ascending sort of the values in place.
 void SortArray(std::span<double> values);
 

@@ -2,11 +2,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QStandardPaths>
 #include <QThread>
 
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <utility>
 
@@ -34,6 +37,14 @@ struct Writer {
     std::condition_variable Idle;
     long Pending = 0;
     QThread* Thread = nullptr;
+    // What the files being written will hold: a QSettings on a file waits
+    // while the writer syncs it (the disk's flush included), so reads of
+    // such a file come from here.
+    struct Written {
+        QHash<QString, QVariant> Values;
+        long Pending = 0;
+    };
+    std::map<QString, Written> Files;
 };
 
 Writer& TheWriter()
@@ -88,22 +99,35 @@ void SettingsStore::Commit(std::unique_ptr<QSettings> settings)
         settings->sync();
         return;
     }
+    // Every value the file will hold, whatever group the caller left open.
+    while (!settings->group().isEmpty())
+        settings->endGroup();
+    QHash<QString, QVariant> values;
+    for (const QString& key : settings->allKeys())
+        values.insert(key, settings->value(key));
+    const QString file = settings->fileName();
     Writer& writer = TheWriter();
     {
         std::lock_guard<std::mutex> guard(writer.Lock);
         ++writer.Pending;
+        Writer::Written& written = writer.Files[file];
+        written.Values = std::move(values);
+        ++written.Pending;
     }
     QSettings* moved = settings.release();
     moved->moveToThread(thread);
     QMetaObject::invokeMethod(
         moved,
-        [moved] {
+        [moved, file] {
             moved->sync();
             delete moved;
             Writer& w = TheWriter();
             {
                 std::lock_guard<std::mutex> guard(w.Lock);
                 --w.Pending;
+                const auto written = w.Files.find(file);
+                if (written != w.Files.end() && --written->second.Pending == 0)
+                    w.Files.erase(written);
             }
             w.Idle.notify_all();
         },
@@ -141,15 +165,34 @@ QString SettingsStore::Root()
     return base + QStringLiteral("/Morvane");
 }
 
+namespace {
+QString FilePath(const QString& application)
+{
+    return SettingsStore::Root() + QLatin1Char('/') + SafeFileName(application) + QStringLiteral(".ini");
+}
+} // namespace
+
 std::unique_ptr<QSettings> SettingsStore::Open(const QString& application)
 {
-    const QString path = Root() + QLatin1Char('/') + SafeFileName(application) + QStringLiteral(".ini");
-    return std::make_unique<QSettings>(path, QSettings::IniFormat);
+    return std::make_unique<QSettings>(FilePath(application), QSettings::IniFormat);
 }
 
 QString SettingsStore::Get(const QString& application, const QString& section, const QString& key,
                            const QString& fallback)
 {
+    {
+        // A file the writer is writing is read from what it will hold.
+        Writer& writer = TheWriter();
+        std::lock_guard<std::mutex> guard(writer.Lock);
+        if (!writer.Files.empty()) {
+            const auto written = writer.Files.find(QFileInfo(FilePath(application)).absoluteFilePath());
+            if (written != writer.Files.end()) {
+                const QVariant value =
+                    written->second.Values.value(section.isEmpty() ? key : section + QLatin1Char('/') + key);
+                return value.isValid() ? value.toString() : fallback;
+            }
+        }
+    }
     auto settings = Open(application);
     settings->beginGroup(section);
     const QVariant value = settings->value(key);

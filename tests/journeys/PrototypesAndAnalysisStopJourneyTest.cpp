@@ -1,10 +1,10 @@
-// Two long pieces of work on a generated run of 100,000 records, each
-// cancelled from its progress form as it starts: the Data panel's "Calculate
-// Prototypes" on a classification run, and the logistic regression analysis
-// window's test of the model on a logistic regression run. Meanwhile the
-// window's thread turns; afterwards the run is as it was (no prototypes, the
-// same model and threshold, the user's file unchanged), the window answers
-// and the same work runs to its end.
+// Long pieces of work on a generated run of 100,000 records, each cancelled
+// from its progress form: the Data panel's "Calculate Prototypes" on a
+// classification run, its bivariate line's reading of the records, and the
+// logistic regression analysis window's test of the model on a logistic
+// regression run. Meanwhile the window's thread turns; afterwards the run is
+// as it was (no prototypes, the same model and threshold, the user's file
+// unchanged), the window answers and the same work runs to its end.
 #include "JourneyFixture.h"
 
 #include "interfaces/CommandIds.h"
@@ -16,7 +16,9 @@
 #include "library/data/ctlData.h"
 #include "library/datacharts/DataChartAdapter.h"
 #include "library/datacharts/DataRecordChart.h"
+#include "library/datacharts/DataSequenceCharts.h"
 #include "library/datasets/frmCalculateStats.h"
+#include "library/datasets/frmReadRecords.h"
 #include "library/foundation/frmWait.h"
 #include "library/results/LogisticAnalysis.h"
 #include "library/results/ResultsControlHelper.h"
@@ -25,6 +27,9 @@
 #include "support/PopupMenus.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QThread>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -33,6 +38,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace journeys {
 namespace {
@@ -262,6 +270,114 @@ TEST_F(LongWorkCancelJourney, NormalisedRecordsChartCancelledLeavesTheRunThenDra
     ASSERT_GT(content.Series(0).PointCount(), 0) << "no global centroid drawn";
     EXPECT_NEAR(content.Series(0).Point(0).Value, scaled(sum / data->Rows()), 1e-9);
     EXPECT_NEAR(content.Series(recordSeries).Point(0).Value, scaled(data->GetItem(0, 1)), 1e-12);
+    EXPECT_EQ(Checksum(path), fileBefore) << "the user's file changed without a save";
+}
+
+// The bivariate line of a run of 100,000 records: its reading of the records
+// runs off the window's thread behind the progress form. Cancelled while it
+// reads (the reading held until the click), the chart draws nothing and says
+// why, the run and the user's file are as they were, and the window answers:
+// another line is drawn at once without asking again. Picked again, the
+// records are read to their end and drawn in the order of the second line.
+TEST_F(LongWorkCancelJourney, BivariateLineCancelledWhileReadingSaysWhyThenDrawsWhenPickedAgain)
+{
+    const QString path = Folder() + QStringLiteral("/bivariate.gep");
+    MakeRun(path, false);
+    shell::BaseChild* window = Open(path);
+    ASSERT_NE(window, nullptr) << "the generated run did not open";
+    const QByteArray fileBefore = Checksum(path);
+    ASSERT_TRUE(ShowView(window, QStringLiteral("Data")));
+    auto* panel = qobject_cast<datapanel::ctlData*>(VisiblePanel(window));
+    ASSERT_NE(panel, nullptr);
+    const std::shared_ptr<IDataSet> data = panel->Presenter().ShownDataSet();
+    ASSERT_NE(data, nullptr);
+    ASSERT_TRUE(results::ResultsControlHelper::NeedsDataProgress(data.get()));
+    auto* adapter = dynamic_cast<datacharts::DataBivariateLineChart*>(
+        panel->Presenter().ChartAdapter(datapanel::chartslot::kBivariateLine));
+    ASSERT_NE(adapter, nullptr);
+    const charts::ChartModel& content = adapter->Content();
+    const auto pickTheChart = [panel] {
+        const int index = panel->cmbCharts->findData(
+            QVariant::fromValue(static_cast<qlonglong>(datapanel::chartslot::kBivariateLine)));
+        ASSERT_GE(index, 0);
+        panel->cmbCharts->setCurrentIndex(index);
+        emit panel->cmbCharts->activated(index);
+    };
+
+    // Cancel while the records are read: the reading waits at its first step
+    // until the click, which comes after the window's thread took a few turns
+    // meanwhile.
+    std::atomic<bool> reading{false}, clicked{false};
+    datasets::frmReadRecords::ProgressProbe() = [&](double) {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            return;
+        reading = true;
+        for (int waited = 0; !clicked.load() && waited < 20000; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    {
+        long turnsWhileReading = 0;
+        QTimer poll;
+        poll.setInterval(0);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* form = qobject_cast<datasets::frmReadRecords*>(top);
+                if (!form || !form->isVisible() || !reading.load() || clicked.load())
+                    continue;
+                if (++turnsWhileReading >= 3) {
+                    form->cmdStop->click();
+                    clicked = true;
+                }
+            }
+        });
+        poll.start();
+        ASSERT_NO_FATAL_FAILURE(pickTheChart());
+        poll.stop();
+        datasets::frmReadRecords::ProgressProbe() = nullptr;
+        EXPECT_TRUE(clicked.load()) << "no progress form showed while the records were read";
+        EXPECT_GE(turnsWhileReading, 3);
+    }
+    ASSERT_EQ(panel->Presenter().ChartKind(), datapanel::chartslot::kBivariateLine);
+    EXPECT_TRUE(panel->Presenter().LastError().isEmpty()) << panel->Presenter().LastError().toStdString();
+    EXPECT_EQ(content.Series(0).PointCount(), 0);
+    EXPECT_EQ(content.Series(1).PointCount(), 0);
+    EXPECT_TRUE(content.Title(1).Text.contains(QStringLiteral("cancelled"))) << content.Title(1).Text.toStdString();
+    EXPECT_EQ(Checksum(path), fileBefore);
+
+    // The window answers: another line redraws at once, without the form.
+    {
+        CancelProbe<datasets::frmReadRecords> probe(false);
+        auto* line2 = panel->findChild<QSpinBox*>(QStringLiteral("udLine2"));
+        ASSERT_NE(line2, nullptr);
+        line2->setValue(line2->minimum());
+        QApplication::processEvents();
+        probe.Finish();
+        EXPECT_FALSE(probe.Shown) << "the cancelled reading was asked for again";
+        EXPECT_EQ(content.Series(1).PointCount(), 0);
+    }
+
+    // Picked again: read to its end behind the form, then drawn sorted by
+    // the second line.
+    {
+        CancelProbe<datasets::frmReadRecords> probe(false);
+        ASSERT_NO_FATAL_FAILURE(pickTheChart());
+        QApplication::processEvents();
+        probe.Finish();
+        EXPECT_TRUE(probe.Shown) << "no progress form showed";
+    }
+    EXPECT_TRUE(panel->Presenter().LastError().isEmpty()) << panel->Presenter().LastError().toStdString();
+    const auto& presenter = panel->Presenter();
+    const int second = static_cast<int>(presenter.Line2.Value - presenter.Line1.Minimum);
+    const charts::ChartSeries& drawn = content.Series(0);
+    ASSERT_GT(drawn.PointCount(), 1);
+    double smallest = data->GetItem(second, 0);
+    for (int r = 1; r < data->Rows(); ++r)
+        smallest = std::min(smallest, data->GetItem(second, r));
+    EXPECT_DOUBLE_EQ(drawn.Point(0).Value, smallest);
+    for (int k = 1; k < drawn.PointCount(); ++k)
+        ASSERT_LE(drawn.Point(k - 1).Value, drawn.Point(k).Value) << "not in the order of the second line at " << k;
+    EXPECT_EQ(adapter->PlottedIds().size(), static_cast<std::size_t>(data->Rows()));
+    EXPECT_FALSE(content.Title(1).Text.contains(QStringLiteral("cancelled")));
     EXPECT_EQ(Checksum(path), fileBefore) << "the user's file changed without a save";
 }
 

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -35,6 +36,11 @@ struct GeneratedRun {
     bool Logistic = false;
     // The file the data are said to come from.
     QString Source = QStringLiteral("generated.csv");
+    // With MissingEvery > 0, the first MissingInputs inputs miss the value
+    // of every MissingEvery-th record of each set, given as "?" and replaced
+    // by the average of the values present, as the importer replaces them.
+    int MissingInputs = 0;
+    int MissingEvery = 0;
 };
 
 // Writes the run to `path`; answers its data.
@@ -63,6 +69,25 @@ inline wizard::NewRunData WriteGeneratedRun(const GeneratedRun& spec, const QStr
             for (std::size_t c = 0; c < inputs.size(); ++c)
                 d.Columns[c].Values[r] = inputs[c] = value(rng);
             d.Columns.back().Values[r] = spec.Response(inputs);
+        }
+        for (int c = 0; spec.MissingEvery > 0 && c < std::min(spec.MissingInputs, spec.Inputs); ++c) {
+            wizard::ImportedColumn& column = d.Columns[static_cast<std::size_t>(c)];
+            double sum = 0;
+            int present = 0;
+            for (int r = 0; r < rows; ++r)
+                if (r % spec.MissingEvery != 0) {
+                    sum += column.Values[r];
+                    ++present;
+                }
+            column.Replacement = present > 0 ? sum / present : 0.0;
+            column.ReplacementKind = wizard::MissingReplacement::Average;
+            for (int r = 0; r < rows; r += spec.MissingEvery) {
+                column.Values[r] = column.Replacement;
+                column.Missing[r] = true;
+                column.MissingEntryOf[r] = 0;
+                ++column.MissingCount;
+            }
+            column.MissingEntries = {{QStringLiteral("?"), column.MissingCount}};
         }
         if (spec.Classes)
             for (int c = 0; c < spec.ClassCount; ++c) {

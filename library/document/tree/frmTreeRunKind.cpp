@@ -204,8 +204,9 @@ void frmTree::ChangeClassRepresentation()
         SendHub(this, hubevent::kClassChanged, QStringLiteral("ClassChangedBothDataSets"));
         settings::AnalysisHelper::RemoveLogisticRegressionAnalysis(run.get());
         auto* owner = qobject_cast<QWidget*>(m_mdiParent.data());
-        foundation::GenericUIHelpers::ShowVariableStatisticsWait(run->GetDataset(IRun::kTraining).get(), owner);
-        if (run->HasTestingSet())
+        // A Cancel leaves the statistics to be worked out when they are needed.
+        if (foundation::GenericUIHelpers::ShowVariableStatisticsWait(run->GetDataset(IRun::kTraining).get(), owner)
+            && run->HasTestingSet())
             foundation::GenericUIHelpers::ShowVariableStatisticsWait(run->GetDataset(IRun::kValidation).get(), owner);
         if (QObject* base = GetBaseOfRun(run)) {
             automation::Call(base, QStringLiteral("NotifyDataSetsChanged"), {});

@@ -15,6 +15,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 using namespace datapanel;
@@ -96,8 +98,126 @@ public:
         data.CalculateStatistics(nullptr);
         return true;
     }
+    // As the progress form does: the preparation runs until the user's
+    // Cancel, which comes after CancelAfter questions of the reading (never
+    // when negative). Meanwhile, once, whatever the panel hears while its
+    // form is up.
+    bool PrepareChart(IDataSet&, IChartPreparation& preparation) override
+    {
+        ++Prepared;
+        if (auto heard = std::exchange(WhileReading, nullptr))
+            heard();
+        int questions = 0;
+        return preparation.Run({}, [&] { return CancelAfter < 0 || questions++ < CancelAfter; });
+    }
     bool Cancel = false;
     int Asked = 0;
+    int CancelAfter = -1;
+    int Prepared = 0;
+    std::function<void()> WhileReading;
+};
+
+// A chart that draws from a reading of the whole data set, as the bivariate
+// line does: its preparation reads the first column of every record, asking
+// to go on every few records; it keeps what it was handed while the data's
+// stamp stays the same. It notes what happens: "made 1", "taken 1",
+// "drew 1" (or "drew nothing") by the preparation's number.
+class ReadingChart final : public IChartAdapter, public IDataPanelChartAdapter, public IDisposable {
+public:
+    struct Reading final : IChartPreparation {
+        IDataSet* Data = nullptr;
+        qlonglong Stamp = -1;
+        int Number = 0;
+        bool Done = false;
+        std::vector<double> Values;
+        bool Run(const work::ProgressCallback&, const work::ContinueCallback& goOn) override
+        {
+            Values.clear();
+            for (int r = 0; r < Data->Rows(); ++r) {
+                if (r % 8 == 0 && !work::GoOn(goOn))
+                    return false;
+                Values.push_back(Data->GetItem(0, r));
+            }
+            Done = true;
+            return true;
+        }
+    };
+    static inline std::vector<std::string>* Events = nullptr;
+    static inline int Made = 0;
+    // The values the last drawing drew from (empty: it drew nothing).
+    static inline std::vector<double> DrawnValues;
+
+    static qlonglong StampOf(const DataChartSettings& settings) { return settings[dcsDataStamp].toLongLong(); }
+    static void Note(const std::string& event)
+    {
+        if (Events)
+            Events->push_back(event);
+    }
+
+    std::shared_ptr<IChartPreparation> PreparationNeeded(IDataSet& data, const DataChartSettings& settings) override
+    {
+        if (m_held && m_held->Data == &data && m_held->Stamp == StampOf(settings))
+            return nullptr;
+        auto reading = std::make_shared<Reading>();
+        reading->Data = &data;
+        reading->Stamp = StampOf(settings);
+        reading->Number = ++Made;
+        Note("made " + std::to_string(reading->Number));
+        return reading;
+    }
+    void TakePreparation(const std::shared_ptr<IChartPreparation>& prepared) override
+    {
+        m_held = std::dynamic_pointer_cast<Reading>(prepared);
+        if (m_held)
+            Note("taken " + std::to_string(m_held->Number) + (m_held->Done ? "" : " unfinished"));
+    }
+    void ShowData(IDataSet* data, const DataChartSettings& settings) override
+    {
+        if (m_held && m_held->Done && m_held->Data == data && m_held->Stamp == StampOf(settings)) {
+            DrawnValues = m_held->Values;
+            Note("drew " + std::to_string(m_held->Number));
+        } else {
+            DrawnValues.clear();
+            Note("drew nothing");
+        }
+    }
+
+    void Init(QObject*) override {}
+    void SetProperty(const QString&, const QVariant&) override {}
+    QVariant GetProperty(const QString& name) override
+    {
+        if (name == QLatin1String("RecordsToPlot"))
+            return QVariant::fromValue(qlonglong(10));
+        return {};
+    }
+    void SetData1(std::int32_t, std::span<const double>, std::span<const double>,
+                  std::span<const std::int32_t>) override
+    {}
+    void SetData2(std::int32_t, std::span<const double>, std::span<const double>, std::span<const std::int32_t>,
+                  std::span<const QString>) override
+    {}
+    void SetData3(std::int32_t, std::span<const double>, std::span<const double>, std::span<const std::int32_t>,
+                  std::span<const std::int32_t>) override
+    {}
+    void Refresh() override {}
+    void Clear() override {}
+    QString GetChartDataAsString(std::int32_t) override { return {}; }
+    void CopyData(std::int32_t) override {}
+    void CopyImage(QObject*, std::int32_t) override {}
+    bool CanPrintPreview() const override { return false; }
+    void PrintPreview() override {}
+    void PrintChart(QPrinter*) override {}
+    void Init(IPropertyTarget*) override {}
+    void BeforeShowChart() override {}
+    void ClearRecordToPlot() override {}
+    void Scroll(long) override {}
+    void BeforePopupContextMenu(DataChartMenu&) override {}
+    void ContextMenu(long, DataChartMenu&) override {}
+    void SetStatistics(const DataChartStatistics&) override {}
+    void Dispose(bool) override {}
+
+private:
+    std::shared_ptr<Reading> m_held;
 };
 
 // Puts the needing chart in every slot while it lives.
@@ -125,6 +245,25 @@ public:
 
 private:
     std::map<QString, DataPanelChartRegistry::Factory> m_previous;
+};
+
+// The needing charts, and the reading chart in the bivariate line's slot.
+class ReadingCharts {
+public:
+    ReadingCharts()
+    {
+        DataPanelChartRegistry::Instance().Register(QString::fromLatin1(ChartClassName(chartslot::kBivariateLine)),
+                                                    [] { return std::make_unique<ReadingChart>(); });
+        ReadingChart::Events = &Events;
+        ReadingChart::Made = 0;
+        ReadingChart::DrawnValues.clear();
+    }
+    ~ReadingCharts() { ReadingChart::Events = nullptr; }
+    std::vector<std::string> Events;
+
+private:
+    // Restores every slot's chart when it goes, after the reading chart's.
+    NeedingCharts m_needing;
 };
 
 long EntryOf(const DataChartMenu& menu, const char* caption)
@@ -321,5 +460,180 @@ TEST(DataPanelPresenterCharts, OnlyAScrollTellsTheChartThatJustItsWindowMoved)
         ASSERT_FALSE(charts.Shows.empty());
         for (const Drawn& d : charts.Shows)
             EXPECT_EQ(d.WindowMoved, s.windowMoved);
+    }
+}
+
+namespace {
+
+// The first column of the data set, as the reading chart reads it.
+std::vector<double> FirstColumn(const IDataSet& data)
+{
+    std::vector<double> values;
+    for (int r = 0; r < data.Rows(); ++r)
+        values.push_back(data.GetItem(0, r));
+    return values;
+}
+
+} // namespace
+
+// The bivariate line draws from what the presenter had its preparation read
+// (through the view, or at once without one) and handed over; it is read
+// again only when the data may have changed (the data made again, the chart
+// picked again), not for a scroll, a view option or another record.
+TEST(DataPanelPresenterPreparation, TheChartDrawsOnlyWhatThePresenterHadPrepared)
+{
+    for (const bool withView : {true, false}) {
+        SCOPED_TRACE(withView ? "through the view" : "no view: at once");
+        resultstest::FixedModelSample sample;
+        if (!sample.Open("BreastCancer.gep"))
+            MRVN_SAMPLES_NOT_BUILT();
+        ReadingCharts charts;
+        StatisticsView view;
+        DataPanelPresenter presenter;
+        if (withView)
+            presenter.SetView(&view);
+        presenter.Restore(sample.Run, QStringLiteral("1"));
+        presenter.OnChartKind(chartslot::kBivariateLine);
+        ASSERT_TRUE(presenter.LastError().isEmpty()) << presenter.LastError().toStdString();
+        EXPECT_EQ(charts.Events, (std::vector<std::string>{"made 1", "taken 1", "drew 1"}));
+        EXPECT_EQ(view.Prepared, withView ? 1 : 0);
+        ASSERT_NE(presenter.ShownDataSet(), nullptr);
+        EXPECT_EQ(ReadingChart::DrawnValues, FirstColumn(*presenter.ShownDataSet()));
+
+        const struct {
+            const char* step;
+            std::function<void()> act;
+            std::vector<std::string> events;
+        } steps[] = {
+            {"a scroll", [&] { presenter.OnScroll(3); }, {"drew 1"}},
+            {"Show Markers", [&] { Pick(presenter, "Show Markers"); }, {"drew 1"}},
+            {"Copy Chart", [&] { Pick(presenter, "&Copy Chart"); }, {"drew 1"}},
+            {"another line",
+             [&] {
+                 presenter.Line1.Value = presenter.Line1.Minimum + 1;
+                 presenter.OnRangeChanged();
+             },
+             {"drew 1"}},
+            {"another highlighted record", [&] { presenter.OnHighlightRecord(2); }, {"drew 1"}},
+            {"the data calculated again", [&] { presenter.OnCalculate(); }, {"made 2", "taken 2", "drew 2"}},
+            {"the chart picked again",
+             [&] { presenter.OnChartKind(chartslot::kBivariateLine); },
+             {"made 3", "taken 3", "drew 3"}},
+            {"the data reloaded", [&] { presenter.ReloadDataSet(true); }, {"made 4", "taken 4", "drew 4"}},
+        };
+        for (const auto& st : steps) {
+            SCOPED_TRACE(st.step);
+            charts.Events.clear();
+            st.act();
+            ASSERT_TRUE(presenter.LastError().isEmpty()) << presenter.LastError().toStdString();
+            EXPECT_EQ(charts.Events, st.events);
+            EXPECT_EQ(ReadingChart::DrawnValues, FirstColumn(*presenter.ShownDataSet()));
+        }
+        EXPECT_EQ(view.Prepared, withView ? 4 : 0);
+    }
+}
+
+// A change of the data heard while the preparation reads (the panel's
+// window turns behind the progress form): what was read is never handed to
+// the chart nor drawn. Redrawn at once, the chart draws a reading of the data
+// as it is now; redrawn later, it shows nothing of the old reading meanwhile.
+TEST(DataPanelPresenterPreparation, ADataChangeWhileReadingIsNotDrawnStale)
+{
+    const struct {
+        const char* name;
+        bool immediately;
+        std::vector<std::string> events;
+    } cases[] = {
+        {"redrawn at once", true, {"made 1", "made 2", "taken 2", "drew 2"}},
+        {"redrawn later", false, {"made 1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resultstest::FixedModelSample sample;
+        if (!sample.Open("BreastCancer.gep"))
+            MRVN_SAMPLES_NOT_BUILT();
+        ReadingCharts charts;
+        StatisticsView view;
+        DataPanelPresenter presenter;
+        presenter.SetView(&view);
+        presenter.Restore(sample.Run, QStringLiteral("1"));
+        charts.Events.clear();
+        view.WhileReading = [&] { presenter.ReloadDataSet(c.immediately); };
+        presenter.OnChartKind(chartslot::kBivariateLine);
+        ASSERT_TRUE(presenter.LastError().isEmpty()) << presenter.LastError().toStdString();
+        EXPECT_EQ(charts.Events, c.events);
+        EXPECT_EQ(presenter.NeedsRefresh(), !c.immediately);
+        if (!c.immediately) {
+            // Shown again, the panel reads the data again and draws it.
+            charts.Events.clear();
+            presenter.Restore(sample.Run, QStringLiteral("1"));
+            EXPECT_EQ(charts.Events, (std::vector<std::string>{"made 2", "taken 2", "drew 2"}));
+        }
+        ASSERT_NE(presenter.ShownDataSet(), nullptr);
+        EXPECT_EQ(ReadingChart::DrawnValues, FirstColumn(*presenter.ShownDataSet()));
+    }
+}
+
+// A Cancel, at once or part-way through the reading: nothing is handed to
+// the chart, which draws nothing (and says why), and the reading is not
+// asked for again for what only redraws (a scroll, another record or line,
+// a copy) until the user picks the chart or one of its options again.
+TEST(DataPanelPresenterPreparation, ACancelledReadingIsAskedForAgainOnlyWhenTheUserPicksTheChartOrAnOption)
+{
+    for (const int cancelAfter : {0, 5}) {
+        SCOPED_TRACE(cancelAfter == 0 ? "cancelled at once" : "cancelled part-way");
+        resultstest::FixedModelSample sample;
+        if (!sample.Open("BreastCancer.gep"))
+            MRVN_SAMPLES_NOT_BUILT();
+        ReadingCharts charts;
+        StatisticsView view;
+        DataPanelPresenter presenter;
+        presenter.SetView(&view);
+        presenter.Restore(sample.Run, QStringLiteral("1"));
+        ASSERT_GT(sample.TrainingRows(), 8 * cancelAfter) << "the reading ends before the Cancel";
+        view.CancelAfter = cancelAfter;
+        charts.Events.clear();
+        presenter.OnChartKind(chartslot::kBivariateLine);
+        ASSERT_TRUE(presenter.LastError().isEmpty()) << presenter.LastError().toStdString();
+        EXPECT_EQ(view.Prepared, 1);
+        EXPECT_EQ(charts.Events, (std::vector<std::string>{"made 1", "drew nothing"}));
+
+        const struct {
+            const char* step;
+            std::function<void()> act;
+            int prepared;
+        } steps[] = {
+            {"a scroll", [&] { presenter.OnScroll(2); }, 1},
+            {"another highlighted record", [&] { presenter.OnHighlightRecord(3); }, 1},
+            {"another line",
+             [&] {
+                 presenter.Line2.Value = presenter.Line2.Minimum;
+                 presenter.OnRangeChanged();
+             },
+             1},
+            {"Copy Chart", [&] { Pick(presenter, "&Copy Chart"); }, 1},
+            {"Show Markers, cancelled", [&] { Pick(presenter, "Show Markers"); }, 2},
+            {"a points entry, cancelled", [&] { Pick(presenter, "Show 50 Points"); }, 3},
+            {"another scroll", [&] { presenter.OnScroll(3); }, 3},
+            {"the chart picked again, cancelled", [&] { presenter.OnChartKind(chartslot::kBivariateLine); }, 4},
+        };
+        for (const auto& st : steps) {
+            SCOPED_TRACE(st.step);
+            charts.Events.clear();
+            st.act();
+            ASSERT_TRUE(presenter.LastError().isEmpty()) << presenter.LastError().toStdString();
+            EXPECT_EQ(view.Prepared, st.prepared);
+            ASSERT_FALSE(charts.Events.empty());
+            EXPECT_EQ(charts.Events.back(), "drew nothing");
+            EXPECT_TRUE(ReadingChart::DrawnValues.empty());
+        }
+
+        view.CancelAfter = -1;
+        charts.Events.clear();
+        presenter.OnChartKind(chartslot::kBivariateLine);
+        EXPECT_EQ(view.Prepared, 5);
+        ASSERT_FALSE(charts.Events.empty());
+        EXPECT_EQ(charts.Events.back(), "drew " + std::to_string(ReadingChart::Made));
+        EXPECT_EQ(ReadingChart::DrawnValues, FirstColumn(*presenter.ShownDataSet()));
     }
 }

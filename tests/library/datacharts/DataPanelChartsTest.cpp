@@ -23,9 +23,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 using namespace datacharts;
 using datapanel::dcsBins;
+using datapanel::dcsDataStamp;
 using datapanel::dcsLine1;
 using datapanel::dcsLine2;
 using datapanel::dcsRecordSequence;
@@ -53,11 +55,16 @@ struct Bound {
         Adapter->Init(static_cast<QObject*>(Host.get()));
     }
     charts::ChartModel& Content() { return Adapter->Content(); }
-    // What a show of the panel does.
+    // What a show of the panel does: the chart's preparation, when it asks
+    // for one, run to its end and handed back before the chart draws.
     void Show(IDataSet& data, const datapanel::DataChartSettings& settings)
     {
         Adapter->Clear();
         Adapter->BeforeShowChart();
+        if (const auto preparation = Adapter->PreparationNeeded(data, settings)) {
+            EXPECT_TRUE(preparation->Run({}, {}));
+            Adapter->TakePreparation(preparation);
+        }
         Adapter->ShowData(&data, settings);
         Adapter->Control().Synchronise();
     }
@@ -268,6 +275,89 @@ TEST(DataPanelCharts, BivariateLineScrollsOverWhatItReadAndReadsAgainForAnything
         EXPECT_DOUBLE_EQ(content.Series(1).Point(0).Value, c.first);
         EXPECT_DOUBLE_EQ(content.Series(0).Point(0).Value, c.second);
         EXPECT_DOUBLE_EQ(content.Series(1).Point(99).Value, shown.GetItem(swapped ? 1 : 0, 199));
+    }
+}
+
+// The bivariate line draws only from the lines its preparation read to its
+// end and was handed back for the same data, lines, order and data stamp;
+// the preparation reads on a thread of its own. With the stamp unchanged a
+// later showing of the same lines needs no reading; a new stamp, other lines
+// or another order need one.
+TEST(DataPanelCharts, BivariateLineDrawsOnlyWhatItsPreparationReadForTheSameData)
+{
+    const QString cancelled = QStringLiteral("reading the records was cancelled");
+    const auto settings = [](long stamp, long line1 = 0, long line2 = 1) {
+        return Settings({{dcsStartAt, 0}, {dcsLine1, line1}, {dcsLine2, line2}, {dcsDataStamp, stamp}});
+    };
+    const struct {
+        const char* name;
+        // Runs and hands over the preparation as the panel would.
+        std::function<void(DataBivariateLineChart&, TableData&)> prepare;
+        bool drawn;
+    } cases[] = {
+        {"no preparation handed back", [](DataBivariateLineChart&, TableData&) {}, false},
+        {"stopped part-way",
+         [&](DataBivariateLineChart& chart, TableData& data) {
+             const auto preparation = chart.PreparationNeeded(data, settings(1));
+             int questions = 0;
+             EXPECT_FALSE(preparation->Run({}, [&] { return questions++ < 1; }));
+             chart.TakePreparation(preparation);
+         },
+         false},
+        {"the data changed between the reading and the drawing",
+         [&](DataBivariateLineChart& chart, TableData& data) {
+             const auto preparation = chart.PreparationNeeded(data, settings(0));
+             EXPECT_TRUE(preparation->Run({}, {}));
+             chart.TakePreparation(preparation);
+         },
+         false},
+        {"read on a thread of its own",
+         [&](DataBivariateLineChart& chart, TableData& data) {
+             const auto preparation = chart.PreparationNeeded(data, settings(1));
+             bool finished = false;
+             std::thread reader([&] { finished = preparation->Run({}, {}); });
+             reader.join();
+             EXPECT_TRUE(finished);
+             chart.TakePreparation(preparation);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bound chart(datapanel::chartslot::kBivariateLine);
+        auto& line = dynamic_cast<DataBivariateLineChart&>(*chart.Adapter);
+        TableData data = Linear(40000);
+        chart.Adapter->SetProperty(QStringLiteral("RecordsToPlot"), 100);
+        chart.Adapter->Clear();
+        c.prepare(line, data);
+        chart.Adapter->ShowData(&data, settings(1));
+        const charts::ChartModel& content = chart.Content();
+        if (!c.drawn) {
+            EXPECT_EQ(content.Series(0).PointCount(), 0);
+            EXPECT_EQ(content.Series(1).PointCount(), 0);
+            EXPECT_TRUE(content.Title(1).Text.contains(cancelled)) << content.Title(1).Text.toStdString();
+            EXPECT_NE(line.PreparationNeeded(data, settings(1)), nullptr) << "nothing read, yet nothing to read";
+            continue;
+        }
+        // Sorted by the second variable, which rises with the records.
+        ASSERT_EQ(content.Series(1).PointCount(), 100);
+        EXPECT_DOUBLE_EQ(content.Series(1).Point(0).Value, 1);
+        EXPECT_DOUBLE_EQ(content.Series(0).Point(99).Value, 201);
+        EXPECT_EQ(line.PlottedIds().size(), 40000u);
+        EXPECT_FALSE(content.Title(1).Text.contains(cancelled));
+
+        // The same stamp, lines and order: drawn again from what was read.
+        EXPECT_EQ(line.PreparationNeeded(data, settings(1)), nullptr);
+        chart.Show(data, Settings({{dcsStartAt, 300}, {dcsLine1, 0}, {dcsLine2, 1}, {dcsDataStamp, 1}}));
+        ASSERT_EQ(content.Series(1).PointCount(), 100);
+        EXPECT_DOUBLE_EQ(content.Series(1).Point(0).Value, 301);
+        // Anything else reads again.
+        EXPECT_NE(line.PreparationNeeded(data, settings(2)), nullptr) << "a new stamp";
+        chart.Show(data, settings(2));
+        EXPECT_NE(line.PreparationNeeded(data, settings(2, 1, 0)), nullptr) << "other lines";
+        chart.Show(data, settings(2));
+        chart.Adapter->SetProperty(QStringLiteral("SortByVar1"), true);
+        EXPECT_NE(line.PreparationNeeded(data, settings(2)), nullptr) << "another order";
     }
 }
 

@@ -2,6 +2,7 @@
 // prepared run and on the run file behind it.
 #include "interfaces/IDataSet.h"
 #include "interfaces/IDataSetTransform.h"
+#include "interfaces/MrvnError.h"
 #include "library/dataprep/ClassMergingPresenter.h"
 #include "library/dataprep/MappingPresenters.h"
 #include "library/dataprep/PartitionPresenter.h"
@@ -11,6 +12,7 @@
 #include "platform/core/Run.h"
 #include "platform/core/runfile/ReplacedTables.h"
 #include "platform/core/runfile/keys/Data.h"
+#include "platform/core/runfile/SqliteDb.h"
 #include "platform/datalib/WorkFile.h"
 #include "support/PreparedRunFixture.h"
 
@@ -18,6 +20,7 @@
 
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -565,6 +568,134 @@ TEST(MissingMappingPresenter, StatisticsShowSixDigitsAndTheCopyKeepsThemWhole)
     EXPECT_TRUE(p.CopyText().contains(QStringLiteral("4.71428571428571")));
     ASSERT_TRUE(p.ChangeType(0, IDataSetTransform::kUserDefined, message)) << message.toStdString();
     EXPECT_EQ(p.ShownValue(0), QStringLiteral("4.71428571428571"));
+}
+
+// The prepared run with a missing value in its categorical variable too:
+// the import put the majority class in place of a colour given as "n/a".
+void AddMissingColour(IRun& run)
+{
+    runfile::SqliteDb db(run.Path().toStdString(), runfile::SqliteDb::Mode::ReadWrite);
+    db.Exec("INSERT INTO MissingMappings (ColumnIndex, MissingCount, OriginalValue, Replacement, ReplacementType) "
+            "VALUES (1, 1, 'n/a', 1, 6)");
+}
+
+using Figures = MissingMappingPresenter::Figures;
+
+struct NumericFigureCase {
+    const char* Name;
+    double Figures::*Figure;
+};
+
+// The figures are worked out once, by the work the runner is handed, which
+// may run on any thread; they are those the dialog read variable by
+// variable on the window's thread: a numeric variable's as the run tells its
+// column statistics, a categorical one's as the training set works out its
+// statistics.
+TEST(MissingMappingPresenter, FiguresWorkedOutOnAnotherThreadAreThoseOfTheRunAndTheTrainingSet)
+{
+    PreparedRun prepared;
+    auto& run = *prepared.Run;
+    AddMissingColour(run);
+    MissingMappingPresenter p(&run);
+    std::vector<double> shares;
+    int runs = 0;
+    p.SetRunner([&](const MissingMappingPresenter::Work& work) {
+        ++runs;
+        long result = -1;
+        std::thread worker([&] { result = work([&](double share) { shares.push_back(share); }, [] { return true; }); });
+        worker.join();
+        return result;
+    });
+    ASSERT_TRUE(p.Init());
+    EXPECT_EQ(runs, 1);
+    ASSERT_EQ(p.VariableCount(), 2);
+    ASSERT_FALSE(shares.empty());
+    EXPECT_EQ(shares.back(), 1.0);
+
+    const NumericFigureCase numeric[] = {
+        {"Minimum", &Figures::Minimum}, {"Maximum", &Figures::Maximum},   {"Average", &Figures::Average},
+        {"Median", &Figures::Median},   {"MidRange", &Figures::Midrange},
+    };
+    for (const auto& c : numeric)
+        EXPECT_EQ(p.FiguresOf(0).*c.Figure, run.GetColumnStatistic(0, QString::fromLatin1(c.Name))) << c.Name;
+
+    const auto training = run.GetDataset(IRun::kTraining);
+    training->CalculateStatistics(nullptr);
+    const Figures& colour = p.FiguresOf(1);
+    EXPECT_EQ(colour.Minimum, training->GetMin(1));
+    EXPECT_EQ(colour.Maximum, training->GetMax(1));
+    EXPECT_EQ(colour.Average, training->GetGlobalCentroid(1));
+    EXPECT_EQ(colour.Median, training->GetGlobalMedoid(1));
+    EXPECT_EQ(colour.Midrange, (training->GetMin(1) + training->GetMax(1)) / 2.0);
+    EXPECT_EQ(colour.MajorityClass, run.MajorityClass(1));
+    // colour in training: red green blue red green red.
+    EXPECT_EQ(colour.Median, 1.5);
+
+    // The grid and the statistic mappings show those figures.
+    p.ShowVariable(2);
+    ASSERT_TRUE(p.Categorical());
+    const auto& shown = p.Statistics();
+    ASSERT_EQ(shown.size(), 8u);
+    EXPECT_EQ(shown[2].first, QStringLiteral("Majority Class"));
+    EXPECT_EQ(shown[2].second.toDouble(), run.MajorityClass(1));
+    EXPECT_EQ(shown[5].first, QStringLiteral("Average"));
+    EXPECT_NEAR(shown[5].second.toDouble(), training->GetGlobalCentroid(1), 1e-12);
+    QString message;
+    ASSERT_TRUE(p.ChangeType(0, IDataSetTransform::kMajorityClass, message)) << message.toStdString();
+    EXPECT_EQ(p.Rows()[0].Value, run.MajorityClass(1));
+    p.ShowVariable(1);
+    ASSERT_TRUE(p.ChangeType(0, IDataSetTransform::kMaximum, message)) << message.toStdString();
+    EXPECT_EQ(p.Rows()[0].Value, 8.0);
+    EXPECT_EQ(runs, 1) << "the figures were worked out again";
+}
+
+struct StopCase {
+    const char* Name;
+    // The work's "go on?" answers no once it told this share.
+    double StopFrom;
+};
+
+// Stopped, the dialog cannot go on: nothing was begun, the run and its file
+// are as they were, and a second attempt works the figures out.
+TEST(MissingMappingPresenter, StoppedFiguresBeginNothingAndASecondAttemptWorksThemOut)
+{
+    const StopCase cases[] = {
+        {"before the first variable", 0.0},
+        {"between the numeric and the categorical variable", 0.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        PreparedRun prepared;
+        auto& run = *prepared.Run;
+        AddMissingColour(run);
+        const auto mappingsBefore = run.MissingValues(1);
+        {
+            MissingMappingPresenter p(&run);
+            double told = 0.0;
+            bool asked = false;
+            p.SetRunner([&](const MissingMappingPresenter::Work& work) {
+                return work([&](double share) { told = share; },
+                            [&] {
+                                asked = true;
+                                return told < c.StopFrom;
+                            });
+            });
+            EXPECT_FALSE(p.Init());
+            EXPECT_TRUE(asked);
+            EXPECT_EQ(p.VariableCount(), 0);
+            EXPECT_THROW(p.FiguresOf(0), MrvnError);
+        }
+        EXPECT_NO_THROW(run.BeginDataEdit()) << "the stopped dialog left a data edit open";
+        run.CancelDataEdit();
+        ASSERT_EQ(run.MissingValues(1).size(), mappingsBefore.size());
+        EXPECT_EQ(run.MissingValues(1)[0].Value, mappingsBefore[0].Value);
+        EXPECT_FALSE(MissingMappingPresenter::StoppedMessage().isEmpty());
+
+        MissingMappingPresenter again(&run);
+        ASSERT_TRUE(again.Init());
+        EXPECT_EQ(again.VariableCount(), 2);
+        EXPECT_EQ(again.FiguresOf(0).Median, run.GetColumnStatistic(0, QStringLiteral("Median")));
+    }
 }
 
 TEST(MissingMappingPresenter, DefaultAndPastedValuesAreAppliedAndCancelKeepsNone)

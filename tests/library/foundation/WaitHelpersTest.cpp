@@ -1,10 +1,22 @@
 #include "library/foundation/WaitHelpers.h"
 
 #include "library/foundation/frmWait.h"
+#include "platform/core/CoreDataSet.h"
+#include "platform/core/runfile/RunFileData.h"
 
 #include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <random>
+#include <set>
+#include <thread>
+#include <vector>
 
 using namespace foundation;
 
@@ -26,3 +38,138 @@ TEST(WaitHelpers, ShowAndHideWait)
     WaitHelpers::HideWait(form); // empty reference: nothing
 }
 
+namespace {
+
+// Three columns of `rows` records: two inputs of many values and a response
+// of the classes 0 and 1.
+runfile::DataMatrix Records(int rows)
+{
+    runfile::DataMatrix m;
+    m.Rows = rows;
+    m.Columns = 3;
+    m.Values.resize(static_cast<std::size_t>(rows) * 3);
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> value(-50.0, 50.0);
+    for (int r = 0; r < rows; ++r) {
+        m.Column(0)[r] = value(rng);
+        m.Column(1)[r] = value(rng) * value(rng);
+        m.Column(2)[r] = m.Column(0)[r] > 0 ? 1.0 : 0.0;
+    }
+    return m;
+}
+
+// The wait form's Cancel clicked on the window's thread while the work is
+// held at the first share above 0 it tells.
+class CancelWhileHeld {
+public:
+    explicit CancelWhileHeld(frmWait* form)
+    {
+        WaitHelpers::ProgressProbe() = [this](double share) {
+            if (share <= 0.0 || m_held.exchange(true))
+                return;
+            std::unique_lock lock(m_mutex);
+            m_released.wait_for(lock, std::chrono::seconds(60), [this] { return m_release; });
+        };
+        m_clicker.setInterval(0);
+        QObject::connect(&m_clicker, &QTimer::timeout, [this, form] {
+            if (!m_held || Clicked)
+                return;
+            form->findChild<QPushButton*>(QStringLiteral("cmdStop"))->click();
+            Clicked = true;
+            Release();
+        });
+        m_clicker.start();
+    }
+    ~CancelWhileHeld()
+    {
+        m_clicker.stop();
+        Release();
+        WaitHelpers::ProgressProbe() = nullptr;
+    }
+    bool Clicked = false;
+
+private:
+    void Release()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_release = true;
+        }
+        m_released.notify_all();
+    }
+    std::atomic<bool> m_held{false};
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_release = false;
+    QTimer m_clicker;
+};
+
+} // namespace
+
+// Worked out on a thread of their own behind the form, the statistics are
+// those the data set works out in place, and the form shows the share done.
+TEST(WaitHelpers, StatisticsWorkedOutOffTheWindowAreThoseWorkedOutInPlace)
+{
+    core::CoreDataSet here(1, Records(5001)), away(1, Records(5001));
+    here.CalculateStatistics(nullptr);
+    QWidget owner;
+    frmWait* form = nullptr;
+    WaitHelpers::ShowWait(form, 0, 100, QStringLiteral("Calculating variable statistics"), QString(), &owner);
+    std::set<std::thread::id> told;
+    std::vector<double> shares;
+    WaitHelpers::ProgressProbe() = [&](double share) {
+        told.insert(std::this_thread::get_id());
+        shares.push_back(share);
+    };
+    const bool completed = WaitHelpers::CalculateStatisticsOffWindow(form, away);
+    WaitHelpers::ProgressProbe() = nullptr;
+    const long shown = form->Value();
+    WaitHelpers::HideWait(form);
+    ASSERT_TRUE(completed);
+    EXPECT_FALSE(told.count(std::this_thread::get_id())) << "the work ran on the window's thread";
+    ASSERT_FALSE(shares.empty());
+    EXPECT_GT(shares.back(), 0.0);
+    EXPECT_GT(shown, 0) << "the form showed no share done";
+    ASSERT_TRUE(away.HasGlobalRecordStatistics());
+    ASSERT_TRUE(away.HasClassRecordStatistics());
+    for (int c = 0; c < 3; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(away.GetGlobalCentroid(c), here.GetGlobalCentroid(c));
+        EXPECT_EQ(away.GetGlobalMedoid(c), here.GetGlobalMedoid(c));
+        EXPECT_EQ(away.GetStandardDeviation(c), here.GetStandardDeviation(c));
+        for (int k = 0; k < 2; ++k) {
+            double classValue = 0, fromHere = 0, fromAway = 0;
+            here.GetClassCentroid(c, k, classValue, fromHere);
+            away.GetClassCentroid(c, k, classValue, fromAway);
+            EXPECT_EQ(fromAway, fromHere);
+            here.GetClassMedoid(c, k, classValue, fromHere);
+            away.GetClassMedoid(c, k, classValue, fromAway);
+            EXPECT_EQ(fromAway, fromHere);
+        }
+    }
+}
+
+// The form's Cancel stops the work part-way: the data set keeps what it had
+// (no statistics), and a second attempt works them out.
+TEST(WaitHelpers, StatisticsStoppedFromTheFormLeaveTheDataSetAsItWas)
+{
+    core::CoreDataSet data(1, Records(5001));
+    QWidget owner;
+    frmWait* form = nullptr;
+    WaitHelpers::ShowWait(form, 0, 100, QStringLiteral("Calculating variable statistics"), QString(), &owner);
+    bool completed = true;
+    {
+        CancelWhileHeld cancel(form);
+        completed = WaitHelpers::CalculateStatisticsOffWindow(form, data);
+        EXPECT_TRUE(cancel.Clicked) << "the work told no share while it ran";
+    }
+    WaitHelpers::HideWait(form);
+    EXPECT_FALSE(completed);
+    EXPECT_FALSE(data.HasGlobalRecordStatistics());
+    EXPECT_FALSE(data.HasClassRecordStatistics());
+
+    WaitHelpers::ShowWait(form, 0, 100, QStringLiteral("Calculating variable statistics"), QString(), &owner);
+    EXPECT_TRUE(WaitHelpers::CalculateStatisticsOffWindow(form, data));
+    WaitHelpers::HideWait(form);
+    EXPECT_TRUE(data.HasGlobalRecordStatistics());
+}

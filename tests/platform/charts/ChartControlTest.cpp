@@ -95,6 +95,43 @@ TEST(ChartControl, PointsReachTheScreenOncePerFrameNotPerPoint)
         EXPECT_EQ(control.OnScreenPointCount(s), 1001) << s;
 }
 
+// Charts whose frames come together (a panel of several charts fed at once)
+// update one per turn of the event loop: the window never waits for all of
+// them in one go.
+TEST(ChartControl, ChartsDueTogetherUpdateOnePerTurn)
+{
+    std::array<ChartControl, 3> charts;
+    for (ChartControl& chart : charts) {
+        chart.resize(600, 400);
+        chart.Content().AddSeries(QStringLiteral("S"));
+        chart.Synchronise();
+        for (int g = 0; g < 50; ++g)
+            chart.Content().Series(0).AddPoint(g, g * g);
+    }
+    const auto onScreen = [&] {
+        int n = 0;
+        for (const ChartControl& chart : charts)
+            n += chart.OnScreenPointCount(0) == 50;
+        return n;
+    };
+    // Every frame is due; their timers fire in one pass.
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 4 * ChartControl::kDefaultFrameMs)
+        ;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    int updated = onScreen();
+    EXPECT_LE(updated, 1);
+    // Each turn of posted events brings one more to the screen.
+    for (int turn = 0; turn < 3 && updated < 3; ++turn) {
+        QCoreApplication::sendPostedEvents();
+        const int now = onScreen();
+        EXPECT_EQ(now, updated + 1) << turn;
+        updated = now;
+    }
+    EXPECT_EQ(updated, 3);
+}
+
 // A chart left alone does no work: no frame is asked for and nothing is
 // painted until its content or its size changes.
 TEST(ChartControl, AShownChartLeftAloneNeitherSynchronisesNorPaints)

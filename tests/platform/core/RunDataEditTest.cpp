@@ -4,9 +4,12 @@
 #include "interfaces/IDataSetEdit.h"
 #include "interfaces/IDataSetTransform.h"
 #include "platform/core/Run.h"
+#include "platform/core/runfile/SqliteDb.h"
 #include "support/PreparedRunFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace {
 
@@ -117,6 +120,94 @@ TEST(RunDataEdit, ColumnStatisticsLeaveOutMissingValues)
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(c.Expected, run.GetColumnStatistic(0, QString::fromLatin1(c.Name))) << c.Name;
     EXPECT_ANY_THROW(run.GetColumnStatistic(0, QStringLiteral("Mode")));
+}
+
+// The figures of GetColumnStatistic, each of a column read once.
+struct FigureCase {
+    const char* Name;
+    double ColumnFigures::*Figure;
+};
+
+const FigureCase kFigures[] = {
+    {"Minimum", &ColumnFigures::Minimum}, {"Maximum", &ColumnFigures::Maximum},   {"Average", &ColumnFigures::Average},
+    {"Median", &ColumnFigures::Median},   {"MidRange", &ColumnFigures::Midrange},
+};
+
+struct FiguresReadCase {
+    const char* Name;
+    // The run keeps no original data: the training set's values stand in.
+    bool DropOriginalData;
+};
+
+TEST(RunDataEdit, ColumnFiguresReadOnAnotherThreadEqualThoseOfTheColumnStatistics)
+{
+    const FiguresReadCase cases[] = {{"from the original data", false}, {"from the training set", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        PreparedRun prepared;
+        auto& run = *prepared.Run;
+        if (c.DropOriginalData) {
+            runfile::SqliteDb db(run.Path().toStdString(), runfile::SqliteDb::Mode::ReadWrite);
+            db.Exec("DROP TABLE OriginalData");
+        }
+        const std::vector<int> columns = {0, 1, 2};
+        std::unique_ptr<IColumnFiguresRead> read = run.BeginColumnFigures(columns);
+        ASSERT_NE(read, nullptr);
+        std::vector<double> shares;
+        bool whole = false;
+        std::thread reader([&] { whole = read->Read([&](double share) { shares.push_back(share); }, {}); });
+        reader.join();
+        ASSERT_TRUE(whole);
+        ASSERT_FALSE(shares.empty());
+        EXPECT_EQ(shares.back(), 1.0);
+        const std::vector<ColumnFigures> figures = read->Figures();
+        ASSERT_EQ(figures.size(), columns.size());
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            for (const FigureCase& f : kFigures)
+                EXPECT_EQ(figures[i].*f.Figure, run.GetColumnStatistic(columns[i], QString::fromLatin1(f.Name)))
+                    << "column " << columns[i] << ", " << f.Name;
+        // x: 1 2 4 5 6 7 8 brought in; 1 2 0 4 5 6 in the training set.
+        EXPECT_EQ(figures[0].Average, c.DropOriginalData ? 18.0 / 6.0 : 33.0 / 7.0);
+    }
+}
+
+TEST(RunDataEdit, ColumnFiguresAreReadInOneGoWhileTheRunWritesAndAStoppedReadKeepsNothing)
+{
+    PreparedRun prepared;
+    auto& run = *prepared.Run;
+    run.BeginDataEdit();
+    run.SetMissingMapping(0, QStringLiteral("?"), 3.0, IDataSetTransform::kUserDefined);
+    EXPECT_EQ(run.BeginColumnFigures({0}), nullptr) << "another connection would not see the edit";
+    EXPECT_EQ(run.GetColumnFigures(0).Median, 5.0);
+    run.CancelDataEdit();
+
+    // Stopped at the first question, and after the first of two columns.
+    for (const int questions : {0, 1}) {
+        SCOPED_TRACE(questions);
+        std::unique_ptr<IColumnFiguresRead> read = run.BeginColumnFigures({0, 1});
+        ASSERT_NE(read, nullptr);
+        double told = 0.0;
+        EXPECT_FALSE(read->Read([&](double share) { told = share; }, [&] { return questions > 0 && told < 0.5; }));
+        EXPECT_TRUE(read->Figures().empty());
+    }
+}
+
+// Statistics stored with the run that no longer describe its data sets are
+// dropped: they are worked out from the data sets again.
+TEST(RunDataEdit, ForgottenStatisticsAreWorkedOutFromTheDataSets)
+{
+    PreparedRun prepared;
+    auto& run = *prepared.Run;
+    ASSERT_TRUE(run.SaveStatistics());
+    {
+        runfile::SqliteDb db(run.Path().toStdString(), runfile::SqliteDb::Mode::ReadWrite);
+        db.Exec("UPDATE DataSetStatistics SET Centroid = 99 WHERE DataSetId = 1 AND ColumnIndex = 0");
+    }
+    EXPECT_EQ(run.GetDataSetStatistic(IRun::kTraining, 0, QStringLiteral("Centroid")), 99.0);
+    run.ForgetStatistics();
+    // x in training: 1 2 0 4 5 6.
+    EXPECT_DOUBLE_EQ(run.GetDataSetStatistic(IRun::kTraining, 0, QStringLiteral("Centroid")), 3.0);
+    run.ForgetStatistics(); // nothing stored: nothing to drop
 }
 
 TEST(RunDataEdit, ClassCountsOfATrainingColumn)

@@ -191,6 +191,91 @@ TEST(SortHelpers, SortArraysExtSortsOnlyTheRangeAndRefusesOneThatDoesNotFit)
     EXPECT_EQ(a.numbers, before.numbers);
 }
 
+// Long enough for the radix sort: the order is the one a stable comparison
+// sort gives (ties in their order, -0 equal to +0, NaN last), whatever the
+// mix of values.
+TEST(SortHelpers, SortArraysExtOnLongArraysKeepsTheStableOrderOfEqualKeys)
+{
+    const std::size_t n = 3 * engine::kRadixFrom + 7;
+    const struct {
+        const char* name;
+        std::function<double(std::size_t)> value;
+    } shapes[] = {
+        {"few distinct values", [](std::size_t i) { return static_cast<double>((i * 7) % 5) - 2; }},
+        {"signed zeros and negatives", [](std::size_t i) { return i % 3 == 0   ? -0.0
+                                                                  : i % 3 == 1 ? 0.0
+                                                                               : -1.5; }},
+        {"some NaN", [](std::size_t i) { return i % 11 == 0 ? NAN : std::sin(static_cast<double>(i)); }},
+        {"only NaN", [](std::size_t) { return NAN; }},
+        {"large magnitudes",
+         [](std::size_t i) { return (i % 2 ? -1.0 : 1.0) * std::ldexp(1.0, static_cast<int>(i % 900) - 450); }},
+    };
+    for (const auto& shape : shapes) {
+        for (const long key : {1L, 2L}) {
+            SCOPED_TRACE(testing::Message() << shape.name << ", key " << key);
+            FourArrays a;
+            for (std::size_t i = 0; i < n; ++i) {
+                a.first.push_back(shape.value(i));
+                a.second.push_back(shape.value(n - 1 - i));
+                a.numbers.push_back(static_cast<std::int32_t>(i + 1));
+                a.ids.push_back(static_cast<std::int32_t>(1000 + i));
+            }
+            const FourArrays start = a;
+            const std::vector<double>& keys = key == 1 ? start.first : start.second;
+            std::vector<std::int32_t> expected = start.numbers;
+            std::stable_sort(expected.begin(), expected.end(), [&](std::int32_t x, std::int32_t y) {
+                const double u = keys[static_cast<std::size_t>(x - 1)], v = keys[static_cast<std::size_t>(y - 1)];
+                return !std::isnan(u) && (std::isnan(v) || u < v);
+            });
+            ASSERT_EQ(engine::SortArraysExt(key, 0, static_cast<long>(n - 1), a.first, a.second, a.numbers, a.ids), 0);
+            ASSERT_EQ(a.numbers, expected);
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::size_t from = static_cast<std::size_t>(a.numbers[i] - 1);
+                ASSERT_EQ(a.ids[i], start.ids[from]);
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(a.second[i]), std::bit_cast<std::uint64_t>(start.second[from]));
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(a.first[i]), std::bit_cast<std::uint64_t>(start.first[from]));
+            }
+        }
+    }
+}
+
+// Asked to stop at its first, a middle or its last question, the sort
+// leaves the four arrays as they were; never asked no, it sorts.
+TEST(SortHelpers, SortArraysExtWhileStoppedLeavesTheArraysAsTheyWere)
+{
+    const std::size_t n = 4 * engine::kRadixFrom;
+    FourArrays start;
+    for (std::size_t i = 0; i < n; ++i) {
+        start.first.push_back(std::cos(static_cast<double>(i)) * 1e6);
+        start.second.push_back(static_cast<double>(n - i));
+        start.numbers.push_back(static_cast<std::int32_t>(i + 1));
+        start.ids.push_back(static_cast<std::int32_t>(i + 7));
+    }
+    // How often an unstopped sort asks.
+    int questions = 0;
+    {
+        FourArrays a = start;
+        ASSERT_EQ(engine::SortArraysExtWhile(1, 0, static_cast<long>(n - 1), a.first, a.second, a.numbers, a.ids,
+                                             [&] { return ++questions > 0; }),
+                  0);
+        ASSERT_GE(questions, 3) << "the sort asked too seldom to be stopped part-way";
+        EXPECT_TRUE(std::is_sorted(a.first.begin(), a.first.end()));
+    }
+    for (const int stopAt : {1, questions / 2, questions}) {
+        SCOPED_TRACE(stopAt);
+        FourArrays a = start;
+        int asked = 0;
+        EXPECT_EQ(engine::SortArraysExtWhile(1, 0, static_cast<long>(n - 1), a.first, a.second, a.numbers, a.ids,
+                                             [&] { return ++asked < stopAt; }),
+                  engine::kSortStopped);
+        EXPECT_EQ(asked, stopAt) << "the sort went on asking after a no";
+        EXPECT_EQ(a.first, start.first);
+        EXPECT_EQ(a.second, start.second);
+        EXPECT_EQ(a.numbers, start.numbers);
+        EXPECT_EQ(a.ids, start.ids);
+    }
+}
+
 namespace {
 
 using Pair = std::pair<double, bool>;

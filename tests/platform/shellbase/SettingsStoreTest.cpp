@@ -38,6 +38,41 @@ TEST_F(SettingsStoreTest, SavesOnTheWindowsThreadAreSeenAtOnceAndReachTheFileInO
     EXPECT_FALSE(disk.contains("/runs/29.gep")) << disk.toStdString();
 }
 
+// While its file is being written, a file's every value reads as it will be
+// written: keys of other sections, keys of a commit that left its section
+// open, keys no one set, and the last of saves made in a row.
+TEST_F(SettingsStoreTest, WhileItsFileIsWrittenEveryValueReadsAsItWillBeWritten)
+{
+    using shellbase::SettingsStore;
+    SettingsStore::Save("Busy App", "Folders", "LASTPATH", QStringLiteral("/runs/1.gep"));
+    SettingsStore::Save("Busy App", "Report", "Full", QStringLiteral("1"));
+    {
+        auto settings = SettingsStore::Open("Busy App");
+        settings->beginGroup(QStringLiteral("Charts"));
+        settings->setValue(QStringLiteral("Kind"), QStringLiteral("bars"));
+        SettingsStore::Commit(std::move(settings));
+    }
+    SettingsStore::Save("Busy App", "", "Top", QStringLiteral("t"));
+    SettingsStore::Save("Busy App", "Folders", "LASTPATH", QStringLiteral("/runs/2.gep"));
+    const struct {
+        const char* Section;
+        const char* Key;
+        const char* Expected;
+    } cases[] = {
+        {"Folders", "LASTPATH", "/runs/2.gep"}, {"Report", "Full", "1"}, {"Charts", "Kind", "bars"},
+        {"", "Top", "t"},                       {"Report", "Missing", "fallback"}, {"Nowhere", "Full", "fallback"},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& c : cases)
+            EXPECT_EQ(SettingsStore::Get("Busy App", c.Section, c.Key, QStringLiteral("fallback")),
+                      QLatin1String(c.Expected))
+                << round << " " << c.Section << "/" << c.Key;
+        // Then from the file itself.
+        SettingsStore::WaitForWrites();
+    }
+    EXPECT_TRUE(OnDisk("Busy App").contains("Kind=bars"));
+}
+
 // Off the window's thread the caller is already off it: the file is written
 // before the save returns.
 TEST_F(SettingsStoreTest, SavesOffTheWindowsThreadAreWrittenBeforeTheyReturn)

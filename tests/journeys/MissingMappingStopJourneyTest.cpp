@@ -1,0 +1,135 @@
+// Data > Map Missing Values on a run of 100,000 records works out the
+// statistics of the variables with missing values off the window's thread
+// behind a wait form before the dialog shows. Cancelled there, the dialog
+// does not show, the user is told, the run file is as it was and the window
+// answers; opened again, the statistics run to their end, the dialog shows
+// them and its mapping is applied.
+#include "support/CancelWhileHeld.h"
+#include "JourneyFixture.h"
+
+#include "interfaces/CommandIds.h"
+#include "interfaces/IDataSet.h"
+#include "interfaces/IRun.h"
+#include "library/foundation/WaitHelpers.h"
+#include "shell/BaseChild.h"
+#include "support/GeneratedRun.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+#include <cmath>
+
+namespace journeys {
+namespace {
+
+using testsupport::CancelWhileHeld;
+using testsupport::WaitFormCancel;
+
+constexpr int kRecords = 100000;
+
+class MissingMappingStopJourney : public JourneyFixture {
+public:
+    static void SetUpTestSuite()
+    {
+        JourneyFixture::SetUpTestSuite();
+        s_run = Folder() + QStringLiteral("/missing-large.gep");
+        testsupport::GeneratedRun spec;
+        spec.Records = kRecords;
+        spec.Seed = 31;
+        spec.Source = QStringLiteral("missing-large.csv");
+        spec.Response = [](const std::vector<double>& x) { return x[0] - 2.0 * x[3]; };
+        // x0 and x1 miss every seventh record's value, the first included.
+        spec.MissingInputs = 2;
+        spec.MissingEvery = 7;
+        testsupport::WriteGeneratedRun(spec, QStringLiteral(MRVN_BIN_DIR "/templates/FF_1_3.db"), s_run);
+    }
+
+protected:
+    shell::BaseChild* OpenLarge(const QString& copyName)
+    {
+        const QString path = Folder() + QLatin1Char('/') + copyName;
+        QFile::remove(path);
+        EXPECT_TRUE(QFile::copy(s_run, path));
+        const std::size_t before = Shell().RunWindows().size();
+        Shell().OpenWithCommand(path);
+        Shell().WaitFor([&] { return Shell().RunWindows().size() > before; }, 60000);
+        const auto windows = Shell().RunWindows();
+        return windows.size() > before ? windows.back() : nullptr;
+    }
+
+    static QString s_run;
+};
+
+QString MissingMappingStopJourney::s_run;
+
+TEST_F(MissingMappingStopJourney, StatisticsCancelledShowNoDialogAndLeaveTheRunAsItWasASecondOpeningCompletes)
+{
+    shell::BaseChild* window = OpenLarge(QStringLiteral("missing.gep"));
+    ASSERT_NE(window, nullptr);
+    const auto run = RunOf(window);
+    const QString file = run->Path();
+    const QByteArray fileBefore = Checksum(file);
+    const double missedBefore = run->GetDataset(IRun::kTraining)->GetItem(0, 0);
+    Shell().m_prompts.clear();
+
+    int shown = 0;
+    Answer([&shown](QDialog& dialog) {
+        ++shown;
+        Child<QPushButton>(dialog, "CancelButton")->click();
+    });
+    {
+        CancelWhileHeld cancel(foundation::WaitHelpers::ProgressProbe(), WaitFormCancel);
+        EXPECT_TRUE(Shell().ClickMenu(cmd::kMapMissingValues));
+        EXPECT_TRUE(cancel.Held()) << "the statistics told no progress";
+        EXPECT_TRUE(cancel.Clicked) << "the statistics showed no wait form with a Cancel";
+        EXPECT_GT(cancel.Turns, 1) << "the window's thread took no turn during the statistics";
+    }
+    EXPECT_EQ(shown, 0) << "the dialog showed without its statistics";
+    EXPECT_TRUE(Shell().Prompted(QStringLiteral("not calculated"))) << "the Cancel was not told";
+    EXPECT_EQ(Checksum(file), fileBefore) << "the cancelled dialog changed the run file";
+    EXPECT_EQ(run->GetDataset(IRun::kTraining)->GetItem(0, 0), missedBefore);
+    EXPECT_TRUE(Shell().MenuReachable(cmd::kMapMissingValues));
+
+    // Opened again: the statistics run to their end and the dialog shows
+    // them; the average of x0 replaces its missing values on OK.
+    Shell().m_prompts.clear();
+    QString affected, caption, shownAverage;
+    Answer([&](QDialog& dialog) {
+        ++shown;
+        affected = Child<QLabel>(dialog, "lblAffectedVariables")->text();
+        const QTreeWidgetItem* statistics = Child<QTreeWidget>(dialog, "pgStats")->topLevelItem(0);
+        ASSERT_NE(statistics, nullptr);
+        caption = statistics->text(0);
+        for (int i = 0; i < statistics->childCount(); ++i)
+            if (statistics->child(i)->text(0) == QLatin1String("Average"))
+                shownAverage = statistics->child(i)->text(1);
+        auto* type = qobject_cast<QComboBox*>(Child<QTableWidget>(dialog, "rcMappings")->cellWidget(0, 3));
+        ASSERT_NE(type, nullptr);
+        const int average = type->findText(QStringLiteral("Average"));
+        ASSERT_GE(average, 0);
+        type->setCurrentIndex(average);
+        emit type->activated(average);
+        Child<QPushButton>(dialog, "OKButton")->click();
+    });
+    EXPECT_TRUE(Shell().ClickMenu(cmd::kMapMissingValues));
+    for (const auto& prompt : Shell().m_prompts)
+        ADD_FAILURE() << "the mapping said: " << prompt.Text.toStdString();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(affected, QStringLiteral("2"));
+    EXPECT_EQ(caption, QStringLiteral("x0"));
+    // x0's average over the values brought in (both sets), as the run tells
+    // it; the grid shows six significant digits.
+    const double average = run->GetColumnStatistic(0, QStringLiteral("Average"));
+    ASSERT_FALSE(shownAverage.isEmpty());
+    EXPECT_NEAR(shownAverage.toDouble(), average, 1e-5 * std::max(1.0, std::abs(average)));
+    EXPECT_EQ(run->GetDataset(IRun::kTraining)->GetItem(0, 0), average) << "the first record missed x0";
+    EXPECT_NE(Checksum(file), fileBefore);
+}
+
+} // namespace
+} // namespace journeys
