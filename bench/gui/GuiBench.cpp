@@ -36,14 +36,28 @@
 // its Calculate Thresholds to its end and stopped --stop-after after its dialog showed, closed; History's
 // Update All Thresholds to its end and stopped after --stop-after; on the run "logistic", a
 // logistic regression run of `records` x 11 made only when --runs names it). --runs picks the runs
-// (large, classes, logistic, classes3); merge (class merging, cancelled after --prep-cancel-after, then to its
+// (large, classes, logistic, classes3, series); merge (class merging, cancelled after --prep-cancel-after, then to its
 // end, on the run "classes3", a classification run of `records` x 11 of three classes made only when --runs
 // names it), delete (Data > Normalize, then Data > Delete Records of three records, cancelled, then three
 // others to their end), statcharts (on the large run: the Data panel's records chart and bivariate line
 // shown normalised and the record scatter plot against the global centroid, after every other step, each on
 // a copy of the run as it was made, without statistics or models; the records chart's also cancelled after
 // --prep-cancel-after; then every chart of the panel picked in turn with the options that may read the data
-// again, and the bivariate line picked again and cancelled); the run "classes3" goes only through the steps on
+// again, and the bivariate line picked again and cancelled), commands (only when
+// named, after every other step of a run but statcharts, as it changes the run: the other commands of the menus
+// whose work grows with the records, each a step timed to its return and 300 ms after it: the report, the
+// validation set's view and Copy, the Results panel's curve fitting and statistics, its table sorted by each entry
+// of its menu and its Copy Table, each chart of the Run panel, the Model panel's trees, genes and
+// C code, the fitness function, linking function and numerical constants settings, the run tree's Change Seed and
+// neutral genes, History's working statistic, Add Simple Models, Import Models (from the run's own file), Delete
+// Active Model and Keep Active Model Only,
+// Print, Copy, Change Data Set (on the large run: its training set replaced by the records of the text file the
+// wizard step imports), Delete Validation Set; a classification run's own charts and its conversion to
+// logistic regression, a logistic regression run's class representation inverted and its conversion to
+// classification, each conversion saved as a new file; a dialog a command shows is named and closed, or
+// accepted where the command's work follows its OK), series (on the run "series", a time series of `records`
+// values made only when --runs names it: the Predictions panel, the embedding dimension and the delay time
+// changed on the Settings panel, the Predictions panel again); the run "classes3" goes only through the steps on
 // its data (it can't evolve in a two-class problem); missing (Data > Map Missing Values on the run "missing", a
 // function-finding run of `records` x `columns` whose first five inputs miss every tenth value, made only when
 // --runs names it: the statistics of the variables cancelled after --prep-cancel-after, then the dialog opened
@@ -85,6 +99,8 @@
 #include "library/datasets/frmCalculateStats.h"
 #include "library/datasets/frmReadRecords.h"
 #include "library/results/LogisticAnalysis.h"
+#include "library/results/ctlResults.h"
+#include "interfaces/ProblemCategory.h"
 #include "library/foundation/RunHelper.h"
 #include "platform/core/runfile/keys/Data.h"
 #include "library/runner/ctlRun.h"
@@ -123,6 +139,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollBar>
@@ -145,6 +162,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <sys/resource.h>
@@ -1586,6 +1604,252 @@ public:
         QFile::remove(saved);
     }
 
+    // Answers every modal dialog other than the wait and progress forms
+    // while it lives, as the user who looks and closes it: rejected, or
+    // accepted through its OK button with `accept`; each one is named in the
+    // figures.
+    class ModalAnswer final {
+    public:
+        explicit ModalAnswer(bool accept, std::function<void(QDialog&)> fill = {})
+        {
+            m_poll.setInterval(20);
+            QObject::connect(&m_poll, &QTimer::timeout, [this, accept, fill] {
+                auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                if (!dialog || Answered(dialog) || !dialog->isVisible() || qobject_cast<foundation::frmWait*>(dialog)
+                    || qobject_cast<QProgressDialog*>(dialog) || qobject_cast<datasets::frmCalculateStats*>(dialog)
+                    || dialog->inherits("foundation::frmWaitNoStop")
+                    || dialog->inherits("datasets::CalculationProgressForm"))
+                    return;
+                // Each once: its answer may run a while, the dialog still shown.
+                m_answered.emplace_back(dialog);
+                std::printf("    (dialog %s \"%s\" %s)\n", dialog->metaObject()->className(),
+                            qPrintable(dialog->windowTitle().left(60)), accept ? "accepted" : "closed");
+                if (accept && fill)
+                    fill(*dialog);
+                QAbstractButton* ok = nullptr;
+                for (const char* name : {"OKButton", "cmdOK", "cmdOk", "OkButton"})
+                    if (!ok)
+                        ok = dialog->findChild<QAbstractButton*>(QLatin1String(name));
+                if (auto* box = qobject_cast<QMessageBox*>(dialog); box && !ok)
+                    for (QAbstractButton* button : box->buttons())
+                        if (!ok
+                            && (box->buttonRole(button) == QMessageBox::AcceptRole
+                                || box->buttonRole(button) == QMessageBox::YesRole))
+                            ok = button;
+                if (accept && ok)
+                    ok->click();
+                else if (accept)
+                    dialog->accept();
+                else
+                    dialog->reject();
+            });
+            m_poll.start();
+        }
+
+    private:
+        bool Answered(const QDialog* dialog) const
+        {
+            return std::any_of(m_answered.begin(), m_answered.end(),
+                               [dialog](const QPointer<QDialog>& d) { return d == dialog; });
+        }
+        QTimer m_poll;
+        std::vector<QPointer<QDialog>> m_answered;
+    };
+
+    // One command of the menus on the open run, timed as a step to its
+    // return and what it left for the loop (`settleMs` after it).
+    void Command(const char* name, long id, bool accept = false, int settleMs = 300,
+                 std::function<void(QDialog&)> fill = {})
+    {
+        ModalAnswer answer(accept, std::move(fill));
+        Step(
+            name, [&] { Execute(id); },
+            [&, since = QElapsedTimer()]() mutable {
+                if (!since.isValid())
+                    since.start();
+                return since.elapsed() >= settleMs;
+            });
+    }
+
+    // The Results panel's table of the training records: each sorting of its
+    // menu, the first last, and Copy Table.
+    void ResultsGrid()
+    {
+        Command("Results (training)", cmd::kTrainingResults);
+        auto* panel = qobject_cast<results::ctlResults*>(PanelOf(document::Base::Results));
+        if (!panel) {
+            std::printf("    (no Results panel)\n");
+            return;
+        }
+        const auto action = [panel](const QString& name) -> QAction* {
+            panel->OpenGridMenu(QPoint());
+            for (QAction* a : panel->findChildren<QAction*>(name))
+                if (a->isVisible())
+                    return a;
+            return nullptr;
+        };
+        const QString sortBy = CurrentRun()
+                                       && (CurrentRun()->ProblemCategory() == categories::kClassification
+                                           || CurrentRun()->ProblemCategory() == categories::kLogisticRegression)
+                                   ? QStringLiteral("mnuSortByClass(%1)")
+                                   : QStringLiteral("mnuSortBy(%1)");
+        for (int i = 1; i < 8; ++i) {
+            QAction* sort = action(sortBy.arg(i));
+            if (!sort)
+                continue;
+            const std::string name = "Results: sorted by " + sort->text().remove(QLatin1Char('&')).toStdString();
+            Step(name.c_str(), [sort] { sort->trigger(); });
+        }
+        if (QAction* first = action(sortBy.arg(0)))
+            Step(
+                ("Results: sorted by " + first->text().remove(QLatin1Char('&')).toStdString() + " (the first)").c_str(),
+                [first] { first->trigger(); });
+        if (QAction* copy = action(QStringLiteral("mnuCopy")) ? action(QStringLiteral("mnuCopy"))
+                                                              : action(QStringLiteral("mnuCopyClass")))
+            Step("Results: Copy Table", [copy] { copy->trigger(); });
+    }
+
+    // Data > Change Data Set: the training set replaced by the records of a
+    // text file of the same variables (skipped without one).
+    void ChangeDataSet(const QString& csv)
+    {
+        if (csv.isEmpty() || !QFileInfo::exists(csv))
+            return;
+        Command("Change Data Set (training, from a text file)", cmd::kChangeDataSet, true, 300, [csv](QDialog& dialog) {
+            if (auto* training = dialog.findChild<QAbstractButton*>(QStringLiteral("optDataSet1")))
+                training->click();
+            if (auto* source = dialog.findChild<QComboBox*>(QStringLiteral("cmbDataSourceType")))
+                source->setCurrentIndex(0);
+            if (dialog.inherits("wizard::frmChangeSet"))
+                if (auto* file = dialog.findChild<QLineEdit*>())
+                    file->setText(csv);
+        });
+        if (const auto run = CurrentRun())
+            std::printf("    training records after the change: %ld\n",
+                        static_cast<long>(run->GetDataset(IRun::kTraining)->Rows()));
+    }
+
+    // The other commands of the menus a user gives on an open run whose
+    // work grows with its records, each a step: the report, the data sets'
+    // views, the Results panel's views, the Run panel's charts, the Model
+    // panel's views, the settings that test the models again, the model
+    // editing of the run tree, History's commands, printing and the
+    // deletion of the validation set; on a classification run its own charts
+    // and its conversion to logistic regression, on a logistic regression
+    // run the class representation inverted and its conversion to
+    // classification (each conversion saved as a new file of the bench
+    // folder).
+    void Commands(const QString& path, const QString& csv, bool classification, bool logistic)
+    {
+        struct Entry {
+            const char* Name;
+            long Id;
+            bool Accept;
+        };
+        std::vector<Entry> list = {
+            {"Report: run report", cmd::kRunReport, false},
+            {"Report: refresh", cmd::kRefreshReport, false},
+            {"Data: validation set", cmd::kTestingData, false},
+            {"Results: curve fitting", cmd::kCurveFitting, false},
+            {"Results: statistics", cmd::kResultsStatistics, false},
+            {"Run panel", cmd::kRunPanel, false},
+            {"Run: targets and outputs", cmd::kTargetsAndOutputs, false},
+            {"Run: residuals", cmd::kResiduals, false},
+            {"Run: scatter", cmd::kScatter, false},
+            {"Run: sorted fit", cmd::kSortedFit, false},
+            {"Run: error distribution", cmd::kErrorDistribution, false},
+            {"Run: best fitness", cmd::kBestFitness, false},
+            {"Run: all sizes", cmd::kAllSizes, false},
+            {"Run: all fitnesses", cmd::kAllFitnesses, false},
+            {"Run: program length", cmd::kProgramLength, false},
+            {"Run: variables' usage", cmd::kUsageVariables, false},
+            {"Run: model fit", cmd::kModelFit, false},
+            {"Run: Test Best Model", cmd::kTestBestModel, false},
+            {"Model: trees", cmd::kModelTrees, false},
+            {"Model: genes", cmd::kModelKarvaGenes, false},
+            {"Model: C code", cmd::kLanguageC, false},
+            {"Settings: fitness function", cmd::kFitnessFunction, false},
+            {"Settings: linking function", cmd::kLinkingFunction, false},
+            {"Settings: numerical constants", cmd::kNumericalConstants, false},
+            {"Change Seed (closed)", cmd::kChangeSeedModel, false},
+            {"Add Neutral Gene", cmd::kAddNeutralGene, true},
+            {"Add Neutral Genes to Model", cmd::kAddNeutralGenesToModel, true},
+            {"History", cmd::kHistory, false},
+            {"History: working statistic", cmd::kSetWorkingStatistic, true},
+            {"History: Add Simple Models", cmd::kAddSimpleModels, true},
+            {"History: Import Models (from the run's file)", cmd::kImportModels, true},
+            {"History: Delete Active Model", cmd::kDeleteActiveModel, true},
+            {"History: Keep Active Model Only", cmd::kKeepActiveModelOnly, true},
+            {"Print", cmd::kPrint, false},
+            {"Copy", cmd::kCopy, false},
+
+            {"Delete Validation Set", cmd::kDeleteValidationSet, true},
+        };
+        if (classification) {
+            const std::vector<Entry> charts = {
+                {"Run: confusion matrix", cmd::kConfusionMatrixChart, false},
+                {"Run: ROC curve", cmd::kRocCurveChart, false},
+                {"Run: lift chart", cmd::kLiftChartChart, false},
+                {"Run: gains chart", cmd::kGainsChartChart, false},
+                {"Run: classification error", cmd::kClassificationError, false},
+            };
+            list.insert(list.begin() + 17, charts.begin(), charts.end());
+        }
+        if (logistic)
+            list.push_back({"Class Representation (inverted)", cmd::kClassRepresentation, true});
+        for (const Entry& e : list) {
+            if (e.Id == cmd::kImportModels)
+                m_dialogs->Opens.push_back(path);
+            if (e.Id == cmd::kDeleteValidationSet)
+                ChangeDataSet(csv);
+            Command(e.Name, e.Id, e.Accept);
+            m_dialogs->Opens.clear();
+            if (e.Id == cmd::kTestingData)
+                Command("Data: Copy", cmd::kCopy);
+            if (e.Id == cmd::kResultsStatistics)
+                ResultsGrid();
+        }
+        if (classification || logistic) {
+            const QString converted = path + QStringLiteral(".converted.gep");
+            QFile::remove(converted);
+            m_dialogs->Saves.push_back(converted);
+            Command(classification ? "Convert to Logistic Regression" : "Convert to Classification",
+                    classification ? cmd::kConvertToLogisticRegression : cmd::kConvertToClassification, true);
+            if (!QFileInfo::exists(converted))
+                std::printf("    (the conversion wrote no file)\n");
+            m_dialogs->Saves.clear();
+            QFile::remove(converted);
+        }
+    }
+
+    // A time-series run's own steps: the Predictions panel, then the
+    // settings of its windows changed on the Settings panel (the embedding
+    // dimension, then the delay time), each rebuilding the windows of the
+    // series.
+    void Series()
+    {
+        Command("Predictions panel", cmd::kTestingResults);
+        Execute(cmd::kTimeSeriesSettings);
+        Spin(300);
+        QWidget* panel = PanelOf(document::Base::Settings);
+        for (const auto& [name, key, value] :
+             {std::tuple{"Settings: embedding dimension 8", runfile::keys::kTsEmbeddDim, "8"},
+              std::tuple{"Settings: delay time 2", runfile::keys::kTsDelayTime, "2"}}) {
+            auto* box = panel ? panel->findChild<QLineEdit*>(QLatin1String(key)) : nullptr;
+            if (!box) {
+                std::printf("    (no box %s)\n", key);
+                continue;
+            }
+            ModalAnswer answer(true);
+            Step(name, [box, value = value] {
+                box->setText(QLatin1String(value));
+                emit box->editingFinished();
+            });
+            std::printf("    the box shows %s\n", qPrintable(box->text()));
+        }
+        Command("Predictions panel again", cmd::kTestingResults);
+    }
+
 private:
     // True when Finish made the run.
     bool DriveWizard(wizard::frmNewRun& form, const QString& csv, int cancelAfterMs)
@@ -1721,7 +1985,8 @@ int main(int argc, char* argv[])
     const int idleSeconds = number(4, 5);
     const auto wants = [&](const char* step) { return steps.empty() || steps.count(step) > 0; };
     // The steps on a model need one.
-    for (const char* onModel : {"history", "results", "model", "testall", "score", "deploy", "cancel", "analysis"})
+    for (const char* onModel :
+         {"history", "results", "model", "testall", "score", "deploy", "cancel", "analysis", "commands", "series"})
         if (wants(onModel) && !wants("overhead"))
             steps.insert("evolve");
     const int idle = wants("idle") ? idleSeconds : 0;
@@ -1749,6 +2014,10 @@ int main(int argc, char* argv[])
     if (runs.count("logistic"))
         chosen.push_back({"logistic", logistic, records * 11.0 * 8 / 1048576.0});
     // Only when asked for: class merging needs more than two classes.
+    // Only when asked for: a time series of `records` values.
+    const QString series = dir + QStringLiteral("/series.gep");
+    if (runs.count("series"))
+        chosen.push_back({"series", series, records * 11.0 * 8 / 1048576.0});
     const QString classes3 = dir + QStringLiteral("/classes3.gep");
     if (runs.count("classes3"))
         chosen.push_back({"classes3", classes3, records * 11.0 * 8 / 1048576.0});
@@ -1768,6 +2037,9 @@ int main(int argc, char* argv[])
             MakeRun(QStringLiteral(MRVN_BIN_DIR "/templates/FF_1_3.db"), logistic, records, 11, true, true);
         else if (run.Path == classes3)
             MakeRun(QStringLiteral(MRVN_BIN_DIR "/templates/CL_1_3.db"), classes3, records, 11, true, false, 3);
+        else if (run.Path == series)
+            testsupport::WriteGeneratedSeries(records, 10, 42, QStringLiteral(MRVN_BIN_DIR "/templates/TS_1_5.db"),
+                                              series);
         else
             MakeRun(QStringLiteral(MRVN_BIN_DIR "/templates/CL_1_3.db"), classes, classRecords, 11, true);
     // The statistics charts start from the large run as it was made.
@@ -1776,7 +2048,7 @@ int main(int argc, char* argv[])
         && !QFile::copy(large, pristine))
         std::fprintf(stderr, "the large run could not be copied\n");
     const QString csv = dir + QStringLiteral("/to-import.csv");
-    if (wants("import") && !WriteCsv(csv, records, columns))
+    if ((wants("import") || steps.count("commands")) && !WriteCsv(csv, records, columns))
         std::fprintf(stderr, "the text file to import could not be written\n");
     std::printf("runs made in %.1f s:", making.elapsed() / 1000.0);
     for (const BenchRun& run : chosen)
@@ -1786,6 +2058,8 @@ int main(int argc, char* argv[])
             std::printf(" %d x 11 logistic regression;", records);
         else if (run.Path == classes3)
             std::printf(" %d x 11 classification of three classes;", records);
+        else if (run.Path == series)
+            std::printf(" a time series of %d values;", records);
         else if (run.Path == missing)
             std::printf(" %d x %d function finding, %d inputs missing every tenth value;", records, columns,
                         kMissingInputs);
@@ -1872,6 +2146,11 @@ int main(int argc, char* argv[])
             bench.MissingMapping(prepCancelAfterMs);
         if (wants("save"))
             bench.Save(run.Path);
+        if (wants("series") && run.Path == series)
+            bench.Series();
+        if (evolvable && steps.count("commands"))
+            bench.Commands(run.Path, run.Path == large ? csv : QString(), run.Path == classes || run.Path == classes3,
+                           run.Path == logistic);
         // Last: it closes the run and opens a copy of it as it was made
         // (no statistics, no models) for each chart.
         if (wants("statcharts") && run.Path == large)

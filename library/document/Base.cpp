@@ -815,8 +815,27 @@ void Base::OnTimeSeriesSettingsChanged(QVariantList& arguments)
     QCoreApplication::processEvents();
     bool applied = false;
     guarded("transform", [&] {
-        applied = foundation::TimeSeriesHelpers::ApplyTimeSeriesTransform(
-            m_run.get(), arguments.value(0).toInt(), arguments.value(1).toInt(), arguments.value(2).toInt());
+        // The panels stay locked, and the settings out of reach, while the
+        // records are formed behind the wait form.
+        LockAll();
+        QPointer<QWidget> settings = m_panels[Settings];
+        const bool enabled = settings && settings->isEnabled();
+        if (settings)
+            settings->setEnabled(false);
+        struct Unlock {
+            Base& Owner;
+            QPointer<QWidget> Settings;
+            bool Enabled;
+            ~Unlock()
+            {
+                if (Settings)
+                    Settings->setEnabled(Enabled);
+                Owner.UnlockAll();
+            }
+        } unlock{*this, settings, enabled};
+        applied = foundation::TimeSeriesHelpers::ApplyTimeSeriesTransform(m_run.get(), arguments.value(0).toInt(),
+                                                                          arguments.value(1).toInt(),
+                                                                          arguments.value(2).toInt(), DialogOwner());
     });
     if (!applied) {
         if (arguments.size() > 4)

@@ -3,8 +3,11 @@
 
 #include "RunHelper.h"
 #include "UserPromptLib.h"
+#include "WaitHelpers.h"
+#include "Logger.h"
 #include "interfaces/IDataSet.h"
 #include "interfaces/IRun.h"
+#include "interfaces/ISeriesWindows.h"
 #include "interfaces/MrvnError.h"
 #include "platform/automation/NumberText.h"
 #include "platform/core/runfile/keys/Data.h"
@@ -73,7 +76,7 @@ std::int32_t TimeSeriesHelpers::GetTimeSeriesRecordCount(IRun* run, std::int32_t
 }
 
 bool TimeSeriesHelpers::ApplyTimeSeriesTransform(IRun* run, std::int32_t embeddingDimension, std::int32_t delayTime,
-                                                 std::int32_t testPredictions)
+                                                 std::int32_t testPredictions, QWidget* owner)
 {
     if (!run)
         return false;
@@ -85,6 +88,29 @@ bool TimeSeriesHelpers::ApplyTimeSeriesTransform(IRun* run, std::int32_t embeddi
     const std::shared_ptr<IDataSet> training = run->GetDataset(IRun::kTraining);
     if (!training)
         return false;
+    // A million values take seconds to form and write: off the window's
+    // thread, behind the wait form whose Stop undoes the writing.
+    auto* series = dynamic_cast<ISeriesWindows*>(run);
+    if (std::unique_ptr<IDataSetsWrite> write =
+            series ? series->BeginSeriesWindows(embeddingDimension, delayTime, testPredictions) : nullptr) {
+        bool stopped = false;
+        const long written = WaitHelpers::RunBehindWait(
+            QStringLiteral("Time Series"), QStringLiteral("Forming the records of the series..."), owner,
+            [&write](const std::function<void(double)>& progress, const std::function<bool()>& goOn) {
+                return write->Write(progress, goOn) ? 1L : 0L;
+            },
+            stopped);
+        if (written != 1 && stopped)
+            return false;
+        // A failed writing raises here what it failed with.
+        try {
+            write->Adopt();
+        } catch (const std::exception& e) {
+            Logger::Log(QStringLiteral("TimeSeriesHelpers_ApplyTimeSeriesTransform"), QString::fromUtf8(e.what()));
+            return false;
+        }
+        return true;
+    }
     try {
         run->BeginDataEdit();
     } catch (const std::exception&) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 class IRun;
+class QWidget;
 
 namespace foundation {
 
@@ -36,9 +37,12 @@ public:
     // Gives the training data the new settings inside one data edit of the
     // run, kept whole or undone whole. False, with the data as before, when
     // the settings leave no record (with a message) or the edit fails.
-    // Callers test the settings with IsTimeSeriesSizeValid first.
+    // Callers test the settings with IsTimeSeriesSizeValid first. The
+    // records are formed and written off the window's thread behind the wait
+    // form (owned by `owner`) where the run can split the work: its Stop
+    // also answers false, the run and its file as they were.
     static bool ApplyTimeSeriesTransform(IRun* run, std::int32_t embeddingDimension, std::int32_t delayTime,
-                                         std::int32_t testPredictions);
+                                         std::int32_t testPredictions, QWidget* owner = nullptr);
 
     // By the index of the settings field that failed.
     static QString GetInvalidSettingMessage(std::int32_t fieldIndex);

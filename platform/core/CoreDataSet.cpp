@@ -90,6 +90,29 @@ bool CoreDataSet::HasLabels() const
     return std::any_of(m_data.Labels.begin(), m_data.Labels.end(), [](const auto& l) { return !l.empty(); });
 }
 
+runfile::DataMatrix SeriesWindows(const std::vector<double>& raw, const runfile::TimeSeriesWindow& window)
+{
+    runfile::DataMatrix windows;
+    const std::int64_t records64 = window.Records(static_cast<std::int64_t>(raw.size()));
+    if (!window.IsValid() || records64 < 1)
+        return windows;
+    const int records = static_cast<int>(records64);
+    const int e = window.Embedding;
+    windows.Rows = records;
+    windows.Columns = e + 1;
+    windows.Values.resize(static_cast<std::size_t>(records) * windows.Columns);
+    windows.RowIds.resize(records);
+    for (int j = 0; j < records; ++j) {
+        for (int k = 0; k <= e; ++k)
+            windows.Column(k)[j] = raw[static_cast<std::size_t>(window.Source(j, k))];
+        windows.RowIds[j] = j + 1;
+    }
+    windows.Labels.resize(windows.Columns);
+    for (int k = 0; k < windows.Columns; ++k)
+        windows.Labels[k] = window.Label(k);
+    return windows;
+}
+
 QString CoreDataSet::SetProperty(const QString& value, const QString& key)
 {
     m_properties.insert(key, value);
@@ -115,23 +138,8 @@ bool CoreDataSet::FormatDataAs(int kind)
     const std::int64_t records64 = window.Records(static_cast<std::int64_t>(m_raw.size()));
     if (records64 < 1)
         return false;
-    const int records = static_cast<int>(records64);
-    const int e = window.Embedding;
     const int n = static_cast<int>(m_raw.size()) - window.Held;
-    runfile::DataMatrix windows;
-    windows.Rows = records;
-    windows.Columns = e + 1;
-    windows.Values.resize(static_cast<std::size_t>(records) * windows.Columns);
-    windows.RowIds.resize(records);
-    for (int j = 0; j < records; ++j) {
-        for (int k = 0; k <= e; ++k)
-            windows.Column(k)[j] = m_raw[static_cast<std::size_t>(window.Source(j, k))];
-        windows.RowIds[j] = j + 1;
-    }
-    windows.Labels.resize(windows.Columns);
-    for (int k = 0; k < windows.Columns; ++k)
-        windows.Labels[k] = window.Label(k);
-    m_data = std::move(windows);
+    m_data = SeriesWindows(m_raw, window);
     m_series.assign(m_raw.begin() + n, m_raw.end());
     ComputeExtremes();
     m_changed = true;

@@ -8,7 +8,15 @@
 #include <QHash>
 #include <vector>
 
+namespace runfile {
+struct TimeSeriesWindow;
+} // namespace runfile
+
 namespace core {
+
+// The records a time series `raw` gives through `window` (column-major, ids
+// from 1, the window's labels); none when the window leaves no record.
+runfile::DataMatrix SeriesWindows(const std::vector<double>& raw, const runfile::TimeSeriesWindow& window);
 
 // A data set of the run: the cells of one data table held column-major in
 // memory, the response in the last column.
@@ -26,6 +34,7 @@ public:
     void SetSeries(std::vector<double> series) { m_series = std::move(series); }
     // The raw series a time-series set is windowed from (FormatDataAs).
     void SetRawSeries(std::vector<double> raw) { m_raw = std::move(raw); }
+    const std::vector<double>& RawSeries() const { return m_raw; }
 
     // IDataSet
     int DataSetType() const override { return m_type; }

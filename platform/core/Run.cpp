@@ -17,6 +17,7 @@
 #include "platform/core/runfile/RunFileReader.h"
 #include "platform/core/runfile/RunFileWriter.h"
 #include "platform/core/runfile/SqliteInterrupt.h"
+#include "platform/core/runfile/TimeSeriesWindow.h"
 #include "platform/core/runfile/keys/Data.h"
 #include "platform/core/runfile/keys/Fitness.h"
 #include "platform/core/runfile/keys/General.h"
@@ -658,6 +659,110 @@ std::string Run::FileOthersSee()
     if (file == nullptr || *file == '\0' || sqlite3_txn_state(handle, "main") == SQLITE_TXN_WRITE)
         return {};
     return file;
+}
+
+// The training records of a time series formed anew and written through a
+// connection of the writing's own, then read back as DataSetsRead reads
+// them; the run's own thread only swaps the data sets in.
+class Run::SeriesWindowsWrite final : public IDataSetsWrite {
+public:
+    SeriesWindowsWrite(Run& run, std::string path, std::vector<double> raw, runfile::TimeSeriesWindow window)
+        : m_run(run)
+        , m_path(std::move(path))
+        , m_raw(std::move(raw))
+        , m_window(window)
+        , m_read(run, m_path)
+    {}
+    bool Write(const work::ProgressCallback& progress, const work::ContinueCallback& goOn) override
+    {
+        // The share of each part: forming, writing the records, the series
+        // held back, and reading back.
+        constexpr double kFormed = 0.05, kWritten = 0.75, kHeld = 0.8;
+        const auto part = [&progress](double from, double to) {
+            return [&progress, from, to](double share) {
+                work::Report(progress, from + (to - from) * share, 1.0);
+                return true;
+            };
+        };
+        try {
+            if (!work::GoOn(goOn))
+                return false;
+            runfile::DataMatrix windows = SeriesWindows(m_raw, m_window);
+            runfile::DataMatrix held;
+            held.Columns = 1;
+            held.Values.assign(m_raw.end() - m_window.Held, m_raw.end());
+            held.Rows = static_cast<int>(held.Values.size());
+            work::Report(progress, kFormed, 1.0);
+            runfile::SqliteDb db(m_path, runfile::SqliteDb::Mode::ReadWrite);
+            // As the run's own connection writes its working copy.
+            db.Exec("PRAGMA synchronous = OFF");
+            {
+                runfile::SqliteTransaction t(db);
+                const auto asking = [&goOn](const std::function<bool(double)>& tell) {
+                    return [&goOn, tell](double share) { return tell(share) && work::GoOn(goOn); };
+                };
+                runfile::writer::WriteData(db, runfile::DataTable::Training, windows, asking(part(kFormed, kWritten)));
+                // Only held values replace the series held back, as
+                // SaveDataSets writes them.
+                if (held.Rows > 0)
+                    runfile::writer::WriteData(db, runfile::DataTable::TimeSeriesTesting, held,
+                                               asking(part(kWritten, kHeld)));
+                if (!work::GoOn(goOn))
+                    return false; // the transaction rolls the writing back
+                t.Commit();
+            }
+            m_written = true;
+            m_read.Read();
+            work::Report(progress, 1.0, 1.0);
+            return true;
+        } catch (const MrvnError& e) {
+            if (e.Number() == runfile::writer::kWriteStopped)
+                return false;
+            m_error = std::current_exception();
+        } catch (...) {
+            m_error = std::current_exception();
+        }
+        return false;
+    }
+    void Adopt() override
+    {
+        if (m_error)
+            std::rethrow_exception(m_error);
+        if (!m_written)
+            throw MrvnError(5, kSource, "The records of the series were not written.");
+        m_run.m_changed = true;
+        // Written but not read back: the run reads them on its own thread.
+        try {
+            m_read.Adopt();
+        } catch (const std::exception&) {
+            m_run.ReloadDataSets();
+        }
+    }
+
+private:
+    Run& m_run;
+    std::string m_path;
+    std::vector<double> m_raw;
+    runfile::TimeSeriesWindow m_window;
+    DataSetsRead m_read;
+    bool m_written = false;
+    std::exception_ptr m_error;
+};
+
+std::unique_ptr<IDataSetsWrite> Run::BeginSeriesWindows(int embedding, int delay, int held)
+{
+    const runfile::TimeSeriesWindow window{embedding, delay, held};
+    if (m_readOnly || !m_training || m_training->RawSeries().empty() || !window.IsValid()
+        || window.Records(static_cast<std::int64_t>(m_training->RawSeries().size())) < 1 || m_inDataEdit
+        || DataChanged())
+        return nullptr;
+    // Another connection writes the file only when the run's own holds no
+    // write under way.
+    sqlite3* handle = Db().Handle();
+    const char* file = sqlite3_db_filename(handle, "main");
+    if (file == nullptr || *file == '\0' || sqlite3_txn_state(handle, "main") != SQLITE_TXN_NONE)
+        return nullptr;
+    return std::make_unique<SeriesWindowsWrite>(*this, file, m_training->RawSeries(), window);
 }
 
 void Run::ReadDataSets(runfile::RunFileReader& reader, Content& content,

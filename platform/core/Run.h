@@ -4,6 +4,7 @@
 #include "interfaces/IRun.h"
 #include "interfaces/IRunDatabase.h"
 #include "interfaces/IRunPersist.h"
+#include "interfaces/ISeriesWindows.h"
 #include "interfaces/IRunStatistics.h"
 
 #include <QByteArray>
@@ -47,6 +48,7 @@ class Run final : public QObject,
                   public IRunDatabase,
                   public IDataSetEdit,
                   public IDataSetTransform,
+                  public ISeriesWindows,
                   public IRunStatistics {
     Q_OBJECT
     Q_PROPERTY(bool IsBusy READ IsBusy WRITE SetIsBusy)
@@ -126,6 +128,8 @@ public:
     bool SaveStatistics() override;
     void ReloadDataSets() override;
     std::unique_ptr<IDataSetsRead> BeginReloadDataSets() override;
+    // ISeriesWindows
+    std::unique_ptr<IDataSetsWrite> BeginSeriesWindows(int embedding, int delay, int held) override;
     void NotifyDataSetsChanged() override;
     void DeleteValidationSet(const ProgressCallback& progress, const ContinueCallback& goOn) override;
     long DeleteRecords(const std::vector<long>& recordIds, const ProgressCallback& progress,
@@ -209,6 +213,7 @@ public:
 private:
     class BackgroundSave;
     class DataSetsRead;
+    class SeriesWindowsWrite;
     struct WriteGate;
     // Waits until a save's write under way has ended.
     void SettleWrite();

@@ -2,6 +2,7 @@
 
 #include "interfaces/IRun.h"
 #include "platform/automation/ClassRegistry.h"
+#include "platform/wizard/WorkOffThread.h"
 #include "platform/wizard/frmChangeSet.h"
 
 #include <QApplication>
@@ -30,7 +31,16 @@ bool ChangeSetWiz::ChangeSet(std::shared_ptr<IRun>& run, long whatDataSet, long 
         return false;
     if (!ChangeSetFile(run->Path(), static_cast<int>(whatDataSet), static_cast<int>(dataSourceType), &discardModels))
         return false;
-    run->ReloadDataSets();
+    // The new records are read off the window's thread where the run can
+    // split its reading.
+    std::unique_ptr<IDataSetsRead> read = run->BeginReloadDataSets();
+    if (!read) {
+        run->ReloadDataSets();
+        return true;
+    }
+    RunOffThread(m_owner ? m_owner.data() : QApplication::activeWindow(), tr("Reading the new records..."), false,
+                 [&read](const std::function<bool(double)>&) { read->Read(); });
+    read->Adopt();
     return true;
 }
 

@@ -48,10 +48,14 @@ ImportChoices MatchColumns(const RawTable& table, const ImportedData& variables,
 
 } // namespace
 
-RawTable DataSetChanger::ReadSource(const QString& path, DataSource source)
+RawTable DataSetChanger::ReadSource(const QString& path, DataSource source, const std::function<bool(double)>& progress)
 {
     switch (source) {
-    case DataSource::TextFile: return DataFileReader::Read(path);
+    case DataSource::TextFile: {
+        ReadOptions options;
+        options.Progress = progress;
+        return DataFileReader::Read(path, options);
+    }
     case DataSource::RunFile: return RunFileWriter::ReadTrainingTable(path);
     case DataSource::ExcelOrDatabase: break;
     }
@@ -59,7 +63,13 @@ RawTable DataSetChanger::ReadSource(const QString& path, DataSource source)
                         "\"Text File\"."));
 }
 
-bool DataSetChanger::Apply(const QString& runPath, int whatDataSet, const RawTable& table, const QString& sourcePath)
+bool DataSetChanger::IsCancel(long errorNumber)
+{
+    return errorNumber == DataFileReader::Cancelled || errorNumber == RunFileWriter::Cancelled;
+}
+
+bool DataSetChanger::Apply(const QString& runPath, int whatDataSet, const RawTable& table, const QString& sourcePath,
+                           const std::function<bool(double)>& progress)
 {
     const auto category = static_cast<ProblemCategory>(RunFileWriter::ReadProblemCategory(runPath));
     const ImportedData variables = RunFileWriter::ReadVariables(runPath);
@@ -87,7 +97,7 @@ bool DataSetChanger::Apply(const QString& runPath, int whatDataSet, const RawTab
         run.Embedding = embedding;
         run.Delay = delay;
         run.Predictions = RunFileWriter::ReadIntParameter(runPath, keys::kTsTestSamples, -1);
-        RunFileWriter::ReplaceAllData(runPath, run);
+        RunFileWriter::ReplaceAllData(runPath, run, progress);
         // Models read the window's inputs: another window makes them unfit.
         return RunFileWriter::ReadIntParameter(runPath, keys::kTsEmbeddDim, 0) != embedding
                || RunFileWriter::ReadIntParameter(runPath, keys::kTsDelayTime, 1) != delay;
@@ -98,7 +108,7 @@ bool DataSetChanger::Apply(const QString& runPath, int whatDataSet, const RawTab
         const ImportedData data = DataImporter::ImportLike(table, choices, variables);
         if (data.Rows < 1)
             Fail(QStringLiteral("The file holds no records."));
-        RunFileWriter::ReplaceDataSet(runPath, whatDataSet, data, sourcePath);
+        RunFileWriter::ReplaceDataSet(runPath, whatDataSet, data, sourcePath, progress);
         return false;
     }
     if (whatDataSet != 100)
@@ -112,7 +122,7 @@ bool DataSetChanger::Apply(const QString& runPath, int whatDataSet, const RawTab
     run.Category = category;
     run.TrainingSource = sourcePath;
     run.Training = DataImporter::Import(table, choices);
-    RunFileWriter::ReplaceAllData(runPath, run);
+    RunFileWriter::ReplaceAllData(runPath, run, progress);
     bool same = run.Training.Columns.size() == variables.Columns.size();
     for (std::size_t c = 0; same && c < variables.Columns.size(); ++c)
         same = run.Training.Columns[c].Label == variables.Columns[c].Label;

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace wizard {
 
 // Source codes of the change-data-set dialog.
@@ -17,12 +19,19 @@ enum class DataSource : int {
 // the data as first brought into the run; a time-series run has one data
 // set, its series, windowed again as its settings say. Raises MrvnError with a message
 // for the user; the run file is changed only when everything was read.
+// `progress`, where given, is told the share done now and then on the
+// working thread; a false stops the reading (DataFileReader::Cancelled) or
+// the writing (RunFileWriter::Cancelled, the file as it was).
 class DataSetChanger final {
 public:
-    static RawTable ReadSource(const QString& path, DataSource source);
+    static RawTable ReadSource(const QString& path, DataSource source,
+                               const std::function<bool(double)>& progress = {});
     // Returns true when the run's models no longer fit the data (other
     // variables) and must be discarded.
-    static bool Apply(const QString& runPath, int whatDataSet, const RawTable& table, const QString& sourcePath);
+    static bool Apply(const QString& runPath, int whatDataSet, const RawTable& table, const QString& sourcePath,
+                      const std::function<bool(double)>& progress = {});
+    // Whether an error is one of a stopped reading or writing.
+    static bool IsCancel(long errorNumber);
 };
 
 } // namespace wizard

@@ -48,9 +48,14 @@ struct Tally {
     void Record()
     {
         constexpr std::int64_t kEvery = 4096;
-        if (++Done % kEvery != 0 || !Progress || !*Progress)
+        if (++Done % kEvery != 0)
             return;
-        if (!(*Progress)(std::min(1.0, static_cast<double>(Done) / static_cast<double>(Total))))
+        Ask(std::min(1.0, static_cast<double>(Done) / static_cast<double>(Total)));
+    }
+    // Tells the share done and raises Cancelled on a false.
+    void Ask(double share) const
+    {
+        if (Progress && *Progress && !(*Progress)(share))
             throw MrvnError(RunFileWriter::Cancelled, kSource, "The writing of the run was cancelled.");
     }
 };
@@ -675,23 +680,32 @@ void RunFileWriter::Create(const QString& templatePath, const QString& targetPat
     }
 }
 
-void RunFileWriter::ReplaceAllData(const QString& runPath, const NewRunData& data)
+void RunFileWriter::ReplaceAllData(const QString& runPath, const NewRunData& data,
+                                   const std::function<bool(double)>& progress)
 {
     CheckShape(data);
     Database db(runPath);
-    WriteData(db, data);
+    Tally tally;
+    tally.Progress = &progress;
+    WriteData(db, data, &tally);
     WriteSizeParameters(db, data);
+    tally.Ask(1.0);
     db.Commit();
 }
 
 void RunFileWriter::ReplaceDataSet(const QString& runPath, int whatDataSet, const ImportedData& data,
-                                   const QString& source)
+                                   const QString& source, const std::function<bool(double)>& progress)
 {
     if (whatDataSet != 1 && whatDataSet != 2)
         Fail(QStringLiteral("Unknown data set %1.").arg(whatDataSet));
     if (data.Rows < 1)
         Fail(QStringLiteral("There are no records to write."));
     Database db(runPath);
+    // The records written, then the original data copied from the sets
+    // (about as long again).
+    Tally tally;
+    tally.Progress = &progress;
+    tally.Total = 2 * std::int64_t{data.Rows};
     const int columns = static_cast<int>(data.Columns.size());
     auto count = [&](const QString& table) {
         if (!db.TableExists(table))
@@ -712,7 +726,7 @@ void RunFileWriter::ReplaceDataSet(const QString& runPath, int whatDataSet, cons
 
     if (whatDataSet == 1) {
         CreateDataTable(db, QStringLiteral("TrainingSet"), columns);
-        InsertRecords(db, QStringLiteral("TrainingSet"), data, 1, false);
+        InsertRecords(db, QStringLiteral("TrainingSet"), data, 1, false, &tally);
         if (!timeSeries && count(QStringLiteral("TestingSet")) > 0) {
             // The validation records follow the training records.
             Statement first(db, QStringLiteral("SELECT MIN(row) FROM TestingSet"));
@@ -726,11 +740,12 @@ void RunFileWriter::ReplaceDataSet(const QString& runPath, int whatDataSet, cons
     } else {
         const int n = count(QStringLiteral("TrainingSet"));
         CreateDataTable(db, QStringLiteral("TestingSet"), columns);
-        InsertRecords(db, QStringLiteral("TestingSet"), data, timeSeries ? 1 : n + 1, false);
+        InsertRecords(db, QStringLiteral("TestingSet"), data, timeSeries ? 1 : n + 1, false, &tally);
         SetParam(db, keys::kUseTestSet, kParamBoolean, 1);
     }
 
     // The original data follow the new sets.
+    tally.Ask(0.5);
     const int n = count(QStringLiteral("TrainingSet"));
     const int m = timeSeries ? 0 : std::max(0, count(QStringLiteral("TestingSet")));
     CreateDataTable(db, QStringLiteral("OriginalData"), columns);
@@ -745,6 +760,7 @@ void RunFileWriter::ReplaceDataSet(const QString& runPath, int whatDataSet, cons
     SetParam(db, training ? keys::kTrainPath : keys::kTestPath, kParamString, 0, source);
     SetParam(db, training ? keys::kTrainOriginalSource : keys::kTestOriginalSource, kParamString, 0, source);
     SetParam(db, training ? keys::kTrainRowSelection : keys::kTestRowSelection, kParamInteger, 0);
+    tally.Ask(1.0);
     db.Commit();
 }
 

@@ -48,13 +48,16 @@ public:
     // Replaces the training set (1) or the validation set (2) of an existing
     // run file in place; used by the change-data-set wizard on a run's
     // working file. The new data must have the variables of the run.
-    static void ReplaceDataSet(const QString& runPath, int whatDataSet, const ImportedData& data,
-                               const QString& source);
+    // progress as Create's: a false stops the writing, which raises
+    // Cancelled and leaves the file as it was.
+    static void ReplaceDataSet(const QString& runPath, int whatDataSet, const ImportedData& data, const QString& source,
+                               const std::function<bool(double)>& progress = {});
 
     // Replaces every record of a run file (the data as first brought into the
     // run): data sets, original data and their descriptions. Settings, models
-    // and the function set stay.
-    static void ReplaceAllData(const QString& runPath, const NewRunData& data);
+    // and the function set stay. progress as ReplaceDataSet's.
+    static void ReplaceAllData(const QString& runPath, const NewRunData& data,
+                               const std::function<bool(double)>& progress = {});
 
     static int ReadProblemCategory(const QString& runPath);
     // An integer run parameter by its "section#name" key (runfile::keys);

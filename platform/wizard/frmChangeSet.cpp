@@ -2,10 +2,12 @@
 
 #include "interfaces/MrvnError.h"
 #include "platform/wizard/DataSetChanger.h"
+#include "platform/wizard/WorkOffThread.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -71,15 +73,30 @@ void frmChangeSet::accept()
         m_message->setText(tr("Choose a file."));
         return;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-    try {
-        const RawTable table = DataSetChanger::ReadSource(path, static_cast<DataSource>(m_dataSourceType));
-        m_discardModels = DataSetChanger::Apply(m_runPath, m_whatDataSet, table, path);
-    } catch (const MrvnError& e) {
-        m_message->setText(QString::fromStdString(e.Description()));
+    // A large file takes seconds to read and write: off the window's
+    // thread, behind a progress dialog whose Cancel leaves the run as it was.
+    // OK pressed again meanwhile (before the dialog shows) does nothing.
+    if (m_working)
+        return;
+    m_working = true;
+    const auto working = qScopeGuard([this] { m_working = false; });
+    bool discard = false;
+    long number = 0;
+    const QString error = RunOffThread(
+        this, tr("Reading and writing the records of %1...").arg(QFileInfo(path).fileName()), true,
+        [&](const std::function<bool(double)>& progress) {
+            // Reading, then writing: about as long each.
+            const RawTable table = DataSetChanger::ReadSource(path, static_cast<DataSource>(m_dataSourceType),
+                                                              [&](double share) { return progress(0.5 * share); });
+            discard = DataSetChanger::Apply(m_runPath, m_whatDataSet, table, path,
+                                            [&](double share) { return progress(0.5 + 0.5 * share); });
+        },
+        &number);
+    if (!error.isEmpty()) {
+        m_message->setText(DataSetChanger::IsCancel(number) ? tr("Cancelled: the run is as it was.") : error);
         return;
     }
+    m_discardModels = discard;
     QDialog::accept();
 }
 

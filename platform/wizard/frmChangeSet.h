@@ -28,6 +28,7 @@ private:
     QLineEdit* m_file = nullptr;
     QLabel* m_message = nullptr;
     bool m_discardModels = false;
+    bool m_working = false;
 };
 
 } // namespace wizard

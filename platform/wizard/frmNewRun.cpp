@@ -1,4 +1,5 @@
 #include "platform/wizard/frmNewRun.h"
+#include "platform/wizard/WorkOffThread.h"
 
 #include "interfaces/MrvnError.h"
 #include "platform/wizard/RunFileWriter.h"
@@ -38,63 +39,6 @@ namespace wizard {
 
 namespace {
 
-// Runs work on a thread of its own behind a modal progress dialog, which
-// shows how far the work got (when it tells) and offers Cancel (when it can
-// stop), while the window keeps repainting and answering. The work hears of
-// Cancel through its progress callback's answer. Returns the failure's
-// message, empty when the work was done.
-using ProgressWork = std::function<void(const std::function<bool(double)>& progress)>;
-QString RunOffThread(QWidget* owner, const QString& text, bool cancellable, const ProgressWork& work)
-{
-    constexpr int kSteps = 1000;
-    std::atomic<bool> cancel{false};
-    std::atomic<int> done{0};
-    QString error;
-    QProgressDialog dialog(text, QString(), 0, kSteps, owner);
-    dialog.setObjectName(QStringLiteral("frmReadProgress"));
-    dialog.setWindowModality(Qt::ApplicationModal);
-    dialog.setAutoClose(false);
-    dialog.setAutoReset(false);
-    dialog.setMinimumDuration(250);
-    if (cancellable)
-        dialog.setCancelButton(new QPushButton(QObject::tr("Cancel"), &dialog));
-    else
-        dialog.setCancelButton(nullptr);
-    QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [&] {
-        cancel = true;
-        dialog.setLabelText(QObject::tr("Cancelling..."));
-    });
-    QEventLoop loop;
-    QTimer tick;
-    tick.setInterval(50);
-    QObject::connect(&tick, &QTimer::timeout, &dialog, [&] {
-        if (dialog.wasCanceled())
-            cancel = true;
-        if (!cancel)
-            dialog.setValue(std::clamp(done.load(), 0, kSteps - 1));
-    });
-    const std::function<void(double)> probe = frmNewRun::WorkProbe();
-    std::thread worker([&] {
-        try {
-            work([&](double fraction) {
-                if (probe)
-                    probe(fraction);
-                done = static_cast<int>(fraction * kSteps);
-                return !cancel.load();
-            });
-        } catch (const MrvnError& e) {
-            error = QString::fromStdString(e.Description());
-        } catch (const std::exception& e) {
-            error = QString::fromUtf8(e.what());
-        }
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    tick.start();
-    loop.exec();
-    worker.join();
-    return error;
-}
-
 QLabel* MakeMessageLabel(QWidget* parent)
 {
     auto* label = new QLabel(parent);
@@ -107,11 +51,7 @@ QString FileFilter() { return QObject::tr("Data files (*.csv *.txt *.tsv *.dat);
 
 } // namespace
 
-std::function<void(double)>& frmNewRun::WorkProbe()
-{
-    static std::function<void(double)> probe;
-    return probe;
-}
+std::function<void(double)>& frmNewRun::WorkProbe() { return wizard::WorkProbe(); }
 
 frmNewRun::frmNewRun(const QString& outputFolder, QWidget* parent) : QWizard(parent), m_outputFolder(outputFolder)
 {

@@ -6,7 +6,7 @@
 // at the first share it tells until the Cancel is clicked, so the click
 // lands while it runs. Afterwards the window answers and a second attempt
 // completes.
-#include "CancelWhileHeld.h"
+#include "support/CancelWhileHeld.h"
 #include "JourneyFixture.h"
 
 #include "interfaces/CommandIds.h"
@@ -50,6 +50,9 @@
 
 namespace journeys {
 namespace {
+
+using testsupport::CancelWhileHeld;
+using testsupport::WaitFormCancel;
 
 constexpr int kRecords = 100000;
 constexpr long kTraining = kRecords - kRecords / 10;

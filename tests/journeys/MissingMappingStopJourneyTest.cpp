@@ -4,7 +4,7 @@
 // does not show, the user is told, the run file is as it was and the window
 // answers; opened again, the statistics run to their end, the dialog shows
 // them and its mapping is applied.
-#include "CancelWhileHeld.h"
+#include "support/CancelWhileHeld.h"
 #include "JourneyFixture.h"
 
 #include "interfaces/CommandIds.h"
@@ -26,6 +26,9 @@
 
 namespace journeys {
 namespace {
+
+using testsupport::CancelWhileHeld;
+using testsupport::WaitFormCancel;
 
 constexpr int kRecords = 100000;
 

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <random>
@@ -102,6 +103,30 @@ inline wizard::NewRunData WriteGeneratedRun(const GeneratedRun& spec, const QStr
     run.Validation = data(validation);
     wizard::RunFileWriter::Create(templatePath, path, run);
     return run;
+}
+
+// Writes a time-series run of `values` values (a slow sine with a little
+// noise drawn from `seed`) to `path` from the default time-series run, with
+// windows of `embedding` values one apart and nothing held back.
+inline void WriteGeneratedSeries(int values, int embedding, unsigned seed, const QString& templatePath,
+                                 const QString& path)
+{
+    wizard::NewRunData run;
+    run.Category = wizard::ProblemCategory::kTimeSeries;
+    run.TrainingSource = QStringLiteral("series.csv");
+    run.Training.Rows = values;
+    run.Training.Columns.resize(1);
+    wizard::ImportedColumn& y = run.Training.Columns[0];
+    y.Label = QStringLiteral("y");
+    y.Values.resize(static_cast<std::size_t>(values));
+    y.Missing.assign(static_cast<std::size_t>(values), false);
+    y.MissingEntryOf.assign(static_cast<std::size_t>(values), -1);
+    std::mt19937_64 rng(seed);
+    std::normal_distribution<double> noise(0.0, 0.1);
+    for (int i = 0; i < values; ++i)
+        y.Values[static_cast<std::size_t>(i)] = std::sin(i / 50.0) + noise(rng);
+    run.Embedding = embedding;
+    wizard::RunFileWriter::Create(templatePath, path, run);
 }
 
 // Writes the inputs of the records, their names on the first line, to a

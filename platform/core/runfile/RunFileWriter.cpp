@@ -55,8 +55,15 @@ void DropData(SqliteDb& db, DataTable table)
         db.Prepare("DELETE FROM DataSetLabels WHERE SetId = ?").Bind(1, DataTableSetId(table)).Run();
 }
 
-void WriteData(SqliteDb& db, DataTable table, const DataMatrix& data)
+void WriteData(SqliteDb& db, DataTable table, const DataMatrix& data, const std::function<bool(double)>& goOn)
 {
+    // Asked every few thousand records: a few milliseconds of writing.
+    constexpr int kAskEvery = 4096;
+    const auto stopped = [&](int written) {
+        return goOn && !goOn(data.Rows > 0 ? static_cast<double>(written) / data.Rows : 1.0);
+    };
+    if (stopped(0))
+        throw MrvnError(kWriteStopped, "RunFileWriter", "The writing of the data was stopped.");
     CreateDataTable(db, table, data.Columns);
     std::string sql = std::string("INSERT INTO ") + DataTableName(table) + " (";
     for (int c = 0; c < data.Columns; ++c)
@@ -67,6 +74,8 @@ void WriteData(SqliteDb& db, DataTable table, const DataMatrix& data)
     sql += "?)";
     auto s = db.Prepare(sql);
     for (int r = 0; r < data.Rows; ++r) {
+        if (r % kAskEvery == kAskEvery - 1 && stopped(r))
+            throw MrvnError(kWriteStopped, "RunFileWriter", "The writing of the data was stopped.");
         s.Reset();
         for (int c = 0; c < data.Columns; ++c)
             s.Bind(c + 1, data.At(c, r));

@@ -24,8 +24,11 @@ void WriteParameters(SqliteDb& db, const std::vector<ParamEntry>& params);
 void WriteParameter(SqliteDb& db, const ParamEntry& param);
 
 // Replaces a data table with `data` (record ids from data.RowIds, or 1..n
-// when empty) and the labels of its data set when it has one.
-void WriteData(SqliteDb& db, DataTable table, const DataMatrix& data);
+// when empty) and the labels of its data set when it has one. goOn, when
+// given, is told the share of the records written now and then and asked
+// whether to go on; a "no" raises kWriteStopped (the caller's transaction
+// then undoes what was written).
+void WriteData(SqliteDb& db, DataTable table, const DataMatrix& data, const std::function<bool(double)>& goOn = {});
 void DropData(SqliteDb& db, DataTable table);
 void WriteLabels(SqliteDb& db, int setId, const std::vector<std::string>& labels);
 

@@ -189,7 +189,7 @@ TEST(RunTreePresenter, MapsCommandsToViewsAndNodes)
         {cmd::kChangeTrainingData, categories::kFunctionFinding, "", "", "Data:1@CHANGE", treenode::kData, true, false,
          false},
         {cmd::kValidationData, categories::kFunctionFinding, "", "", "Data:2", treenode::kData, true, false, false},
-        {cmd::kLinkingFunction, categories::kFunctionFinding, "", "", "Settings:11", treenode::kSettings, true, false,
+        {cmd::kLinkingFunction, categories::kFunctionFinding, "", "", "Settings:0", treenode::kSettings, true, false,
          false},
         {cmd::kImportUDFs, categories::kFunctionFinding, "", "", "Functions:1204", treenode::kFunctions, true, false,
          false},

@@ -150,3 +150,79 @@ TEST_F(TimeSeriesRun, AFailedChangeIsUndoneWithoutAMessage)
     EXPECT_EQ(m_run.Edits, (std::vector<QString>{"begin", "cancel"}));
     EXPECT_TRUE(m_prompts.isEmpty());
 }
+
+#include "interfaces/IDataSet.h"
+#include "interfaces/IRun.h"
+#include "library/foundation/WaitHelpers.h"
+#include "platform/core/Run.h"
+#include "platform/core/RunFiles.h"
+#include "platform/core/runfile/SqliteDb.h"
+#include "support/CancelWhileHeld.h"
+#include "support/GeneratedRun.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace {
+
+// The records and the values held back of the working file, row by row.
+std::vector<double> SeriesTables(const IRun& run)
+{
+    runfile::SqliteDb db(run.Path().toStdString(), runfile::SqliteDb::Mode::ReadOnly);
+    std::vector<double> cells;
+    for (const char* table : {"TrainingSet", "TimeSeriesTestingSet"}) {
+        if (!db.TableExists(table))
+            continue;
+        runfile::SqliteStatement rows(db, std::string("SELECT * FROM \"") + table + "\" ORDER BY row");
+        while (rows.Step())
+            for (int c = 0; c < rows.ColumnCount(); ++c)
+                cells.push_back(rows.GetDouble(c));
+    }
+    return cells;
+}
+
+} // namespace
+
+// On a real time-series run the records are formed behind the wait form: its
+// Stop, clicked while the writing runs, answers false and leaves the run and
+// its file as they were; the window turns meanwhile; the same change then
+// completes.
+TEST(TimeSeriesHelpersOnARun, StoppedFromTheWaitFormLeavesTheRunThenTheChangeCompletes)
+{
+    const QString templatePath = QStringLiteral(MRVN_BIN_DIR "/templates/TS_1_5.db");
+    if (!QFileInfo::exists(templatePath))
+        GTEST_SKIP() << "the default runs were not built";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("series.gep"));
+    testsupport::WriteGeneratedSeries(30000, 10, 3, templatePath, path);
+    core::RunFiles::OpenOptions options;
+    options.TempFolder = dir.path();
+    const std::shared_ptr<IRun> run = core::RunFiles::OpenRunFile(path, options);
+    ASSERT_NE(run, nullptr);
+    const std::vector<double> before = SeriesTables(*run);
+    ASSERT_EQ(run->GetDataset(IRun::kTraining)->TerminalCount(), 10);
+    const int rows = run->GetDataset(IRun::kTraining)->Rows();
+
+    {
+        testsupport::CancelWhileHeld stop(foundation::WaitHelpers::ProgressProbe(), testsupport::WaitFormCancel, 1e-9);
+        EXPECT_FALSE(TimeSeriesHelpers::ApplyTimeSeriesTransform(run.get(), 8, 2, 5));
+        EXPECT_TRUE(stop.Held()) << "the change told no progress";
+        EXPECT_TRUE(stop.Clicked) << "the change showed no wait form with a Stop";
+        EXPECT_GT(stop.Turns, 1) << "the window's thread took no turn during the change";
+    }
+    EXPECT_EQ(SeriesTables(*run), before) << "a stopped change wrote records";
+    EXPECT_EQ(run->GetDataset(IRun::kTraining)->TerminalCount(), 10);
+    EXPECT_EQ(run->GetDataset(IRun::kTraining)->Rows(), rows);
+    EXPECT_EQ(testsupport::WaitFormCancel(), nullptr) << "the wait form stayed";
+
+    ASSERT_TRUE(TimeSeriesHelpers::ApplyTimeSeriesTransform(run.get(), 8, 2, 5));
+    const auto training = run->GetDataset(IRun::kTraining);
+    EXPECT_EQ(training->TerminalCount(), 8);
+    EXPECT_EQ(training->Rows(), 30000 - 5 - 16);
+    // Record j's inputs lag its response by 16, 14, ... 2 values.
+    const std::vector<double> after = SeriesTables(*run);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after.size(), std::size_t(training->Rows()) * 10 + 5 * 2); // 9 values and the id; 5 held and ids
+    EXPECT_DOUBLE_EQ(training->GetItem(1, 0), training->GetItem(0, 1 * 2));
+    EXPECT_DOUBLE_EQ(training->GetItem(8, 0), training->GetItem(0, 16));
+}

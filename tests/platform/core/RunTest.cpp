@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
@@ -627,4 +628,206 @@ TEST(TimeSeriesRun, WindowsAreBuiltSavedAndReadBackWithTheirTestingSeries)
     EXPECT_DOUBLE_EQ(series->Value(0, 1), 9 * 1.5);
     ASSERT_TRUE(run->HasDataSet(5));
     EXPECT_EQ(run->GetDataset(5)->Rows(), 2);
+}
+
+namespace {
+
+// A run file at `path` whose series holds `values` values.
+void WriteSeriesRun(const std::string& path, int values)
+{
+    fixture::WriteRunFile(path);
+    runfile::SqliteDb db(path, runfile::SqliteDb::Mode::ReadWrite);
+    runfile::DataMatrix raw;
+    raw.Rows = values;
+    raw.Columns = 1;
+    for (int i = 0; i < values; ++i)
+        raw.Values.push_back(10.0 * std::sin(0.3 * i) + 0.01 * i);
+    runfile::writer::WriteData(db, runfile::DataTable::TimeSeries, raw);
+}
+
+std::shared_ptr<core::Run> OpenSeriesRun(const TempDir& dir, const std::string& path)
+{
+    core::RunFiles::OpenOptions options;
+    options.TempFolder = QString::fromStdString(dir.Path().string());
+    return core::RunFiles::OpenRunFile(QString::fromStdString(path), options);
+}
+
+// Every row of a table of the working file, its columns in order; empty
+// when there is no such table.
+std::vector<std::vector<double>> TableRows(const IRun& run, const char* table)
+{
+    runfile::SqliteDb db(run.Path().toStdString(), runfile::SqliteDb::Mode::ReadOnly);
+    std::vector<std::vector<double>> rows;
+    if (!db.TableExists(table))
+        return rows;
+    runfile::SqliteStatement s(db, std::string("SELECT * FROM \"") + table + "\" ORDER BY row");
+    while (s.Step()) {
+        rows.emplace_back();
+        for (int c = 0; c < s.ColumnCount(); ++c)
+            rows.back().push_back(s.GetDouble(c));
+    }
+    return rows;
+}
+
+std::vector<std::string> TableLabels(const IRun& run, int setId)
+{
+    runfile::SqliteDb db(run.Path().toStdString(), runfile::SqliteDb::Mode::ReadOnly);
+    std::vector<std::string> labels;
+    runfile::SqliteStatement s(db, "SELECT label FROM DataSetLabels WHERE SetId = ? ORDER BY [column]");
+    s.Bind(1, setId);
+    while (s.Step())
+        labels.push_back(s.GetText(0));
+    return labels;
+}
+
+// What a run holds of its time series in memory: the training cells and
+// labels, then the values held back.
+std::vector<double> SeriesCells(IRun& run, std::vector<std::string>* labels = nullptr)
+{
+    std::vector<double> cells;
+    const auto training = run.GetDataset(IRun::kTraining);
+    for (int c = 0; c <= training->TerminalCount(); ++c) {
+        if (labels)
+            labels->push_back(training->GetLabel(c).toStdString());
+        for (int r = 0; r < training->Rows(); ++r)
+            cells.push_back(training->GetItem(c, r));
+    }
+    if (auto* series = dynamic_cast<IDataSetSeries*>(training.get()))
+        for (int i = 0; i < series->WindowCount(); ++i)
+            cells.push_back(series->Value(0, i));
+    return cells;
+}
+
+} // namespace
+
+// The records formed and written apart (through the writing's own
+// connection, read back there) are those the training set forms in place
+// and the run saves, in memory and in the file, for a sequence of windows:
+// each from what the one before left, holding back values and then none.
+TEST(TimeSeriesRun, WindowsWrittenApartAreThoseFormedInPlace)
+{
+    TempDir dir;
+    const std::string inPlacePath = dir.File("in-place.gep"), apartPath = dir.File("apart.gep");
+    WriteSeriesRun(inPlacePath, 60);
+    WriteSeriesRun(apartPath, 60);
+    auto inPlace = OpenSeriesRun(dir, inPlacePath);
+    auto apart = OpenSeriesRun(dir, apartPath);
+    const struct {
+        int e, d, t;
+    } windows[] = {{3, 1, 0}, {4, 2, 5}, {1, 1, 0}, {6, 3, 2}, {2, 5, 0}, {10, 5, 9}};
+    for (const auto& w : windows) {
+        SCOPED_TRACE(testing::Message() << "E " << w.e << " D " << w.d << " T " << w.t);
+        inPlace->BeginDataEdit();
+        auto training = inPlace->GetDataset(IRun::kTraining);
+        training->SetProperty(QString::number(w.e), "EmbeddingDimension");
+        training->SetProperty(QString::number(w.t), "TestingSamples");
+        training->SetProperty(QString::number(w.d), "DelayTime");
+        ASSERT_TRUE(training->FormatDataAs(1));
+        inPlace->SaveDataSets();
+        inPlace->CommitDataEdit();
+
+        const auto before = apart->GetDataset(IRun::kTraining);
+        std::unique_ptr<IDataSetsWrite> write = apart->BeginSeriesWindows(w.e, w.d, w.t);
+        ASSERT_NE(write, nullptr);
+        double lastShare = -1;
+        bool sharesGrow = true;
+        ASSERT_TRUE(write->Write(
+            [&](double share) {
+                sharesGrow = sharesGrow && share >= lastShare;
+                lastShare = share;
+            },
+            [] { return true; }));
+        EXPECT_TRUE(sharesGrow);
+        EXPECT_DOUBLE_EQ(lastShare, 1.0);
+        // Nothing of the run changes before it takes the data sets.
+        EXPECT_EQ(apart->GetDataset(IRun::kTraining), before);
+        write->Adopt();
+
+        std::vector<std::string> inPlaceLabels, apartLabels;
+        EXPECT_EQ(SeriesCells(*apart, &apartLabels), SeriesCells(*inPlace, &inPlaceLabels));
+        EXPECT_EQ(apartLabels, inPlaceLabels);
+        EXPECT_EQ(apart->GetDataset(IRun::kTraining)->Rows(), 60 - w.t - w.e * w.d);
+        for (const char* table : {"TrainingSet", "TimeSeriesTestingSet", "TimeSeries"})
+            EXPECT_EQ(TableRows(*apart, table), TableRows(*inPlace, table)) << table;
+        for (int set : {1, 5})
+            EXPECT_EQ(TableLabels(*apart, set), TableLabels(*inPlace, set)) << set;
+        EXPECT_TRUE(apart->Changed());
+    }
+}
+
+// A "no" to any question of the writing leaves the run and its file as they
+// were; the same writing then runs to its end.
+TEST(TimeSeriesRun, WindowsWritingStoppedAtAnyQuestionLeavesTheRunAndItsFile)
+{
+    TempDir dir;
+    const std::string path = dir.File("stopped.gep");
+    // Enough values for the writing to ask between its records.
+    WriteSeriesRun(path, 20000);
+    auto run = OpenSeriesRun(dir, path);
+    const std::vector<double> cells = SeriesCells(*run);
+    const auto training = TableRows(*run, "TrainingSet");
+    const auto held = TableRows(*run, "TimeSeriesTestingSet");
+    const std::vector<std::string> labels = TableLabels(*run, 1);
+
+    // The questions of a whole writing, counted on a copy.
+    int questions = 0;
+    {
+        TempDir other;
+        const std::string copy = other.File("copy.gep");
+        WriteSeriesRun(copy, 20000);
+        auto counted = OpenSeriesRun(other, copy);
+        std::unique_ptr<IDataSetsWrite> write = counted->BeginSeriesWindows(4, 2, 7);
+        ASSERT_NE(write, nullptr);
+        ASSERT_TRUE(write->Write({}, [&] {
+            ++questions;
+            return true;
+        }));
+    }
+    ASSERT_GT(questions, 4) << "the writing asks too seldom to be stopped while it writes";
+
+    for (const int stopAt : {1, 2, questions / 2, questions - 1, questions}) {
+        SCOPED_TRACE(testing::Message() << "stopped at question " << stopAt << " of " << questions);
+        std::unique_ptr<IDataSetsWrite> write = run->BeginSeriesWindows(4, 2, 7);
+        ASSERT_NE(write, nullptr);
+        int asked = 0;
+        EXPECT_FALSE(write->Write({}, [&] { return ++asked < stopAt; }));
+        EXPECT_EQ(asked, stopAt);
+        EXPECT_EQ(SeriesCells(*run), cells);
+        EXPECT_EQ(TableRows(*run, "TrainingSet"), training);
+        EXPECT_EQ(TableRows(*run, "TimeSeriesTestingSet"), held);
+        EXPECT_EQ(TableLabels(*run, 1), labels);
+    }
+
+    std::unique_ptr<IDataSetsWrite> write = run->BeginSeriesWindows(4, 2, 7);
+    ASSERT_NE(write, nullptr);
+    ASSERT_TRUE(write->Write({}, [] { return true; }));
+    write->Adopt();
+    EXPECT_EQ(run->GetDataset(IRun::kTraining)->Rows(), 20000 - 7 - 8);
+    EXPECT_EQ(run->GetDataset(IRun::kTraining)->TerminalCount(), 4);
+    EXPECT_EQ(TableRows(*run, "TrainingSet").size(), std::size_t(20000 - 7 - 8));
+    EXPECT_EQ(TableRows(*run, "TimeSeriesTestingSet").size(), 7u);
+}
+
+// The writing is offered only where it can go apart: a series, a window that
+// leaves records, no data edit open and no change the file lacks.
+TEST(TimeSeriesRun, WindowsAreWrittenApartOnlyWhereTheRunCanSplitTheWork)
+{
+    TempDir dir;
+    const std::string series = dir.File("series.gep"), plain = dir.File("plain.gep");
+    WriteSeriesRun(series, 30);
+    fixture::WriteRunFile(plain);
+    auto run = OpenSeriesRun(dir, series);
+    EXPECT_NE(run->BeginSeriesWindows(3, 1, 0), nullptr);
+    EXPECT_EQ(run->BeginSeriesWindows(10, 3, 0), nullptr); // 30 - 30 leaves none
+    EXPECT_EQ(run->BeginSeriesWindows(0, 1, 0), nullptr);
+    EXPECT_EQ(run->BeginSeriesWindows(3, 0, 0), nullptr);
+    run->BeginDataEdit();
+    EXPECT_EQ(run->BeginSeriesWindows(3, 1, 0), nullptr);
+    run->CancelDataEdit();
+    auto training = run->GetDataset(IRun::kTraining);
+    training->SetProperty("2", "EmbeddingDimension");
+    ASSERT_TRUE(training->FormatDataAs(1));
+    EXPECT_EQ(run->BeginSeriesWindows(3, 1, 0), nullptr); // the formed records are not in the file yet
+    auto without = OpenSeriesRun(dir, plain);
+    EXPECT_EQ(without->BeginSeriesWindows(3, 1, 0), nullptr);
 }

@@ -2,11 +2,17 @@
 #include "platform/wizard/DataSetChanger.h"
 #include "platform/wizard/frmChangeSet.h"
 #include "platform/wizard/RunFileWriter.h"
+#include "platform/wizard/WorkOffThread.h"
 
 #include "interfaces/MrvnError.h"
+#include "support/CancelWhileHeld.h"
 #include "tests/platform/wizard/WizardTestSupport.h"
 
+#include <QApplication>
+#include <QFile>
 #include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -16,6 +22,16 @@ using wizardtest::Query;
 using wizardtest::QueryOne;
 
 namespace {
+
+// The Cancel of the wizards' progress dialog; null while none shows.
+QAbstractButton* ProgressCancel()
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QProgressDialog*>(top);
+            dialog && dialog->isVisible() && dialog->objectName() == QLatin1String("frmReadProgress"))
+            return dialog->findChild<QPushButton*>();
+    return nullptr;
+}
 
 class ChangeSetTest : public ::testing::Test {
 protected:
@@ -167,4 +183,116 @@ TEST(ChangeSet, ReplacesTheSeriesOfATimeSeriesRunWithItsWindow)
     EXPECT_EQ(QueryOne(runPath, "SELECT COUNT(*) FROM TimeSeries"), "10");
     EXPECT_THROW(DataSetChanger::Apply(runPath, 2, DataSetChanger::ReadSource(shorter, DataSource::TextFile), shorter),
                  MrvnError);
+}
+
+namespace {
+
+// A text file of the test run's variables with `records` records.
+QByteArray ManyRecords(int records)
+{
+    QByteArray text = "colour,w,class\n";
+    for (int r = 0; r < records; ++r)
+        text += QByteArray(r % 2 ? "red," : "blue,") + QByteArray::number(r) + (r % 3 ? ",yes\n" : ",no\n");
+    return text;
+}
+
+// What a change may touch in the run file.
+std::vector<std::string> Snapshot(const QString& run)
+{
+    std::vector<std::string> rows;
+    for (const char* sql : {"SELECT COUNT(*) || ' ' || SUM(d1) FROM TrainingSet",
+                            "SELECT COUNT(*) FROM sqlite_master WHERE name = 'TestingSet'",
+                            "SELECT COUNT(*) || ' ' || SUM(d1) FROM OriginalData",
+                            "SELECT group_concat(namespace || element || intvalue || longtextvalue, ';') FROM "
+                            "(SELECT * FROM RunParameters WHERE namespace = 'data' ORDER BY element)"})
+        rows.push_back(QueryOne(run, sql));
+    return rows;
+}
+
+} // namespace
+
+// A change told "no" at any of its questions, while reading or while writing
+// either data set, raises a cancel and leaves the run file as it was; the
+// same change then completes.
+TEST_F(ChangeSetTest, AChangeStoppedAtAnyQuestionLeavesTheRunFileAsItWas)
+{
+    constexpr int kRecords = 40000;
+    const QString file = Write(QStringLiteral("many.csv"), ManyRecords(kRecords));
+    const std::vector<std::string> before = Snapshot(m_run);
+    for (const int what : {1, 2}) {
+        int readQuestions = 0, writeQuestions = 0;
+        {
+            // Counted on a copy that goes to its end.
+            const QString copy = m_dir.filePath(QStringLiteral("copy.gep"));
+            QFile::remove(copy);
+            ASSERT_TRUE(QFile::copy(m_run, copy));
+            const RawTable table = DataSetChanger::ReadSource(file, DataSource::TextFile, [&](double) {
+                ++readQuestions;
+                return true;
+            });
+            DataSetChanger::Apply(copy, what, table, file, [&](double) {
+                ++writeQuestions;
+                return true;
+            });
+        }
+        ASSERT_GT(readQuestions, 2) << "the reading asks too seldom to be stopped";
+        ASSERT_GT(writeQuestions, 4) << "the writing asks too seldom to be stopped";
+        const RawTable table = DataSetChanger::ReadSource(file, DataSource::TextFile);
+        for (const int stopAt : {1, readQuestions}) {
+            SCOPED_TRACE(testing::Message() << "set " << what << ", reading stopped at " << stopAt);
+            int asked = 0;
+            try {
+                DataSetChanger::ReadSource(file, DataSource::TextFile, [&](double) { return ++asked < stopAt; });
+                ADD_FAILURE() << "not stopped";
+            } catch (const MrvnError& e) {
+                EXPECT_TRUE(DataSetChanger::IsCancel(e.Number())) << e.Description();
+            }
+        }
+        for (const int stopAt : {1, 2, writeQuestions / 2, writeQuestions - 1, writeQuestions}) {
+            SCOPED_TRACE(testing::Message()
+                         << "set " << what << ", writing stopped at " << stopAt << " of " << writeQuestions);
+            int asked = 0;
+            try {
+                DataSetChanger::Apply(m_run, what, table, file, [&](double) { return ++asked < stopAt; });
+                ADD_FAILURE() << "not stopped";
+            } catch (const MrvnError& e) {
+                EXPECT_TRUE(DataSetChanger::IsCancel(e.Number())) << e.Description();
+            }
+            EXPECT_EQ(asked, stopAt);
+            EXPECT_EQ(Snapshot(m_run), before);
+        }
+    }
+    EXPECT_FALSE(DataSetChanger::Apply(m_run, 1, DataSetChanger::ReadSource(file, DataSource::TextFile), file,
+                                       [](double) { return true; }));
+    EXPECT_EQ(QueryOne(m_run, "SELECT COUNT(*) FROM TrainingSet"), std::to_string(kRecords));
+    EXPECT_EQ(Param(m_run, "data", "train_Samples", "intvalue"), std::to_string(kRecords));
+}
+
+// The dialog does its reading and writing off the window's thread behind a
+// progress dialog: Cancel while it writes keeps the dialog open with the
+// run file as it was and says so; OK again completes the change.
+TEST_F(ChangeSetTest, DialogCancelledWhileItWritesKeepsTheRunThenCompletes)
+{
+    constexpr int kRecords = 40000;
+    const QString file = Write(QStringLiteral("many.csv"), ManyRecords(kRecords));
+    const std::vector<std::string> before = Snapshot(m_run);
+    frmChangeSet dialog(m_run, 1, 0);
+    dialog.show();
+    dialog.FileEdit()->setText(file);
+    {
+        // Held in the writing (the second half of the shares).
+        testsupport::CancelWhileHeld cancel(WorkProbe(), ProgressCancel, 0.6);
+        dialog.accept();
+        EXPECT_TRUE(cancel.Held()) << "the change told no progress while it wrote";
+        EXPECT_TRUE(cancel.Clicked) << "no progress dialog with a Cancel showed";
+        EXPECT_GT(cancel.Turns, 1) << "the window's thread took no turn during the change";
+    }
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), 0);
+    EXPECT_TRUE(dialog.Message().contains(QStringLiteral("Cancelled"))) << dialog.Message().toStdString();
+    EXPECT_EQ(Snapshot(m_run), before);
+
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(QueryOne(m_run, "SELECT COUNT(*) FROM TrainingSet"), std::to_string(kRecords));
 }

@@ -1,10 +1,11 @@
 #pragma once
-// Cancelling long work from its form while the work runs: the work is held
-// at a share it tells until the Cancel was clicked on the window's thread.
+// Clicking the Cancel of long work while it runs: the work is held at a
+// share it tells until the click landed on the window's thread.
 #include "library/foundation/frmWait.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QObject>
 #include <QPushButton>
 #include <QTimer>
 
@@ -14,7 +15,7 @@
 #include <functional>
 #include <mutex>
 
-namespace journeys {
+namespace testsupport {
 
 // Holds the work at the first share it tells from `from` on, below the
 // whole, until the Cancel that `cancel` finds (null while none shows) was
@@ -78,6 +79,7 @@ private:
     QTimer m_timer;
 };
 
+// The Stop of the wait form shown anywhere; null while none shows.
 inline QAbstractButton* WaitFormCancel()
 {
     for (QWidget* top : QApplication::topLevelWidgets())
@@ -86,4 +88,4 @@ inline QAbstractButton* WaitFormCancel()
     return nullptr;
 }
 
-} // namespace journeys
+} // namespace testsupport
