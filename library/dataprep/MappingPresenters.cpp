@@ -499,6 +499,8 @@ double MissingMappingPresenter::TypeValue(long type) const
 
 void MissingMappingPresenter::AddPending(const QString& representation, double value, long type)
 {
+    if (!m_open)
+        throw MrvnError(5, "MissingMappingPresenter", "The mapping's edit is closed.");
     m_pending.push_back({m_column, representation, value, type});
     m_transform->SetMissingMapping(m_column, representation, value, type);
 }
@@ -646,14 +648,16 @@ bool MissingMappingPresenter::Ok(QString& message)
             m_pending.clear();
             return true;
         }
-        // Stopped or failed: the file is as it was; the dialog's edit
-        // opens again with the mappings pending.
-        ReopenEdit();
         if (told) {
+            // The file is as it was; the stopped writing lets go of it on a
+            // thread of its own, and the dialog, its edit closed, is done.
             m_stopped = true;
             message = MappingStoppedMessage();
             return false;
         }
+        // Failed: the file is as it was; the dialog's edit opens again with
+        // the mappings pending.
+        ReopenEdit();
         write->Adopt(); // raises what the writing failed with
         return false;
     }

@@ -165,8 +165,9 @@ public:
     // the records that miss values are written and the data sets read back
     // through the runner (off the window's thread, behind a wait form) when
     // the run can split the work. False with the message when it was stopped
-    // (Stopped; the run and its file are as they were, the mappings still
-    // pending in the dialog's edit); raises what the writing failed with.
+    // (Stopped; the run and its file are as they were and the edit is
+    // closed: the dialog is done); raises what the writing failed with (the
+    // mappings then still pending in the dialog's edit).
     bool Ok(QString& message);
     // Whether the last OK was stopped.
     bool Stopped() const { return m_stopped; }

@@ -785,58 +785,42 @@ public:
         // Asked from inside SQLite too: a long statement ends within a few
         // milliseconds of a no.
         runfile::WorkStop stop(goOn);
+        Abandoned open;
         try {
             if (stop.Stopped())
                 return false;
-            runfile::SqliteDb db(m_path, runfile::SqliteDb::Mode::ReadWrite);
+            open.Db = std::make_unique<runfile::SqliteDb>(m_path, runfile::SqliteDb::Mode::ReadWrite);
+            runfile::SqliteDb& db = *open.Db;
             // As the run's own connection writes its working copy.
             db.Exec("PRAGMA synchronous = OFF");
+            // The changed pages stay in memory until the commit: the file is
+            // never written before it, and a stop rolls back without writing
+            // pages back from the journal.
+            db.Exec("PRAGMA cache_spill = OFF");
+            // The right to write taken at once, waiting for a writing let go
+            // of before to have rolled back (a deferred one would be refused
+            // the upgrade from reading without waiting).
+            db.Exec("BEGIN IMMEDIATE");
             DataSets sets;
-            {
-                runfile::SqliteTransaction t(db);
-                {
-                    const runfile::StatementInterrupt interrupt(db, stop);
-                    std::vector<int> columns;
-                    for (const MissingChange& c : m_changes) {
-                        RecordMissingMapping(db, c.Column, c.Representation, c.Value, c.Type);
-                        if (std::find(columns.begin(), columns.end(), c.Column) == columns.end())
-                            columns.push_back(c.Column);
-                    }
-                    if (stop.Stopped())
-                        return false; // the transaction rolls the writing back
-                    work::Report(progress, kRecorded, 1.0);
-                    for (std::size_t i = 0; i < columns.size(); ++i) {
-                        WriteMissingMapping(db, columns[i]);
-                        if (stop.Stopped())
-                            return false;
-                        work::Report(progress,
-                                     kRecorded + (kWritten - kRecorded) * static_cast<double>(i + 1)
-                                                     / static_cast<double>(columns.size()),
-                                     1.0);
-                    }
-                    // Read inside the transaction: what it wrote, uncommitted.
-                    runfile::RunFileReader reader(db);
-                    Content content;
-                    ReadDataSets(reader, content,
-                                 [&](double share) { work::Report(progress, kWritten + (kRead - kWritten) * share, 1.0); });
-                    // A reader that took the interruption for an answer read
-                    // less than there is.
-                    if (stop.Stopped())
-                        return false;
-                    sets = MakeDataSets(content);
-                    if (stop.Stopped())
-                        return false;
-                }
-                // From here on the mapping is kept: a no comes too late.
-                t.Commit();
+            if (!WriteAndRead(db, stop, progress, sets, open, kRecorded, kWritten, kRead)) {
+                // The rollback and the letting go of what was read take
+                // long for a large run: elsewhere, so that the stop is
+                // answered at once. The file was not written meanwhile, and
+                // the connection holds no more than the right to write next.
+                ReleaseElsewhere(std::move(open));
+                return false;
             }
+            // From here on the mapping is kept: a no comes too late.
+            db.Commit();
             m_sets = std::make_unique<DataSets>(std::move(sets));
             work::Report(progress, 1.0, 1.0);
             return true;
         } catch (const MrvnError&) {
             // An interrupted statement fails as SQLite's interruption.
-            if (stop.WasStopped())
+            if (stop.WasStopped()) {
+                ReleaseElsewhere(std::move(open));
                 return false;
+            }
             m_error = std::current_exception();
         } catch (...) {
             m_error = std::current_exception();
@@ -855,6 +839,66 @@ public:
     }
 
 private:
+    // A writing let go of: its transaction rolled back and its connection
+    // closed when it is destroyed, with what it read.
+    struct Abandoned {
+        Abandoned() = default;
+        Abandoned(Abandoned&&) = default;
+        Abandoned& operator=(Abandoned&&) = default;
+        ~Abandoned()
+        {
+            try {
+                if (Db && Db->IsOpen() && Db->InTransaction())
+                    Db->Rollback();
+            } catch (const MrvnError&) {
+                // Closing the connection rolls back what is left.
+            }
+        }
+        std::unique_ptr<Content> Read;
+        std::unique_ptr<runfile::SqliteDb> Db;
+    };
+
+    // The writing and the reading back inside the open transaction, the
+    // question asked from inside SQLite meanwhile; false at a no.
+    bool WriteAndRead(runfile::SqliteDb& db, runfile::WorkStop& stop, const work::ProgressCallback& progress,
+                      DataSets& sets, Abandoned& open, double recorded, double written, double read)
+    {
+        const runfile::StatementInterrupt interrupt(db, stop);
+        std::vector<int> columns;
+        for (const MissingChange& c : m_changes) {
+            RecordMissingMapping(db, c.Column, c.Representation, c.Value, c.Type);
+            if (std::find(columns.begin(), columns.end(), c.Column) == columns.end())
+                columns.push_back(c.Column);
+        }
+        if (stop.Stopped())
+            return false;
+        work::Report(progress, recorded, 1.0);
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            WriteMissingMapping(db, columns[i]);
+            if (stop.Stopped())
+                return false;
+            work::Report(progress,
+                         recorded + (written - recorded) * static_cast<double>(i + 1)
+                                        / static_cast<double>(columns.size()),
+                         1.0);
+        }
+        // Read inside the transaction: what it wrote, uncommitted.
+        runfile::RunFileReader reader(db);
+        open.Read = std::make_unique<Content>();
+        ReadDataSets(reader, *open.Read,
+                     [&](double share) { work::Report(progress, written + (read - written) * share, 1.0); });
+        // A reader that took the interruption for an answer read less than
+        // there is.
+        if (stop.Stopped())
+            return false;
+        sets = MakeDataSets(*open.Read);
+        if (stop.Stopped()) {
+            ReleaseElsewhere(std::move(sets));
+            return false;
+        }
+        return true;
+    }
+
     Run& m_run;
     std::string m_path;
     std::vector<MissingChange> m_changes;

@@ -732,9 +732,10 @@ QByteArray FileDigest(const QString& path)
 
 // OK writes the records that miss values and reads the data sets back
 // through the runner, on another thread. Stopped there at any point, it
-// answers false with the message; the run holds the data sets it held and
-// the dialog's mappings are still pending: its Cancel leaves the file as it
-// was, or a second OK keeps them.
+// answers false with the message; the run holds the data sets it held, its
+// file and its missing-value mappings are as they were, and the dialog's
+// edit is closed: its Cancel changes nothing, and a second OK still keeps
+// the mappings the dialog holds.
 TEST(MissingMappingPresenter, AStoppedOkChangesNothingAndKeepsTheMappingsPending)
 {
     const StopCase cases[] = {
@@ -774,7 +775,9 @@ TEST(MissingMappingPresenter, AStoppedOkChangesNothingAndKeepsTheMappingsPending
             EXPECT_EQ(run.GetDataset(IRun::kTraining), training) << "the data sets were read again";
             EXPECT_EQ(0.0, run.GetDataset(IRun::kTraining)->GetItem(0, 2));
             ASSERT_EQ(p.PendingMappings().size(), 1u);
-            EXPECT_EQ(3.25, run.MissingValues(0).at(0).Value) << "the dialog's edit lost the mapping";
+            EXPECT_EQ(0.0, run.MissingValues(0).at(0).Value);
+            EXPECT_EQ(FileDigest(run.Path()), before) << "the stopped mapping changed the file";
+            EXPECT_FALSE(p.ChangeType(0, IDataSetTransform::kMedian, message)) << "a change after the stop";
             if (cancelAfter) {
                 p.Cancel();
                 EXPECT_EQ(FileDigest(run.Path()), before);
