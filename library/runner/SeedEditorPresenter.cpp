@@ -128,9 +128,7 @@ SeedEditorPresenter::Outcome SeedEditorPresenter::AddNeutralGene(const QString& 
         outcome.Message = QStringLiteral("Create a viable seed before adding a neutral gene.");
         return outcome;
     }
-    // The editor works on a throw-away copy whose file nothing reads: what
-    // OK takes back is the copy's model in memory, so the copy is not saved.
-    RunHelper::AddNeutralGeneUnsaved(m_run, nullptr);
+    RunHelper::AddNeutralGeneToRun(m_run, nullptr);
     outcome.Ok = true;
     outcome.ProgramSize = Model()->ProgramSize();
     return outcome;

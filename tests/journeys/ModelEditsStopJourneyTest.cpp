@@ -11,6 +11,7 @@
 #include "library/document/tree/frmTree.h"
 #include "library/foundation/WaitHelpers.h"
 #include "library/runner/frmChangeSeed.h"
+#include "platform/core/runfile/RunFileReader.h"
 #include "shell/BaseChild.h"
 #include "support/CancelWhileHeld.h"
 #include "support/GeneratedRun.h"
@@ -21,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <string>
 #include <vector>
 
 namespace journeys {
@@ -49,6 +51,20 @@ ModelsSeen Seen(IRun& run)
     }
     seen.Current = run.Models()->CurrentIndex();
     return seen;
+}
+
+// The models a run file holds: each one's genes and seed, and which one is
+// current.
+std::vector<std::string> StoredModels(const QString& file)
+{
+    std::vector<std::string> models;
+    for (const auto& m : runfile::RunFileReader(file.toStdString()).ReadModels()) {
+        std::string line = std::to_string(m.Genes) + (m.Selected ? " current:" : ":");
+        for (int code : m.Chromosome)
+            line += " " + std::to_string(code);
+        models.push_back(line);
+    }
+    return models;
 }
 
 class ModelEditsStopJourney : public JourneyFixture {
@@ -106,7 +122,11 @@ TEST_F(ModelEditsStopJourney, StoppedEditsLeaveTheRunAndItsFilesAsTheyWereThenEa
     EXPECT_TRUE(Seen(*run) == modelsBefore) << "the stopped command changed the models";
     EXPECT_EQ(Checksum(run->Path()), workingFile) << "the stopped command changed the working file";
 
-    // Change Seed Model, stopped while the copy of the run is opened.
+    // Change Seed Model, stopped while the copy of the run is opened. The
+    // run is saved into its working file before it is copied: that file
+    // then holds the models it held.
+    const std::vector<std::string> storedBefore = StoredModels(run->Path());
+    ASSERT_FALSE(storedBefore.empty());
     {
         CancelWhileHeld cancel(foundation::WaitHelpers::ProgressProbe(), WaitFormCancel, 0.5);
         EXPECT_TRUE(Shell().ClickMenu(cmd::kChangeSeedModel));
@@ -117,7 +137,7 @@ TEST_F(ModelEditsStopJourney, StoppedEditsLeaveTheRunAndItsFilesAsTheyWereThenEa
     EXPECT_FALSE(shown) << "the editor showed after a Stop";
     EXPECT_FALSE(QFile::exists(clone)) << "the copy was left beside the run";
     EXPECT_TRUE(Seen(*run) == modelsBefore);
-    EXPECT_EQ(Checksum(run->Path()), workingFile);
+    EXPECT_EQ(StoredModels(run->Path()), storedBefore) << "the stopped command changed the working file's models";
     EXPECT_EQ(Checksum(path), userFile) << "the user's file changed";
 
     // The window answers: both run to their end.
@@ -130,7 +150,7 @@ TEST_F(ModelEditsStopJourney, StoppedEditsLeaveTheRunAndItsFilesAsTheyWereThenEa
     ASSERT_EQ(grown.Genes.size(), modelsBefore.Genes.size());
     for (std::size_t i = 0; i < grown.Genes.size(); ++i)
         EXPECT_EQ(grown.Genes[i], modelsBefore.Genes[i] + 1) << "model " << i + 1;
-    EXPECT_NE(Checksum(run->Path()), workingFile);
+    EXPECT_NE(StoredModels(run->Path()), storedBefore);
     EXPECT_TRUE(run->Changed());
 
     QString edited;

@@ -38,6 +38,7 @@
 #include <QCryptographicHash>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 

@@ -108,7 +108,7 @@ const std::vector<Change>& Changes()
              other->AddNeutralGene();
              ASSERT_TRUE(models->ReplaceModel(models->CurrentModel(), other, 0));
          }},
-        {"a function added and a setting added",
+        {"a function added and a setting removed",
          [](core::Run& run) {
              FunctionItem item;
              item.index = 99;
@@ -116,7 +116,7 @@ const std::vector<Change>& Changes()
              item.arity = 1;
              item.selected = true;
              run.FunctionSet()->AddFunction(item, 0);
-             run.Parameters()->Update(QStringLiteral("set_gen#NotThereBefore"), 3, 7);
+             ASSERT_TRUE(run.Parameters()->Remove(QStringLiteral("run_gen#Comments")));
          }},
         {"another model made current, one removed, one added",
          [](core::Run& run) {
