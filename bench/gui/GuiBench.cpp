@@ -24,7 +24,7 @@
 // progress form, telling how long the work took to end after the click.
 //
 //   bench_gui [--steps=LIST] [--runs=large,classes] [--generations=N] [--busy]
-//             [--stop-after=MS] [--cancel-after=MS] [--prep-cancel-after=MS]
+//             [--stop-after=MS] [--cancel-after=MS] [--prep-cancel-after=MS] [--stop-commands]
 //             [records=1000000] [columns=20] [class records=200000] [evolve s=8] [idle s=5]
 //
 // --commands=WORDS (with the commands step) keeps only the commands whose
@@ -57,7 +57,9 @@
 // Print, Copy, Change Data Set (on the large run: its training set replaced by the records of the text file the
 // wizard step imports), Delete Validation Set; a classification run's own charts and its conversion to
 // logistic regression, a logistic regression run's class representation inverted and its conversion to
-// classification, each conversion saved as a new file; a dialog a command shows is named and closed, or
+// classification, each conversion saved as a new file (with --stop-commands these three and Delete Validation Set are
+// first stopped from their wait form, telling how long the work took to end after the click); a dialog a command
+// shows is named and closed, or
 // accepted where the command's work follows its OK), series (on the run "series", a time series of `records`
 // values made only when --runs names it: the Predictions panel, the embedding dimension and the delay time
 // changed on the Settings panel, the Predictions panel again); the run "classes3" goes only through the steps on
@@ -414,6 +416,10 @@ public:
         };
         foundation::UserPromptLib::SetPresenter([](const QString& text, long, const QString&) {
             std::printf("    (told: %s)\n", qPrintable(text.left(160).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+            // A conversion asks whether to save the run under its old name
+            // first: No, it is saved under its new one (an OK would cancel it).
+            if (text.contains(QLatin1String("before it is converted")))
+                return static_cast<long>(foundation::UserPromptLib::AnswerNo);
             return 1L;
         });
         m_module = std::make_unique<shell::MainModule>(std::move(factory));
@@ -1674,6 +1680,30 @@ public:
             });
     }
 
+    // The command stopped from its wait form kCommandStopAfterMs after it
+    // was given (or once the form shows, when later), timed as a step to its
+    // return; how long the work took to end after the click is printed.
+    static constexpr int kCommandStopAfterMs = 400;
+    // --stop-commands: the conversions, Class Representation and Delete
+    // Validation Set are first given and stopped (StoppedCommand).
+    bool StopCommands = false;
+    void StoppedCommand(const char* name, long id)
+    {
+        ModalAnswer answer(true);
+        StopClick click;
+        ClickWaitStopLater(nullptr, kCommandStopAfterMs, click);
+        qint64 endedAt = -1;
+        Step((std::string(name) + " (stopped)").c_str(), [&] {
+            Execute(id);
+            endedAt = click.Clock.elapsed();
+        });
+        if (click.ClickedAt < 0)
+            std::printf("    (no wait form was there to stop)\n");
+        else
+            std::printf("    stopped (%s): the work ended %.0f ms after the click\n", click.During.c_str(),
+                        ClosedAfter(click, endedAt));
+    }
+
     // The Results panel's table of the training records: each sorting of its
     // menu, the first last, and Copy Table.
     void ResultsGrid()
@@ -1817,6 +1847,8 @@ public:
                 m_dialogs->Opens.push_back(path);
             if (e.Id == cmd::kDeleteValidationSet)
                 ChangeDataSet(csv);
+            if (StopCommands && (e.Id == cmd::kDeleteValidationSet || e.Id == cmd::kClassRepresentation))
+                StoppedCommand(e.Name, e.Id);
             Command(e.Name, e.Id, e.Accept);
             m_dialogs->Opens.clear();
             if (e.Id == cmd::kTestingData && named("Data: Copy"))
@@ -1828,8 +1860,16 @@ public:
         if ((classification || logistic) && named(conversion)) {
             const QString converted = path + QStringLiteral(".converted.gep");
             QFile::remove(converted);
+            const long id = classification ? cmd::kConvertToLogisticRegression : cmd::kConvertToClassification;
+            if (StopCommands) {
+                m_dialogs->Saves.push_back(converted);
+                StoppedCommand(conversion, id);
+                if (QFileInfo::exists(converted))
+                    std::printf("    (the stopped conversion wrote its file)\n");
+                m_dialogs->Saves.clear();
+            }
             m_dialogs->Saves.push_back(converted);
-            Command(conversion, classification ? cmd::kConvertToLogisticRegression : cmd::kConvertToClassification, true);
+            Command(conversion, id, true);
             if (!QFileInfo::exists(converted))
                 std::printf("    (the conversion wrote no file)\n");
             m_dialogs->Saves.clear();
@@ -1963,6 +2003,7 @@ int main(int argc, char* argv[])
     int stopAfterMs = 1500;
     int prepCancelAfterMs = 500;
     bool busy = false;
+    bool stopCommands = false;
     std::vector<int> numbers;
     const auto list = [](const std::string& text, std::set<std::string>& into) {
         std::size_t from = 0;
@@ -1991,6 +2032,8 @@ int main(int argc, char* argv[])
             stopAfterMs = std::atoi(a.c_str() + 13);
         else if (a == "--busy")
             busy = true;
+        else if (a == "--stop-commands")
+            stopCommands = true;
         else
             numbers.push_back(std::atoi(a.c_str()));
     }
@@ -2093,6 +2136,7 @@ int main(int argc, char* argv[])
         std::printf("every core kept busy by a spinning thread\n");
     }
     Bench bench(dir);
+    bench.StopCommands = stopCommands;
     if (!bench.Start()) {
         std::fprintf(stderr, "the main window did not start\n");
         return 1;
