@@ -61,8 +61,9 @@
 // first stopped from their wait form, telling how long the work took to end after the click); a dialog a command
 // shows is named and closed, or
 // accepted where the command's work follows its OK), series (on the run "series", a time series of `records`
-// values made only when --runs names it: the Predictions panel, the embedding dimension and the delay time
-// changed on the Settings panel, the Predictions panel again); the run "classes3" goes only through the steps on
+// values made only when --runs names it: the Predictions panel, shown again after the Settings panel and its
+// Refresh clicked, then the embedding dimension and the delay time changed on the Settings panel, the question
+// that the models will be deleted answered Yes); the run "classes3" goes only through the steps on
 // its data (it can't evolve in a two-class problem); missing (Data > Map Missing Values on the run "missing", a
 // function-finding run of `records` x `columns` whose first five inputs miss every tenth value, made only when
 // --runs names it: the statistics of the variables cancelled after --prep-cancel-after, then the dialog opened
@@ -409,10 +410,16 @@ public:
             m_dialogs = dialogs.get();
             return dialogs;
         };
-        // Every question gets its first answer (OK, Yes).
-        factory.MessagePresenter = [](const QString& text, long, const QString&) {
-            std::printf("    (asked: %s)\n", qPrintable(text.left(100).replace(QLatin1Char('\n'), QLatin1Char(' '))));
-            return 1L;
+        // Every question gets its first answer (OK); a Yes-or-No question a
+        // Yes while m_answerYes is set, else the OK code (read as No).
+        factory.MessagePresenter = [this](const QString& text, long flags, const QString&) {
+            const long buttons = flags & 7;
+            const bool yes =
+                m_answerYes
+                && (buttons == foundation::UserPromptLib::YesNo || buttons == foundation::UserPromptLib::YesNoCancel);
+            std::printf("    (asked: %s)%s\n", qPrintable(text.left(100).replace(QLatin1Char('\n'), QLatin1Char(' '))),
+                        yes ? " Yes" : "");
+            return yes ? long(foundation::UserPromptLib::AnswerYes) : 1L;
         };
         foundation::UserPromptLib::SetPresenter([](const QString& text, long, const QString&) {
             std::printf("    (told: %s)\n", qPrintable(text.left(160).replace(QLatin1Char('\n'), QLatin1Char(' '))));
@@ -1886,6 +1893,15 @@ public:
         Command("Predictions panel", cmd::kTestingResults);
         Execute(cmd::kTimeSeriesSettings);
         Spin(300);
+        Command("Predictions panel again", cmd::kTestingResults);
+        if (QWidget* predictions = PanelOf(document::Base::Predictions)) {
+            if (auto* refresh = predictions->findChild<QAbstractButton*>(QStringLiteral("cmdRefresh")))
+                Step("Predictions: Refresh", [refresh] { refresh->click(); });
+        }
+        Execute(cmd::kTimeSeriesSettings);
+        Spin(300);
+        // The changes delete the run's models: the question is answered Yes.
+        m_answerYes = true;
         QWidget* panel = PanelOf(document::Base::Settings);
         for (const auto& [name, key, value] :
              {std::tuple{"Settings: embedding dimension 8", runfile::keys::kTsEmbeddDim, "8"},
@@ -1902,7 +1918,7 @@ public:
             });
             std::printf("    the box shows %s\n", qPrintable(box->text()));
         }
-        Command("Predictions panel again", cmd::kTestingResults);
+        m_answerYes = false;
     }
 
 private:
@@ -1984,6 +2000,7 @@ public:
 private:
     QString m_folder;
     std::unique_ptr<shell::MainModule> m_module;
+    bool m_answerYes = false;
     Dialogs* m_dialogs = nullptr;
     std::string m_stepName;
     std::unique_ptr<GapProbe> m_stepProbe;
