@@ -88,6 +88,7 @@
 #include "bench/support/RandomRunFile.h"
 #include "interfaces/CommandIds.h"
 #include "interfaces/IDataSet.h"
+#include "interfaces/IModelHistory.h"
 #include "interfaces/IRun.h"
 #include "interfaces/RunParameterType.h"
 #include "interfaces/StopCondition.h"
@@ -1306,6 +1307,9 @@ public:
         End(state == State::Closing);
         if (!analysed)
             std::printf("    (the window showed no analysis)\n");
+        // The thresholds' work grows with the models the evolution left.
+        if (const std::shared_ptr<IRun> run = CurrentRun(); run && run->Models())
+            std::printf("    the thresholds of %ld models\n", run->Models()->Count());
         if (clickedAt >= 0)
             std::printf(
                 "    thresholds' Stop clicked %.2f s after the dialog showed, the dialog closed %.0f ms later\n",
