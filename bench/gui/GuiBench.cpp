@@ -24,7 +24,7 @@
 // progress form, telling how long the work took to end after the click.
 //
 //   bench_gui [--steps=LIST] [--runs=large,classes] [--generations=N] [--busy]
-//             [--stop-after=MS] [--cancel-after=MS] [--prep-cancel-after=MS]
+//             [--stop-after=MS] [--cancel-after=MS] [--prep-cancel-after=MS] [--stop-commands]
 //             [records=1000000] [columns=20] [class records=200000] [evolve s=8] [idle s=5]
 //
 // --commands=WORDS (with the commands step) keeps only the commands whose
@@ -57,10 +57,13 @@
 // Print, Copy, Change Data Set (on the large run: its training set replaced by the records of the text file the
 // wizard step imports), Delete Validation Set; a classification run's own charts and its conversion to
 // logistic regression, a logistic regression run's class representation inverted and its conversion to
-// classification, each conversion saved as a new file; a dialog a command shows is named and closed, or
+// classification, each conversion saved as a new file (with --stop-commands these three and Delete Validation Set are
+// first stopped from their wait form, telling how long the work took to end after the click); a dialog a command
+// shows is named and closed, or
 // accepted where the command's work follows its OK), series (on the run "series", a time series of `records`
-// values made only when --runs names it: the Predictions panel, the embedding dimension and the delay time
-// changed on the Settings panel, the Predictions panel again); the run "classes3" goes only through the steps on
+// values made only when --runs names it: the Predictions panel, shown again after the Settings panel and its
+// Refresh clicked, then the embedding dimension and the delay time changed on the Settings panel, the question
+// that the models will be deleted answered Yes); the run "classes3" goes only through the steps on
 // its data (it can't evolve in a two-class problem); missing (Data > Map Missing Values on the run "missing", a
 // function-finding run of `records` x `columns` whose first five inputs miss every tenth value, made only when
 // --runs names it: the statistics of the variables cancelled after --prep-cancel-after, then the dialog opened
@@ -86,6 +89,7 @@
 #include "bench/support/RandomRunFile.h"
 #include "interfaces/CommandIds.h"
 #include "interfaces/IDataSet.h"
+#include "interfaces/IModelHistory.h"
 #include "interfaces/IRun.h"
 #include "interfaces/RunParameterType.h"
 #include "interfaces/StopCondition.h"
@@ -408,13 +412,23 @@ public:
             m_dialogs = dialogs.get();
             return dialogs;
         };
-        // Every question gets its first answer (OK, Yes).
-        factory.MessagePresenter = [](const QString& text, long, const QString&) {
-            std::printf("    (asked: %s)\n", qPrintable(text.left(100).replace(QLatin1Char('\n'), QLatin1Char(' '))));
-            return 1L;
+        // Every question gets its first answer (OK); a Yes-or-No question a
+        // Yes while m_answerYes is set, else the OK code (read as No).
+        factory.MessagePresenter = [this](const QString& text, long flags, const QString&) {
+            const long buttons = flags & 7;
+            const bool yes =
+                m_answerYes
+                && (buttons == foundation::UserPromptLib::YesNo || buttons == foundation::UserPromptLib::YesNoCancel);
+            std::printf("    (asked: %s)%s\n", qPrintable(text.left(100).replace(QLatin1Char('\n'), QLatin1Char(' '))),
+                        yes ? " Yes" : "");
+            return yes ? long(foundation::UserPromptLib::AnswerYes) : 1L;
         };
         foundation::UserPromptLib::SetPresenter([](const QString& text, long, const QString&) {
             std::printf("    (told: %s)\n", qPrintable(text.left(160).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+            // A conversion asks whether to save the run under its old name
+            // first: No, it is saved under its new one (an OK would cancel it).
+            if (text.contains(QLatin1String("before it is converted")))
+                return static_cast<long>(foundation::UserPromptLib::AnswerNo);
             return 1L;
         });
         m_module = std::make_unique<shell::MainModule>(std::move(factory));
@@ -1294,6 +1308,9 @@ public:
         End(state == State::Closing);
         if (!analysed)
             std::printf("    (the window showed no analysis)\n");
+        // The thresholds' work grows with the models the evolution left.
+        if (const std::shared_ptr<IRun> run = CurrentRun(); run && run->Models())
+            std::printf("    the thresholds of %ld models\n", run->Models()->Count());
         if (clickedAt >= 0)
             std::printf(
                 "    thresholds' Stop clicked %.2f s after the dialog showed, the dialog closed %.0f ms later\n",
@@ -1690,6 +1707,30 @@ public:
             });
     }
 
+    // The command stopped from its wait form kCommandStopAfterMs after it
+    // was given (or once the form shows, when later), timed as a step to its
+    // return; how long the work took to end after the click is printed.
+    static constexpr int kCommandStopAfterMs = 400;
+    // --stop-commands: the conversions, Class Representation and Delete
+    // Validation Set are first given and stopped (StoppedCommand).
+    bool StopCommands = false;
+    void StoppedCommand(const char* name, long id)
+    {
+        ModalAnswer answer(true);
+        StopClick click;
+        ClickWaitStopLater(nullptr, kCommandStopAfterMs, click);
+        qint64 endedAt = -1;
+        Step((std::string(name) + " (stopped)").c_str(), [&] {
+            Execute(id);
+            endedAt = click.Clock.elapsed();
+        });
+        if (click.ClickedAt < 0)
+            std::printf("    (no wait form was there to stop)\n");
+        else
+            std::printf("    stopped (%s): the work ended %.0f ms after the click\n", click.During.c_str(),
+                        ClosedAfter(click, endedAt));
+    }
+
     // The Results panel's table of the training records: each sorting of its
     // menu, the first last, and Copy Table.
     void ResultsGrid()
@@ -1833,6 +1874,8 @@ public:
                 m_dialogs->Opens.push_back(path);
             if (e.Id == cmd::kDeleteValidationSet)
                 ChangeDataSet(csv);
+            if (StopCommands && (e.Id == cmd::kDeleteValidationSet || e.Id == cmd::kClassRepresentation))
+                StoppedCommand(e.Name, e.Id);
             Command(e.Name, e.Id, e.Accept);
             m_dialogs->Opens.clear();
             if (e.Id == cmd::kTestingData && named("Data: Copy"))
@@ -1844,8 +1887,16 @@ public:
         if ((classification || logistic) && named(conversion)) {
             const QString converted = path + QStringLiteral(".converted.gep");
             QFile::remove(converted);
+            const long id = classification ? cmd::kConvertToLogisticRegression : cmd::kConvertToClassification;
+            if (StopCommands) {
+                m_dialogs->Saves.push_back(converted);
+                StoppedCommand(conversion, id);
+                if (QFileInfo::exists(converted))
+                    std::printf("    (the stopped conversion wrote its file)\n");
+                m_dialogs->Saves.clear();
+            }
             m_dialogs->Saves.push_back(converted);
-            Command(conversion, classification ? cmd::kConvertToLogisticRegression : cmd::kConvertToClassification, true);
+            Command(conversion, id, true);
             if (!QFileInfo::exists(converted))
                 std::printf("    (the conversion wrote no file)\n");
             m_dialogs->Saves.clear();
@@ -1862,6 +1913,15 @@ public:
         Command("Predictions panel", cmd::kTestingResults);
         Execute(cmd::kTimeSeriesSettings);
         Spin(300);
+        Command("Predictions panel again", cmd::kTestingResults);
+        if (QWidget* predictions = PanelOf(document::Base::Predictions)) {
+            if (auto* refresh = predictions->findChild<QAbstractButton*>(QStringLiteral("cmdRefresh")))
+                Step("Predictions: Refresh", [refresh] { refresh->click(); });
+        }
+        Execute(cmd::kTimeSeriesSettings);
+        Spin(300);
+        // The changes delete the run's models: the question is answered Yes.
+        m_answerYes = true;
         QWidget* panel = PanelOf(document::Base::Settings);
         for (const auto& [name, key, value] :
              {std::tuple{"Settings: embedding dimension 8", runfile::keys::kTsEmbeddDim, "8"},
@@ -1878,7 +1938,7 @@ public:
             });
             std::printf("    the box shows %s\n", qPrintable(box->text()));
         }
-        Command("Predictions panel again", cmd::kTestingResults);
+        m_answerYes = false;
     }
 
 private:
@@ -1960,6 +2020,7 @@ public:
 private:
     QString m_folder;
     std::unique_ptr<shell::MainModule> m_module;
+    bool m_answerYes = false;
     Dialogs* m_dialogs = nullptr;
     std::string m_stepName;
     std::unique_ptr<GapProbe> m_stepProbe;
@@ -1979,6 +2040,7 @@ int main(int argc, char* argv[])
     int stopAfterMs = 1500;
     int prepCancelAfterMs = 500;
     bool busy = false;
+    bool stopCommands = false;
     std::vector<int> numbers;
     const auto list = [](const std::string& text, std::set<std::string>& into) {
         std::size_t from = 0;
@@ -2007,6 +2069,8 @@ int main(int argc, char* argv[])
             stopAfterMs = std::atoi(a.c_str() + 13);
         else if (a == "--busy")
             busy = true;
+        else if (a == "--stop-commands")
+            stopCommands = true;
         else
             numbers.push_back(std::atoi(a.c_str()));
     }
@@ -2109,6 +2173,7 @@ int main(int argc, char* argv[])
         std::printf("every core kept busy by a spinning thread\n");
     }
     Bench bench(dir);
+    bench.StopCommands = stopCommands;
     if (!bench.Start()) {
         std::fprintf(stderr, "the main window did not start\n");
         return 1;

@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <utility>
 
 namespace datapanel {
 namespace {
@@ -60,7 +61,7 @@ bool AsBool(const QVariant& v, bool fallback) { return v.isValid() ? v.toBool() 
 template <typename Form>
 void RunForm(Form& form, const IDataSet* data, QWidget* owner)
 {
-    if (owner && results::ResultsControlHelper::NeedsDataProgress(data)) {
+    if (owner && WorksBehindForm(data)) {
         form.exec();
         if (form.RunError())
             throw *form.RunError();
@@ -279,6 +280,7 @@ void DataPanelPresenter::Restore(const std::shared_ptr<IRun>& run, const QString
         return;
     bool numeric = false;
     const long value = status.toLong(&numeric);
+    const long shownData = DataChoice, shownVariables = VariablesChoice;
     if (!m_setUp) {
         Setup(status.isEmpty() || !numeric || value == 1 ? datachoice::kTraining : datachoice::kValidation);
         if (m_run->HasModels())
@@ -311,7 +313,13 @@ void DataPanelPresenter::Restore(const std::shared_ptr<IRun>& run, const QString
     if (m_needsRefresh) {
         VariablesChoice = variableschoice::kOriginal;
         m_needsRefresh = false;
-        Redraw(true, false, false);
+        if (RedrawUnlessStopped(true, false, false))
+            return;
+        // Cancelled: the panel goes on showing the data it showed, and
+        // draws again when it is next shown.
+        DataChoice = shownData;
+        VariablesChoice = shownVariables;
+        m_needsRefresh = true;
     }
 }
 
@@ -560,8 +568,10 @@ std::shared_ptr<IDataSet> DataPanelPresenter::GetModelOutputsDataSet()
     datasets::frmCalculateModels form(Owner());
     form.Init(m_run.get(), base, DataChoice, OutputType, true);
     RunForm(form, base.get(), Owner());
-    if (form.Cancelled())
+    if (form.Cancelled()) {
+        m_redrawStopped = true;
         return nullptr;
+    }
     std::shared_ptr<IDataSet> outputs = ConstantWithoutProbabilities(*model) ? nullptr : form.Dataset();
     m_modelOutputs[key] = outputs;
     m_modelFitness[key] = form.GetModelStatistic(1);
@@ -680,6 +690,9 @@ void DataPanelPresenter::OnDataChoice(long code)
 {
     if (EventsSuspended())
         return;
+    const long data = DataChoice, variables = VariablesChoice, chartType = ChartType, chart = VariablesChart;
+    const bool highlight = HighlightChecked;
+    const ChoiceList charts = m_chartList;
     DataChoice = code;
     ResetModelCaches();
     if (IsTimeSeriesView()) {
@@ -693,7 +706,15 @@ void DataPanelPresenter::OnDataChoice(long code)
     }
     if (auto* adapter = PanelChartAdapter(ChartKind()))
         adapter->ClearRecordToPlot();
-    Redraw(ChartType == dcdRecords, false, true);
+    if (RedrawUnlessStopped(ChartType == dcdRecords, false, true))
+        return;
+    // Cancelled: the choices that go with what is shown.
+    DataChoice = data;
+    VariablesChoice = variables;
+    ChartType = static_cast<int>(chartType);
+    VariablesChart = static_cast<int>(chart);
+    HighlightChecked = highlight;
+    m_chartList = charts;
 }
 
 void DataPanelPresenter::OnVariablesChoice(long code)
@@ -949,19 +970,52 @@ void DataPanelPresenter::ShowDataSetErrors(const std::shared_ptr<IDataSet>& data
         ShowError(mark::kVariables, errors->ErrorMessage());
 }
 
+bool DataPanelPresenter::RedrawUnlessStopped(bool resetPositions, bool resetBins, bool resetHighlight)
+{
+    m_stopRedraw = true;
+    m_redrawStopped = false;
+    Redraw(resetPositions, resetBins, resetHighlight);
+    m_stopRedraw = false;
+    return !std::exchange(m_redrawStopped, false);
+}
+
 void DataPanelPresenter::Redraw(bool resetPositions, bool resetBins, bool resetHighlight)
 {
     m_lastError.clear();
     // The data is made again: the charts read it again.
     NewDataStamp();
     SetSuspendEvents(true);
+    // What is shown, to put back when a Cancel stops the redraw.
+    struct Shown {
+        std::shared_ptr<IDataSet> Viewed, Data;
+        std::array<ErrorMark, mark::kCount> Marks;
+        std::array<Range, 11> Ranges;
+        long Scroll, StatsScroll;
+    };
+    const auto ranges = [this] {
+        return std::array<Range*, 11>{&Highlight, &VariableSequence, &RecordSequence, &Bins,      &X, &Y, &Line1,
+                                      &Line2,     &XRecord,          &YRecord,        &StatsIndex};
+    };
+    Shown before{m_viewed, m_shown, m_marks, {}, ScrollPosition, StatsScrollPosition};
+    for (std::size_t i = 0; i < before.Ranges.size(); ++i)
+        before.Ranges[i] = *ranges()[i];
     try {
         m_viewed = GetViewedDataSet();
         m_shown = GetFilteredView(m_viewed);
         ShowDataSetErrors(m_shown);
         if (!IsOriginalDataView()) {
             ResetChartControls(resetBins, resetPositions, resetHighlight);
-            ShowStatistics(m_viewed);
+            if (!ShowStatistics(m_viewed)) {
+                m_viewed = before.Viewed;
+                m_shown = before.Data;
+                m_marks = before.Marks;
+                for (std::size_t i = 0; i < before.Ranges.size(); ++i)
+                    *ranges()[i] = before.Ranges[i];
+                ScrollPosition = before.Scroll;
+                StatsScrollPosition = before.StatsScroll;
+                SetSuspendEvents(false);
+                return;
+            }
         }
         // The chart builds the highlight set that the grid colours.
         if (!IsOriginalDataView())
@@ -1283,24 +1337,28 @@ void DataPanelPresenter::ApplyHighlight(IChartAdapter* target, IDataSet& data)
     }
 }
 
-void DataPanelPresenter::ShowStatistics(const std::shared_ptr<IDataSet>& viewed)
+bool DataPanelPresenter::ShowStatistics(const std::shared_ptr<IDataSet>& viewed)
 {
     (void)viewed;
     if (ChartType != dcdVariables || !m_shown || m_shown->Rows() == 0 || m_shown->Columns() == 0)
-        return;
+        return true;
     DataStatsPane* pane = m_panes[static_cast<std::size_t>(ViewIndex(DataChoice, VariablesChoice))].get();
     if (!pane)
-        return;
+        return true;
     const bool timeSeries = IsTimeSeriesView();
     if (m_run->HasModels() && !timeSeries) {
         if (DataChoice != datachoice::kOriginal)
             GetModelOutputsDataSet();
+        if (m_stopRedraw && m_redrawStopped)
+            return false;
         pane->SetModelFigures(ActiveModelFigures());
         pane->SetVariableFigures(VariablesChoice == variableschoice::kModelVariables ? ModelVariableUse() : nullptr);
     }
     pane->SetExcludeModel(timeSeries);
     pane->SetTimeSeriesView(timeSeries);
-    pane->Calculate(m_shown, false, Owner());
+    if (!pane->Calculate(m_shown, false, Owner()))
+        m_redrawStopped = true;
+    return !(m_stopRedraw && m_redrawStopped);
 }
 
 ModelFigures DataPanelPresenter::ActiveModelFigures() const
@@ -1637,47 +1695,124 @@ void DataPanelPresenter::ChartMenuCommand(long index, DataChartMenu& menu)
         ShowChart();
 }
 
+namespace {
+
+// Copies ask whether to go on, and tell the share done, between stretches
+// of records.
+constexpr int kCopyStretch = 4096;
+
+bool Stretch(int row, int rows, const work::ProgressCallback& progress, const work::ContinueCallback& goOn)
+{
+    if (row % kCopyStretch != 0)
+        return true;
+    if (!work::GoOn(goOn))
+        return false;
+    work::Report(progress, double(row), double(rows));
+    return true;
+}
+
+// "Record_ID" and the labels, then per record its ID and values: the
+// variables and the response, CR LF between the lines.
+bool AllDataText(const IDataSet& d, QString& text, const work::ProgressCallback& progress,
+                 const work::ContinueCallback& goOn)
+{
+    const int columns = std::max(0, std::min(d.TerminalCount() + 1, d.Columns()));
+    const int rows = d.Rows();
+    text = QStringLiteral("Record_ID");
+    text.reserve(qsizetype(rows) * (columns + 1) * 12);
+    for (int c = 0; c < columns; ++c) {
+        text += QLatin1Char('\t');
+        text += d.GetLabel(c);
+    }
+    for (int r = 0; r < rows; ++r) {
+        if (!Stretch(r, rows, progress, goOn))
+            return false;
+        text += QLatin1String("\r\n");
+        text += QString::number(d.GetRowOriginalIndex(r));
+        for (int c = 0; c < columns; ++c) {
+            text += QLatin1Char('\t');
+            text += d.GetItemString(c, r);
+        }
+    }
+    work::Report(progress, 1, 1);
+    return true;
+}
+
+// One column under its header: the record IDs ("Record ID"), the point
+// numbers ("Point") or the values of the column of that long label. False
+// also when no column has it (the text is then empty).
+bool ColumnText(const IDataSet& d, const QString& header, QString& text, const work::ProgressCallback& progress,
+                const work::ContinueCallback& goOn)
+{
+    text.clear();
+    const int rows = d.Rows();
+    const bool ids = header == QLatin1String("Record ID");
+    int column = -1;
+    if (!ids && header != QLatin1String("Point")) {
+        for (int c = 0; c < d.Columns() && column < 0; ++c)
+            if (d.GetLongLabel(c) == header)
+                column = c;
+        if (column < 0)
+            return true; // no such column: nothing is copied
+    }
+    text = column < 0 ? header : d.GetLabel(column);
+    for (int r = 0; r < rows; ++r) {
+        if (!Stretch(r, rows, progress, goOn))
+            return false;
+        text += QLatin1String("\r\n");
+        if (column >= 0)
+            text += d.GetItemString(column, r);
+        else
+            text += QString::number(ids ? d.GetRowOriginalIndex(r) : d.GetRowNumber(r));
+    }
+    work::Report(progress, 1, 1);
+    return true;
+}
+
+} // namespace
+
 QString DataPanelPresenter::CopyAllData() const
 {
-    const IDataSet* d = m_shown.get();
-    if (!d)
-        return {};
-    QStringList lines;
-    QStringList header{QStringLiteral("Record_ID")};
-    for (int c = 0; c <= d->TerminalCount() && c < d->Columns(); ++c)
-        header << d->GetLabel(c);
-    lines << header.join(QLatin1Char('\t'));
-    for (int r = 0; r < d->Rows(); ++r) {
-        QStringList fields{QString::number(d->GetRowOriginalIndex(r))};
-        for (int c = 0; c <= d->TerminalCount() && c < d->Columns(); ++c)
-            fields << d->GetItemString(c, r);
-        lines << fields.join(QLatin1Char('\t'));
-    }
-    return lines.join(QStringLiteral("\r\n"));
+    QString text;
+    if (m_shown)
+        AllDataText(*m_shown, text, {}, {});
+    return text;
 }
 
 QString DataPanelPresenter::CopyColumn(const QString& header) const
 {
-    const IDataSet* d = m_shown.get();
-    if (!d || header.isEmpty())
-        return {};
-    QStringList lines;
-    if (header == QLatin1String("Record ID") || header == QLatin1String("Point")) {
-        const bool ids = header == QLatin1String("Record ID");
-        lines << header;
-        for (int r = 0; r < d->Rows(); ++r)
-            lines << QString::number(ids ? d->GetRowOriginalIndex(r) : d->GetRowNumber(r));
-        return lines.join(QStringLiteral("\r\n"));
-    }
-    for (int c = 0; c < d->Columns(); ++c) {
-        if (d->GetLongLabel(c) != header)
-            continue;
-        lines << d->GetLabel(c);
-        for (int r = 0; r < d->Rows(); ++r)
-            lines << d->GetItemString(c, r);
-        return lines.join(QStringLiteral("\r\n"));
-    }
-    return {}; // no such column: nothing is copied
+    QString text;
+    if (m_shown && !header.isEmpty())
+        ColumnText(*m_shown, header, text, {}, {});
+    return text;
+}
+
+std::optional<QString> DataPanelPresenter::FormCopy(
+    const std::function<bool(const IDataSet&, QString&, const work::ProgressCallback&, const work::ContinueCallback&)>&
+        form) const
+{
+    // Held while the window turns behind the wait form.
+    const std::shared_ptr<IDataSet> data = m_shown;
+    if (!data)
+        return QString();
+    QString text;
+    const auto copy = [&](const work::ProgressCallback& progress, const work::ContinueCallback& goOn) {
+        return form(*data, text, progress, goOn);
+    };
+    if (!(m_view ? m_view->FormCopy(*data, copy) : copy({}, {})))
+        return std::nullopt;
+    return text;
+}
+
+std::optional<QString> DataPanelPresenter::FormCopyAllData() { return FormCopy(AllDataText); }
+
+std::optional<QString> DataPanelPresenter::FormCopyColumn(const QString& header)
+{
+    if (header.isEmpty())
+        return QString();
+    return FormCopy(
+        [header](const IDataSet& d, QString& text, const work::ProgressCallback& progress,
+                 const work::ContinueCallback& goOn) { return ColumnText(d, header, text, progress, goOn); });
 }
 
 namespace {
@@ -1704,6 +1839,93 @@ int RawColumnOfLabel(const QString& label)
     return ok ? column : -1;
 }
 
+// What "Copy Raw Data" needs of the run and the panel, read before the
+// copy is formed.
+struct RawCopy {
+    QString RunPath;
+    int Code = 0;       // 1 training, 2 validation, 100 both
+    long Variables = 0; // the variables choice
+    QString Separator;  // decimal separator
+    int Udfs = 0, Models = 0;
+};
+
+// Loads the stored table the shown records come from (the working file,
+// read on its own connection) and forms the copy: the run's stored values in
+// place of the view's where the view has them, rows matched by record ID.
+bool RawDataText(const RawCopy& copy, const IDataSet& d, QString& text, const work::ProgressCallback& progress,
+                 const work::ContinueCallback& goOn)
+{
+    text.clear();
+    const long v = copy.Variables;
+    core::DataTable raw;
+    if (!work::GoOn(goOn))
+        return false;
+    if (!raw.Load(copy.RunPath, copy.Code, true))
+        return true; // nothing to copy
+    const bool commas = copy.Separator == QLatin1String(",");
+    if (v == variableschoice::kOriginal) {
+        if (!work::GoOn(goOn))
+            return false;
+        text = foundation::ClipBoardHelpers::DataGridText(raw, copy.Separator);
+        work::Report(progress, 1, 1);
+        return true;
+    }
+
+    // The raw row of each record, by its ID: the shown view may be filtered
+    // or ordered otherwise than the stored table.
+    std::unordered_map<long, int> rawRow;
+    for (int r = 0; r < raw.Count(); ++r)
+        rawRow.emplace(raw.RecordId(r), r);
+    const int k = raw.ColumnCount();
+    const int n = d.TerminalCount();
+    int firstViewColumn = 0; // columns before it are the raw table's own
+    if (v == variableschoice::kOriginalAndDerived)
+        firstViewColumn = std::max(0, n - copy.Udfs);
+    else if (v == variableschoice::kAll)
+        firstViewColumn = std::max(0, n - copy.Udfs - copy.Models);
+    std::vector<int> modelColumns; // raw column of each model variable but the last
+    if (v == variableschoice::kModelVariables) {
+        for (int j = 0; j + 1 < n; ++j)
+            modelColumns.push_back(RawColumnOfLabel(d.GetLongLabel(j)));
+    }
+
+    QStringList header{QStringLiteral("Record_ID")};
+    for (int c = 0; c <= n && c < d.Columns(); ++c)
+        header << d.GetLabel(c);
+    text = header.join(QLatin1Char('\t'));
+    const bool responseRule = v == variableschoice::kAll || v == variableschoice::kModelVariables;
+    const int rows = d.Rows();
+    for (int r = 0; r < rows; ++r) {
+        if (!Stretch(r, rows, progress, goOn))
+            return false;
+        const long id = d.GetRowOriginalIndex(r);
+        const auto found = rawRow.find(id);
+        const int row = found == rawRow.end() ? -1 : found->second;
+        const auto rawCell = [&](int column, bool decimalRule) {
+            if (row < 0 || column < 0 || column >= raw.FieldCount())
+                return QString();
+            return decimalRule ? DecimalText(raw.Cell(column, row), commas) : raw.Cell(column, row);
+        };
+        text += QLatin1String("\r\n");
+        text += QString::number(id);
+        for (int c = 0; c < n; ++c) {
+            text += QLatin1Char('\t');
+            if (v == variableschoice::kModelVariables && c + 1 < n) {
+                const int column = modelColumns[static_cast<std::size_t>(c)];
+                text += column >= 0 && column < k ? rawCell(column, true) : DecimalText(d.GetItemString(c, r), commas);
+            } else if (c < firstViewColumn) {
+                text += rawCell(c, false);
+            } else {
+                text += DecimalText(d.GetItemString(c, r), commas);
+            }
+        }
+        text += QLatin1Char('\t');
+        text += rawCell(k, responseRule);
+    }
+    work::Report(progress, 1, 1);
+    return true;
+}
+
 } // namespace
 
 bool DataPanelPresenter::RawCopyVisible() const
@@ -1716,76 +1938,43 @@ bool DataPanelPresenter::RawCopyEnabled() const
     return !(RecordsFilter != criterion::kPoint && ChartType == dcdRecords);
 }
 
-QString DataPanelPresenter::CopyAllDataRaw(const QString& decimalSeparator) const
+std::function<bool(const IDataSet&, QString&, const work::ProgressCallback&, const work::ContinueCallback&)>
+DataPanelPresenter::RawCopyWork(const QString& decimalSeparator) const
 {
-    const IDataSet* d = m_shown.get();
     const long v = VariablesChoice;
-    if (!d || !m_run || v < variableschoice::kOriginal || v > variableschoice::kModelVariables)
+    if (!m_shown || !m_run || v < variableschoice::kOriginal || v > variableschoice::kModelVariables)
         return {};
-    int code = 0;
+    RawCopy copy;
+    copy.RunPath = m_run->Path();
     switch (DataChoice) {
-    case datachoice::kTraining: code = 1; break;
-    case datachoice::kValidation: code = 2; break;
-    case datachoice::kBoth: code = 100; break;
+    case datachoice::kTraining: copy.Code = 1; break;
+    case datachoice::kValidation: copy.Code = 2; break;
+    case datachoice::kBoth: copy.Code = 100; break;
     default: break;
     }
-    core::DataTable raw;
-    if (!raw.Load(*m_run, code, true))
-        return {};
-    const bool commas = decimalSeparator == QLatin1String(",");
-    if (v == variableschoice::kOriginal)
-        return foundation::ClipBoardHelpers::DataGridText(raw, decimalSeparator);
+    copy.Variables = v;
+    copy.Separator = decimalSeparator;
+    copy.Udfs = m_run->FunctionSet() ? static_cast<int>(m_run->FunctionSet()->UdfCount()) : 0;
+    copy.Models = m_run->Models() ? static_cast<int>(m_run->Models()->Count()) : 0;
+    return [copy](const IDataSet& d, QString& text, const work::ProgressCallback& progress,
+                  const work::ContinueCallback& goOn) { return RawDataText(copy, d, text, progress, goOn); };
+}
 
-    // The raw row of each record, by its ID: the shown view may be filtered
-    // or ordered otherwise than the stored table.
-    std::unordered_map<long, int> rawRow;
-    for (int r = 0; r < raw.Count(); ++r)
-        rawRow.emplace(raw.RecordId(r), r);
-    const int k = raw.ColumnCount();
-    const int n = d->TerminalCount();
-    const int udfs = m_run->FunctionSet() ? static_cast<int>(m_run->FunctionSet()->UdfCount()) : 0;
-    const int models = m_run->Models() ? static_cast<int>(m_run->Models()->Count()) : 0;
-    int firstViewColumn = 0; // columns before it are the raw table's own
-    if (v == variableschoice::kOriginalAndDerived)
-        firstViewColumn = std::max(0, n - udfs);
-    else if (v == variableschoice::kAll)
-        firstViewColumn = std::max(0, n - udfs - models);
-    std::vector<int> modelColumns; // raw column of each model variable but the last
-    if (v == variableschoice::kModelVariables) {
-        for (int j = 0; j + 1 < n; ++j)
-            modelColumns.push_back(RawColumnOfLabel(d->GetLongLabel(j)));
-    }
+QString DataPanelPresenter::CopyAllDataRaw(const QString& decimalSeparator) const
+{
+    const auto form = RawCopyWork(decimalSeparator);
+    QString text;
+    if (form)
+        form(*m_shown, text, {}, {});
+    return text;
+}
 
-    QStringList header{QStringLiteral("Record_ID")};
-    for (int c = 0; c <= n && c < d->Columns(); ++c)
-        header << d->GetLabel(c);
-    QStringList lines{header.join(QLatin1Char('\t'))};
-    for (int r = 0; r < d->Rows(); ++r) {
-        const long id = d->GetRowOriginalIndex(r);
-        const auto found = rawRow.find(id);
-        const int row = found == rawRow.end() ? -1 : found->second;
-        const auto rawCell = [&](int column, bool decimalRule) {
-            if (row < 0 || column < 0 || column >= raw.FieldCount())
-                return QString();
-            return decimalRule ? DecimalText(raw.Cell(column, row), commas) : raw.Cell(column, row);
-        };
-        QStringList fields{QString::number(id)};
-        for (int c = 0; c < n; ++c) {
-            if (v == variableschoice::kModelVariables && c + 1 < n) {
-                const int column = modelColumns[static_cast<std::size_t>(c)];
-                fields << (column >= 0 && column < k ? rawCell(column, true)
-                                                     : DecimalText(d->GetItemString(c, r), commas));
-            } else if (c < firstViewColumn) {
-                fields << rawCell(c, false);
-            } else {
-                fields << DecimalText(d->GetItemString(c, r), commas);
-            }
-        }
-        const bool responseRule = v == variableschoice::kAll || v == variableschoice::kModelVariables;
-        fields << rawCell(k, responseRule);
-        lines << fields.join(QLatin1Char('\t'));
-    }
-    return lines.join(QStringLiteral("\r\n"));
+std::optional<QString> DataPanelPresenter::FormCopyAllDataRaw(const QString& decimalSeparator)
+{
+    const auto form = RawCopyWork(decimalSeparator);
+    if (!form)
+        return QString();
+    return FormCopy(form);
 }
 
 bool DataPanelPresenter::SyncAvailable() const

@@ -4,11 +4,15 @@
 #include "library/data/IDataPanelChartAdapter.h"
 #include "platform/controls/FlexGridTable.h"
 
+#include "interfaces/WorkProgress.h"
+
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -101,6 +105,17 @@ public:
     // off the window's thread; a small one at once. False when the user
     // cancelled (nothing of it may be drawn).
     virtual bool PrepareChart(IDataSet& data, IChartPreparation& preparation) = 0;
+    // Forms the text of a copy of the data set's records: work that tells
+    // the share done, asks whether to go on and answers false when it
+    // stopped, reading only the data set and what it was handed. A large
+    // data set behind the panel's wait form with Cancel, off the window's
+    // thread; by default at once. False when the work stopped.
+    using CopyWork = std::function<bool(const work::ProgressCallback& progress, const work::ContinueCallback& goOn)>;
+    virtual bool FormCopy(const IDataSet& data, const CopyWork& work)
+    {
+        (void)data;
+        return work({}, {});
+    }
 };
 
 // The Data panel without widgets: the choices and control values, the views
@@ -207,6 +222,13 @@ public:
     // Rows are matched by record ID. decimalSeparator "," writes the view's
     // numbers with decimal commas. Empty for a view without raw data.
     QString CopyAllDataRaw(const QString& decimalSeparator) const;
+    // The same three copies as the panel's commands make them: formed
+    // through the view's FormCopy (behind its wait form for a large data
+    // set). Nothing when the user cancelled; an empty text when there is
+    // nothing to copy.
+    std::optional<QString> FormCopyAllData();
+    std::optional<QString> FormCopyColumn(const QString& header);
+    std::optional<QString> FormCopyAllDataRaw(const QString& decimalSeparator);
     // The grid menu's "Copy Raw Data" entry.
     bool RawCopyVisible() const;
     bool RawCopyEnabled() const;
@@ -258,6 +280,9 @@ public:
 private:
     void Setup(long initialDataChoice);
     void Redraw(bool resetPositions, bool resetBins, bool resetHighlight);
+    // Redraw for another data set the user chose; false when a Cancel
+    // stopped it: what is shown, and the controls' ranges, are as they were.
+    bool RedrawUnlessStopped(bool resetPositions, bool resetBins, bool resetHighlight);
     void RedrawChartAndGrid();
     void ShowDataSetErrors(const std::shared_ptr<IDataSet>& data);
     void ShowError(int which, const QString& message);
@@ -283,7 +308,8 @@ private:
     // The shown data set without its response (the records scatter plot): a
     // view over its columns, made again only for another shown data set.
     std::shared_ptr<IDataSet> ShownWithoutResponse();
-    void ShowStatistics(const std::shared_ptr<IDataSet>& viewed);
+    // False when a Cancel stopped it while the redraw may stop.
+    bool ShowStatistics(const std::shared_ptr<IDataSet>& viewed);
     void BuildGrid();
     // The first column of the viewed data set that the run computed, -1
     // when the view holds only the user's data.
@@ -300,6 +326,15 @@ private:
     std::shared_ptr<IDataSet> OriginalDataSet();
     bool ConstantWithoutProbabilities(const IModel& model) const;
     void NewPanes();
+    // Runs a copy's work through the view (at once without one) on the
+    // shown data set, which it holds meanwhile.
+    std::optional<QString>
+    FormCopy(const std::function<bool(const IDataSet& data, QString& text, const work::ProgressCallback& progress,
+                                      const work::ContinueCallback& goOn)>& form) const;
+    // The work of "Copy Raw Data" on the shown data set, with what it needs
+    // of the run read now; none for a view without raw data.
+    std::function<bool(const IDataSet&, QString&, const work::ProgressCallback&, const work::ContinueCallback&)>
+    RawCopyWork(const QString& decimalSeparator) const;
 
     std::shared_ptr<IRun> m_run;
     IDataView* m_view = nullptr;
@@ -308,6 +343,12 @@ private:
     long m_suspendCount = 0;
     // While a scroll redraws the chart: only its window moves.
     bool m_windowMoving = false;
+    // While the user's choice of the data set redraws: a Cancel of the
+    // models' outputs or of the statistics on the new data stops the redraw
+    // before the chart and the grid are touched (m_redrawStopped), and the
+    // choice goes back to what is shown.
+    bool m_stopRedraw = false;
+    bool m_redrawStopped = false;
     long m_lastModelIndex = 0;
 
     ChoiceList m_dataList, m_highlightList, m_filterList, m_chartList;

@@ -66,25 +66,36 @@ QString FormatStatistic(double value, const QString& notComputed, bool stored)
     return stored ? Stored(value) : Number(value);
 }
 
-void DataStatsPane::Calculate(const std::shared_ptr<IDataSet>& data, bool force, QWidget* owner)
+bool WorksBehindForm(const IDataSet* data)
+{
+    if (!data)
+        return false;
+    const long long values = static_cast<long long>(data->Rows()) * std::max(1, data->TerminalCount() + 1);
+    return values >= kValuesBehindForm || results::ResultsControlHelper::NeedsDataProgress(data);
+}
+
+bool DataStatsPane::Calculate(const std::shared_ptr<IDataSet>& data, bool force, QWidget* owner)
 {
     if (!data) {
         m_data.reset();
         m_statistics.reset();
-        return;
+        return true;
     }
     if (!force && data == m_data && m_statistics)
-        return;
+        return true;
     datasets::frmCalculateStats form(owner);
     form.Init(data, std::max(2, data->TerminalCount()), QStringLiteral("Statistics"));
-    if (results::ResultsControlHelper::NeedsDataProgress(data.get()) && owner)
+    if (WorksBehindForm(data.get()) && owner)
         form.exec();
     else
         form.Run();
     if (form.RunError())
         throw *form.RunError();
+    if (!form.Completed() || form.StopRequested())
+        return false;
     m_statistics = form.Statistics();
     m_data = data;
+    return true;
 }
 
 void DataStatsPane::SetModelFigures(const ModelFigures& figures)

@@ -59,6 +59,13 @@ struct ModelVariableFigures {
     int VariableColumns = 0;
 };
 
+// Whether work over every value of the data set (its statistics, the
+// models' outputs on it, a copy of it) runs behind the panel's progress
+// form, off the window's thread: for as many values as hold the window
+// over a tenth of a second, or as configured for the data progress form.
+inline constexpr long long kValuesBehindForm = 100000;
+bool WorksBehindForm(const IDataSet* data);
+
 // The data statistics pane of one view: size and class balance, the active
 // model's figures, and per variable (the response last) its descriptive
 // statistics and its regression against the response. Keeps what it
@@ -69,8 +76,9 @@ public:
 
     // Computes the column statistics of data (again only when data is
     // another object than last time, or force). Large data sets show their
-    // progress in a window owned by owner.
-    void Calculate(const std::shared_ptr<IDataSet>& data, bool force, QWidget* owner);
+    // progress in a window owned by owner, off the window's thread. False
+    // when the user cancelled it: the pane keeps what it had.
+    bool Calculate(const std::shared_ptr<IDataSet>& data, bool force, QWidget* owner);
     // The model's figures on the view; without them the pane shows no
     // "Active Model" category.
     void SetModelFigures(const ModelFigures& figures);

@@ -19,6 +19,7 @@
 #include "library/foundation/Logger.h"
 #include "library/foundation/UserPromptLib.h"
 #include "library/foundation/StateHelper.h"
+#include "library/foundation/WaitHelpers.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/controls/MRVNFlexGrid.h"
 
@@ -103,6 +104,14 @@ void FillTree(QTreeWidget* tree, const StatsPaneContent& content)
     }
 }
 
+// Puts a formed copy on the clipboard; nothing when it was cancelled or is
+// empty.
+void CopyFormed(const std::optional<QString>& text)
+{
+    if (text && !text->isEmpty())
+        foundation::ClipBoardHelpers::CopyText(*text);
+}
+
 } // namespace
 
 ctlData::ctlData(QWidget* parent) : QWidget(parent), m_presenter(std::make_unique<DataPanelPresenter>())
@@ -139,6 +148,20 @@ bool ctlData::PrepareChart(IDataSet& data, IChartPreparation& preparation)
             return preparation.Run(progress, goOn);
         },
         this);
+}
+
+bool ctlData::FormCopy(const IDataSet& data, const CopyWork& work)
+{
+    if (!WorksBehindForm(&data))
+        return work({}, {});
+    bool cancelled = false;
+    const long formed = foundation::WaitHelpers::RunBehindWait(
+        QStringLiteral("Copy"), QStringLiteral("Copying the records..."), this,
+        [&work](const std::function<void(double)>& progress, const std::function<bool()>& goOn) {
+            return work(progress, goOn) ? 1L : 0L;
+        },
+        cancelled, Qt::ApplicationModal);
+    return formed == 1;
 }
 
 void ctlData::Build()
@@ -696,7 +719,7 @@ void ctlData::ProcessCommand(PanelSender, long id, QString&)
 void ctlData::Copy()
 {
     try {
-        foundation::ClipBoardHelpers::CopyText(m_presenter->CopyAllData());
+        CopyFormed(m_presenter->FormCopyAllData());
     } catch (const std::exception& e) {
         foundation::Logger::Log(QStringLiteral("Data_Copy"), QString::fromUtf8(e.what()));
     }
@@ -866,22 +889,17 @@ void ctlData::ShowGridMenu(const QPoint& at)
 {
     QMenu menu(this);
     QMenu* copy = menu.addMenu(QStringLiteral("&Copy"));
-    copy->addAction(QStringLiteral("Copy All Data"), this,
-                    [this] { foundation::ClipBoardHelpers::CopyText(m_presenter->CopyAllData()); });
+    copy->addAction(QStringLiteral("Copy All Data"), this, [this] { CopyFormed(m_presenter->FormCopyAllData()); });
     const QModelIndex selected = m_grid->Grid()->currentIndex();
     QAction* column = copy->addAction(QStringLiteral("Copy Selected Column"), this, [this] {
         const QModelIndex index = m_grid->Grid()->currentIndex();
         const QString header = index.isValid() ? m_grid->GridText(0, index.column()) : QString();
-        const QString text = m_presenter->CopyColumn(header);
-        if (!text.isEmpty())
-            foundation::ClipBoardHelpers::CopyText(text);
+        CopyFormed(m_presenter->FormCopyColumn(header));
     });
     column->setEnabled(selected.isValid() && !m_grid->GridText(0, selected.column()).isEmpty());
     if (m_presenter->RawCopyVisible()) {
         QAction* raw = copy->addAction(QStringLiteral("Copy Raw Data"), this, [this] {
-            const QString text = m_presenter->CopyAllDataRaw(foundation::detail::UserDecimalSeparator());
-            if (!text.isEmpty())
-                foundation::ClipBoardHelpers::CopyText(text);
+            CopyFormed(m_presenter->FormCopyAllDataRaw(foundation::detail::UserDecimalSeparator()));
         });
         raw->setEnabled(m_presenter->RawCopyEnabled());
     }

@@ -99,6 +99,9 @@ public:
     QWidget* DialogOwner() override { return this; }
     bool CalculateRecordStatistics(IDataSet& data) override;
     bool PrepareChart(IDataSet& data, IChartPreparation& preparation) override;
+    // A data set that works behind a form (WorksBehindForm) copies behind
+    // the application-modal wait form, off the window's thread.
+    bool FormCopy(const IDataSet& data, const CopyWork& work) override;
     // "Delete Records...": asks the run document, through the hub.
     void RequestDeleteRecords();
 

@@ -12,9 +12,13 @@
 #include "interfaces/IRun.h"
 #include "library/foundation/MathHelper.h"
 #include "library/foundation/RecordProgressRelay.h"
+#include "platform/core/Model.h"
 #include "platform/core/runfile/ModelProbability.h"
+#include "platform/core/runfile/ModelStructure.h"
+#include "platform/core/runfile/RunFileReader.h"
 
 #include <cmath>
+#include <optional>
 
 namespace datasets {
 
@@ -154,8 +158,36 @@ bool frmCalculateModels::TestModel(IModel& model, const EngineChoice& choice, st
 
     if (engine.CalculateVariableImportance(kind, model.ModelId(), model.TrainingRSquare(), workingPath, runFilePath)
         == 0)
-        OnWindow([&] { m_run->ReloadModel(model.ModelId()); });
+        ReloadModel(model.ModelId(), workingPath);
     return true;
+}
+
+void frmCalculateModels::ReloadModel(long modelId, const std::string& workingPath)
+{
+    // The model as the engine left it in the working file is read here, on
+    // a connection of its own (off the window's thread when the form runs
+    // the work there), and only put in place on the window's thread; a
+    // model of another kind, or one whose structure is damaged, is reloaded
+    // by the run itself, which says what is wrong.
+    std::optional<runfile::StoredModel> stored;
+    if (OnWorker()) {
+        try {
+            stored = runfile::RunFileReader(workingPath).ReadModel(modelId);
+        } catch (const std::exception&) {
+            stored.reset();
+        }
+    }
+    OnWindow([&] {
+        IModelHistory* history = m_run->Models();
+        auto* model = history ? dynamic_cast<core::Model*>(history->ItemById(modelId).get()) : nullptr;
+        if (!stored || !model || !runfile::CheckModelStructure(*stored).empty()) {
+            m_run->ReloadModel(modelId);
+            return;
+        }
+        const bool selected = model->Selected();
+        model->Data() = std::move(*stored);
+        model->SetSelected(selected);
+    });
 }
 
 void frmCalculateModels::StoreModelStats(long dataSetCode, IModel& model, const std::array<double, kStatisticsCount>& s,

@@ -4,6 +4,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 class IDataSet;
@@ -65,6 +66,8 @@ public:
                                 long problemCategory);
 
 private:
+    // Puts the model as the engine stored it in the run's model list.
+    void ReloadModel(long modelId, const std::string& workingPath);
     struct EngineChoice {
         long Code = 0;
         long Records = 0;

@@ -29,7 +29,11 @@
 #include "library/foundation/WaitHelpers.h"
 #include "library/foundation/frmWait.h"
 #include "platform/core/runfile/keys/Data.h"
+#include "platform/core/Run.h"
+#include "platform/core/runfile/SqliteDb.h"
+#include "platform/core/runfile/SqliteInterrupt.h"
 #include "platform/datalib/DataLib.h"
+#include "platform/datalib/WorkFile.h"
 #include "platform/datalib/Normalize.h"
 #include "platform/wizard/ChangeSetWiz.h"
 
@@ -271,9 +275,45 @@ void Base::ShowDataSetPartition()
 void Base::DeleteValidationSet()
 {
     Guarded(*this, m_run != nullptr, "DeleteValidationSet", [&] {
-        foundation::Hourglass wait;
-        m_run->SetChanged(true);
-        m_run->DeleteValidationSet({}, {});
+        // The validation table is set aside in a transaction of a connection
+        // of its own, off the window's thread behind the wait form, then
+        // dropped: a Stop before the commit leaves the run and its file as
+        // they were, one during the drop ends the wait (the drop goes on).
+        auto* coreRun = dynamic_cast<core::Run*>(m_run.get());
+        std::unique_ptr<IDataSetsWrite> write;
+        if (coreRun) {
+            core::Run::FileChange change;
+            change.Change = [](runfile::SqliteDb& db, const std::function<bool()>&) {
+                datalib::workfile::SetAside(db, "TestingSet");
+                db.Prepare("DELETE FROM DataSetLabels WHERE SetId = ?").Bind(1, IRun::kValidation).Run();
+            };
+            change.Committed = [](runfile::SqliteDb& db, const std::function<bool()>& goOn) {
+                runfile::WorkStop stop(goOn);
+                datalib::workfile::FinishReplacing(db, stop);
+            };
+            write = coreRun->BeginFileChange(std::move(change));
+        }
+        if (!write) {
+            foundation::Hourglass wait;
+            m_run->SetChanged(true);
+            m_run->DeleteValidationSet({}, {});
+        } else {
+            bool stopped = false;
+            const long written = foundation::WaitHelpers::RunBehindWait(
+                QStringLiteral("Delete Validation Set"), QStringLiteral("Deleting the validation set..."),
+                DialogOwner(),
+                [&write](const std::function<void(double)>& progress, const std::function<bool()>& goOn) {
+                    return write->Write(progress, goOn) ? 1L : 0L;
+                },
+                stopped);
+            if (written != 1 && stopped)
+                return;
+            write->Adopt();
+            // The file holds no validation set any more: the run lets go of its own.
+            m_run->LoadDataSet(IRun::kValidation);
+            RunHelper::StoreParam(QLatin1String(keys::kTestSamples), QVariant::fromValue(0L), kParamLong,
+                                  m_run.get());
+        }
         RunHelper::SetParam(QLatin1String(keys::kUseTestSet), QVariant::fromValue(0L), m_run.get());
         ModelFiguresOutdated(foundation::StaleStats::kTesting);
         NotifyDataSetsChanged();

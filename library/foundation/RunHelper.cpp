@@ -20,6 +20,7 @@
 #include "interfaces/MrvnError.h"
 #include "platform/automation/ClassRegistry.h"
 #include "interfaces/CommandIds.h"
+#include "platform/core/CoreDataSet.h"
 #include "platform/core/runfile/keys/Data.h"
 #include "platform/core/runfile/keys/General.h"
 #include "platform/core/runfile/keys/Status.h"
@@ -177,9 +178,17 @@ double ClassProportion(IRun* run, int dataSetIndex, bool upper, const char* rout
         throw MrvnError(11, std::string("RunHelper::") + routine, "Division by zero");
     const double extreme = upper ? data->GetMax(column, 0, 0) : data->GetMin(column, 0, 0);
     long count = 0;
-    for (long row = 0; row < records; ++row) {
-        if (data->GetItem(column, static_cast<int>(row)) == extreme)
-            ++count;
+    // The run's own data sets hold each column in one block: a million
+    // records are counted in a millisecond, not a record at a time.
+    const auto* held = dynamic_cast<const core::CoreDataSet*>(data.get());
+    if (held && records <= held->Data().Rows) {
+        const double* values = held->Data().Column(column);
+        count = static_cast<long>(std::count(values, values + records, extreme));
+    } else {
+        for (long row = 0; row < records; ++row) {
+            if (data->GetItem(column, static_cast<int>(row)) == extreme)
+                ++count;
+        }
     }
     return static_cast<double>(count) / static_cast<double>(records);
 }

@@ -23,9 +23,10 @@
 namespace foundation::WaitHelpers {
 
 void ShowWait(frmWait*& form, long minimum, long maximum, const QString& formCaption, const QString& captionText,
-              QWidget* owner)
+              QWidget* owner, Qt::WindowModality modality)
 {
     form = new frmWait(owner);
+    form->setWindowModality(modality);
     form->MinValue(minimum);
     form->MaxValue(maximum);
     form->SetFormCaption(formCaption);
@@ -45,10 +46,10 @@ void HideWait(frmWait*& form)
 }
 
 long RunBehindWait(const QString& formCaption, const QString& captionText, QWidget* owner, const ProgressWork& work,
-                   bool& cancelled)
+                   bool& cancelled, Qt::WindowModality modality)
 {
     frmWait* wait = nullptr;
-    ShowWait(wait, 0, 100, formCaption, captionText, owner);
+    ShowWait(wait, 0, 100, formCaption, captionText, owner, modality);
     long result = 0;
     try {
         result = RunOffWindow(wait, work);

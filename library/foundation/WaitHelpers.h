@@ -1,5 +1,7 @@
 #pragma once
 #include <QString>
+#include <qnamespace.h>
+
 #include <cstdint>
 #include <functional>
 
@@ -18,10 +20,11 @@ class frmWait;
 namespace WaitHelpers {
 
 // Creates a frmWait owned by owner, sets minimum, maximum (and so the label
-// step), caption and caption text in that order, shows it modeless and lets
-// pending events run once. The form is stored in the caller's reference.
+// step), caption and caption text in that order, shows it (modeless unless
+// told otherwise) and lets pending events run once. The form is stored in
+// the caller's reference.
 void ShowWait(frmWait*& form, long minimum, long maximum, const QString& formCaption, const QString& captionText,
-              QWidget* owner);
+              QWidget* owner, Qt::WindowModality modality = Qt::NonModal);
 // Hides and deletes the form and empties the reference; nothing when empty.
 void HideWait(frmWait*& form);
 
@@ -41,8 +44,10 @@ long RunOffWindow(frmWait* form, const ProgressWork& work);
 // Shows the wait form (0 to 100, the caption and text) owned by owner, runs
 // the work behind it as RunOffWindow does and hides the form again, also when
 // the work throws. `cancelled` tells whether the form's Cancel was pressed.
+// An application-modal form keeps the user's clicks and keys from the other
+// windows while the work runs (they still repaint).
 long RunBehindWait(const QString& formCaption, const QString& captionText, QWidget* owner, const ProgressWork& work,
-                   bool& cancelled);
+                   bool& cancelled, Qt::WindowModality modality = Qt::NonModal);
 
 // When set, called on the work's thread with each share the work of
 // RunOffWindow tells, before the form hears of it: tests hold the work there

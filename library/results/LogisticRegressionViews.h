@@ -16,8 +16,9 @@ public:
 
     // Empties the stored quantile tables of the run file at `path` (the
     // run's working file), which no longer match its models. False when the
-    // file cannot be opened or written; a file without the tables has
-    // nothing to remove and answers true.
+    // file cannot be opened or written; a file without the tables, or with
+    // the tables empty, has nothing to remove, is left unwritten and answers
+    // true.
     Q_INVOKABLE bool RemoveAnalysis(const QString& path);
 };
 

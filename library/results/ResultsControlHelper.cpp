@@ -17,7 +17,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <type_traits>
 
 namespace results {
 
@@ -601,16 +603,32 @@ int FormatResultRow(const ResultRecord& r, const TableSettings& s, bool forFile,
 
 QString ResultsText(std::span<const ResultRecord> records, long count, const TableSettings& settings)
 {
+    QString text;
+    ResultsText(records, count, settings, text, {}, {});
+    return text;
+}
+
+bool ResultsText(std::span<const ResultRecord> records, long count, const TableSettings& settings, QString& text,
+                 const work::ProgressCallback& progress, const work::ContinueCallback& goOn)
+{
+    // Asked between stretches of records: a question per record would cost
+    // more than the record's line.
+    constexpr long kStretch = 8192;
     count = std::clamp<long>(count, 0, long(records.size()));
     const QStringList headers = ResultsControlHelper::GridHeaders(settings.Category, settings.FitnessFunction);
     const QLatin1String crlf("\r\n");
-    QString text;
+    text.clear();
     text.reserve(qsizetype(count) * 40 + 64);
     text += headers.mid(1).join(QLatin1Char('\t'));
     text += crlf;
     const int columns = settings.Columns();
     QString cells[6];
     for (long i = 0; i < count; ++i) {
+        if (i % kStretch == 0) {
+            if (!work::GoOn(goOn))
+                return false;
+            work::Report(progress, double(i), double(count));
+        }
         FormatResultRow(records[std::size_t(i)], settings, true, cells);
         for (int c = 0; c < columns; ++c) {
             if (c)
@@ -619,7 +637,194 @@ QString ResultsText(std::span<const ResultRecord> records, long count, const Tab
         }
         text += crlf;
     }
-    return text;
+    work::Report(progress, double(count), double(count));
+    return true;
 }
+
+SortContext SortContext::FromRun(IRun* run)
+{
+    SortContext c;
+    if (!run)
+        return c;
+    const TableSettings settings = TableSettings::FromRun(run);
+    c.Category = run->ProblemCategory();
+    c.FitnessFunction = run->FitnessFunction();
+    c.SelectionRange = settings.SelectionRange;
+    c.Precision = settings.Precision;
+    c.Threshold = settings.Threshold;
+    c.NegativeTarget = ResultsControlHelper::GetTrainingTargetMin(run);
+    return c;
+}
+
+namespace ResultsControlHelper {
+namespace {
+
+// Records are ordered by a key and their place: the pairs sort, the records
+// are copied once, in their new order.
+template <typename Key>
+using Keyed = std::vector<std::pair<Key, std::int32_t>>;
+
+// A stable ascending order of the pairs by their keys: stretches sorted on
+// their own, then merged two by two (a merge keeps the first stretch's pair
+// first among equal keys), asking `goOn` between the steps. False when it
+// said no; the pairs are then in no useful order.
+template <typename Key, typename Less>
+bool StableOrder(Keyed<Key>& items, Less less, const std::function<void(double)>& share,
+                 const work::ContinueCallback& goOn)
+{
+    constexpr std::size_t kStretch = std::size_t(1) << 15;
+    const std::size_t n = items.size();
+    const auto byKey = [&less](const auto& a, const auto& b) { return less(a.first, b.first); };
+    std::size_t levels = 0;
+    for (std::size_t width = kStretch; width < n; width *= 2)
+        ++levels;
+    const double total = double(n) * double(levels + 1);
+    double done = 0;
+    for (std::size_t first = 0; first < n; first += kStretch) {
+        if (!work::GoOn(goOn))
+            return false;
+        const std::size_t last = std::min(n, first + kStretch);
+        std::stable_sort(items.begin() + std::ptrdiff_t(first), items.begin() + std::ptrdiff_t(last), byKey);
+        done += double(last - first);
+        share(done / total);
+    }
+    Keyed<Key> merged(n);
+    for (std::size_t width = kStretch; width < n; width *= 2) {
+        for (std::size_t first = 0; first < n; first += 2 * width) {
+            if (!work::GoOn(goOn))
+                return false;
+            const std::size_t middle = std::min(n, first + width), last = std::min(n, first + 2 * width);
+            std::merge(items.begin() + std::ptrdiff_t(first), items.begin() + std::ptrdiff_t(middle),
+                       items.begin() + std::ptrdiff_t(middle), items.begin() + std::ptrdiff_t(last),
+                       merged.begin() + std::ptrdiff_t(first), byKey);
+            done += double(last - first);
+            share(done / total);
+        }
+        items.swap(merged);
+    }
+    return true;
+}
+
+// The records in the order of the sorted pairs; `keyToSortValue` writes
+// each pair's key into the copy's SortValue.
+template <typename Key>
+std::shared_ptr<std::vector<ResultRecord>> Gather(std::span<const ResultRecord> records, const Keyed<Key>& items,
+                                                  bool keyToSortValue, const std::function<void(double)>& share,
+                                                  const work::ContinueCallback& goOn)
+{
+    constexpr std::size_t kStretch = std::size_t(1) << 16;
+    auto sorted = std::make_shared<std::vector<ResultRecord>>(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i % kStretch == 0) {
+            if (!work::GoOn(goOn))
+                return nullptr;
+            share(double(i) / double(items.size()));
+        }
+        ResultRecord& r = (*sorted)[i] = records[std::size_t(items[i].second)];
+        if constexpr (std::is_same_v<Key, double>) {
+            if (keyToSortValue)
+                r.SortValue = items[i].first;
+        }
+    }
+    return sorted;
+}
+
+} // namespace
+
+std::shared_ptr<std::vector<ResultRecord>> SortedRecords(long mode, std::span<const ResultRecord> records, long count,
+                                                         const SortContext& context,
+                                                         const work::ProgressCallback& progress,
+                                                         const work::ContinueCallback& goOn)
+{
+    count = std::clamp<long>(count, 0, long(records.size()));
+    const std::span<const ResultRecord> filled = records.first(std::size_t(count));
+    // Keys take a tenth of the share, their order seven tenths, the copy the rest.
+    const auto part = [&progress](double from, double width) {
+        return [&progress, from, width](double share) {
+            if (progress)
+                progress(from + width * std::clamp(share, 0.0, 1.0));
+        };
+    };
+    const auto keyed = [&](auto key, auto less, bool keyToSortValue) -> std::shared_ptr<std::vector<ResultRecord>> {
+        using Key = decltype(key(filled.front()));
+        constexpr std::size_t kStretch = std::size_t(1) << 16;
+        Keyed<Key> items(filled.size());
+        for (std::size_t i = 0; i < filled.size(); ++i) {
+            if (i % kStretch == 0 && !work::GoOn(goOn))
+                return nullptr;
+            items[i] = {key(filled[i]), std::int32_t(i)};
+        }
+        part(0.0, 0.1)(1.0);
+        if (!StableOrder<Key>(items, less, part(0.1, 0.7), goOn))
+            return nullptr;
+        auto sorted = Gather<Key>(filled, items, keyToSortValue, part(0.8, 0.2), goOn);
+        if (sorted)
+            part(0.8, 0.2)(1.0);
+        return sorted;
+    };
+    const auto byDouble = [&](auto key, bool keyToSortValue = false) {
+        return keyed([key](const ResultRecord& r) { return double(key(r)); }, [](double a, double b) { return a < b; },
+                     keyToSortValue);
+    };
+    const auto copy = [&]() -> std::shared_ptr<std::vector<ResultRecord>> {
+        if (!work::GoOn(goOn))
+            return nullptr;
+        auto same = std::make_shared<std::vector<ResultRecord>>(filled.begin(), filled.end());
+        work::Report(progress, 1, 1);
+        return same;
+    };
+    if (count == 0)
+        return copy();
+    switch (mode) {
+    case sortmode::kUnsorted:
+        if (std::is_sorted(filled.begin(), filled.end(),
+                           [](const ResultRecord& a, const ResultRecord& b) { return a.Position < b.Position; }))
+            return copy();
+        return byDouble([](const ResultRecord& r) { return r.Position; });
+    case sortmode::kById:
+    case sortmode::kTargetModel:
+    case sortmode::kTapestry: return byDouble([](const ResultRecord& r) { return r.RecordId; });
+    case sortmode::kBinomialByTarget:
+    case sortmode::kByTarget: return byDouble([](const ResultRecord& r) { return r.Target; });
+    case sortmode::kByModel:
+    case sortmode::kByPredictedClass:
+        if (IsClassificationLike(context.Category))
+            return byDouble([](const ResultRecord& r) { return r.RawModel; });
+        return byDouble([](const ResultRecord& r) { return r.Value; });
+    case sortmode::kByProbability: return byDouble([](const ResultRecord& r) { return r.Probability; });
+    case sortmode::kByError:
+        return byDouble(
+            [&context](const ResultRecord& r) {
+                if (r.CalcError != 0)
+                    return 999999.0;
+                long outside = 0, undefined = 0;
+                const double error =
+                    engine::CalculateError(r.Target, r.Value, context.SelectionRange, context.Precision, outside,
+                                           undefined, context.FitnessFunction);
+                return undefined == 1 ? 99999.0 : error;
+            },
+            true);
+    case sortmode::kByMatch:
+        return byDouble(
+            [&context](const ResultRecord& r) {
+                const double predicted = context.Category == categories::kClassification
+                                             ? r.Value
+                                             : (r.RawModel < context.Threshold ? 0.0 : 1.0);
+                if (r.Target == context.NegativeTarget)
+                    return double(predicted == 0.0 ? matchcode::kTrueNegative : matchcode::kFalsePositive);
+                return double(predicted == 1.0 ? matchcode::kTruePositive : matchcode::kFalseNegative);
+            },
+            true);
+    case sortmode::kTargetAndModel:
+        return keyed([](const ResultRecord& r) { return std::pair<double, double>(r.Target, r.RawModel); },
+                     [](const std::pair<double, double>& a, const std::pair<double, double>& b) {
+                         return a.first < b.first || (a.first == b.first && a.second < b.second);
+                     },
+                     false);
+    default: return copy();
+    }
+}
+
+} // namespace ResultsControlHelper
 
 } // namespace results

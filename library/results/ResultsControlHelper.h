@@ -1,10 +1,12 @@
 #pragma once
+#include "interfaces/WorkProgress.h"
 #include "platform/engine/ResultRecords.h"
 
 #include <QLocale>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <span>
 #include <utility>
 #include <vector>
@@ -163,5 +165,38 @@ int FormatResultRow(const ResultRecord& record, const TableSettings& settings, b
 // The header line and the record lines of a results file (CR LF after every
 // line) for the first `count` records.
 QString ResultsText(std::span<const ResultRecord> records, long count, const TableSettings& settings);
+// The same text, telling the share of the records written and asking
+// whether to go on between them; false (the text then holds part of the
+// table) when `goOn` said no.
+bool ResultsText(std::span<const ResultRecord> records, long count, const TableSettings& settings, QString& text,
+                 const work::ProgressCallback& progress, const work::ContinueCallback& goOn);
+
+// What ordering the table needs of the run, read on the window's thread so
+// that the sort itself may run on another.
+struct SortContext {
+    long Category = 0;
+    long FitnessFunction = 0; // the run's own: the error sort's
+    double SelectionRange = 0;
+    double Precision = 0;
+    double NegativeTarget = 0; // the smallest training target: the match sort's
+    double Threshold = 0;      // rounding threshold of the current model
+
+    static SortContext FromRun(IRun* run);
+};
+
+namespace ResultsControlHelper {
+
+// The first `count` records in the order ComputeSortedResults gives them
+// for a sort mode (with the error or match codes of modes 8 and 9 in
+// SortValue), in a new array: the records themselves are left alone. The
+// order is worked out on the records' keys and positions, never on copies
+// of the records, in steps between which it tells the share done and asks
+// `goOn`: null when it said no.
+std::shared_ptr<std::vector<ResultRecord>> SortedRecords(long mode, std::span<const ResultRecord> records, long count,
+                                                         const SortContext& context,
+                                                         const work::ProgressCallback& progress = {},
+                                                         const work::ContinueCallback& goOn = {});
+
+} // namespace ResultsControlHelper
 
 } // namespace results

@@ -894,27 +894,44 @@ void ResultsPresenter::PrepareSorted() const
     }
 }
 
-void ResultsPresenter::DrawResults(bool& notDrawn, bool& hasErrors)
+bool ResultsPresenter::RunTableWork(const QString& caption, long records, const IResultsView::TableWork& work)
+{
+    return m_view ? m_view->RunTableWork(caption, records, work) : work({}, {});
+}
+
+bool ResultsPresenter::DrawResults(bool& notDrawn, bool& hasErrors)
 {
     notDrawn = true;
     if (!m_resultsDimensioned || !m_run)
-        return;
+        return true;
     if (Mode() != resultsmode::kTable) {
         // The charts draw themselves from the results (chart adapters).
         if (m_view)
             m_view->DrawCharts();
         notDrawn = false;
-        return;
+        return true;
     }
     const long n = std::clamp<long>(m_processedCount, 0, long(m_results->size()));
+    const long kind = DisplayKind();
     std::shared_ptr<std::vector<ResultRecord>> sorted;
-    if (DisplayKind() == sortmode::kUnsorted && n == long(m_results->size())) {
+    if (kind == sortmode::kUnsorted && n == long(m_results->size())) {
         // The records arrived in their own order: the grid reads them as
         // they are, without a copy.
         sorted = m_results;
     } else {
-        sorted = std::make_shared<std::vector<ResultRecord>>(m_results->begin(), m_results->begin() + n);
-        ResultsControlHelper::ComputeSortedResults(DisplayKind(), *sorted, m_run.get(), n);
+        // The sort reads the records and what it needs of the run as they
+        // are now; what is shown stays until it has ended.
+        const std::shared_ptr<const std::vector<ResultRecord>> records = m_results;
+        const SortContext context = SortContext::FromRun(m_run.get());
+        const bool done =
+            RunTableWork(QStringLiteral("Sorting the results..."), n,
+                         [&sorted, records, n, kind, context](const work::ProgressCallback& progress,
+                                                              const work::ContinueCallback& goOn) {
+                             sorted = ResultsControlHelper::SortedRecords(kind, *records, n, context, progress, goOn);
+                             return sorted != nullptr;
+                         });
+        if (!done || !sorted)
+            return false;
     }
     hasErrors = false;
     for (const ResultRecord& r : *sorted) {
@@ -929,6 +946,7 @@ void ResultsPresenter::DrawResults(bool& notDrawn, bool& hasErrors)
     if (m_view)
         m_view->ShowTable(source, ResultsControlHelper::GridHeaders(settings.Category, settings.FitnessFunction));
     notDrawn = false;
+    return true;
 }
 
 void ResultsPresenter::ChooseChartKind(long code)
@@ -942,17 +960,36 @@ void ResultsPresenter::ChooseChartKind(long code)
     PersistResults();
 }
 
-void ResultsPresenter::ShowResults()
+bool ResultsPresenter::ShowInOrder()
 {
     bool notDrawn = false;
     bool hasErrors = false;
-    Guarded([&] { DrawResults(notDrawn, hasErrors); });
+    bool drawn = true;
+    Guarded([&] { drawn = DrawResults(notDrawn, hasErrors); });
+    if (!drawn)
+        return false;
     m_hasErrors = hasErrors;
     if (hasErrors) {
         m_stats[1].Caption = kDashes;
         m_stats[2].Caption = kDashes;
     }
     Changed();
+    return true;
+}
+
+void ResultsPresenter::ShowResults()
+{
+    if (ShowInOrder())
+        return;
+    // The sort of results the table does not show yet was stopped: they
+    // show in their order of arrival.
+    std::vector<SortItem>& menu = SortMenuOfCategory();
+    for (SortItem& item : menu)
+        item.Checked = false;
+    if (!menu.empty())
+        menu.front().Checked = true;
+    if (!ShowInOrder())
+        Changed();
 }
 
 // Statistics and their storage --------------------------------------------
@@ -1346,10 +1383,18 @@ void ResultsPresenter::SortClicked(int index)
     std::vector<SortItem>& menu = SortMenuOfCategory();
     if (index < 0 || std::size_t(index) >= menu.size())
         return;
-    for (SortItem& item : menu)
+    std::vector<bool> before;
+    for (SortItem& item : menu) {
+        before.push_back(item.Checked);
         item.Checked = false;
+    }
     menu[std::size_t(index)].Checked = true;
-    ShowResults();
+    if (ShowInOrder())
+        return;
+    // Stopped: the table shows what it showed, and the menu says so.
+    for (std::size_t i = 0; i < menu.size(); ++i)
+        menu[i].Checked = before[i];
+    Changed();
 }
 
 long ResultsPresenter::DisplayKind() const
@@ -1387,9 +1432,64 @@ bool ResultsPresenter::SaveResults(const QString& path, QString& error) const
 
 void ResultsPresenter::CopyTable()
 {
-    if (m_view)
-        m_view->SetClipboardText(TableText());
+    PrepareSorted();
+    const std::shared_ptr<const std::vector<ResultRecord>> records = m_sorted;
+    const TableSettings settings = TableSettings::FromRun(m_run.get());
+    QString text;
+    const bool formed = RunTableWork(
+        QStringLiteral("Copying the results..."), long(records->size()),
+        [&text, records, settings](const work::ProgressCallback& progress, const work::ContinueCallback& goOn) {
+            return ResultsText(*records, long(records->size()), settings, text, progress, goOn);
+        });
+    if (formed && m_view)
+        m_view->SetClipboardText(text);
 }
+
+namespace {
+
+// The fields of the table's lines that a column copy takes: `first`, then
+// `second` after a tab (-1: none); with `rest` the line from field `first`
+// on. Between stretches of lines it tells the share done (of the second
+// half: the table's text is the first) and asks whether to go on.
+bool CutColumns(const QString& table, int first, int second, bool rest, QString& out,
+                const work::ProgressCallback& progress, const work::ContinueCallback& goOn)
+{
+    constexpr qsizetype kStretch = 8192;
+    QStringList lines = table.split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    const auto field = [&](const QString& line, int k) -> QString {
+        if (rest && k == first) {
+            qsizetype at = -1;
+            for (int t = 0; t < k; ++t) {
+                at = line.indexOf(QLatin1Char('\t'), at + 1);
+                if (at < 0)
+                    return {};
+            }
+            return line.mid(at + 1);
+        }
+        return line.section(QLatin1Char('\t'), k, k);
+    };
+    out.clear();
+    out.reserve(table.size() / 2);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i % kStretch == 0) {
+            if (!work::GoOn(goOn))
+                return false;
+            work::Report(progress, 0.5 * double(lines.size() + i), double(lines.size()));
+        }
+        if (i)
+            out += QStringLiteral("\r\n");
+        out += field(lines[i], first);
+        if (second >= 0) {
+            out += QLatin1Char('\t');
+            out += field(lines[i], second);
+        }
+    }
+    return true;
+}
+
+} // namespace
 
 bool ResultsPresenter::CopyColumns(const QString& command)
 {
@@ -1423,27 +1523,23 @@ bool ResultsPresenter::CopyColumns(const QString& command)
     else
         return false;
     // The same text as the results table in the grid's order, cut in memory.
-    QStringList lines = TableText().split(QStringLiteral("\r\n"));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    const auto field = [&](const QString& line, int k) -> QString {
-        if (rest && k == first) {
-            qsizetype at = -1;
-            for (int t = 0; t < k; ++t) {
-                at = line.indexOf(QLatin1Char('\t'), at + 1);
-                if (at < 0)
-                    return {};
-            }
-            return line.mid(at + 1);
-        }
-        return line.section(QLatin1Char('\t'), k, k);
-    };
-    QStringList out;
-    out.reserve(lines.size());
-    for (const QString& line : lines)
-        out << (second < 0 ? field(line, first) : field(line, first) + QLatin1Char('\t') + field(line, second));
-    if (m_view)
-        m_view->SetClipboardText(out.join(QStringLiteral("\r\n")));
+    PrepareSorted();
+    const std::shared_ptr<const std::vector<ResultRecord>> records = m_sorted;
+    const TableSettings settings = TableSettings::FromRun(m_run.get());
+    QString text;
+    const bool formed =
+        RunTableWork(QStringLiteral("Copying the results..."), long(records->size()),
+                     [&](const work::ProgressCallback& progress, const work::ContinueCallback& goOn) {
+                         const auto half = [&progress](double share) {
+                             if (progress)
+                                 progress(0.5 * share);
+                         };
+                         QString table;
+                         return ResultsText(*records, long(records->size()), settings, table, half, goOn)
+                                && CutColumns(table, first, second, rest, text, progress, goOn);
+                     });
+    if (formed && m_view)
+        m_view->SetClipboardText(text);
     return true;
 }
 

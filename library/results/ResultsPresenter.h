@@ -93,6 +93,18 @@ public:
     {
         work([this](long processed) { UpdateWait(processed); }, [this] { return WaitContinue(); });
     }
+    // Work on the table's records (ordering them, forming the text of a
+    // copy): it tells the share done, asks whether to go on and answers
+    // false when it stopped. It touches nothing the window's thread uses
+    // meanwhile, so the widget runs the work of many records off the
+    // window's thread behind the wait form, whose Cancel says no; by
+    // default it runs here.
+    using TableWork = std::function<bool(const work::ProgressCallback& progress, const work::ContinueCallback& goOn)>;
+    virtual bool RunTableWork(const QString& caption, long records, const TableWork& work)
+    {
+        (void)caption, (void)records;
+        return work({}, {});
+    }
 };
 
 // One statistics label of the panel: its caption and its binding to the
@@ -181,6 +193,9 @@ public:
     void CalcUpdateScreen(long recordId, double target, double value, double rawModel, long calcError,
                           long& keepGoing) override;
     void CalcEnd(std::span<const double> statistics) override;
+    // Draws the results in the table (in the order of the sort menu) or the
+    // charts. A sort the user stopped leaves the results in their order of
+    // arrival, "Show Unsorted" checked.
     void ShowResults();
     void StoreModelValues();
     void ReadRecordCount();
@@ -191,6 +206,9 @@ public:
     long ProcessedCount() const { return m_processedCount; }
     long ProgressStep() const { return m_progressStep; }
     const std::vector<ResultRecord>& Results() const { return *m_results; }
+    // The same records, held: work off the window's thread reads them while
+    // a new test may replace the presenter's.
+    std::shared_ptr<const std::vector<ResultRecord>> HeldResults() const { return m_results; }
     const std::vector<ResultRecord>& SortedResults() const;
     const std::vector<double>& Statistics() const { return m_statistics; }
     bool HasErrors() const { return m_hasErrors; }
@@ -235,6 +253,8 @@ public:
     // Grid events and sorting ---------------------------------------------
     // The sort menu of the category as the grid's right-click shows it.
     std::vector<SortItem>& OpenSortMenu();
+    // Orders the table by the menu's entry; a sort the user stopped leaves
+    // the table and the menu as they were.
     void SortClicked(int index);
     long DisplayKind() const;
     bool CommandsEnabled() const { return m_commandsEnabled; }
@@ -242,6 +262,9 @@ public:
     // Files, clipboard, copies ---------------------------------------------
     // The results table in the grid's order (the "Copy Table" text).
     QString TableText() const;
+    // "Copy Table": the table's text formed through the view's table work,
+    // then put on the clipboard; nothing is copied when the user stopped it.
+    // The column copies below go the same way.
     // The results file text: arrival order.
     QString FileText() const;
     // Writes the results file through a temporary file in the same folder,
@@ -286,7 +309,12 @@ private:
     void SetBindingPrefix(const QString& prefix);
     void DisableCommands();
     void EnableCommands();
-    void DrawResults(bool& notDrawn, bool& hasErrors);
+    // False when the user stopped the table's sort: nothing was drawn.
+    bool DrawResults(bool& notDrawn, bool& hasErrors);
+    // ShowResults without the fallback: false when the sort was stopped.
+    bool ShowInOrder();
+    // Table work through the view (here without one); false when stopped.
+    bool RunTableWork(const QString& caption, long records, const IResultsView::TableWork& work);
     void SetAllStats(const QString& caption);
     void UpdateConfusionCells();
     void Raise(int event, QVariantList arguments = {});

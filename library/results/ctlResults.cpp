@@ -599,6 +599,20 @@ void ctlResults::RunTest(const TestWork& work)
         });
 }
 
+bool ctlResults::RunTableWork(const QString& caption, long records, const TableWork& work)
+{
+    if (records < kTableWorkBehindWait)
+        return work({}, {});
+    bool cancelled = false;
+    const long done = foundation::WaitHelpers::RunBehindWait(
+        QStringLiteral("Results"), caption, this,
+        [&work](const std::function<void(double)>& progress, const std::function<bool()>& goOn) {
+            return work(progress, goOn) ? 1L : 0L;
+        },
+        cancelled, Qt::ApplicationModal);
+    return done == 1;
+}
+
 void ctlResults::PromptInfo(const QString& message) { foundation::UserPromptLib::PromptInfo(message); }
 
 void ctlResults::Raise(int event, QVariantList& arguments)

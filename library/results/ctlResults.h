@@ -121,6 +121,10 @@ public:
     bool WaitContinue() override;
     void EndWait() override;
     void RunTest(const TestWork& work) override;
+    // Work on a table of at least kTableWorkBehindWait records runs off the
+    // window's thread behind the application-modal wait form; less at once.
+    bool RunTableWork(const QString& caption, long records, const TableWork& work) override;
+    static constexpr long kTableWorkBehindWait = 50000;
     void PromptInfo(const QString& message) override;
     void Raise(int event, QVariantList& arguments) override;
     void ShowTable(const std::shared_ptr<const ResultsGridSource>& source, const QStringList& headers) override;
@@ -196,6 +200,10 @@ private:
     void BuildChartMenus();
     void FillChartList();
     bool DrawChart();
+    // The first `count` results in the order of a chart kind, sorted as
+    // table work; stopped, in their order of arrival.
+    std::shared_ptr<const std::vector<ResultRecord>>
+    ChartOrder(long kind, const std::shared_ptr<const std::vector<ResultRecord>>& results, long count);
     bool DrawChartFit(const ResultsCharts::ChartPlan& plan);
     void DrawCurveFit(const std::vector<ResultRecord>& records, long first, long last, bool binomial);
     bool DrawScatterFamily(const ResultsCharts::ChartPlan& plan);
@@ -275,8 +283,9 @@ private:
     std::unique_ptr<chartsui::StackedDistrAdapter> m_stackedChart;
     std::unique_ptr<chartsui::RocRunChart> m_rocChart;
     std::unique_ptr<chartsui::ClScatterPlotAdapter> m_classScatterChart;
-    // The records of the fit chart in the chart's order.
-    std::vector<ResultRecord> m_chartResults;
+    // The records of the fit chart in the chart's order: the presenter's
+    // own when they are in it already.
+    std::shared_ptr<const std::vector<ResultRecord>> m_chartResults;
     ResultsCharts::Page m_chartPage;
     long m_listCategory = -1;
     long m_drawnDataSet = 0;

@@ -425,6 +425,29 @@ bool ctlResults::DrawChart()
     return ok;
 }
 
+std::shared_ptr<const std::vector<ResultRecord>>
+ctlResults::ChartOrder(long kind, const std::shared_ptr<const std::vector<ResultRecord>>& results, long count)
+{
+    const bool whole = count == long(results->size());
+    if (kind == sortmode::kUnsorted && whole
+        && std::is_sorted(results->begin(), results->end(),
+                          [](const ResultRecord& a, const ResultRecord& b) { return a.Position < b.Position; }))
+        return results;
+    std::shared_ptr<std::vector<ResultRecord>> sorted;
+    const SortContext context = SortContext::FromRun(m_presenter->Run());
+    if (RunTableWork(QStringLiteral("Sorting the results..."), count,
+                     [&sorted, results, kind, count, context](const work::ProgressCallback& progress,
+                                                              const work::ContinueCallback& goOn) {
+                         sorted = ResultsControlHelper::SortedRecords(kind, *results, count, context, progress, goOn);
+                         return sorted != nullptr;
+                     }))
+        return sorted;
+    // Stopped: the chart draws the records as they came.
+    if (whole)
+        return results;
+    return std::make_shared<const std::vector<ResultRecord>>(results->begin(), results->begin() + count);
+}
+
 bool ctlResults::DrawChartFit(const ResultsCharts::ChartPlan& plan)
 {
     return Quietly("Varnholt_ctlResults_DrawChartFit", [&] {
@@ -433,16 +456,15 @@ bool ctlResults::DrawChartFit(const ResultsCharts::ChartPlan& plan)
             m_curveChart->Init(m_curve);
         }
         const long kind = m_presenter->DisplayKind();
-        const auto& results = m_presenter->Results();
-        const long n = std::clamp<long>(m_presenter->ProcessedCount(), 0, long(results.size()));
-        m_chartResults.assign(results.begin(), results.begin() + n);
-        ResultsControlHelper::ComputeSortedResults(kind, m_chartResults, m_presenter->Run(), n);
+        const std::shared_ptr<const std::vector<ResultRecord>> results = m_presenter->HeldResults();
+        const long n = std::clamp<long>(m_presenter->ProcessedCount(), 0, long(results->size()));
+        m_chartResults = ChartOrder(kind, results, n);
         m_chartPage = CurrentPage(n);
         if (plan.MarkersOn)
             MenuItem(QStringLiteral("mnuShowMarkers"))->setChecked(true);
         if (plan.Template != ResultsCharts::kKeepTemplate)
             m_curveChart->SetProperty(QStringLiteral("TemplateToLoad"), plan.Template);
-        DrawCurveFit(m_chartResults, m_chartPage.First, m_chartPage.Last, plan.Binomial);
+        DrawCurveFit(*m_chartResults, m_chartPage.First, m_chartPage.Last, plan.Binomial);
         ApplyOptions(plan.Options);
     });
 }
@@ -915,8 +937,8 @@ void ctlResults::CopyCharts()
 
 void ctlResults::CopyChartData()
 {
-    if (m_curve->isVisible() && m_curveChart) {
-        SetClipboardText(ResultsCharts::FitDataText(m_chartResults, m_chartPage, ChartCategory(),
+    if (m_curve->isVisible() && m_curveChart && m_chartResults) {
+        SetClipboardText(ResultsCharts::FitDataText(*m_chartResults, m_chartPage, ChartCategory(),
                                                     Checked("mnuPlotProbabilitiy1"),
                                                     m_resultsToShow->currentData().toLongLong()));
     }

@@ -93,14 +93,15 @@ public:
     }
 
     long TimeSeriesPredictionInit(const std::string& runPath, long count, const std::string& runFilePath,
-                                  std::span<const int> chromosome, std::span<const double> constants) override
+                                  std::span<const int> chromosome, std::span<const double> constants,
+                                  const work::ContinueCallback& goOn) override
     {
-        return engine::TimeSeriesPredictionInit(runPath, count, runFilePath, chromosome, constants);
+        return engine::TimeSeriesPredictionInit(runPath, count, runFilePath, chromosome, constants, goOn);
     }
-    long TimeSeriesPrediction(long embeddingDimension, long count, std::span<double> values,
-                              std::span<int> flags) override
+    long TimeSeriesPrediction(long embeddingDimension, long count, std::span<double> values, std::span<int> flags,
+                              const work::ContinueCallback& goOn) override
     {
-        return engine::TimeSeriesPrediction(embeddingDimension, count, values, flags);
+        return engine::TimeSeriesPrediction(embeddingDimension, count, values, flags, goOn);
     }
 };
 

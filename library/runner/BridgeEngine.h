@@ -75,10 +75,13 @@ public:
     virtual void CalculateUpDownsTesting(std::span<const double> targets, std::span<const double> outputs, long count,
                                          double& accuracy, double& error, double& hits, double& errors) = 0;
 
+    // The prediction asks `goOn` (may be empty) while Init reads the records
+    // and while Prediction evaluates; a no ends either, answering non-zero.
     virtual long TimeSeriesPredictionInit(const std::string& runPath, long count, const std::string& runFilePath,
-                                          std::span<const int> chromosome, std::span<const double> constants) = 0;
+                                          std::span<const int> chromosome, std::span<const double> constants,
+                                          const work::ContinueCallback& goOn) = 0;
     virtual long TimeSeriesPrediction(long embeddingDimension, long count, std::span<double> values,
-                                      std::span<int> flags) = 0;
+                                      std::span<int> flags, const work::ContinueCallback& goOn) = 0;
 };
 
 // The engine the bridge modules call: the evolution engine unless a test has

@@ -317,7 +317,7 @@ bool DLLcomm::CalculateCharts(long dataSet, long engineKind, const EngineRunner&
     return true;
 }
 
-long DLLcomm::TestBestModel(long dataSet, long engineKind)
+long DLLcomm::TestBestModel(long dataSet, long engineKind, const EngineRunner& runner)
 {
     TestScope scope("DLLcomm::TestBestModel");
     BridgeState& s = State();
@@ -345,7 +345,9 @@ long DLLcomm::TestBestModel(long dataSet, long engineKind)
         history->TestEnd(s.Statistics);
     } else if (s.Panel.TimeSeries) {
         ITimeSeriesTestingSink* series = s.Panel.TimeSeries;
-        result = RunTest(dataset::kTraining, engineKind);
+        result = RunTest(dataset::kTraining, engineKind, runner);
+        if (result == runresult::kStopped)
+            return result;
         series->CalcEnd(s.Statistics);
     }
     SaveRun(s.Run, InterfaceHelpers::SaveBeforeEngine);

@@ -79,7 +79,11 @@ public:
     static bool CalculateCharts(long dataSet, long engineKind, const EngineRunner& runner = {});
     // Tests the current model for a bound History or Time-series results
     // panel and saves the run; answers the engine's result (0 success).
-    static long TestBestModel(long dataSet, long engineKind);
+    // With a runner, the Time-series panel's test goes through it as
+    // CalculateCharts' does; stopped while the records were read, it
+    // answers runresult::kStopped, the panel gets no CalcEnd and the run is
+    // not saved.
+    static long TestBestModel(long dataSet, long engineKind, const EngineRunner& runner = {});
     // The shared test step over the loaded program; the engine's result
     // (runresult::kStopped, without a CalcEnd, when stopped while reading).
     static long RunTest(long dataSet, long engineKind, const EngineRunner& runner = {});

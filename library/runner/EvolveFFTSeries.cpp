@@ -40,22 +40,48 @@ std::shared_ptr<IModel> CurrentModel(IRun* run)
 
 } // namespace
 
-bool EvolveFFTSeries::PredictTimeSeries(IRun* run, long count, std::vector<double>& values, std::vector<int>& flags)
+EvolveFFTSeries::Prediction EvolveFFTSeries::PreparePrediction(IRun* run, long count)
 {
     auto model = CurrentModel(run);
-    const std::vector<int> chromosome = model->Chromosome();
-    const long kind = run->EngineKind();
-    const long n = count + ParamLong(run, keys::kTrainSamples);
-    const long embedding = ParamLong(run, keys::kTsEmbeddDim);
+    Prediction p;
+    p.Chromosome = model->Chromosome();
+    // Kind 0 predicts without constants, every other kind with the model's.
+    if (run->EngineKind() != enginekind::kPlain)
+        p.Constants = model->Constants();
+    p.Path = run->Path().toStdString();
+    p.Embedding = ParamLong(run, keys::kTsEmbeddDim);
+    p.Count = count;
+    p.Records = ParamLong(run, keys::kTrainSamples);
+    return p;
+}
+
+bool EvolveFFTSeries::Predict(const Prediction& p, std::vector<double>& values, std::vector<int>& flags,
+                              const work::ContinueCallback& goOn, const work::ProgressCallback& progress)
+{
+    const long n = p.Count + p.Records;
     values.assign(static_cast<std::size_t>(std::max(0L, n)), 0.0);
     flags.assign(static_cast<std::size_t>(std::max(0L, n)), 0);
-    // Kind 0 predicts without constants, every other kind with the model's.
-    const std::vector<double> constants = kind == enginekind::kPlain ? std::vector<double>() : model->Constants();
-    const std::string path = run->Path().toStdString();
     IBridgeEngine& engine = BridgeEngine::Default();
-    if (engine.TimeSeriesPredictionInit(path, count, path, chromosome, constants) != 0)
+    if (!work::GoOn(goOn)
+        || engine.TimeSeriesPredictionInit(p.Path, p.Count, p.Path, p.Chromosome, p.Constants, goOn) != 0)
         return false;
-    return engine.TimeSeriesPrediction(embedding, count, values, flags) == 0;
+    // The evaluation asks before each block of values: its questions count
+    // the share done.
+    constexpr double kBlock = 1024;
+    double asked = 0;
+    const work::ContinueCallback counted = [&] {
+        work::Report(progress, asked++ * kBlock, static_cast<double>(std::max(1L, n)));
+        return work::GoOn(goOn);
+    };
+    const bool predicted = engine.TimeSeriesPrediction(p.Embedding, p.Count, values, flags, counted) == 0;
+    if (predicted)
+        work::Report(progress, 1, 1);
+    return predicted && work::GoOn(goOn);
+}
+
+bool EvolveFFTSeries::PredictTimeSeries(IRun* run, long count, std::vector<double>& values, std::vector<int>& flags)
+{
+    return Predict(PreparePrediction(run, count), values, flags);
 }
 
 bool EvolveFFTSeries::TestTimeSeries(IRun* run, double& fitness, double& rSquare, double& maxFitness, double& failures,
@@ -65,6 +91,16 @@ bool EvolveFFTSeries::TestTimeSeries(IRun* run, double& fitness, double& rSquare
     std::vector<double> values;
     std::vector<int> flags;
     if (b <= 0 || !PredictTimeSeries(run, b, values, flags))
+        return false;
+    return ScoreTimeSeriesTest(run, values, flags, fitness, rSquare, maxFitness, failures, statistics);
+}
+
+bool EvolveFFTSeries::ScoreTimeSeriesTest(IRun* run, const std::vector<double>& values, const std::vector<int>& flags,
+                                          double& fitness, double& rSquare, double& maxFitness, double& failures,
+                                          std::span<double> statistics)
+{
+    const long b = ParamLong(run, keys::kTsTestSamples);
+    if (b <= 0 || values.size() != flags.size())
         return false;
     try {
         const long last = static_cast<long>(values.size()) - 1;

@@ -1,5 +1,8 @@
 #pragma once
+#include "interfaces/WorkProgress.h"
+
 #include <span>
+#include <string>
 #include <vector>
 
 class IRun;
@@ -20,6 +23,25 @@ public:
     // not be computed), the predictions last. True when the engine predicted.
     static bool PredictTimeSeries(IRun* run, long count, std::vector<double>& values, std::vector<int>& flags);
 
+    // What a prediction takes of the run, read on the window's thread: the
+    // prediction itself (Predict) then reads the working file and nothing
+    // else of the run, so it may run on another thread.
+    struct Prediction {
+        std::string Path;
+        std::vector<int> Chromosome;
+        std::vector<double> Constants;
+        long Embedding = 0;
+        long Count = 0;   // values asked for past the training samples
+        long Records = 0; // the training samples
+    };
+    // Raises MrvnError when the run has no current model.
+    static Prediction PreparePrediction(IRun* run, long count);
+    // Predicts as PredictTimeSeries does, asking `goOn` while the records
+    // are read and while the model is evaluated: a no ends it, false. Tells
+    // the share of the evaluation done through `progress` (may be empty).
+    static bool Predict(const Prediction& prediction, std::vector<double>& values, std::vector<int>& flags,
+                        const work::ContinueCallback& goOn = {}, const work::ProgressCallback& progress = {});
+
     // Predicts the run's testing samples and scores them: true with the
     // testing fitness, R-square, maximum fitness and the number of failed
     // predictions, the statistics completed by the fitness calculation and
@@ -29,6 +51,11 @@ public:
     // `statistics`.
     static bool TestTimeSeries(IRun* run, double& fitness, double& rSquare, double& maxFitness, double& failures,
                                std::span<double> statistics);
+    // The scoring part of TestTimeSeries: the values and flags that
+    // PredictTimeSeries gave for the run's testing samples, scored.
+    static bool ScoreTimeSeriesTest(IRun* run, const std::vector<double>& values, const std::vector<int>& flags,
+                                    double& fitness, double& rSquare, double& maxFitness, double& failures,
+                                    std::span<double> statistics);
 };
 
 } // namespace runner

@@ -143,7 +143,14 @@ struct EngineArguments {
     long TimeoutMs = kDefaultCustomTimeoutMs;
 };
 
-EngineArguments Gather(IRun* run, long mode)
+// The training data's share of the arguments (GetTrainingScaledTotals and
+// GetTrainingPredictorValues), from the data set alone.
+std::vector<double> TrainingScaledTotals(const IDataSet& training);
+std::vector<double> TrainingPredictorValues(const IDataSet& training, long predictor);
+
+// Without `trainingData` the training data's share stays empty, for the
+// caller to fill in from the data set.
+EngineArguments Gather(IRun* run, long mode, bool trainingData = true)
 {
     EngineArguments a;
     a.Code = Param(run, keys::kCustomFitnessFunction, QString()).toString().toStdString();
@@ -159,8 +166,12 @@ EngineArguments Gather(IRun* run, long mode)
     a.MaxProgramSize = static_cast<long>(maxSize);
     a.Genes = model->Genes();
     if (mode == fitnessmode::kTraining) {
-        a.ScaledTotals = FitnessFunctionHelpers::GetTrainingScaledTotals(run);
-        a.PredictorValues = FitnessFunctionHelpers::GetTrainingPredictorValues(run, a.Predictor);
+        if (a.Predictor < 0)
+            throw MrvnError(9, kSource, "Subscript out of range");
+        if (trainingData) {
+            a.ScaledTotals = FitnessFunctionHelpers::GetTrainingScaledTotals(run);
+            a.PredictorValues = FitnessFunctionHelpers::GetTrainingPredictorValues(run, a.Predictor);
+        }
     } else {
         const auto table = FitnessFunctionHelpers::BuildTestingWindows(run);
         a.ScaledTotals = FitnessFunctionHelpers::GetTestingScaledTotals(table);
@@ -315,14 +326,33 @@ FitnessFunctionHelpers::WindowsTable FitnessFunctionHelpers::BuildTestingWindows
     return table;
 }
 
+namespace {
+
+std::vector<double> TrainingScaledTotals(const IDataSet& training)
+{
+    std::vector<double> sums(static_cast<std::size_t>(std::max(0, training.Rows())));
+    const int terminals = training.TerminalCount();
+    for (int i = 0; i < training.Rows(); ++i)
+        for (int k = 0; k < terminals; ++k)
+            sums[static_cast<std::size_t>(i)] += training.GetItem(k, i);
+    return ScaledTotals(sums);
+}
+
+std::vector<double> TrainingPredictorValues(const IDataSet& training, long predictor)
+{
+    if (predictor < 0)
+        throw MrvnError(9, kSource, "Subscript out of range");
+    std::vector<double> values(static_cast<std::size_t>(std::max(0, training.Rows())));
+    for (int i = 0; i < training.Rows(); ++i)
+        values[static_cast<std::size_t>(i)] = training.GetItem(static_cast<int>(predictor), i);
+    return values;
+}
+
+} // namespace
+
 std::vector<double> FitnessFunctionHelpers::GetTrainingScaledTotals(IRun* run)
 {
-    auto training = TrainingSet(run);
-    std::vector<double> sums(static_cast<std::size_t>(std::max(0, training->Rows())));
-    for (int i = 0; i < training->Rows(); ++i)
-        for (int k = 0; k < training->TerminalCount(); ++k)
-            sums[static_cast<std::size_t>(i)] += training->GetItem(k, i);
-    return ScaledTotals(sums);
+    return TrainingScaledTotals(*TrainingSet(run));
 }
 
 std::vector<double> FitnessFunctionHelpers::GetTestingScaledTotals(const WindowsTable& table)
@@ -340,13 +370,7 @@ std::vector<double> FitnessFunctionHelpers::GetTestingScaledTotals(const Windows
 
 std::vector<double> FitnessFunctionHelpers::GetTrainingPredictorValues(IRun* run, long predictor)
 {
-    auto training = TrainingSet(run);
-    if (predictor < 0)
-        throw MrvnError(9, kSource, "Subscript out of range");
-    std::vector<double> values(static_cast<std::size_t>(std::max(0, training->Rows())));
-    for (int i = 0; i < training->Rows(); ++i)
-        values[static_cast<std::size_t>(i)] = training->GetItem(static_cast<int>(predictor), i);
-    return values;
+    return TrainingPredictorValues(*TrainingSet(run), predictor);
 }
 
 std::vector<double> FitnessFunctionHelpers::GetTestingPredictorValues(const WindowsTable& table, long predictor)
@@ -363,12 +387,41 @@ std::vector<double> FitnessFunctionHelpers::GetTestingPredictorValues(const Wind
 
 long FitnessFunctionHelpers::GetFitnessFunctionId(IRun* run) { return ParamLong(run, keys::kErrorType); }
 
+struct FitnessFunctionHelpers::PreparedFitness {
+    EngineArguments Arguments;
+    // The training data whose share of the arguments the calculation works
+    // out (read only); none when the arguments hold it.
+    std::shared_ptr<const IDataSet> Training;
+};
+
 bool FitnessFunctionHelpers::CalculateModelFitness(IRun* run, long mode, long count, std::span<const double> targets,
                                                    std::span<const double> outputs, std::span<const int> mask,
                                                    std::span<double> statistics)
 {
-    const EngineArguments a = Gather(run, mode);
-    if (CallEngine(a, {}, count, targets, outputs, mask, statistics) != 0)
+    return CalculateModelFitness(*PrepareModelFitness(run, mode), count, targets, outputs, mask, statistics);
+}
+
+std::shared_ptr<const FitnessFunctionHelpers::PreparedFitness> FitnessFunctionHelpers::PrepareModelFitness(IRun* run,
+                                                                                                           long mode)
+{
+    if (mode != fitnessmode::kTraining)
+        return std::make_shared<const PreparedFitness>(PreparedFitness{Gather(run, mode), nullptr});
+    return std::make_shared<const PreparedFitness>(PreparedFitness{Gather(run, mode, false), TrainingSet(run)});
+}
+
+bool FitnessFunctionHelpers::CalculateModelFitness(const PreparedFitness& prepared, long count,
+                                                   std::span<const double> targets, std::span<const double> outputs,
+                                                   std::span<const int> mask, std::span<double> statistics)
+{
+    const EngineArguments* arguments = &prepared.Arguments;
+    EngineArguments completed;
+    if (prepared.Training) {
+        completed = prepared.Arguments;
+        completed.ScaledTotals = TrainingScaledTotals(*prepared.Training);
+        completed.PredictorValues = TrainingPredictorValues(*prepared.Training, completed.Predictor);
+        arguments = &completed;
+    }
+    if (CallEngine(*arguments, {}, count, targets, outputs, mask, statistics) != 0)
         return false;
     SetStatistic(statistics, statid::kRSquare, StatsCalculations::CalculateRSquare(count, targets, outputs));
     return true;

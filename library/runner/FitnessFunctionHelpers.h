@@ -5,6 +5,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -39,6 +40,14 @@ public:
     // it: the statistics are then complete, R-square included. Errors of the
     // settings and data are raised (MrvnError).
     static bool CalculateModelFitness(IRun* run, long mode, long count, std::span<const double> targets,
+                                      std::span<const double> outputs, std::span<const int> mask,
+                                      std::span<double> statistics);
+    // The same in two steps: PrepareModelFitness reads what the engine needs
+    // of the run (on the run's thread; raises as the above); the calculation
+    // then touches nothing of the run and may run on another thread.
+    struct PreparedFitness;
+    static std::shared_ptr<const PreparedFitness> PrepareModelFitness(IRun* run, long mode);
+    static bool CalculateModelFitness(const PreparedFitness& prepared, long count, std::span<const double> targets,
                                       std::span<const double> outputs, std::span<const int> mask,
                                       std::span<double> statistics);
     // The same for the testing points of a time-series run, with the up/down

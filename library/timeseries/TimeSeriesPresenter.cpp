@@ -23,6 +23,7 @@
 #include "library/runner/EvolveFFTSeries.h"
 #include "library/runner/FitnessFunctionHelpers.h"
 #include "library/runner/ModelTestingHelper.h"
+#include "library/runner/RunControlHelpers.h"
 #include "platform/automation/NumberText.h"
 #include "platform/charts/ChartControl.h"
 #include "platform/controls/MRVNFlexGrid.h"
@@ -36,7 +37,9 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
 
 namespace timeseries {
 
@@ -60,6 +63,38 @@ constexpr int kFitness = 1, kRSquare = 2, kMaxFitness = 3, kCalcErrors = 4, kOut
 constexpr long kFormatWhole = 28, kFormatPlain = 27, kFormatNumber = 29;
 
 double At(std::span<const double> values, std::size_t i) { return i < values.size() ? values[i] : 0.0; }
+
+// The training figures of prediction mode worked out from the values the
+// prediction gave, touching nothing of the run but the training data read.
+void WorkOutTrainingFigures(TrainingFigures& f, const IDataSet& training, long trainingSamples,
+                            const std::vector<double>& values, const std::vector<int>& flags,
+                            const engine::FitnessSettings& settings,
+                            const runner::FitnessFunctionHelpers::PreparedFitness* fitness,
+                            const std::exception_ptr& notPrepared)
+{
+    f.Computed = true;
+    f.Count = std::min<long>(trainingSamples, training.Rows());
+    f.Errors = std::count(flags.begin(), flags.begin() + std::min<std::ptrdiff_t>(f.Count, flags.size()), 0);
+    if (f.Errors >= 1)
+        return;
+    std::vector<double> targets(static_cast<std::size_t>(std::max(0L, f.Count)));
+    const int target = training.TerminalCount();
+    for (long i = 0; i < f.Count; ++i)
+        targets[static_cast<std::size_t>(i)] = training.GetItem(target, static_cast<int>(i));
+    f.Statistics.assign(kStatCount, 0.0);
+    if (engine::CalculateStats(f.Count, targets, values, f.Statistics, settings) != 0)
+        return;
+    if (notPrepared || !fitness) {
+        f.Error = notPrepared;
+        return;
+    }
+    try {
+        f.Valid = runner::FitnessFunctionHelpers::CalculateModelFitness(*fitness, f.Count, targets, values, flags,
+                                                                        f.Statistics);
+    } catch (...) {
+        f.Error = std::current_exception();
+    }
+}
 
 bool IsWholeNumberText(const QString& text, double& value)
 {
@@ -379,8 +414,8 @@ void TimeSeriesPresenter::Predict()
     m_busy = true;
     Guard("Varnholt_ctlTimeSeriesRes_cmdPredict_Click", [&] {
         ResetMaxChartPoints();
-        RefreshResults();
-        m_run->SetChanged(true);
+        if (RefreshResults())
+            m_run->SetChanged(true);
     });
     m_busy = false;
     Changed();
@@ -392,8 +427,8 @@ void TimeSeriesPresenter::RefreshClicked()
         return;
     m_busy = true;
     Guard("Varnholt_ctlTimeSeriesRes_cmdRefresh_Click", [&] {
-        RefreshResults();
-        m_run->SetChanged(true);
+        if (RefreshResults())
+            m_run->SetChanged(true);
     });
     m_busy = false;
     Changed();
@@ -412,8 +447,8 @@ void TimeSeriesPresenter::SelectEntry(int index)
         ShowCalcErrors();
         m_scroll.Minimum = TimeSeriesWindow::ScrollMinimumForEntry(ResultsToShow(), KnownRecords());
         ResetMaxChartPoints();
-        RefreshResults();
-        SaveResultsSettings();
+        if (RefreshResults())
+            SaveResultsSettings();
     });
     m_busy = false;
     Changed();
@@ -473,51 +508,60 @@ void TimeSeriesPresenter::ReadSeriesSettings()
     m_delayTime = RunHelper::GetParam(QLatin1String(keys::kTsDelayTime), run, 0).toLongLong();
 }
 
-void TimeSeriesPresenter::RefreshResults()
+bool TimeSeriesPresenter::RefreshResults()
 {
     if (!m_run)
-        return;
+        return true;
     const bool testing = TestingMode();
     IRun* run = m_run.get();
     const long entry = ResultsToShow();
+    m_stoppedText.clear();
     m_trainingSamples =
         RunHelper::GetParam(QLatin1String(testing ? keys::kTsTestSamples : keys::kTrainSamples), run, 0).toLongLong();
     if (m_trainingSamples > 0) {
         ReadSeriesSettings();
-        long n = 0;
-        if (!testing) {
-            n = Predictions();
-        } else {
-            n = TimeSeriesHelpers::GetTestPredictions(run);
-            if (entry == tsentry::kTesting) {
-                // The model's testing statistics: markers when the test
-                // cannot be made, never a fitness of 0.
-                double fitness = kNotComputed, rSquare = kNotComputed, maxFitness = kNotComputed, errors = 0;
-                std::vector<double> statistics(kStatCount, 0.0);
-                bool tested = false;
-                try {
-                    tested =
-                        runner::EvolveFFTSeries::TestTimeSeries(run, fitness, rSquare, maxFitness, errors, statistics);
-                } catch (const std::exception&) {
-                    tested = false;
-                }
-                if (auto model = CurrentModel()) {
-                    if (!tested || errors != 0) {
-                        model->SetTestingFitness(kNotComputed);
-                        model->SetTestingRSquare(kNotComputed);
-                        model->SetTestingMaxFitness(tested ? maxFitness : kNotComputed);
-                    } else {
-                        model->SetTestingMaxFitness(maxFitness);
-                        model->SetTestingFitness(fitness);
-                        model->SetTestingRSquare(rSquare);
-                    }
-                }
-            }
-        }
+        const long n = testing ? TimeSeriesHelpers::GetTestPredictions(run) : Predictions();
         SetupChartScroll();
         std::vector<double> values;
         std::vector<int> flags;
-        const bool predicted = runner::EvolveFFTSeries::PredictTimeSeries(run, n, values, flags);
+        bool predicted = false;
+        if (!PredictOffWindow(n, !testing, values, flags, predicted)) {
+            ShowStopped();
+            return false;
+        }
+        // The training part of testing mode: the engine tests the model on
+        // the training records before anything is shown.
+        if (testing && predicted && (entry == tsentry::kAll || entry == tsentry::kTraining)
+            && !TestTrainingOffWindow()) {
+            ShowStopped();
+            return false;
+        }
+        if (testing && entry == tsentry::kTesting) {
+            // The model's testing statistics, from the same predictions of
+            // the held-out values: markers when the test cannot be made,
+            // never a fitness of 0.
+            double fitness = kNotComputed, rSquare = kNotComputed, maxFitness = kNotComputed, errors = 0;
+            std::vector<double> statistics(kStatCount, 0.0);
+            bool tested = false;
+            try {
+                tested = predicted
+                         && runner::EvolveFFTSeries::ScoreTimeSeriesTest(run, values, flags, fitness, rSquare,
+                                                                         maxFitness, errors, statistics);
+            } catch (const std::exception&) {
+                tested = false;
+            }
+            if (auto model = CurrentModel()) {
+                if (!tested || errors != 0) {
+                    model->SetTestingFitness(kNotComputed);
+                    model->SetTestingRSquare(kNotComputed);
+                    model->SetTestingMaxFitness(tested ? maxFitness : kNotComputed);
+                } else {
+                    model->SetTestingMaxFitness(maxFitness);
+                    model->SetTestingFitness(fitness);
+                    model->SetTestingRSquare(rSquare);
+                }
+            }
+        }
         if (!predicted) {
             CountCalcErrors();
         } else {
@@ -544,6 +588,133 @@ void TimeSeriesPresenter::RefreshResults()
     } catch (const std::exception&) {
         m_grid->SetTopRow(1);
     }
+    Changed();
+    return true;
+}
+
+bool TimeSeriesPresenter::PredictOffWindow(long count, bool figures, std::vector<double>& values,
+                                           std::vector<int>& flags, bool& predicted)
+{
+    // What the prediction takes of the run is read here; the engine then
+    // reads the working file and evaluates the model on the view's worker,
+    // the panel's commands out of reach meanwhile.
+    const runner::EvolveFFTSeries::Prediction prediction =
+        runner::EvolveFFTSeries::PreparePrediction(m_run.get(), count);
+    const bool wait = runner::ModelTestingHelper::NeedsResultsProgress(m_run.get(), IRun::kTraining);
+    // Prediction mode's training figures are worked out there too.
+    m_figures = TrainingFigures();
+    const std::shared_ptr<IDataSet> training = figures ? m_run->GetDataset(IRun::kTraining) : nullptr;
+    engine::FitnessSettings settings;
+    std::shared_ptr<const runner::FitnessFunctionHelpers::PreparedFitness> fitness;
+    std::exception_ptr notPrepared;
+    if (training) {
+        settings.Id = m_run->FitnessFunction();
+        settings.SelectionRange = RunHelper::GetParam(QLatin1String(keys::kSelectionRange), m_run.get(), 0).toDouble();
+        settings.Precision = RunHelper::GetParam(QLatin1String(keys::kPrecision), m_run.get(), 0).toDouble();
+        try {
+            fitness = runner::FitnessFunctionHelpers::PrepareModelFitness(m_run.get(), IRun::kTraining);
+        } catch (...) {
+            notPrepared = std::current_exception();
+        }
+    }
+    const long trainingSamples = m_trainingSamples;
+    TrainingFigures worked;
+    std::atomic<bool> stopped{false};
+    const bool wasBusy = m_busy;
+    m_busy = true;
+    Changed();
+    bool cancelled = false;
+    try {
+        cancelled = m_view->RunFilling(
+            [&](const std::function<void(double)>& progress, const std::function<bool()>& goOn) {
+                const work::ContinueCallback asked = [&] {
+                    if (stopped.load())
+                        return false;
+                    if (goOn && !goOn())
+                        stopped = true;
+                    return !stopped.load();
+                };
+                predicted = runner::EvolveFFTSeries::Predict(prediction, values, flags, asked, progress);
+                if (predicted && training && asked())
+                    WorkOutTrainingFigures(worked, *training, trainingSamples, values, flags, settings, fitness.get(),
+                                           notPrepared);
+            },
+            wait, prediction.Records + prediction.Count, QStringLiteral("Predicting..."),
+            QStringLiteral(" values computed."));
+    } catch (...) {
+        m_busy = wasBusy;
+        throw;
+    }
+    m_busy = wasBusy;
+    if (cancelled || stopped.load())
+        return false;
+    m_figures = std::move(worked);
+    return true;
+}
+
+bool TimeSeriesPresenter::TestTrainingOffWindow()
+{
+    IRun* run = m_run.get();
+    const long records = RunHelper::GetParam(QLatin1String(keys::kTrainSamples), run, 0).toLongLong();
+    const bool wait = runner::ModelTestingHelper::NeedsResultsProgress(run, IRun::kTraining);
+    m_calcEnded = false;
+    // The engine reads the working file: a run that could not be saved is
+    // not tested, so that no stale file is taken for the current one.
+    auto* persist = dynamic_cast<IRunPersist*>(run);
+    if (!persist || !foundation::InterfaceHelpers::SaveRun(persist, run->Path(), 0))
+        throw MrvnError(45000, "ctlTimeSeriesRes", "The run could not be saved, so the model was not tested.");
+    runner::DLLcomm::Bind(0, runner::TestingPanel{nullptr, this, nullptr}, run, IRun::kTraining);
+    std::atomic<bool> stopped{false};
+    const bool wasBusy = m_busy;
+    m_busy = true;
+    Changed();
+    long result = 0;
+    try {
+        result = runner::DLLcomm::TestBestModel(
+            IRun::kTraining, run->EngineKind(),
+            [&](const std::function<void(const work::ContinueCallback&)>& engineWork) {
+                // A Cancel the work never heard of came after its end: the
+                // test stands.
+                m_view->RunFilling(
+                    [&](const std::function<void(double)>& progress, const std::function<bool()>& goOn) {
+                        progress(0.0);
+                        m_testShare = &progress;
+                        m_testRecords = records;
+                        engineWork([&] {
+                            if (!stopped.load() && goOn && !goOn())
+                                stopped = true;
+                            return !stopped.load();
+                        });
+                        m_testShare = nullptr;
+                    },
+                    wait, records, QStringLiteral("Calculating fitness..."), QStringLiteral(" records processed."));
+            });
+    } catch (...) {
+        m_testShare = nullptr;
+        m_busy = wasBusy;
+        throw;
+    }
+    m_testShare = nullptr;
+    m_busy = wasBusy;
+    return !stopped.load() && result != runner::runresult::kStopped;
+}
+
+void TimeSeriesPresenter::ShowStopped()
+{
+    // Nothing of a stopped refresh is shown, stored or kept.
+    m_seriesValues.clear();
+    m_seriesFlags.clear();
+    m_trainCalcErrors = 0;
+    m_rangeCalcErrors = 0;
+    m_grid->Clear();
+    if (m_chartControl)
+        ChartInUse().Clear();
+    for (auto& [index, label] : m_labels)
+        label.Caption = QStringLiteral("--");
+    m_formatter.reset();
+    m_statsText.clear();
+    m_stoppedText = QStringLiteral("The predictions were stopped before they were complete. "
+                                   "Click Refresh to compute them again.");
     Changed();
 }
 
@@ -621,29 +792,21 @@ void TimeSeriesPresenter::CountCalcErrors()
 
 void TimeSeriesPresenter::ComputePredictionStatistics()
 {
-    auto training = m_run->GetDataset(IRun::kTraining);
-    const long count = std::min<long>(m_trainingSamples, training->Rows());
-    std::vector<double> targets(static_cast<std::size_t>(std::max(0L, count)));
-    for (long i = 0; i < count; ++i)
-        targets[static_cast<std::size_t>(i)] = training->GetItem(training->TerminalCount(), static_cast<int>(i));
     // Every failed value, predictions included, counts in the label.
     m_labels[stat::kCalcErrors].Caption = QString::number(std::count(m_seriesFlags.begin(), m_seriesFlags.end(), 0));
-    const long trainingErrors = std::count(
-        m_seriesFlags.begin(), m_seriesFlags.begin() + std::min<std::ptrdiff_t>(count, m_seriesFlags.size()), 0);
-    if (trainingErrors >= 1) {
-        ShowEmptyStatistics(trainingErrors);
+    // The figures came with the prediction (WorkOutTrainingFigures).
+    const TrainingFigures& figures = m_figures;
+    if (!figures.Computed)
+        return;
+    if (figures.Errors >= 1) {
+        ShowEmptyStatistics(figures.Errors);
         return;
     }
-    std::vector<double> statistics(kStatCount, 0.0);
-    engine::FitnessSettings settings;
-    settings.Id = m_run->FitnessFunction();
-    settings.SelectionRange = RunHelper::GetParam(QLatin1String(keys::kSelectionRange), m_run.get(), 0).toDouble();
-    settings.Precision = RunHelper::GetParam(QLatin1String(keys::kPrecision), m_run.get(), 0).toDouble();
-    if (engine::CalculateStats(count, targets, m_seriesValues, statistics, settings) != 0)
+    if (figures.Error)
+        std::rethrow_exception(figures.Error);
+    if (!figures.Valid)
         return;
-    if (!runner::FitnessFunctionHelpers::CalculateModelFitness(m_run.get(), IRun::kTraining, count, targets,
-                                                               m_seriesValues, m_seriesFlags, statistics))
-        return;
+    std::vector<double> statistics = figures.Statistics;
     if (auto model = CurrentModel()) {
         if (IModelStats* stats = runner::ModelTestingHelper::ModelStatsAsObject(model.get())) {
             stats->SetStatsCalculated(IRun::kTraining, true);
@@ -676,32 +839,9 @@ void TimeSeriesPresenter::ComputeTestingModeStatistics()
 {
     const long entry = ResultsToShow();
     std::vector<double> statistics(kStatCount, 0.0);
-    IRun* run = m_run.get();
     if (entry == tsentry::kAll || entry == tsentry::kTraining) {
-        const long records = RunHelper::GetParam(QLatin1String(keys::kTrainSamples), run, 0).toLongLong();
-        const bool showWait = runner::ModelTestingHelper::NeedsResultsProgress(run, IRun::kTraining);
-        if (showWait) {
-            m_view->BeginWait(records, QStringLiteral("Calculating fitness..."), QStringLiteral(" records processed."));
-            m_waiting = true;
-        }
-        m_calcEnded = false;
-        try {
-            auto* persist = dynamic_cast<IRunPersist*>(run);
-            if (!persist || !foundation::InterfaceHelpers::SaveRun(persist, run->Path(), 0))
-                throw MrvnError(45000, "ctlTimeSeriesRes", "The run could not be saved, so the model was not tested.");
-            runner::DLLcomm::Bind(0, runner::TestingPanel{nullptr, this, nullptr}, run, IRun::kTraining);
-            runner::DLLcomm::TestBestModel(IRun::kTraining, run->EngineKind());
-        } catch (...) {
-            if (m_waiting) {
-                m_view->EndWait();
-                m_waiting = false;
-            }
-            throw;
-        }
-        if (m_waiting) {
-            m_view->EndWait();
-            m_waiting = false;
-        }
+        // The engine's test of the training records came before
+        // (TestTrainingOffWindow).
         if (!m_calcEnded)
             return;
         std::copy(m_calcResults.begin(), m_calcResults.end(), statistics.begin());
@@ -903,16 +1043,13 @@ void TimeSeriesPresenter::ShowCalcErrors()
 
 // --- engine callbacks -------------------------------------------------------------
 
-void TimeSeriesPresenter::CalcUpdateScreen(long sampleIndex, double, double, long, long& keepGoing)
+void TimeSeriesPresenter::CalcUpdateScreen(long sampleIndex, double, double, long, long&)
 {
-    if (!m_waiting)
-        return;
-    try {
-        m_view->UpdateWait(sampleIndex + 1);
-        keepGoing = m_view->WaitContinue() ? 1 : 0;
-    } catch (const std::exception&) {
-        // The flag keeps what the bridge passed.
-    }
+    // On the worker of the training test: the share of the records handed
+    // out, every so many records. Its question went to the engine.
+    constexpr long kEvery = 4096;
+    if (m_testShare && (sampleIndex + 1) % kEvery == 0)
+        work::Report(*m_testShare, static_cast<double>(sampleIndex + 1), static_cast<double>(m_testRecords));
 }
 
 void TimeSeriesPresenter::CalcEnd(std::span<const double> results)
@@ -922,10 +1059,6 @@ void TimeSeriesPresenter::CalcEnd(std::span<const double> results)
     for (std::size_t i = 0; i < m_calcResults.size() && i < results.size(); ++i)
         m_calcResults[i] = results[i];
     m_calcEnded = true;
-    if (m_waiting) {
-        m_view->EndWait();
-        m_waiting = false;
-    }
 }
 
 // --- output ---------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <QVariantList>
 
 #include <array>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -74,6 +75,22 @@ public:
     virtual void UpdateWait(long count) { (void)count; }
     virtual bool WaitContinue() { return true; }
     virtual void EndWait() {}
+    // The engine's part of a refresh: it tells the share done and asks
+    // whether to go on, from the thread it runs on.
+    using FillWork =
+        std::function<void(const std::function<void(double)>& progress, const std::function<bool()>& goOn)>;
+    // Runs `work` and returns when it has ended; true when the user stopped
+    // it. The widget runs it on another thread while the window keeps
+    // turning, behind its wait form (counting to `count`, with the caption
+    // and the counter's text) when `wait`, the form's Cancel answering goOn;
+    // by default it runs here, asking WaitContinue.
+    virtual bool RunFilling(const FillWork& work, bool wait, long count, const QString& caption,
+                            const QString& counterText)
+    {
+        (void)wait, (void)count, (void)caption, (void)counterText;
+        work([](double) {}, [this] { return WaitContinue(); });
+        return false;
+    }
     virtual void Raise(int event, QVariantList& arguments) { (void)event, (void)arguments; }
     // Labels, lists, scroll bar, statistics pane or commands changed.
     virtual void StateChanged() {}
@@ -81,6 +98,17 @@ public:
     // A failure of a user action, told to the user.
     virtual void ReportError(const QString& source, const std::exception& error) { (void)source, (void)error; }
     virtual void PromptWarning(const QString& message) { (void)message; }
+};
+
+// The training figures of prediction mode, worked out beside the
+// prediction: its statistics with the model's fitness.
+struct TrainingFigures {
+    bool Computed = false;
+    long Count = 0;  // the training values
+    long Errors = 0; // of them, those that could not be computed
+    bool Valid = false;
+    std::vector<double> Statistics;
+    std::exception_ptr Error; // what the fitness calculation raised
 };
 
 // One statistics label: name, value, binding and whether it shows.
@@ -187,8 +215,12 @@ public:
     void ModelSelected();
 
     // The refresh: predicts, fills grid and chart, computes and stores the
-    // statistics. Errors go to the caller.
-    void RefreshResults();
+    // statistics. Errors go to the caller. False when the user stopped the
+    // prediction: the panel then shows nothing but StoppedText, and the run
+    // is as it was.
+    bool RefreshResults();
+    // What the panel says after a stopped refresh; empty otherwise.
+    QString StoppedText() const { return m_stoppedText; }
 
     // ITimeSeriesTestingSink
     void CalcUpdateScreen(long sampleIndex, double target, double model, long isError, long& keepGoing) override;
@@ -206,6 +238,16 @@ private:
     void ResetMaxChartPoints();
     void ReadSeriesSettings();
     void SetupChartScroll();
+    // The prediction of `count` values past the training samples through
+    // the view's RunFilling, with the training figures when `figures`;
+    // false when the user stopped it.
+    bool PredictOffWindow(long count, bool figures, std::vector<double>& values, std::vector<int>& flags,
+                          bool& predicted);
+    // Testing mode: the engine's test of the model on the training records
+    // through the view's RunFilling (the run saved first, as the engine
+    // reads its file); false when the user stopped it.
+    bool TestTrainingOffWindow();
+    void ShowStopped();
     void SetChartData();
     void ApplyChartOptions();
     void DrawChart();
@@ -248,6 +290,7 @@ private:
     std::map<int, TSStatLabel> m_labels;
     std::unique_ptr<results::ResultsTSStatsFormatter> m_formatter;
     QString m_statsText;
+    QString m_stoppedText;
 
     long m_testPredictions = 0;
     long m_trainingSamples = 0;
@@ -259,7 +302,11 @@ private:
     long m_rangeCalcErrors = 0;
     std::array<double, 45> m_calcResults{};
     bool m_calcEnded = false;
-    bool m_waiting = false;
+    TrainingFigures m_figures;
+    // While the training test runs: where its share goes (touched by the
+    // test's thread only).
+    const std::function<void(double)>* m_testShare = nullptr;
+    long m_testRecords = 0;
     long m_maxChartPoints = kDefaultMaxChartPoints;
     TimeSeriesWindow::ChartScroll m_scroll;
     std::map<QString, bool> m_options;

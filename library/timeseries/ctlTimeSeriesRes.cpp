@@ -188,6 +188,12 @@ void ctlTimeSeriesRes::Build()
     m_statsPanel->hide();
     outer->addWidget(m_statsPanel);
 
+    // What the panel says in place of its figures after a stopped refresh.
+    m_stoppedNote = AddLabel(QStringLiteral("lblStopped"), this);
+    m_stoppedNote->setWordWrap(true);
+    m_stoppedNote->hide();
+    outer->addWidget(m_stoppedNote);
+
     auto* split = new QSplitter(Qt::Vertical, this);
     m_grid = new controls::MRVNFlexGrid(split, foundation::LibraryServices::Configuration());
     m_grid->setObjectName(QStringLiteral("dgGrid"));
@@ -367,6 +373,8 @@ void ctlTimeSeriesRes::ShowState()
         }
     }
     m_statsPanel->setText(p.StatsShown());
+    m_stoppedNote->setText(p.StoppedText());
+    m_stoppedNote->setVisible(!p.StoppedText().isEmpty());
     FitGridColumns();
     const TimeSeriesWindow::ChartScroll& scroll = p.Scroll();
     m_chartScroll->setRange(static_cast<int>(std::min(scroll.Minimum, scroll.Maximum)),
@@ -582,6 +590,29 @@ void ctlTimeSeriesRes::UpdateWait(long count)
 bool ctlTimeSeriesRes::WaitContinue() { return !m_wait || m_wait->ContinueFlag() != 0; }
 
 void ctlTimeSeriesRes::EndWait() { foundation::WaitHelpers::HideWait(m_wait); }
+
+bool ctlTimeSeriesRes::RunFilling(const FillWork& work, bool wait, long count, const QString& caption,
+                                  const QString& counterText)
+{
+    // The form counts to `count`; the helper moves its bar by shares.
+    foundation::frmWait* form = nullptr;
+    if (wait)
+        foundation::WaitHelpers::ShowWait(form, 0, std::max(1L, count), caption, counterText, this);
+    bool cancelled = false;
+    try {
+        foundation::WaitHelpers::RunOffWindow(
+            form, [&](const std::function<void(double)>& share, const std::function<bool()>& goOn) {
+                work(share, goOn);
+                return 0L;
+            });
+    } catch (...) {
+        foundation::WaitHelpers::HideWait(form);
+        throw;
+    }
+    cancelled = form && form->StopSel();
+    foundation::WaitHelpers::HideWait(form);
+    return cancelled;
+}
 
 void ctlTimeSeriesRes::Raise(int event, QVariantList& arguments)
 {

@@ -98,6 +98,8 @@ public:
     void UpdateWait(long count) override;
     bool WaitContinue() override;
     void EndWait() override;
+    bool RunFilling(const FillWork& work, bool wait, long count, const QString& caption,
+                    const QString& counterText) override;
     void Raise(int event, QVariantList& arguments) override;
     void StateChanged() override;
     void SetClipboardText(const QString& text) override;
@@ -144,6 +146,7 @@ private:
     QPushButton* m_save = nullptr;
     chartsui::ModelSelector* m_selector = nullptr;
     QLabel* m_statsPanel = nullptr;
+    QLabel* m_stoppedNote = nullptr;
     controls::MRVNFlexGrid* m_grid = nullptr;
     charts::ChartControl* m_chart = nullptr;
     QScrollBar* m_chartScroll = nullptr;

@@ -12,10 +12,12 @@ namespace {
 [[noreturn]] void OutOfRange() { throw MrvnError(9, "DataTable", "Subscript out of range"); }
 } // namespace
 
-bool DataTable::Load(IRun& run, int dataSetCode, bool withLabels)
+bool DataTable::Load(IRun& run, int dataSetCode, bool withLabels) { return Load(run.Path(), dataSetCode, withLabels); }
+
+bool DataTable::Load(const QString& path, int dataSetCode, bool withLabels)
 {
     using runfile::DataTable;
-    runfile::RunFileReader reader(run.Path().toStdString());
+    runfile::RunFileReader reader(path.toStdString());
     runfile::DataMatrix data;
     switch (dataSetCode) {
     case 1: data = reader.ReadData(DataTable::Training); break;

@@ -17,6 +17,9 @@ public:
     // Codes: 1 training, 2 validation (or the testing series of a
     // time-series run), 100 training then validation, 0 original data.
     bool Load(IRun& run, int dataSetCode, bool withLabels) override;
+    // The same from the run file at `path`, on a connection of its own: the
+    // run itself is not touched, so it may load on any thread.
+    bool Load(const QString& path, int dataSetCode, bool withLabels);
     int Count() const override { return m_data.Rows; }
     int ColumnCount() const override { return m_data.TerminalCount(); }
     int FieldCount() const override { return m_data.Columns; }

@@ -960,12 +960,129 @@ Run::DataSets Run::MakeDataSets(Content& content)
 void Run::TakeDataSets(DataSets sets)
 {
     m_editReadSets = m_editReadSets || m_inDataEdit;
-    m_training = std::move(sets.Training);
-    m_validation = std::move(sets.Validation);
-    m_testingSeries = std::move(sets.TestingSeries);
+    std::swap(m_training, sets.Training);
+    std::swap(m_validation, sets.Validation);
+    std::swap(m_testingSeries, sets.TestingSeries);
+    // The data sets let go of are freed on a thread of their own (those no
+    // one else holds): a million records take a while to free.
+    ReleaseElsewhere(std::vector<std::shared_ptr<CoreDataSet>>{std::move(sets.Training), std::move(sets.Validation),
+                                                               std::move(sets.TestingSeries)});
 }
 
 void Run::AdoptDataSets(Content& content) { TakeDataSets(MakeDataSets(content)); }
+
+// A change of the working file made through a connection of its own in one
+// transaction, what the run reads of the file read back through the same
+// connection before the commit, then taken by the run on its own thread.
+class Run::FileChangeWrite final : public IDataSetsWrite {
+public:
+    FileChangeWrite(Run& run, std::string path, FileChange change)
+        : m_run(run)
+        , m_path(std::move(path))
+        , m_change(std::move(change))
+    {}
+    bool Write(const work::ProgressCallback& progress, const work::ContinueCallback& goOn) override
+    {
+        // The share of each part: the change, reading back, the commit.
+        constexpr double kChanged = 0.45, kRead = 0.9;
+        runfile::WorkStop stop(goOn);
+        const auto stopped = [&stop] { return stop.Stopped(); };
+        try {
+            work::Report(progress, 0.0, 1.0);
+            if (stopped())
+                return false;
+            runfile::SqliteDb db(m_path, runfile::SqliteDb::Mode::ReadWrite);
+            // As the run's own connection writes its working copy.
+            db.Exec("PRAGMA synchronous = OFF");
+            {
+                const runfile::StatementInterrupt interrupt(db, stop);
+                runfile::SqliteTransaction t(db);
+                if (m_change.Change)
+                    m_change.Change(db, stop.GoOn());
+                work::Report(progress, kChanged, 1.0);
+                if (stopped())
+                    return false; // the transaction rolls the change back
+                if (m_change.Read == Reread::DataSets) {
+                    runfile::RunFileReader reader(db);
+                    Content content;
+                    ReadDataSets(reader, content);
+                    if (stopped())
+                        return false;
+                    m_sets = std::make_unique<DataSets>(MakeDataSets(content));
+                } else if (m_change.Read == Reread::Everything || m_change.Read == Reread::Models) {
+                    const bool dataSets = m_change.Read == Reread::Everything;
+                    m_content = ReadContent(db, {}, dataSets);
+                    if (stopped())
+                        return false;
+                    if (dataSets)
+                        m_sets = std::make_unique<DataSets>(MakeDataSets(*m_content));
+                }
+                work::Report(progress, kRead, 1.0);
+                if (stopped())
+                    return false;
+                t.Commit();
+            }
+            m_written = true;
+            // What follows the commit may be cut short by a stop: the change stays.
+            if (m_change.Committed)
+                m_change.Committed(db, stop.GoOn());
+            work::Report(progress, 1.0, 1.0);
+            return true;
+        } catch (...) {
+            // A statement the stop interrupted failed: the change was rolled back.
+            if (m_written || !stop.WasStopped())
+                m_error = std::current_exception();
+            // Once committed, what was read is what the file holds.
+            if (!m_written) {
+                m_sets.reset();
+                m_content.reset();
+            }
+        }
+        return m_written;
+    }
+    void Adopt() override
+    {
+        if (m_error && !m_written)
+            std::rethrow_exception(m_error);
+        if (!m_written)
+            throw MrvnError(errors::kCancelled, kSource, "The change of the run's file was stopped.");
+        if (m_content) {
+            m_run.m_version = QString::fromStdString(m_content->Version);
+            m_run.m_templateName = QString::fromStdString(m_content->TemplateName);
+            m_run.m_parameters->LoadRows(m_content->Parameters);
+            m_run.m_functions->LoadRows(m_content->Functions);
+            m_run.m_models->Load(std::move(m_content->Models));
+            m_content.reset();
+        }
+        if (m_sets) {
+            m_run.TakeDataSets(std::move(*m_sets));
+            m_sets.reset();
+        }
+        m_run.m_changed = true;
+    }
+
+private:
+    Run& m_run;
+    std::string m_path;
+    FileChange m_change;
+    std::unique_ptr<Content> m_content;
+    std::unique_ptr<DataSets> m_sets;
+    bool m_written = false;
+    std::exception_ptr m_error;
+};
+
+std::unique_ptr<IDataSetsWrite> Run::BeginFileChange(FileChange change)
+{
+    if (m_readOnly || m_inDataEdit || DataChanged())
+        return nullptr;
+    // Another connection writes the file only when the run's own holds no
+    // transaction: a read of it would keep the writer from its commit.
+    sqlite3* handle = Db().Handle();
+    const char* file = sqlite3_db_filename(handle, "main");
+    if (file == nullptr || *file == '\0' || sqlite3_txn_state(handle, "main") != SQLITE_TXN_NONE)
+        return nullptr;
+    return std::make_unique<FileChangeWrite>(*this, file, std::move(change));
+}
 
 void Run::NotifyDataSetsChanged() { m_changed = true; }
 
@@ -1090,6 +1207,14 @@ void Run::UndoDataEditInFile()
 
 void Run::LoadFrom(runfile::SqliteDb& db, bool readOnly, const std::function<void(double)>& progress)
 {
+    std::unique_ptr<Content> content = ReadContent(db, progress);
+    m_readOnly = readOnly;
+    Adopt(std::move(content));
+}
+
+std::unique_ptr<Run::Content> Run::ReadContent(runfile::SqliteDb& db, const std::function<void(double)>& progress,
+                                               bool dataSets)
+{
     runfile::RunFileReader reader(db);
     auto content = std::make_unique<Content>();
     try {
@@ -1116,17 +1241,17 @@ void Run::LoadFrom(runfile::SqliteDb& db, bool readOnly, const std::function<voi
         content->Models = reader.ReadModels();
         if (progress)
             progress(0.1);
-        ReadDataSets(reader, *content, progress);
+        if (dataSets)
+            ReadDataSets(reader, *content, progress);
     } catch (const MrvnError& e) {
         throw MrvnError(errors::kNotRunFile, kSource, "The run file is damaged: " + e.Description());
     }
     if (progress)
         progress(1.0);
-    if (content->Training.Columns == 0)
+    if (dataSets && content->Training.Columns == 0)
         Damaged("it has no training data.");
     CheckContent(*content);
-    m_readOnly = readOnly;
-    Adopt(std::move(content));
+    return content;
 }
 
 void Run::CheckContent(const Content& c)

@@ -205,6 +205,32 @@ public:
     bool IsOpen() const override;
     ISqliteConnection* Connection() override;
 
+    // A change of the working file made away from the run's thread, in the
+    // two halves of IDataSetsWrite: Write opens a connection of its own on
+    // the file, runs Change inside one transaction with the question of the
+    // write (asked from inside SQLite too: a no interrupts the statement
+    // under way), reads back what Read names through the same connection,
+    // and commits; a no or a failure anywhere before the commit rolls the
+    // change back and leaves the file as it was. Committed then runs on the
+    // same connection (a no there cuts it short; the change stays). Adopt, on
+    // the run's thread, makes what was read current (Models: parameters,
+    // function set and models; Everything: those and the data sets, as Reload
+    // reads them) and marks the run changed; it raises what Change raised. Null when the run cannot
+    // hand its file to another connection now (read-only, a data edit open,
+    // data changed in memory only, a transaction of its own under way).
+    enum class Reread {
+        Nothing,
+        DataSets,
+        Models,
+        Everything
+    };
+    struct FileChange {
+        std::function<void(runfile::SqliteDb&, const std::function<bool()>& goOn)> Change;
+        Reread Read = Reread::Nothing;
+        std::function<void(runfile::SqliteDb&, const std::function<bool()>& goOn)> Committed;
+    };
+    std::unique_ptr<IDataSetsWrite> BeginFileChange(FileChange change);
+
     // The working copy this run owns and deletes when it is closed.
     void SetOwnedWorkingCopy(const QString& path) { m_ownedWorkingCopy = path; }
     QString OwnedWorkingCopy() const { return m_ownedWorkingCopy; }
@@ -225,6 +251,7 @@ private:
                                      long type);
     // False when the column has no missing values to replace.
     static bool WriteMissingMapping(runfile::SqliteDb& db, int column);
+    class FileChangeWrite;
     struct WriteGate;
     // Waits until a save's write under way has ended.
     void SettleWrite();
@@ -233,6 +260,11 @@ private:
     // progress is told the share read, 1 once everything is read and before
     // any of it is taken; it may raise to take nothing.
     void LoadFrom(runfile::SqliteDb& db, bool readOnly, const std::function<void(double)>& progress = {});
+    // What LoadFrom reads and checks, on any thread: nothing of the run.
+    // Without `dataSets` the content holds no records and is not checked for them.
+    static std::unique_ptr<Content> ReadContent(runfile::SqliteDb& db,
+                                                const std::function<void(double)>& progress = {},
+                                                bool dataSets = true);
     // Refuses content whose numbers do not describe what it holds.
     static void CheckContent(const Content& content);
     void Adopt(std::unique_ptr<Content> content);

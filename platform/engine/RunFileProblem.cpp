@@ -100,9 +100,15 @@ Problem LoadProblem(const std::string& runPath, bool records, const work::Contin
 
 Problem LoadProblem(const std::string& runPath, RecordsRead read, int firstTraining, const work::ContinueCallback& goOn)
 {
+    runfile::RunFileReader reader(runPath);
+    return LoadProblem(reader, read, firstTraining, goOn);
+}
+
+Problem LoadProblem(runfile::RunFileReader& reader, RecordsRead read, int firstTraining,
+                    const work::ContinueCallback& goOn)
+{
     const bool records = read == RecordsRead::All;
     namespace k = runfile::keys;
-    runfile::RunFileReader reader(runPath);
     const Params p = reader.ReadParameters();
     Problem problem;
     EvolutionSettings& s = problem.Settings;

@@ -7,6 +7,10 @@
 #include "platform/core/runfile/RunFileData.h"
 #include "platform/engine/Problem.h"
 
+namespace runfile {
+class RunFileReader;
+}
+
 namespace engine {
 
 // Reads what an evolution or a test needs from a working run file: the
@@ -29,6 +33,10 @@ enum class RecordsRead {
     FirstTraining
 };
 Problem LoadProblem(const std::string& runPath, RecordsRead read, int firstTraining = 0,
+                    const work::ContinueCallback& goOn = {});
+// The same through a reader of the caller's (one on a connection whose
+// transaction holds changes not committed yet reads them).
+Problem LoadProblem(runfile::RunFileReader& reader, RecordsRead read, int firstTraining = 0,
                     const work::ContinueCallback& goOn = {});
 
 // The stored model with that id, when the file has it; without `outputs`

@@ -35,20 +35,19 @@ using Compute =
 // Thrown out of the work when the question said no.
 struct Stopped {};
 
-long ForModels(const std::string& runPath, std::int64_t onlyModel, const Compute& compute,
-               const work::ContinueCallback& goOn = {})
+long ForModelsIn(runfile::SqliteDb& db, std::int64_t onlyModel, const Compute& compute,
+                 const work::ContinueCallback& goOn)
 {
     try {
+        runfile::RunFileReader reader(db);
         Problem problem;
         try {
-            problem = LoadProblem(runPath, true, goOn);
+            problem = LoadProblem(reader, RecordsRead::All, 0, goOn);
         } catch (...) {
             if (!work::GoOn(goOn))
                 throw Stopped{};
             throw;
         }
-        runfile::SqliteDb db(runPath, runfile::SqliteDb::Mode::ReadWrite);
-        runfile::RunFileReader reader(db);
         std::vector<runfile::StoredModel> models;
         if (onlyModel > 0) {
             if (auto m = reader.ReadModel(onlyModel))
@@ -79,6 +78,18 @@ long ForModels(const std::string& runPath, std::int64_t onlyModel, const Compute
     } catch (const Stopped&) {
         return kStatsStopped;
     } catch (...) {
+        // A statement interrupted by the question is a stop as well.
+        return work::GoOn(goOn) ? -1 : kStatsStopped;
+    }
+}
+
+long ForModels(const std::string& runPath, std::int64_t onlyModel, const Compute& compute,
+               const work::ContinueCallback& goOn = {})
+{
+    try {
+        runfile::SqliteDb db(runPath, runfile::SqliteDb::Mode::ReadWrite);
+        return ForModelsIn(db, onlyModel, compute, goOn);
+    } catch (...) {
         return -1;
     }
 }
@@ -96,10 +107,10 @@ bool TrainingOutputs(const Problem& p, const runfile::StoredModel& m, std::vecto
     return true;
 }
 
-bool OutputStats(const Problem& p, const runfile::StoredModel& m, Figures& f, const work::ContinueCallback&)
+bool OutputStats(const Problem& p, const runfile::StoredModel& m, Figures& f, const work::ContinueCallback& goOn)
 {
     std::vector<double> out;
-    if (p.Training.Rows == 0 || !EvaluateStoredModel(p, m, p.Training, out))
+    if (p.Training.Rows == 0 || !EvaluateStoredModel(p, m, p.Training, out, nullptr, goOn))
         return false;
     std::size_t errors = 0;
     for (double& v : out)
@@ -148,6 +159,16 @@ long CalculateSomeStatsForRunUpgrade(const std::string& runPath) { return ForMod
 long CalculateAllLogisticRegressionStats(const std::string& runPath, const work::ContinueCallback& goOn)
 {
     return ForModels(runPath, 0, LogisticStats, goOn);
+}
+
+long CalculateSomeStatsForRunUpgrade(runfile::SqliteDb& db, const work::ContinueCallback& goOn)
+{
+    return ForModelsIn(db, 0, OutputStats, goOn);
+}
+
+long CalculateAllLogisticRegressionStats(runfile::SqliteDb& db, const work::ContinueCallback& goOn)
+{
+    return ForModelsIn(db, 0, LogisticStats, goOn);
 }
 
 long CalculateLogisticRegressionStatsForModel(const std::string& runPath, std::int64_t modelId,

@@ -4,6 +4,10 @@
 
 #include "interfaces/WorkProgress.h"
 
+namespace runfile {
+class SqliteDb;
+}
+
 namespace engine {
 
 // The model-history entry points that work on the working run file itself:
@@ -26,6 +30,14 @@ long CalculateSomeStatsForRunUpgrade(const std::string& runPath);
 // slope, intercept and the rounding threshold where the fitted probability
 // is one half.
 long CalculateAllLogisticRegressionStats(const std::string& runPath, const work::ContinueCallback& goOn = {});
+// The same two through a connection of the caller's, whose transaction may
+// hold changes of the file not committed yet (they are read); what they
+// write is left in that transaction (a savepoint of it), to be committed or
+// rolled back by the caller. A statement interrupted by the caller's
+// question after a no answers kStatsStopped.
+long CalculateSomeStatsForRunUpgrade(runfile::SqliteDb& db, const work::ContinueCallback& goOn);
+long CalculateAllLogisticRegressionStats(runfile::SqliteDb& db, const work::ContinueCallback& goOn);
+
 long CalculateLogisticRegressionStatsForModel(const std::string& runPath, std::int64_t modelId,
                                               const work::ContinueCallback& goOn = {});
 

@@ -38,7 +38,8 @@ bool HasStaticUdfs(const Problem& p)
 } // namespace
 
 long PredictTimeSeries(const Problem& problem, std::span<const int> chromosome, std::span<const double> constants,
-                       long count, std::span<double> values, std::span<int> flags, IUserFunctions* user)
+                       long count, std::span<double> values, std::span<int> flags, IUserFunctions* user,
+                       const work::ContinueCallback& goOn)
 {
     const Dataset& train = problem.Training;
     const EvolutionSettings& s = problem.Settings;
@@ -65,7 +66,13 @@ long PredictTimeSeries(const Problem& problem, std::span<const int> chromosome, 
 
     // The training windows as they are.
     std::vector<double> fitted(train.Rows);
-    evaluator.Evaluate(program, train, fitted, user);
+    if (goOn) {
+        std::size_t undefined = 0;
+        if (!evaluator.EvaluateWhile(program, train, fitted, user, goOn, undefined))
+            return -1;
+    } else {
+        evaluator.Evaluate(program, train, fitted, user);
+    }
     for (std::size_t r = 0; r < train.Rows; ++r) {
         flags[r] = std::isfinite(fitted[r]) ? 1 : 0;
         values[r] = flags[r] ? fitted[r] : 0.0;
@@ -89,6 +96,8 @@ long PredictTimeSeries(const Problem& problem, std::span<const int> chromosome, 
     step.Target.assign(1, 0.0);
     double out[1];
     for (long i = 0; i < count; ++i) {
+        if (i % static_cast<long>(Evaluator::kBlock) == 0 && !work::GoOn(goOn))
+            return -1;
         const std::size_t t = known + static_cast<std::size_t>(i);
         for (std::size_t k = 0; k < e; ++k)
             step.Inputs[k] = series[t - (e - k) * d];
@@ -106,14 +115,16 @@ long PredictTimeSeries(const Problem& problem, std::span<const int> chromosome, 
 }
 
 long TimeSeriesPredictionInit(const std::string& runPath, long /*count*/, const std::string& /*runFilePath*/,
-                              std::span<const int> chromosome, std::span<const double> constants)
+                              std::span<const int> chromosome, std::span<const double> constants,
+                              const work::ContinueCallback& goOn)
 {
     Session& s = TheSession();
     std::lock_guard<std::mutex> guard(s.Lock);
     s.Ready = false;
     try {
-        s.Run = LoadProblem(runPath);
+        s.Run = LoadProblem(runPath, true, goOn);
     } catch (...) {
+        s.Run = Problem();
         return -1;
     }
     if (s.Run.Training.Rows == 0)
@@ -124,7 +135,8 @@ long TimeSeriesPredictionInit(const std::string& runPath, long /*count*/, const 
     return 0;
 }
 
-long TimeSeriesPrediction(long embeddingDimension, long count, std::span<double> values, std::span<int> flags)
+long TimeSeriesPrediction(long embeddingDimension, long count, std::span<double> values, std::span<int> flags,
+                          const work::ContinueCallback& goOn)
 {
     Session& s = TheSession();
     std::lock_guard<std::mutex> guard(s.Lock);
@@ -133,7 +145,7 @@ long TimeSeriesPrediction(long embeddingDimension, long count, std::span<double>
     if (embeddingDimension > 0 && static_cast<std::size_t>(embeddingDimension) != s.Run.Training.Variables)
         return -1;
     try {
-        return PredictTimeSeries(s.Run, s.Chromosome, s.Constants, count, values, flags);
+        return PredictTimeSeries(s.Run, s.Chromosome, s.Constants, count, values, flags, nullptr, goOn);
     } catch (...) {
         return -1;
     }

@@ -2,6 +2,7 @@
 #include <span>
 #include <string>
 
+#include "interfaces/WorkProgress.h"
 #include "platform/engine/Problem.h"
 
 namespace engine {
@@ -22,17 +23,24 @@ class IUserFunctions;
 // calculation error); a failed prediction makes the windows that contain it
 // fail too. Answers 0, or -1 when the model does not fit the problem, the
 // arrays are shorter than N, or the training data are not windows of a
-// series (static UDFs, no records).
+// series (static UDFs, no records). `goOn` is asked before every block of
+// training windows and every kBlock predictions: a no ends the prediction
+// there, answering -1 (what was filled in so far is not to be used).
 long PredictTimeSeries(const Problem& problem, std::span<const int> chromosome, std::span<const double> constants,
-                       long count, std::span<double> values, std::span<int> flags, IUserFunctions* user = nullptr);
+                       long count, std::span<double> values, std::span<int> flags, IUserFunctions* user = nullptr,
+                       const work::ContinueCallback& goOn = {});
 
 // The entry points as the time-series panels call them, on one thread:
 // Init reads the run (the working file `runPath`) and keeps the model;
 // Prediction predicts `count` values with it. The embedding dimension the
 // caller passes is checked against the run's windows. Both answer 0 on
-// success.
+// success. Each asks `goOn` as it goes (Init while it reads the records,
+// Prediction as PredictTimeSeries does): a no ends it, answering -1, and
+// Init then keeps no model.
 long TimeSeriesPredictionInit(const std::string& runPath, long count, const std::string& runFilePath,
-                              std::span<const int> chromosome, std::span<const double> constants = {});
-long TimeSeriesPrediction(long embeddingDimension, long count, std::span<double> values, std::span<int> flags);
+                              std::span<const int> chromosome, std::span<const double> constants = {},
+                              const work::ContinueCallback& goOn = {});
+long TimeSeriesPrediction(long embeddingDimension, long count, std::span<double> values, std::span<int> flags,
+                          const work::ContinueCallback& goOn = {});
 
 } // namespace engine

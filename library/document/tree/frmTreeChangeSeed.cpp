@@ -40,6 +40,8 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 namespace document {
 namespace {
 
@@ -195,7 +197,14 @@ void frmTree::ChangeSeed()
     // Always: the copy goes, and its file with it.
     RefreshView();
     editor.reset();
+    // Removing a large file releases its pages, tens of ms for a million
+    // records: a second name of the copy's working file keeps them while
+    // the run drops its own name, and both files go off the window's thread.
+    const QString held = work.isValid() ? work.filePath(QStringLiteral("held")) : QString();
+    bool holding = false;
     if (copy) {
+        holding = !held.isEmpty()
+                  && ::link(QFile::encodeName(copy->Path()).constData(), QFile::encodeName(held).constData()) == 0;
         try {
             InterfaceHelpers::CloseRunConnection(dynamic_cast<IRunDatabase*>(copy.get()), 0);
         } catch (const std::exception&) {
@@ -204,7 +213,13 @@ void frmTree::ChangeSeed()
         copy.reset();
         QApplication::processEvents();
     }
-    QFile::remove(clonePath);
+    foundation::WaitHelpers::RunOffWindow(nullptr, [&](const std::function<void(double)>&,
+                                                       const std::function<bool()>&) {
+        if (holding)
+            QFile::remove(held);
+        QFile::remove(clonePath);
+        return 0L;
+    });
 }
 
 bool frmTree::AdoptEditedModel(const std::shared_ptr<IRun>& run, IRun& copy)

@@ -28,14 +28,27 @@
 #include "library/history/HistoryEngine.h"
 #include "library/results/LogisticAnalysis.h"
 #include "library/settings/AnalysisHelper.h"
+#include "interfaces/IRunParameters.h"
+#include "interfaces/MrvnError.h"
 #include "platform/automation/LateBinding.h"
+#include "platform/core/CoreErrors.h"
+#include "platform/core/Run.h"
+#include "platform/core/runfile/SqliteDb.h"
+#include "platform/core/runfile/SqliteInterrupt.h"
+#include "platform/datalib/DataLib.h"
+#include "platform/datalib/WorkFile.h"
+#include "platform/engine/RunUpgradeStats.h"
 #include "platform/core/runfile/keys/Data.h"
 #include "platform/core/runfile/keys/Fitness.h"
 #include "platform/core/runfile/keys/General.h"
 #include "platform/logreg/ClassServices.h"
 
+#include "interfaces/IDataSet.h"
+
 #include <QMessageBox>
 #include <QPushButton>
+
+#include <set>
 
 namespace document {
 namespace {
@@ -82,6 +95,142 @@ void ApplyConversionPlan(IRun& run, long commandId)
     SaveWorkingFile(run);
 }
 
+// The run parameters a conversion changes, as they were before it.
+class ConversionParams {
+public:
+    explicit ConversionParams(IRun& run)
+        : m_changed(run.Changed())
+    {
+        IRunParameters* parameters = run.Parameters();
+        for (const char* key : {keys::kProblemCategory, keys::kThresholdType, keys::kErrorType}) {
+            const QString name = QLatin1String(key);
+            if (parameters && parameters->Exists(name))
+                m_kept.push_back({name, parameters->ItemByKey(name), true});
+            else
+                m_kept.push_back({name, {}, false});
+        }
+    }
+    // Puts them back and writes the working file as it was before the
+    // conversion wrote them.
+    void Restore(IRun& run) const
+    {
+        IRunParameters* parameters = run.Parameters();
+        if (!parameters)
+            return;
+        for (const Kept& k : m_kept) {
+            if (k.Existed)
+                RunHelper::StoreParam(k.Name, k.Entry.Value, k.Entry.Type, &run);
+            else if (parameters->Exists(k.Name))
+                parameters->Remove(k.Name);
+        }
+        try {
+            SaveWorkingFile(run);
+        } catch (const std::exception& error) {
+            foundation::Logger::Log(QStringLiteral("frmTree_RestoreConversion"), QString::fromUtf8(error.what()));
+        }
+        run.SetChanged(m_changed);
+    }
+
+private:
+    struct Kept {
+        QString Name;
+        RunParameter Entry;
+        bool Existed = false;
+    };
+    std::vector<Kept> m_kept;
+    bool m_changed = false;
+};
+
+enum class FileChangeEnd {
+    Done,
+    Stopped,
+    Failed
+};
+
+// Makes a change of the run's working file off the window's thread, behind
+// the wait form whose Stop rolls it back (core::Run::BeginFileChange), and
+// has the run take what it read back. Failed tells why in `failure`.
+FileChangeEnd ChangeFileBehindWait(IRun& run, const QString& caption, const QString& text, QWidget* owner,
+                                   core::Run::FileChange change, QString& failure)
+{
+    auto* coreRun = dynamic_cast<core::Run*>(&run);
+    std::unique_ptr<IDataSetsWrite> write;
+    try {
+        write = coreRun ? coreRun->BeginFileChange(std::move(change)) : nullptr;
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+        return FileChangeEnd::Failed;
+    }
+    if (!write) {
+        failure = QStringLiteral("The run's file cannot be changed now.");
+        return FileChangeEnd::Failed;
+    }
+    bool stopped = false;
+    const long written = foundation::WaitHelpers::RunBehindWait(
+        caption, text, owner,
+        [&write](const std::function<void(double)>& progress, const std::function<bool()>& goOn) {
+            return write->Write(progress, goOn) ? 1L : 0L;
+        },
+        stopped);
+    try {
+        write->Adopt();
+    } catch (const MrvnError& error) {
+        if (written != 1 && (stopped || error.Number() == core::errors::kCancelled))
+            return FileChangeEnd::Stopped;
+        failure = QString::fromStdString(error.Description());
+        return FileChangeEnd::Failed;
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+        return FileChangeEnd::Failed;
+    }
+    return FileChangeEnd::Done;
+}
+
+// The statistics an engine call worked out, in the transaction of the
+// change; a stop or a failure raises, which rolls the change back.
+void RequireStats(long code, const char* what)
+{
+    if (code == engine::kStatsStopped)
+        throw MrvnError(core::errors::kCancelled, "frmTree", "The computation was stopped.");
+    if (code != 0)
+        throw MrvnError(5, "frmTree",
+                        std::string("The ") + what + " of the models could not be computed (engine code "
+                            + std::to_string(code) + ").");
+}
+
+// Once a change that set tables aside is committed, they are dropped: a
+// Stop meanwhile ends the wait while the drop goes on.
+void DropSetAsideTables(runfile::SqliteDb& db, const std::function<bool()>& goOn)
+{
+    runfile::WorkStop stop(goOn);
+    datalib::workfile::FinishReplacing(db, stop);
+}
+
+void TellConversionFailed(const QString& failure)
+{
+    foundation::UserPromptLib::PromptInfo(
+        QStringLiteral("The run could not be converted; it was left as it was.\n\n") + failure);
+}
+
+// The two values of the training response as the run holds them (what its
+// working file holds once saved), smaller first; false unless exactly two.
+// Read in memory: a million records are a few milliseconds.
+bool TrainingClasses(IRun& run, double& low, double& high)
+{
+    const std::shared_ptr<IDataSet> training = run.GetDataset(IRun::kTraining);
+    if (!training || training->Rows() == 0)
+        return false;
+    const int y = training->TerminalCount();
+    std::set<double> values;
+    for (int r = 0; r < training->Rows() && values.size() < 3; ++r)
+        values.insert(training->GetItem(y, r));
+    if (values.size() != 2)
+        return false;
+    low = *values.begin();
+    high = *values.rbegin();
+    return true;
+}
+
 } // namespace
 
 std::function<bool(IRun&, QWidget*, bool&)>& frmTree::AskClassRepresentation()
@@ -90,7 +239,7 @@ std::function<bool(IRun&, QWidget*, bool&)>& frmTree::AskClassRepresentation()
     // class. True when the user chose to invert it.
     static std::function<bool(IRun&, QWidget*, bool&)> ask = [](IRun& run, QWidget* owner, bool& invert) {
         double low = 0, high = 0;
-        if (!logreg::TrainingClasses(run.Path().toStdString(), low, high)) {
+        if (!TrainingClasses(run, low, high)) {
             foundation::UserPromptLib::PromptInfo(
                 QStringLiteral("The response of the training data does not hold exactly two classes."));
             return false;
@@ -134,6 +283,12 @@ bool frmTree::ConfirmProblemCategoryChange(long commandId)
 
 void frmTree::AfterCategoryChange(const std::shared_ptr<IRun>& run, long category, long commandId, IEventArgs& args)
 {
+    // A drop of the tables the change replaced that a Stop no longer waited
+    // for ends before the run is written and copied.
+    foundation::WaitHelpers::RunOffWindow(nullptr, [](const std::function<void(double)>&, const std::function<bool()>&) {
+        datalib::SettleWorkFiles();
+        return 0L;
+    });
     SendHub(this, hubevent::kProblemCategoryChanged, QStringLiteral("ProblemCategoryChanged"), QString(),
             QVariant::fromValue(category), ObjectToVariant<IRun>(run));
     SendHub(this, foundation::StateHelper::EventProcessAction, QStringLiteral("ProcessAction"),
@@ -143,7 +298,8 @@ void frmTree::AfterCategoryChange(const std::shared_ptr<IRun>& run, long categor
         panel->ProcessCommand(PanelSender(this), hubevent::kProblemCategoryChanged, value);
     }
     SaveActiveRunAs(args);
-    run->ReloadDataSets();
+    // A large run's records take a while to read: off the window's thread.
+    foundation::WaitHelpers::ReloadDataSetsOffWindow(run.get());
 }
 
 void frmTree::ConvertToLogisticRegression(long commandId, IEventArgs& args)
@@ -151,10 +307,27 @@ void frmTree::ConvertToLogisticRegression(long commandId, IEventArgs& args)
     const std::shared_ptr<IRun> run = GetActiveRun();
     if (!run)
         return;
+    const ConversionParams before(*run);
     ApplyConversionPlan(*run, commandId);
-    history::HistoryEngine::CalculateAllLogisticRegressionStats(*run);
-    // The models' slopes, intercepts and thresholds come back from the file.
-    run->Reload();
+    // The models' slopes, intercepts and thresholds are worked out from the
+    // records and come back from the file with the rest of the run.
+    core::Run::FileChange change;
+    change.Change = [](runfile::SqliteDb& db, const std::function<bool()>& goOn) {
+        RequireStats(engine::CalculateAllLogisticRegressionStats(db, goOn), "logistic regression statistics");
+    };
+    // The records are as they were: they stay.
+    change.Read = core::Run::Reread::Models;
+    QString failure;
+    switch (ChangeFileBehindWait(*run, QStringLiteral("Convert to Logistic Regression"),
+                                 QStringLiteral("Computing the statistics of the models..."),
+                                 qobject_cast<QWidget*>(m_mdiParent.data()), std::move(change), failure)) {
+    case FileChangeEnd::Done: break;
+    case FileChangeEnd::Stopped: before.Restore(*run); return;
+    case FileChangeEnd::Failed:
+        TellConversionFailed(failure);
+        before.Restore(*run);
+        return;
+    }
     run->SetLogisticSetting(0);
     // Their fitness and accuracy stay as they were, for a fitness function
     // and classes of the other category: kept, but not shown as current.
@@ -167,16 +340,36 @@ void frmTree::ConvertToClassification(long commandId, IEventArgs& args)
     const std::shared_ptr<IRun> run = GetActiveRun();
     if (!run)
         return;
+    const ConversionParams before(*run);
     ApplyConversionPlan(*run, commandId);
+    // The classes of both data sets become 0 and 1 and the models' output
+    // statistics follow them, in one change of the file.
+    core::Run::FileChange change;
+    change.Change = [](runfile::SqliteDb& db, const std::function<bool()>& goOn) {
+        for (long set : {IRun::kTraining, IRun::kValidation})
+            if (!logreg::ChangeClasses(db, 0, 1, set))
+                throw MrvnError(5, "frmTree", "The response of a data set does not hold two classes.");
+        RequireStats(engine::CalculateSomeStatsForRunUpgrade(db, goOn), "output statistics");
+    };
+    change.Read = core::Run::Reread::Everything;
+    change.Committed = DropSetAsideTables;
+    QString failure;
+    FileChangeEnd end = FileChangeEnd::Failed;
     {
         foundation::AutoDisposer guard;
         guard.WindowRegistration(foundation::LibraryServices::Hub());
-        for (long set : {IRun::kTraining, IRun::kValidation})
-            if (!logreg::ChangeClasses(0, 1, run->Path().toStdString(), set))
-                throw MrvnError(5, "frmTree", "The response of a data set does not hold two classes.");
+        end = ChangeFileBehindWait(*run, QStringLiteral("Convert to Classification"),
+                                   QStringLiteral("Recoding the classes and computing the statistics of the models..."),
+                                   qobject_cast<QWidget*>(m_mdiParent.data()), std::move(change), failure);
     }
-    history::HistoryEngine::CalculateSomeStatsForRunUpgrade(*run);
-    run->Reload();
+    switch (end) {
+    case FileChangeEnd::Done: break;
+    case FileChangeEnd::Stopped: before.Restore(*run); return;
+    case FileChangeEnd::Failed:
+        TellConversionFailed(failure);
+        before.Restore(*run);
+        return;
+    }
     run->SetChanged(true);
     foundation::StaleStats::MarkAll(run.get());
     SendHub(this, hubevent::kClassChanged, QStringLiteral("ClassChangedBothDataSets"));
@@ -195,15 +388,31 @@ void frmTree::ChangeClassRepresentation()
         bool invert = false;
         if (!AskClassRepresentation()(*run, qobject_cast<QWidget*>(m_mdiParent.data()), invert) || !invert)
             return;
-        foundation::Hourglass wait;
-        if (!logreg::InvertClasses(run->Path().toStdString()))
+        auto* owner = qobject_cast<QWidget*>(m_mdiParent.data());
+        // Both data sets recoded and read back off the window's thread; a
+        // Stop leaves the run and its file as they were.
+        core::Run::FileChange change;
+        change.Change = [](runfile::SqliteDb& db, const std::function<bool()>&) {
+            if (!logreg::InvertClasses(db))
+                throw MrvnError(5, "frmTree", "The response of the training data does not hold exactly two classes.");
+        };
+        change.Read = core::Run::Reread::DataSets;
+        change.Committed = DropSetAsideTables;
+        QString failure;
+        switch (ChangeFileBehindWait(*run, QStringLiteral("Class Representation"),
+                                     QStringLiteral("Inverting the classes of the data sets..."), owner,
+                                     std::move(change), failure)) {
+        case FileChangeEnd::Done: break;
+        case FileChangeEnd::Stopped: return;
+        case FileChangeEnd::Failed:
+            foundation::UserPromptLib::PromptInfo(
+                QStringLiteral("The classes could not be inverted; the run was left as it was.\n\n") + failure);
             return;
-        run->Reload();
+        }
         run->SetChanged(true);
         foundation::StaleStats::MarkAll(run.get());
         SendHub(this, hubevent::kClassChanged, QStringLiteral("ClassChangedBothDataSets"));
         settings::AnalysisHelper::RemoveLogisticRegressionAnalysis(run.get());
-        auto* owner = qobject_cast<QWidget*>(m_mdiParent.data());
         // A Cancel leaves the statistics to be worked out when they are needed.
         if (foundation::GenericUIHelpers::ShowVariableStatisticsWait(run->GetDataset(IRun::kTraining).get(), owner)
             && run->HasTestingSet())

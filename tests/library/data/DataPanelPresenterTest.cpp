@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -110,8 +111,21 @@ public:
         int questions = 0;
         return preparation.Run({}, [&] { return CancelAfter < 0 || questions++ < CancelAfter; });
     }
+    // A copy's text is formed here; with StopCopyAt set, its "go on?"
+    // answers no from that question on (counted from 1 in each copy).
+    bool FormCopy(const IDataSet& data, const CopyWork& work) override
+    {
+        CopiedFrom = &data;
+        long asked = 0;
+        const bool formed = work({}, [&] { return ++asked < StopCopyAt || StopCopyAt < 0; });
+        CopyQuestions = asked;
+        return formed;
+    }
     bool Cancel = false;
     int Asked = 0;
+    long StopCopyAt = -1;
+    long CopyQuestions = 0;
+    const IDataSet* CopiedFrom = nullptr;
     int CancelAfter = -1;
     int Prepared = 0;
     std::function<void()> WhileReading;
@@ -636,4 +650,57 @@ TEST(DataPanelPresenterPreparation, ACancelledReadingIsAskedForAgainOnlyWhenTheU
         EXPECT_EQ(charts.Events.back(), "drew " + std::to_string(ReadingChart::Made));
         EXPECT_EQ(ReadingChart::DrawnValues, FirstColumn(*presenter.ShownDataSet()));
     }
+}
+
+// The panel's copies are formed through its view, on the data set shown:
+// one that goes through gives the same text as the copy made at once, one
+// stopped at any of its questions gives nothing, and the panel shows what
+// it showed.
+TEST(DataPanelPresenterCopies, AStoppedCopyGivesNothingAndOneGoneThroughTheWholeText)
+{
+    resultstest::FixedModelSample sample;
+    if (!sample.Open("BreastCancer.gep"))
+        MRVN_SAMPLES_NOT_BUILT();
+    NeedingCharts charts;
+    StatisticsView view;
+    DataPanelPresenter presenter;
+    presenter.SetView(&view);
+    presenter.Restore(sample.Run, QStringLiteral("1"));
+    const std::shared_ptr<IDataSet> shown = presenter.ShownDataSet();
+    ASSERT_NE(shown, nullptr);
+    const QString firstLabel = shown->GetLongLabel(0);
+    const struct {
+        const char* Name;
+        std::function<std::optional<QString>()> Form;
+        QString Whole;
+    } copies[] = {
+        {"all data", [&] { return presenter.FormCopyAllData(); }, presenter.CopyAllData()},
+        {"record IDs", [&] { return presenter.FormCopyColumn(QStringLiteral("Record ID")); },
+         presenter.CopyColumn(QStringLiteral("Record ID"))},
+        {"a variable", [&] { return presenter.FormCopyColumn(firstLabel); }, presenter.CopyColumn(firstLabel)},
+        {"raw data", [&] { return presenter.FormCopyAllDataRaw(QStringLiteral(".")); },
+         presenter.CopyAllDataRaw(QStringLiteral("."))},
+    };
+    for (const auto& copy : copies) {
+        SCOPED_TRACE(copy.Name);
+        ASSERT_GT(copy.Whole.count(QStringLiteral("\r\n")), 100);
+        view.StopCopyAt = -1;
+        const std::optional<QString> whole = copy.Form();
+        ASSERT_TRUE(whole.has_value());
+        EXPECT_EQ(*whole, copy.Whole);
+        EXPECT_EQ(view.CopiedFrom, shown.get());
+        const long questions = view.CopyQuestions;
+        ASSERT_GE(questions, 1);
+        for (long at = 1; at <= questions; ++at) {
+            view.StopCopyAt = at;
+            EXPECT_FALSE(copy.Form().has_value()) << "stopped at question " << at;
+            EXPECT_EQ(presenter.ShownDataSet(), shown);
+        }
+    }
+    // A column no one has: nothing to copy.
+    view.StopCopyAt = -1;
+    view.CopiedFrom = nullptr;
+    const std::optional<QString> none = presenter.FormCopyColumn(QStringLiteral("no such column"));
+    ASSERT_TRUE(none.has_value());
+    EXPECT_TRUE(none->isEmpty());
 }

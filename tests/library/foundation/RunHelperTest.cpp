@@ -1,6 +1,7 @@
 #include "PromptRecorder.h"
 #include "library/foundation/RunHelper.h"
 #include "interfaces/MrvnError.h"
+#include "platform/core/CoreDataSet.h"
 #include "platform/core/runfile/keys/Data.h"
 #include "platform/core/runfile/keys/Fitness.h"
 #include "platform/core/runfile/keys/General.h"
@@ -551,6 +552,20 @@ TEST_F(RunHelperRuns, ModelCountSumAndClassProportions)
     EXPECT_DOUBLE_EQ(RunHelper::GetMinClassProportion(&m_run, 1), 0.4);
     m_run.Params.Put(keys::kTrainSamples, 0, kParamLong);
     EXPECT_THROW(RunHelper::GetMinClassProportion(&m_run, 1), MrvnError);
+
+    // A data set of the run's own kind, counted in its block of values: the
+    // same proportions, over the first records the run counts.
+    runfile::DataMatrix held;
+    held.Rows = 5;
+    held.Columns = 2;
+    held.Values = {0.1, 0.2, 0.3, 0.4, 0.5, 1, 0, 1, 1, 0};
+    m_run.DataSets[1] = std::make_shared<core::CoreDataSet>(1, std::move(held));
+    m_run.Params.Put(keys::kTrainSamples, 5, kParamLong);
+    EXPECT_DOUBLE_EQ(RunHelper::GetMaxClassProportion(&m_run, 1), 0.6);
+    EXPECT_DOUBLE_EQ(RunHelper::GetMinClassProportion(&m_run, 1), 0.4);
+    m_run.Params.Put(keys::kTrainSamples, 4, kParamLong);
+    EXPECT_DOUBLE_EQ(RunHelper::GetMaxClassProportion(&m_run, 1), 0.75);
+    EXPECT_DOUBLE_EQ(RunHelper::GetMinClassProportion(&m_run, 1), 0.25);
 }
 
 // One per ticked function, whatever its weight: the panel's check marks.

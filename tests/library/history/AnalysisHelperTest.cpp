@@ -6,6 +6,7 @@
 #include "platform/core/SqliteConnection.h"
 #include "tests/support/MissingSamples.h"
 
+#include <QFile>
 #include <QVariant>
 
 using namespace historytest;
@@ -80,6 +81,63 @@ TEST(AnalysisHelperTest, RemovingTheAnalysisEmptiesTheStoredQuantileTablesOfLogi
         ASSERT_EQ(StoredQuantileRows(path), 6) << c.Sample;
         EXPECT_EQ(settings::AnalysisHelper::RemoveLogisticRegressionAnalysis(sample.Run.get()), c.Removed) << c.Sample;
         EXPECT_EQ(StoredQuantileRows(path), c.RowsAfter) << c.Sample;
+    }
+}
+
+// The file change counter of a SQLite file's header: every commit that wrote
+// the file moves it.
+quint32 ChangeCounter(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(24))
+        return 0;
+    const QByteArray bytes = file.read(4);
+    if (bytes.size() != 4)
+        return 0;
+    return (quint32(quint8(bytes[0])) << 24) | (quint32(quint8(bytes[1])) << 16) | (quint32(quint8(bytes[2])) << 8)
+           | quint32(quint8(bytes[3]));
+}
+
+// Removing an analysis writes the run file only when it holds one: a file
+// with nothing stored is not touched, so the run's next save still knows what
+// the file holds and writes nothing (a write behind the run's back makes that
+// save rewrite the whole run, and the removal's commit syncs the file on the
+// caller's thread).
+TEST(AnalysisHelperTest, RemovingTheAnalysisWritesTheFileOnlyWhenItHoldsOne)
+{
+    struct Case {
+        const char* Sample;
+        bool Stored;      // quantile rows in the file before the removal
+        bool Removed;     // what the removal answers
+        bool FileWritten; // by the removal
+    };
+    const Case cases[] = {
+        {"BreastCancerLogistic.gep", false, true, false},
+        {"BreastCancerLogistic.gep", true, true, true},
+        {"BreastCancer.gep", true, false, false},
+        {"BreastCancer.gep", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Sample) + (c.Stored ? ", stored" : ", nothing stored"));
+        SampleRun sample;
+        if (!sample.Open(c.Sample, 1))
+            MRVN_SAMPLES_NOT_BUILT();
+        const QString path = sample.Run->Path();
+        if (c.Stored)
+            StoreQuantileRows(path);
+        // Saved, the run knows what its file holds.
+        ASSERT_TRUE(sample.Run->Save(path, 6));
+        const quint32 before = ChangeCounter(path);
+        ASSERT_NE(before, 0u);
+
+        EXPECT_EQ(settings::AnalysisHelper::RemoveLogisticRegressionAnalysis(sample.Run.get()), c.Removed);
+        EXPECT_EQ(ChangeCounter(path) != before, c.FileWritten);
+        EXPECT_EQ(StoredQuantileRows(path), c.Stored && !c.Removed ? 6 : 0);
+
+        const long skipped = sample.Run->SkippedWrites();
+        ASSERT_TRUE(sample.Run->Save(path, 7));
+        EXPECT_EQ(sample.Run->SkippedWrites(), skipped + (c.FileWritten ? 0 : 1))
+            << "the save after the removal rewrites the run only when the file changed";
     }
 }
 

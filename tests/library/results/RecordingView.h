@@ -39,6 +39,19 @@ public:
     }
     void SetClipboardText(const QString& text) override { Clipboard = text; }
     void DrawCharts() override { ++ChartsDrawn; }
+    // Table work runs here; with StopTableWorkAt set, its "go on?" answers
+    // no from that question on (counted from 1 in each work).
+    bool RunTableWork(const QString& caption, long records, const TableWork& work) override
+    {
+        ++TableWorks;
+        TableWorkCaption = caption;
+        TableWorkRecords = records;
+        long asked = 0;
+        const bool done = work([this](double share) { TableShares.push_back(share); },
+                               [this, &asked] { return ++asked < StopTableWorkAt || StopTableWorkAt < 0; });
+        TableWorkQuestions = asked;
+        return done;
+    }
 
     int Count(int event) const
     {
@@ -63,6 +76,12 @@ public:
     QStringList Headers;
     int Tables = 0;
     QString Clipboard;
+    long StopTableWorkAt = -1;
+    int TableWorks = 0;
+    QString TableWorkCaption;
+    long TableWorkRecords = 0;
+    long TableWorkQuestions = 0;
+    std::vector<double> TableShares;
 };
 
 } // namespace resultstest

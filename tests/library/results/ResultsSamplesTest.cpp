@@ -21,7 +21,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numeric>
+#include <tuple>
 
 using namespace resultstest;
 using results::ResultRecord;
@@ -375,6 +377,111 @@ TEST_P(ResultsSamples, CopiesColumnsOfTheTable)
     presenter.CopyTable();
     EXPECT_EQ(view.Clipboard, presenter.TableText());
     EXPECT_TRUE(view.Clipboard.endsWith(QStringLiteral("\r\n")));
+}
+
+// The fields of the records, in order, to compare tables whole.
+std::vector<std::tuple<int, int, double, double, double, double, double>>
+Fields(const std::vector<ResultRecord>& records)
+{
+    std::vector<std::tuple<int, int, double, double, double, double, double>> fields;
+    for (const ResultRecord& r : records)
+        fields.emplace_back(r.RecordId, r.Position, r.Target, r.Value, r.RawModel, r.SortValue, r.Probability);
+    return fields;
+}
+
+TEST_P(ResultsSamples, ASortStoppedAnywhereLeavesTheTableAndTheMenuAsTheyWere)
+{
+    Show();
+    std::vector<results::SortItem>& menu = presenter.OpenSortMenu();
+    // The questions the sort asks: making the keys, ordering them, copying
+    // the records in their new order.
+    presenter.SortClicked(3);
+    const long questions = view.TableWorkQuestions;
+    ASSERT_GE(questions, 3) << "the sort asks too seldom to be stopped";
+    presenter.SortClicked(2);
+    ASSERT_TRUE(menu[2].Checked);
+    const auto shown = view.Source;
+    const int tables = view.Tables;
+    const auto sorted = Fields(presenter.SortedResults());
+    const QString text = presenter.TableText();
+    // Stopped at each of them.
+    for (long at = 1; at <= questions; ++at) {
+        view.StopTableWorkAt = at;
+        presenter.SortClicked(3);
+        ASSERT_TRUE(menu[2].Checked) << "stopped at question " << at;
+        EXPECT_FALSE(menu[3].Checked) << at;
+        EXPECT_EQ(presenter.DisplayKind(), menu[2].Code) << at;
+        EXPECT_EQ(view.Tables, tables) << "a stopped sort showed a table, at question " << at;
+        EXPECT_EQ(view.Source, shown) << at;
+        EXPECT_EQ(Fields(presenter.SortedResults()), sorted) << at;
+        EXPECT_EQ(presenter.TableText(), text) << at;
+    }
+    // Not stopped, the same sort goes through.
+    view.StopTableWorkAt = -1;
+    presenter.SortClicked(3);
+    EXPECT_TRUE(menu[3].Checked);
+    EXPECT_FALSE(menu[2].Checked);
+    EXPECT_EQ(view.Tables, tables + 1);
+    EXPECT_EQ(view.TableWorkRecords, presenter.ProcessedCount());
+    view.TableShares.clear();
+    presenter.SortClicked(2);
+    ASSERT_FALSE(view.TableShares.empty());
+    EXPECT_DOUBLE_EQ(view.TableShares.back(), 1.0);
+    EXPECT_TRUE(std::is_sorted(view.TableShares.begin(), view.TableShares.end())) << "the share went back";
+}
+
+TEST_P(ResultsSamples, NewResultsWhoseSortIsStoppedShowInTheirOrderOfArrival)
+{
+    Show();
+    std::vector<results::SortItem>& menu = presenter.OpenSortMenu();
+    presenter.SortClicked(2);
+    view.StopTableWorkAt = 1;
+    presenter.ShowResults();
+    EXPECT_TRUE(menu[0].Checked);
+    EXPECT_FALSE(menu[2].Checked);
+    EXPECT_EQ(presenter.DisplayKind(), results::sortmode::kUnsorted);
+    ASSERT_TRUE(view.Source);
+    const auto& shown = view.Source->Records();
+    ASSERT_EQ(long(shown.size()), presenter.ProcessedCount());
+    for (std::size_t k = 0; k < shown.size(); ++k)
+        ASSERT_EQ(shown[k].RecordId, presenter.Results()[k].RecordId) << k;
+}
+
+TEST_P(ResultsSamples, ACopyStoppedAnywherePutsNothingOnTheClipboard)
+{
+    Show();
+    presenter.OpenSortMenu();
+    presenter.SortClicked(1);
+    // Copy Table, and the column copies, which cut the table's text.
+    const std::vector<std::pair<QString, std::function<void()>>> copies = {
+        {QStringLiteral("Copy Table"), [&] { presenter.CopyTable(); }},
+        {QStringLiteral("Copy Target"), [&] { ASSERT_TRUE(presenter.CopyColumns(QStringLiteral("mnuCopyTarget"))); }},
+        {QStringLiteral("Copy Match or Target & Model"),
+         [&] {
+             ASSERT_TRUE(presenter.CopyColumns(Classes() ? QStringLiteral("mnuCopyMatch")
+                                                         : QStringLiteral("mnuCopyTargetAndModel")));
+         }},
+    };
+    for (const auto& [name, copy] : copies) {
+        view.StopTableWorkAt = -1;
+        copy();
+        const QString whole = view.Clipboard;
+        ASSERT_FALSE(whole.isEmpty()) << name.toStdString();
+        EXPECT_EQ(view.TableWorkRecords, presenter.ProcessedCount()) << name.toStdString();
+        const long questions = view.TableWorkQuestions;
+        ASSERT_GE(questions, 1) << name.toStdString();
+        for (long at = 1; at <= questions; ++at) {
+            view.StopTableWorkAt = at;
+            view.Clipboard = QStringLiteral("before");
+            copy();
+            EXPECT_EQ(view.Clipboard, QStringLiteral("before")) << name.toStdString() << " stopped at question " << at;
+        }
+        view.StopTableWorkAt = -1;
+        copy();
+        EXPECT_EQ(view.Clipboard, whole) << name.toStdString();
+    }
+    presenter.CopyTable();
+    EXPECT_EQ(view.Clipboard, presenter.TableText());
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, ResultsSamples, testing::ValuesIn(kSamples), sampleruns::CaseName);

@@ -8,6 +8,7 @@
 #include "interfaces/IModelStats.h"
 #include "interfaces/ITestingSink.h"
 #include "library/runner/BridgeEngine.h"
+#include "library/runner/RunControlHelpers.h"
 
 #include <QObject>
 
@@ -43,9 +44,12 @@ public:
 
     long TestingMainFF(const RecordCallback& onRecord, long dataSet, long reserved, long recordCount, long modelId,
                        const std::string& runPath, const std::string& runFilePath, long flag, long&,
-                       std::span<double> statistics, std::span<const int> chromosome,
-                       std::span<const double> constants, const work::ContinueCallback&) override
+                       std::span<double> statistics, std::span<const int> chromosome, std::span<const double> constants,
+                       const work::ContinueCallback& goOn) override
     {
+        // Asked once while the records are read, when the case wants it.
+        if (AsksGoOn && !work::GoOn(goOn))
+            return runner::runresult::kStopped;
         Tests.push_back({dataSet,
                          reserved,
                          recordCount,
@@ -164,8 +168,12 @@ public:
     }
 
     long TimeSeriesPredictionInit(const std::string& runPath, long count, const std::string&,
-                                  std::span<const int> chromosome, std::span<const double> constants) override
+                                  std::span<const int> chromosome, std::span<const double> constants,
+                                  const work::ContinueCallback& goOn) override
     {
+        // Asked once while the records are read.
+        if (!work::GoOn(goOn))
+            return -1;
         PredictionPath = runPath;
         PredictionCount = count;
         PredictionChromosome.assign(chromosome.begin(), chromosome.end());
@@ -173,9 +181,14 @@ public:
         ++PredictionInits;
         return PredictionInitResult;
     }
-    long TimeSeriesPrediction(long embeddingDimension, long count, std::span<double> values,
-                              std::span<int> flags) override
+    long TimeSeriesPrediction(long embeddingDimension, long count, std::span<double> values, std::span<int> flags,
+                              const work::ContinueCallback& goOn) override
     {
+        // Asked once before the values are computed.
+        if (!work::GoOn(goOn))
+            return -1;
+        if (WhilePredicting)
+            WhilePredicting();
         PredictionEmbedding = embeddingDimension;
         PredictionSize = static_cast<long>(values.size());
         (void)count;
@@ -191,6 +204,7 @@ public:
     std::vector<double> Statistics;
     long Result = 0;
     bool Throw = false;
+    bool AsksGoOn = false;
     std::function<void()> WhileTesting;
     std::vector<TestCall> Tests;
     std::size_t RecordsReported = 0;
@@ -226,6 +240,8 @@ public:
     std::function<double(long)> PredictedValue = [](long i) { return static_cast<double>(i); };
     std::set<long> FailedFlags;
     long PredictionInitResult = 0, PredictionResult = 0;
+    // Called as the prediction starts computing (on the thread it runs on).
+    std::function<void()> WhilePredicting;
     int PredictionInits = 0;
     std::string PredictionPath;
     long PredictionCount = 0, PredictionEmbedding = 0, PredictionSize = 0;
@@ -353,8 +369,11 @@ public:
         return model;
     }
     void Set(const char* key, const QVariant& value, long type = 5) { Params.Put(QLatin1String(key), value, type); }
+    // Counts the marks of a changed run.
+    void SetChanged(bool changed) override { ChangedMarks += changed ? 1 : 0; }
 
     QString Original = "C:\\runs\\a.gep";
+    int ChangedMarks = 0;
     bool Bounds = false;
     bool Reward = false;
     BridgeFunctionSet Selection;

@@ -256,6 +256,44 @@ TEST_F(DLLcommTest, TimeSeriesPanelGetsTheTrainingTestAndCalcEndTwice)
     EXPECT_EQ(series.Records[1][2], 1);
 }
 
+// Through a runner, the Time-series panel's training test runs where the
+// runner runs it, its records going to the panel there; stopped while the
+// records were read, the panel gets no CalcEnd, the model no mark and the
+// run no save.
+TEST_F(DLLcommTest, TimeSeriesTrainingTestThroughARunnerAndStopped)
+{
+    engine.Records = {{1, 1.5, 0}, {2, 0, 1}};
+    engine.Statistics = NumberedStatistics();
+    engine.AsksGoOn = true;
+    for (const bool stop : {true, false}) {
+        series.Ends.clear();
+        series.Records.clear();
+        run.Saves.clear();
+        model->Calculated.clear();
+        int ran = 0;
+        DLLcomm::Bind(0, &series, &run, 1);
+        const long result =
+            DLLcomm::TestBestModel(1, 0, [&](const std::function<void(const work::ContinueCallback&)>& work) {
+                ++ran;
+                work([stop] { return !stop; });
+            });
+        EXPECT_EQ(ran, 1);
+        if (stop) {
+            EXPECT_EQ(result, runner::runresult::kStopped);
+            EXPECT_TRUE(series.Ends.empty());
+            EXPECT_TRUE(series.Records.empty());
+            EXPECT_TRUE(run.Saves.empty());
+            EXPECT_FALSE(model->StatsCalculated(1));
+        } else {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(series.Ends.size(), 2u);
+            EXPECT_EQ(series.Records.size(), 2u);
+            EXPECT_EQ(run.Saves.size(), 1u);
+            EXPECT_TRUE(model->StatsCalculated(1));
+        }
+    }
+}
+
 TEST_F(DLLcommTest, TestBestModelWithoutModelsOrPathDoesNothing)
 {
     DLLcomm::Bind(0, &history, &run, 1);

@@ -254,3 +254,158 @@ TEST(TimeSeriesPresenter, PointsMenuAndOptions)
     p.ChoosePoints(4);
     EXPECT_EQ(p.MaxChartPoints(), 4);
 }
+
+namespace {
+
+// A view whose Cancel lands at the n-th question of a refresh's prediction
+// (0: never), or, with `late`, only once the work ended unasked.
+class StoppingView : public RecordingView {
+public:
+    bool WaitContinue() override { return StopAt == 0 || ++Asked < StopAt; }
+    bool RunFilling(const FillWork& work, bool wait, long count, const QString& caption,
+                    const QString& counterText) override
+    {
+        ++Fillings;
+        const bool stopped = ITimeSeriesView::RunFilling(work, wait, count, caption, counterText);
+        return stopped || Late;
+    }
+    int StopAt = 0;
+    int Asked = 0;
+    bool Late = false;
+    int Fillings = 0;
+};
+
+// Everything a refresh may leave in the run: its parameters and the
+// current model's figures, marks and stored values.
+struct RunState {
+    explicit RunState(SmallSeries& s)
+    {
+        for (const QString& key : s.run->Params.Keys())
+            Params[key] = s.run->Params.ItemByKey(key).Value.toString();
+        Stored = s.model->Stored;
+        Calculated = s.model->Calculated;
+        Outputs = s.model->Outputs;
+        Changed = s.run->ChangedMarks;
+    }
+    bool operator==(const RunState&) const = default;
+    std::map<QString, QString> Params;
+    std::map<QString, double> Stored;
+    std::map<int, bool> Calculated;
+    std::vector<double> Outputs;
+    int Changed = 0;
+};
+
+void ExpectEmptyPanel(const TimeSeriesPresenter& p, const std::string& where)
+{
+    EXPECT_TRUE(p.SeriesValues().empty()) << where;
+    EXPECT_FALSE(p.StoppedText().isEmpty()) << where;
+    EXPECT_FALSE(p.CanCopyStatistics()) << where;
+    for (const auto& [index, label] : p.Labels())
+        EXPECT_EQ(label.Caption, "--") << where << " label " << index;
+    EXPECT_FALSE(p.Busy()) << where;
+}
+
+} // namespace
+
+// Stopped at each question of its prediction (before the records are read,
+// while they are read, while the model is evaluated, as it ends), in testing
+// mode also while the engine tests the training records, or with the Cancel
+// seen only once the work ended, a refresh shows nothing but its message and
+// leaves the run as it was; the next refresh completes.
+TEST(TimeSeriesPresenter, AStoppedRefreshShowsNothingAndLeavesTheRunAsItWas)
+{
+    const struct {
+        const char* Where;
+        int StopAt;
+        bool Late;
+        bool Testing;
+        const char* Status;
+    } cases[] = {
+        {"before the records are read", 1, false, false, "TABLE2"},
+        {"while the records are read", 2, false, false, "TABLE2"},
+        {"while the model is evaluated", 3, false, false, "TABLE2"},
+        {"as the prediction ends", 4, false, false, "TABLE1"},
+        {"after the work ended", 0, true, false, "TABLE2"},
+        {"testing mode, while the records are read", 2, false, true, "TABLE2"},
+        {"testing mode, after the work ended", 0, true, true, "TABLE2"},
+        {"testing mode, while the records are read for the training test", 5, false, true, "TABLE1"},
+    };
+    for (const auto& c : cases) {
+        SmallSeries s(c.Testing);
+        Scripted scripted;
+        scripted.engine.AsksGoOn = true;
+        scripted.engine.Statistics = bridgetest::NumberedStatistics();
+        StoppingView view;
+        TimeSeriesPresenter p(&view);
+        p.Init(s.run, QLatin1String(c.Status));
+        // The five known values and the three held out, or one prediction.
+        ASSERT_EQ(p.SeriesValues().size(), std::size_t(c.Testing ? 8 : 6)) << c.Where;
+        ASSERT_TRUE(p.StoppedText().isEmpty()) << c.Where;
+        ASSERT_TRUE(view.Errors.isEmpty()) << view.Errors.join('|').toStdString();
+        const QString figure = p.Labels().at(16).Caption;
+        ASSERT_NE(figure, "--") << c.Where;
+        const RunState before(s);
+        const std::size_t tests = scripted.engine.Tests.size();
+
+        view.Asked = 0;
+        view.StopAt = c.StopAt;
+        view.Late = c.Late;
+        p.RefreshClicked();
+        ExpectEmptyPanel(p, c.Where);
+        EXPECT_TRUE(RunState(s) == before) << c.Where << ": the stopped refresh changed the run";
+        EXPECT_EQ(scripted.engine.Tests.size(), tests) << c.Where << ": a stopped test went on";
+        EXPECT_TRUE(view.Errors.isEmpty()) << c.Where << ": " << view.Errors.join('|').toStdString();
+
+        // The panel answers: the same refresh runs to its end.
+        view.StopAt = 0;
+        view.Late = false;
+        p.RefreshClicked();
+        EXPECT_TRUE(p.StoppedText().isEmpty()) << c.Where;
+        EXPECT_FALSE(p.SeriesValues().empty()) << c.Where;
+        EXPECT_EQ(p.Labels().at(16).Caption, figure) << c.Where;
+        EXPECT_GT(s.run->ChangedMarks, before.Changed) << c.Where;
+    }
+}
+
+// The first showing stopped: an empty panel with its message, the settings
+// it would store left unwritten; a second showing completes.
+TEST(TimeSeriesPresenter, AFirstShowingStoppedThenShownAgain)
+{
+    SmallSeries s;
+    Scripted scripted;
+    StoppingView view;
+    const RunState before(s);
+    TimeSeriesPresenter p(&view);
+    view.StopAt = 2;
+    p.Init(s.run, QStringLiteral("TABLE1"));
+    ExpectEmptyPanel(p, "first showing");
+    EXPECT_TRUE(RunState(s) == before);
+    EXPECT_EQ(view.Fillings, 1);
+
+    view.StopAt = 0;
+    p.Init(s.run, QStringLiteral("TABLE1"));
+    EXPECT_TRUE(p.StoppedText().isEmpty());
+    ASSERT_EQ(p.SeriesValues().size(), 6u); // the known values and the one prediction asked for
+    EXPECT_NE(p.Labels().at(16).Caption, "--");
+    EXPECT_TRUE(view.Errors.isEmpty()) << view.Errors.join('|').toStdString();
+}
+
+// The engine's prediction runs through the view's filling, with the panel's
+// commands out of reach meanwhile.
+TEST(TimeSeriesPresenter, ThePredictionRunsThroughTheViewWhileThePanelIsBusy)
+{
+    SmallSeries s;
+    Scripted scripted;
+    StoppingView view;
+    TimeSeriesPresenter p(&view);
+    p.Init(s.run, QString());
+    bool busyWhilePredicting = false;
+    scripted.engine.WhilePredicting = [&] { busyWhilePredicting = p.Busy(); };
+    const int fillings = view.Fillings;
+    p.SetPredictionText("3");
+    p.Predict();
+    EXPECT_EQ(view.Fillings, fillings + 1);
+    EXPECT_TRUE(busyWhilePredicting);
+    EXPECT_FALSE(p.Busy());
+    EXPECT_EQ(p.SeriesValues().size(), 8u);
+}

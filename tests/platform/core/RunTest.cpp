@@ -10,6 +10,7 @@
 #include "interfaces/IRunParameters.h"
 #include "interfaces/MrvnError.h"
 #include "platform/core/CoreErrors.h"
+#include "platform/core/CoreDataSet.h"
 #include "platform/core/Run.h"
 #include "platform/core/RunFiles.h"
 #include "platform/core/SqliteConnection.h"
@@ -18,6 +19,7 @@
 #include "interfaces/IModel.h"
 #include "platform/core/Model.h"
 #include "platform/core/runfile/RunFileReader.h"
+#include "platform/core/runfile/SqliteInterrupt.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -830,4 +832,210 @@ TEST(TimeSeriesRun, WindowsAreWrittenApartOnlyWhereTheRunCanSplitTheWork)
     EXPECT_EQ(run->BeginSeriesWindows(3, 1, 0), nullptr); // the formed records are not in the file yet
     auto without = OpenSeriesRun(dir, plain);
     EXPECT_EQ(without->BeginSeriesWindows(3, 1, 0), nullptr);
+}
+
+namespace {
+
+// The fixture run's classes swapped in the training set (through the
+// connection handed over), its first model given a threshold of 0.25 and its
+// genes set to 5; each a change of what the run reads from its file.
+void SwapClassesAndFigures(runfile::SqliteDb& db, std::int64_t modelId)
+{
+    db.Exec("UPDATE TrainingSet SET d2 = 1 - d2");
+    const std::pair<std::string_view, double> figures[] = {{"RoundingThreshold", 0.25}};
+    runfile::writer::WriteModelFigures(db, modelId, figures);
+    runfile::writer::WriteParameter(db, {"set_gen", "Genes", runfile::ParamValue::FromLong(5)});
+}
+
+std::vector<double> TrainingResponses(IRun& run)
+{
+    const auto training = run.GetDataset(IRun::kTraining);
+    std::vector<double> y;
+    for (int r = 0; r < training->Rows(); ++r)
+        y.push_back(training->GetItem(training->TerminalCount(), r));
+    return y;
+}
+
+// Asks SQLite's question every few steps while it lives.
+class AskOften {
+public:
+    AskOften() : m_was(runfile::StatementInterrupt::Every().exchange(5)) {}
+    ~AskOften() { runfile::StatementInterrupt::Every() = m_was; }
+
+private:
+    int m_was;
+};
+
+} // namespace
+
+// A change of the file made apart and stopped at any of its questions (the
+// ones between its parts and those SQLite asks inside its statements)
+// leaves the run and its working file as they were; run to its end, the run
+// takes what the file then holds: data, models and parameters.
+TEST(FileChange, StoppedAtAnyQuestionLeavesTheRunAndItsFileThenCompletes)
+{
+    TempDir dir;
+    auto run = fixture::OpenRun(dir);
+    const AskOften often;
+    const std::int64_t modelId = run->Models()->Item(1)->ModelId();
+    const auto rows = TableRows(*run, "TrainingSet");
+    const std::vector<double> responses = TrainingResponses(*run);
+    ASSERT_EQ(responses, (std::vector<double>{0, 1, 1, 0, 1, 1}));
+    const auto change = [modelId] {
+        core::Run::FileChange c;
+        c.Change = [modelId](runfile::SqliteDb& db, const std::function<bool()>&) {
+            SwapClassesAndFigures(db, modelId);
+        };
+        c.Read = core::Run::Reread::Everything;
+        return c;
+    };
+
+    int questions = 0;
+    {
+        TempDir other;
+        auto counted = fixture::OpenRun(other);
+        std::unique_ptr<IDataSetsWrite> write = counted->BeginFileChange(change());
+        ASSERT_NE(write, nullptr);
+        ASSERT_TRUE(write->Write({}, [&] {
+            ++questions;
+            return true;
+        }));
+    }
+    ASSERT_GT(questions, 8) << "the change asks too seldom to be stopped inside its statements";
+
+    for (const int stopAt : {1, 2, questions / 3, questions / 2, questions - 1, questions}) {
+        SCOPED_TRACE(testing::Message() << "stopped at question " << stopAt << " of " << questions);
+        std::unique_ptr<IDataSetsWrite> write = run->BeginFileChange(change());
+        ASSERT_NE(write, nullptr);
+        int asked = 0;
+        EXPECT_FALSE(write->Write({}, [&] { return ++asked < stopAt; }));
+        EXPECT_THROW(write->Adopt(), MrvnError);
+        EXPECT_EQ(TableRows(*run, "TrainingSet"), rows);
+        EXPECT_EQ(runfile::RunFileReader(run->Path().toStdString()).ReadModel(modelId)->RoundingThreshold, 0.5);
+        EXPECT_EQ(run->Parameters()->GetParamLong(QLatin1String(keys::kGenes)), 2);
+        EXPECT_EQ(TrainingResponses(*run), responses);
+        EXPECT_EQ(run->Models()->Item(1)->RoundingThreshold(), 0.5);
+        EXPECT_FALSE(run->Changed());
+    }
+
+    std::unique_ptr<IDataSetsWrite> write = run->BeginFileChange(change());
+    ASSERT_NE(write, nullptr);
+    ASSERT_TRUE(write->Write({}, [] { return true; }));
+    write->Adopt();
+    EXPECT_EQ(TrainingResponses(*run), (std::vector<double>{1, 0, 0, 1, 0, 0}));
+    EXPECT_EQ(run->Models()->Item(1)->RoundingThreshold(), 0.25);
+    EXPECT_EQ(run->Parameters()->GetParamLong(QLatin1String(keys::kGenes)), 5);
+    EXPECT_TRUE(run->Changed());
+    EXPECT_EQ(runfile::RunFileReader(run->Path().toStdString()).ReadModel(modelId)->RoundingThreshold, 0.25);
+}
+
+// A change that fails half-way through leaves the file as it was, and the
+// run, asked to take it, raises what it failed with.
+TEST(FileChange, AFailedChangeRollsBackAndRaisesWhenTaken)
+{
+    TempDir dir;
+    auto run = fixture::OpenRun(dir);
+    const auto rows = TableRows(*run, "TrainingSet");
+    core::Run::FileChange change;
+    change.Change = [](runfile::SqliteDb& db, const std::function<bool()>&) {
+        db.Exec("UPDATE TrainingSet SET d2 = 7");
+        throw MrvnError(5, "test", "two classes expected");
+    };
+    change.Read = core::Run::Reread::DataSets;
+    bool committedRan = false;
+    change.Committed = [&committedRan](runfile::SqliteDb&, const std::function<bool()>&) { committedRan = true; };
+    std::unique_ptr<IDataSetsWrite> write = run->BeginFileChange(std::move(change));
+    ASSERT_NE(write, nullptr);
+    EXPECT_FALSE(write->Write({}, [] { return true; }));
+    EXPECT_FALSE(committedRan);
+    try {
+        write->Adopt();
+        ADD_FAILURE() << "the failure was not raised";
+    } catch (const MrvnError& e) {
+        EXPECT_EQ(e.Description(), "two classes expected");
+    }
+    EXPECT_EQ(TableRows(*run, "TrainingSet"), rows);
+    EXPECT_EQ(TrainingResponses(*run), (std::vector<double>{0, 1, 1, 0, 1, 1}));
+    EXPECT_FALSE(run->Changed());
+}
+
+// What follows the commit runs once it is committed, on the same
+// connection; a table set aside there and the validation set read back
+// again: the run has no validation set any more.
+TEST(FileChange, WhatFollowsTheCommitSeesTheChangeCommitted)
+{
+    TempDir dir;
+    auto run = fixture::OpenRun(dir);
+    ASSERT_TRUE(run->HasTestingSet());
+    core::Run::FileChange change;
+    change.Change = [](runfile::SqliteDb& db, const std::function<bool()>&) {
+        db.Exec("ALTER TABLE TestingSet RENAME TO prep_old_TestingSet");
+    };
+    bool sawCommitted = false;
+    change.Committed = [&sawCommitted](runfile::SqliteDb& db, const std::function<bool()>&) {
+        sawCommitted = !db.InTransaction() && !db.TableExists("TestingSet");
+        db.Exec("DROP TABLE prep_old_TestingSet");
+    };
+    std::unique_ptr<IDataSetsWrite> write = run->BeginFileChange(std::move(change));
+    ASSERT_NE(write, nullptr);
+    ASSERT_TRUE(write->Write({}, {}));
+    write->Adopt();
+    EXPECT_TRUE(sawCommitted);
+    EXPECT_TRUE(run->HasTestingSet()) << "nothing was read back: the run keeps what it holds until told";
+    run->LoadDataSet(IRun::kValidation);
+    EXPECT_FALSE(run->HasTestingSet());
+    EXPECT_TRUE(TableRows(*run, "prep_old_TestingSet").empty());
+}
+
+// The change is offered only when another connection can write the file:
+// not inside a data edit, nor with data changed in memory only.
+TEST(FileChange, OfferedOnlyWhenTheFileCanBeWrittenApart)
+{
+    TempDir dir;
+    auto run = fixture::OpenRun(dir);
+    EXPECT_NE(run->BeginFileChange({}), nullptr);
+    run->BeginDataEdit();
+    EXPECT_EQ(run->BeginFileChange({}), nullptr);
+    run->CancelDataEdit();
+    EXPECT_NE(run->BeginFileChange({}), nullptr);
+    std::dynamic_pointer_cast<core::CoreDataSet>(run->GetDataset(IRun::kTraining))->SetChanged(true);
+    EXPECT_EQ(run->BeginFileChange({}), nullptr);
+}
+
+// What the run reads back of its changed file, by what the change asks for:
+// nothing, its records, or its settings and models (its records kept in
+// memory as they were), or all of them.
+TEST(FileChange, TheRunTakesWhatTheChangeReadsBack)
+{
+    struct Case {
+        core::Run::Reread Read;
+        bool Records, Models;
+    };
+    const Case cases[] = {
+        {core::Run::Reread::Nothing, false, false},
+        {core::Run::Reread::DataSets, true, false},
+        {core::Run::Reread::Models, false, true},
+        {core::Run::Reread::Everything, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.Read));
+        TempDir dir;
+        auto run = fixture::OpenRun(dir);
+        const std::int64_t modelId = run->Models()->Item(1)->ModelId();
+        core::Run::FileChange change;
+        change.Change = [modelId](runfile::SqliteDb& db, const std::function<bool()>&) {
+            SwapClassesAndFigures(db, modelId);
+        };
+        change.Read = c.Read;
+        std::unique_ptr<IDataSetsWrite> write = run->BeginFileChange(std::move(change));
+        ASSERT_NE(write, nullptr);
+        ASSERT_TRUE(write->Write({}, {}));
+        write->Adopt();
+        EXPECT_EQ(TrainingResponses(*run), c.Records ? (std::vector<double>{1, 0, 0, 1, 0, 0})
+                                                     : (std::vector<double>{0, 1, 1, 0, 1, 1}));
+        EXPECT_EQ(run->Models()->Item(1)->RoundingThreshold(), c.Models ? 0.25 : 0.5);
+        EXPECT_EQ(run->Parameters()->GetParamLong(QLatin1String(keys::kGenes)), c.Models ? 5 : 2);
+        EXPECT_EQ(run->Models()->Count(), 2);
+        EXPECT_TRUE(run->Changed());
+    }
 }

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "platform/core/runfile/ResultFile.h"
 #include "platform/core/runfile/RunFileReader.h"
+#include "platform/core/runfile/RunFileSchema.h"
 #include "platform/core/runfile/RunFileWriter.h"
 #include "platform/core/runfile/SqliteDb.h"
 #include "platform/engine/EngineEntry.h"
@@ -164,6 +166,95 @@ TEST(RunUpgradeStats, AStoppedLogisticRegressionStatsWritesNothing)
         const long code = c.One ? CalculateLogisticRegressionStatsForModel(run.Path, run.Model.Id, goOn)
                                 : CalculateAllLogisticRegressionStats(run.Path, goOn);
         EXPECT_EQ(code, kStatsStopped);
+        EXPECT_EQ(run.Rows("ModelsExt5"), 0);
+    }
+}
+
+// Through the caller's connection the statistics read the changes its
+// transaction holds and leave what they write in it: rolled back, the file
+// is as it was; committed, it holds what the file-path form writes once the
+// same change is in the file.
+TEST(RunUpgradeStats, ThroughTheCallersConnectionTheyFollowItsTransaction)
+{
+    RunWithModel run;
+    if (run.Path.empty() || run.Model.Id == 0)
+        MRVN_SAMPLES_NOT_BUILT();
+    run.ClearExt5();
+    const Problem p = LoadProblem(run.Path);
+    const auto& target = p.Training.Target;
+    const long ones = static_cast<long>(std::count(target.begin(), target.end(), 1.0));
+    ASSERT_GT(ones, 0);
+    ASSERT_LT(ones, static_cast<long>(target.size()));
+    const std::string swap = "UPDATE TrainingSet SET " + runfile::DataColumnName(static_cast<int>(p.Training.Variables))
+                             + " = 1 - " + runfile::DataColumnName(static_cast<int>(p.Training.Variables));
+    using ThroughConnection = long (*)(runfile::SqliteDb&, const work::ContinueCallback&);
+    using ThroughPath = long (*)(const std::string&);
+    struct Case {
+        const char* Name;
+        ThroughConnection Compute;
+        ThroughPath ByPath;
+        bool Outputs;
+    };
+    const Case cases[] = {
+        {"output statistics", &CalculateSomeStatsForRunUpgrade, &CalculateSomeStatsForRunUpgrade, true},
+        {"logistic regression statistics", &CalculateAllLogisticRegressionStats,
+         [](const std::string& path) { return CalculateAllLogisticRegressionStats(path); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        {
+            runfile::SqliteDb db(run.Path, runfile::SqliteDb::Mode::ReadWrite);
+            runfile::SqliteTransaction t(db);
+            db.Exec(swap);
+            ASSERT_EQ(c.Compute(db, {}), 0);
+            const auto seen = runfile::RunFileReader(db).ReadModel(run.Model.Id);
+            ASSERT_TRUE(seen);
+            if (c.Outputs)
+                EXPECT_EQ(seen->TargetNoOfMaxVals, static_cast<long>(target.size()) - ones)
+                    << "the classes swapped in the transaction were not read";
+            // Not committed: rolled back.
+        }
+        EXPECT_EQ(run.Rows("ModelsExt5"), 0);
+        EXPECT_EQ(LoadProblem(run.Path).Training.Target, target);
+
+        std::optional<runfile::StoredModel> committed;
+        {
+            runfile::SqliteDb db(run.Path, runfile::SqliteDb::Mode::ReadWrite);
+            runfile::SqliteTransaction t(db);
+            db.Exec(swap);
+            ASSERT_EQ(c.Compute(db, {}), 0);
+            t.Commit();
+            committed = runfile::RunFileReader(run.Path).ReadModel(run.Model.Id);
+        }
+        run.ClearExt5();
+        ASSERT_EQ(c.ByPath(run.Path), 0);
+        const auto byPath = runfile::RunFileReader(run.Path).ReadModel(run.Model.Id);
+        ASSERT_TRUE(committed && byPath);
+        EXPECT_EQ(committed->TargetNoOfMaxVals, byPath->TargetNoOfMaxVals);
+        EXPECT_EQ(committed->TrainAverage, byPath->TrainAverage);
+        EXPECT_EQ(committed->RoundingThreshold, byPath->RoundingThreshold);
+        EXPECT_EQ(committed->Slope, byPath->Slope);
+        // The classes back as they were for the next case.
+        runfile::SqliteDb db(run.Path, runfile::SqliteDb::Mode::ReadWrite);
+        db.Exec(swap);
+        run.ClearExt5();
+    }
+}
+
+// A no from the caller's question stops them with nothing written.
+TEST(RunUpgradeStats, ThroughTheCallersConnectionAStopWritesNothing)
+{
+    RunWithModel run;
+    if (run.Path.empty() || run.Model.Id == 0)
+        MRVN_SAMPLES_NOT_BUILT();
+    run.ClearExt5();
+    runfile::SqliteDb db(run.Path, runfile::SqliteDb::Mode::ReadWrite);
+    for (int stopAt : {1, 2, 3}) {
+        SCOPED_TRACE(stopAt);
+        int asked = 0;
+        const work::ContinueCallback goOn = [&] { return ++asked < stopAt; };
+        EXPECT_EQ(CalculateSomeStatsForRunUpgrade(db, goOn), kStatsStopped);
+        EXPECT_EQ(CalculateAllLogisticRegressionStats(db, goOn), kStatsStopped);
         EXPECT_EQ(run.Rows("ModelsExt5"), 0);
     }
 }

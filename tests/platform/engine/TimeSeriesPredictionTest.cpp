@@ -81,6 +81,39 @@ TEST(TimeSeriesPrediction, ArraysShorterThanTheAnswerOrAForeignModelAreRefused)
     EXPECT_NE(TimeSeriesPrediction(2, 2, enough, enoughFlags), 0);
 }
 
+// The question is asked before each block of training windows and each
+// block of predictions: a no at any of them ends the prediction unfinished;
+// asked and answered yes throughout, the values are those of no question.
+TEST(TimeSeriesPrediction, AStopAtAnyQuestionEndsItUnfinished)
+{
+    std::vector<double> series(3000);
+    for (std::size_t i = 0; i < series.size(); ++i)
+        series[i] = double(i % 97);
+    const Problem p = Windows(series);
+    const std::vector<int> model{0, d1, 1, d1, d0, d0, d0};
+    const long count = 1500; // two blocks of predictions
+    const std::size_t n = p.Training.Rows + count;
+    std::vector<double> plain(n);
+    std::vector<int> plainFlags(n);
+    ASSERT_EQ(PredictTimeSeries(p, model, {}, count, plain, plainFlags), 0);
+
+    int asked = 0;
+    std::vector<double> values(n);
+    std::vector<int> flags(n);
+    ASSERT_EQ(PredictTimeSeries(p, model, {}, count, values, flags, nullptr, [&] { return ++asked > 0; }), 0);
+    EXPECT_EQ(values, plain);
+    EXPECT_EQ(flags, plainFlags);
+    // Three blocks of the 2998 windows, then two of the predictions.
+    ASSERT_EQ(asked, 5);
+    for (int stopAt = 1; stopAt <= asked; ++stopAt) {
+        int questions = 0;
+        EXPECT_EQ(PredictTimeSeries(p, model, {}, count, values, flags, nullptr, [&] { return ++questions < stopAt; }),
+                  -1)
+            << "stopped at question " << stopAt;
+        EXPECT_EQ(questions, stopAt) << "asked on after the stop";
+    }
+}
+
 } // namespace
 
 namespace {

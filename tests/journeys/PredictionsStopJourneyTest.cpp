@@ -1,0 +1,106 @@
+// A time-series run of 100,000 values with a model: the Predictions panel
+// works out its predictions behind the wait form. Cancelled while the model
+// is evaluated, the panel shows nothing but its message, the run and its
+// file are as they were and the window answers; the panel shown again then
+// completes.
+#include "JourneyFixture.h"
+
+#include "interfaces/CommandIds.h"
+#include "interfaces/IDataSet.h"
+#include "interfaces/IModelHistory.h"
+#include "interfaces/IRun.h"
+#include "library/foundation/WaitHelpers.h"
+#include "library/timeseries/ctlTimeSeriesRes.h"
+#include "platform/controls/MRVNFlexGrid.h"
+#include "shell/BaseChild.h"
+#include "support/CancelWhileHeld.h"
+#include "support/GeneratedRun.h"
+
+#include <QFile>
+#include <QLabel>
+
+namespace journeys {
+namespace {
+
+constexpr int kValues = 100000;
+
+class PredictionsStopJourney : public JourneyFixture {
+public:
+    static void SetUpTestSuite()
+    {
+        JourneyFixture::SetUpTestSuite();
+        s_run = Folder() + QStringLiteral("/predictions-large.gep");
+        // Windows of 24 values: records x inputs past the size from which
+        // the program shows its progress forms.
+        testsupport::WriteGeneratedSeries(kValues, 24, 17, QStringLiteral(MRVN_BIN_DIR "/templates/TS_1_5.db"), s_run);
+    }
+
+protected:
+    static QString s_run;
+};
+
+QString PredictionsStopJourney::s_run;
+
+TEST_F(PredictionsStopJourney, PredictionsCancelledLeaveThePanelEmptyAndTheRunAsItWasThenComplete)
+{
+    const QString path = Folder() + QStringLiteral("/predictions-stop.gep");
+    QFile::remove(path);
+    ASSERT_TRUE(QFile::copy(s_run, path));
+    const std::size_t before = Shell().RunWindows().size();
+    Shell().OpenWithCommand(path);
+    ASSERT_TRUE(Shell().WaitFor([&] { return Shell().RunWindows().size() > before; }, 60000));
+    shell::BaseChild* window = Shell().RunWindows().back();
+    const auto run = RunOf(window);
+    ASSERT_NE(run, nullptr);
+    ASSERT_TRUE(WaitForComplete(window));
+    ASSERT_TRUE(Evolve(window, QStringLiteral("3")));
+    ASSERT_NE(run->Models(), nullptr);
+    ASSERT_GT(run->Models()->Count(), 0);
+    const long rows = run->GetDataset(IRun::kTraining)->Rows();
+    ASSERT_GT(rows, 90000);
+
+    // What the run and its file hold before the panel shows.
+    const bool changed = run->Changed();
+    const QByteArray file = Checksum(run->Path());
+    ASSERT_FALSE(file.isEmpty());
+    Shell().m_prompts.clear();
+    {
+        // Held once the model's evaluation told a share past its start.
+        testsupport::CancelWhileHeld stop(foundation::WaitHelpers::ProgressProbe(), testsupport::WaitFormCancel, 1e-9);
+        ASSERT_TRUE(ShowView(window, QStringLiteral("Predictions")));
+        EXPECT_TRUE(stop.Held()) << "the predictions told no progress";
+        EXPECT_TRUE(stop.Clicked) << "the predictions showed no wait form with a Cancel";
+        EXPECT_GT(stop.Turns, 1) << "the window's thread took no turn during the predictions";
+    }
+    auto* panel = qobject_cast<timeseries::ctlTimeSeriesRes*>(VisiblePanel(window));
+    ASSERT_NE(panel, nullptr) << "the Predictions panel is not shown";
+    EXPECT_TRUE(panel->Presenter().SeriesValues().empty()) << "a cancelled panel shows predictions";
+    auto* note = qobject_cast<QLabel*>(panel->Control(QStringLiteral("lblStopped")));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisibleTo(panel));
+    EXPECT_TRUE(note->text().contains(QStringLiteral("stopped"))) << note->text().toStdString();
+    EXPECT_EQ(Label(panel, QStringLiteral("lblStats(16)")), "--");
+    EXPECT_EQ(panel->Grid()->Rows(), 0) << "the grid kept the records of a cancelled prediction";
+    EXPECT_EQ(Checksum(run->Path()), file) << "the cancelled predictions changed the run file";
+    EXPECT_EQ(run->Changed(), changed) << "the cancelled predictions marked the run changed";
+    for (const auto& prompt : Shell().m_prompts)
+        ADD_FAILURE() << "the cancel said: " << prompt.Text.toStdString();
+    EXPECT_TRUE(panel->Control(QStringLiteral("cmdRefresh"))->isEnabled()) << "the panel stayed busy";
+
+    // The window answers: the panel shown again works its predictions out.
+    EXPECT_TRUE(Shell().MenuReachable(cmd::kTimeSeriesSettings));
+    ASSERT_TRUE(Shell().ClickMenu(cmd::kTimeSeriesSettings));
+    ASSERT_TRUE(ShowView(window, QStringLiteral("Predictions")));
+    panel = qobject_cast<timeseries::ctlTimeSeriesRes*>(VisiblePanel(window));
+    ASSERT_NE(panel, nullptr);
+    const std::size_t values = panel->Presenter().SeriesValues().size();
+    EXPECT_GT(values, static_cast<std::size_t>(rows)) << "the known values and the predictions";
+    EXPECT_FALSE(note->isVisibleTo(panel));
+    EXPECT_NE(Label(panel, QStringLiteral("lblStats(16)")), "--");
+    EXPECT_EQ(panel->Grid()->Rows(), static_cast<long>(values));
+    for (const auto& prompt : Shell().m_prompts)
+        ADD_FAILURE() << "the panel said: " << prompt.Text.toStdString();
+}
+
+} // namespace
+} // namespace journeys
