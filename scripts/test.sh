@@ -7,7 +7,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 export QT_QPA_PLATFORM=offscreen
-(cd build && ctest --output-on-failure -j "$(nproc)")
+rc=0
+(cd build && ctest --output-on-failure -j "$(nproc)") || rc=$?
+if [ "$rc" != 0 ]; then
+  # The failures once more, last, where a shortened log still shows them.
+  echo "== what failed =="
+  grep -h -E -A14 ': Failure$|^\[  FAILED  \]|Segmentation|Aborted|Timeout' build/Testing/Temporary/LastTest*.log 2>/dev/null \
+    | grep -v 'plugin does not support' | head -200 || true
+  exit "$rc"
+fi
 if [ "${SANITIZE:-0}" = 1 ]; then
   bash scripts/sanitize.sh
 elif [ -n "${CI:-}" ]; then

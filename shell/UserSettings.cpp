@@ -18,11 +18,9 @@ void UserSettings::Save(const QString& section, const QString& key, const QStrin
 
 std::vector<std::pair<QString, QString>> UserSettings::GetAll(const QString& section) const
 {
-    auto store = shellbase::SettingsStore::Open(m_appName);
-    store->beginGroup(section);
     std::vector<std::pair<QString, QString>> values;
-    for (const QString& key : store->childKeys())
-        values.emplace_back(key, store->value(key).toString());
+    for (const auto& [key, value] : shellbase::SettingsStore::Section(m_appName, section))
+        values.emplace_back(key, value.toString());
     return values;
 }
 

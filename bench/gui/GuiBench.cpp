@@ -27,6 +27,9 @@
 //             [--stop-after=MS] [--cancel-after=MS] [--prep-cancel-after=MS]
 //             [records=1000000] [columns=20] [class records=200000] [evolve s=8] [idle s=5]
 //
+// --commands=WORDS (with the commands step) keeps only the commands whose
+// name holds one of the comma-separated words, e.g. --commands=seed,neutral.
+//
 // --steps runs only the steps named (open and close always run): idle, run,
 // data, evolve, overhead, history, results, model, scoring, testall, score,
 // deploy, cancel, save (File > Save, then Save As to a new file), import
@@ -1702,8 +1705,18 @@ public:
     // run the class representation inverted and its conversion to
     // classification (each conversion saved as a new file of the bench
     // folder).
-    void Commands(const QString& path, const QString& csv, bool classification, bool logistic)
+    void Commands(const QString& path, const QString& csv, bool classification, bool logistic,
+                  const std::set<std::string>& only)
     {
+        // --commands= keeps the entries whose name holds one of its words.
+        const auto named = [&only](const char* name) {
+            if (only.empty())
+                return true;
+            const QString text = QString::fromUtf8(name);
+            return std::any_of(only.begin(), only.end(), [&text](const std::string& word) {
+                return text.contains(QString::fromStdString(word), Qt::CaseInsensitive);
+            });
+        };
         struct Entry {
             const char* Name;
             long Id;
@@ -1761,23 +1774,25 @@ public:
         if (logistic)
             list.push_back({"Class Representation (inverted)", cmd::kClassRepresentation, true});
         for (const Entry& e : list) {
+            if (!named(e.Name))
+                continue;
             if (e.Id == cmd::kImportModels)
                 m_dialogs->Opens.push_back(path);
             if (e.Id == cmd::kDeleteValidationSet)
                 ChangeDataSet(csv);
             Command(e.Name, e.Id, e.Accept);
             m_dialogs->Opens.clear();
-            if (e.Id == cmd::kTestingData)
+            if (e.Id == cmd::kTestingData && named("Data: Copy"))
                 Command("Data: Copy", cmd::kCopy);
             if (e.Id == cmd::kResultsStatistics)
                 ResultsGrid();
         }
-        if (classification || logistic) {
+        const char* conversion = classification ? "Convert to Logistic Regression" : "Convert to Classification";
+        if ((classification || logistic) && named(conversion)) {
             const QString converted = path + QStringLiteral(".converted.gep");
             QFile::remove(converted);
             m_dialogs->Saves.push_back(converted);
-            Command(classification ? "Convert to Logistic Regression" : "Convert to Classification",
-                    classification ? cmd::kConvertToLogisticRegression : cmd::kConvertToClassification, true);
+            Command(conversion, classification ? cmd::kConvertToLogisticRegression : cmd::kConvertToClassification, true);
             if (!QFileInfo::exists(converted))
                 std::printf("    (the conversion wrote no file)\n");
             m_dialogs->Saves.clear();
@@ -1905,7 +1920,7 @@ int main(int argc, char* argv[])
     benchruns::UseOffscreenDefaults();
     QApplication app(argc, argv);
     // Options first, then the figures in their order.
-    std::set<std::string> steps, runs;
+    std::set<std::string> steps, runs, commands;
     long generations = 20;
     int cancelAfterMs = 3000;
     int stopAfterMs = 1500;
@@ -1927,6 +1942,8 @@ int main(int argc, char* argv[])
             list(a.substr(8), steps);
         else if (a.rfind("--runs=", 0) == 0)
             list(a.substr(7), runs);
+        else if (a.rfind("--commands=", 0) == 0)
+            list(a.substr(11), commands);
         else if (a.rfind("--generations=", 0) == 0)
             generations = std::atol(a.c_str() + 14);
         else if (a.rfind("--cancel-after=", 0) == 0)
@@ -2113,7 +2130,7 @@ int main(int argc, char* argv[])
             bench.Series();
         if (evolvable && steps.count("commands"))
             bench.Commands(run.Path, run.Path == large ? csv : QString(), run.Path == classes || run.Path == classes3,
-                           run.Path == logistic);
+                           run.Path == logistic, commands);
         // Last: it closes the run and opens a copy of it as it was made
         // (no statistics, no models) for each chart.
         if (wants("statcharts") && run.Path == large)

@@ -31,10 +31,10 @@ void RegistryLib::SaveSettingValue(const QString& section, const QString& key, c
 
 RegistryLib::Pairs RegistryLib::GetAllSettingValues(const QString& section)
 {
-    auto settings = shellbase::SettingsStore::Open(App());
-    settings->beginGroup(section);
-    QStringList keys = settings->childKeys();
-    std::stable_sort(keys.begin(), keys.end(), [](const QString& a, const QString& b) {
+    auto values = shellbase::SettingsStore::Section(App(), section);
+    std::stable_sort(values.begin(), values.end(), [](const auto& left, const auto& right) {
+        const QString& a = left.first;
+        const QString& b = right.first;
         bool aNumber = false;
         bool bNumber = false;
         const long long an = a.toLongLong(&aNumber);
@@ -44,8 +44,8 @@ RegistryLib::Pairs RegistryLib::GetAllSettingValues(const QString& section)
         return aNumber ? an < bn : a < b;
     });
     Pairs pairs;
-    for (const QString& key : keys)
-        pairs.emplace_back(key, settings->value(key).toString());
+    for (const auto& [key, value] : values)
+        pairs.emplace_back(key, value.toString());
     return pairs;
 }
 

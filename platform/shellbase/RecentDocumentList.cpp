@@ -2,6 +2,8 @@
 
 #include "platform/shellbase/SettingsStore.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace shellbase {
@@ -15,15 +17,15 @@ RecentDocumentList::RecentDocumentList(QString application, QString section)
 
 void RecentDocumentList::Load()
 {
-    auto settings = SettingsStore::Open(m_application);
-    settings->beginGroup(m_section);
-    const int count = settings->value(QStringLiteral("Count"), 0).toInt();
+    QHash<QString, QVariant> values;
+    for (auto& [key, value] : SettingsStore::Section(m_application, m_section))
+        values.insert(key, std::move(value));
+    const int count = values.value(QStringLiteral("Count"), 0).toInt();
     m_entries.clear();
     for (int i = 1; i <= count; ++i) {
         const QString prefix = QString::number(i) + QLatin1Char('.');
-        Entry entry{settings->value(prefix + QStringLiteral("Name")).toString(),
-                    settings->value(prefix + QStringLiteral("Path")).toString(),
-                    settings->value(prefix + QStringLiteral("Extra"))};
+        Entry entry{values.value(prefix + QStringLiteral("Name")).toString(),
+                    values.value(prefix + QStringLiteral("Path")).toString(), values.value(prefix + QStringLiteral("Extra"))};
         if (!entry.Path.isEmpty())
             m_entries.push_back(std::move(entry));
     }
@@ -31,19 +33,17 @@ void RecentDocumentList::Load()
 
 void RecentDocumentList::Save() const
 {
-    auto settings = SettingsStore::Open(m_application);
-    settings->remove(m_section);
-    settings->beginGroup(m_section);
-    settings->setValue(QStringLiteral("Count"), static_cast<int>(m_entries.size()));
+    SettingsStore::Change change{m_section, {}};
+    const QString section = m_section + QLatin1Char('/');
+    change.Set.emplace_back(section + QStringLiteral("Count"), static_cast<int>(m_entries.size()));
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
-        const QString prefix = QString::number(i + 1) + QLatin1Char('.');
-        settings->setValue(prefix + QStringLiteral("Name"), m_entries[i].Name);
-        settings->setValue(prefix + QStringLiteral("Path"), m_entries[i].Path);
+        const QString prefix = section + QString::number(i + 1) + QLatin1Char('.');
+        change.Set.emplace_back(prefix + QStringLiteral("Name"), m_entries[i].Name);
+        change.Set.emplace_back(prefix + QStringLiteral("Path"), m_entries[i].Path);
         if (m_entries[i].Extra.isValid())
-            settings->setValue(prefix + QStringLiteral("Extra"), m_entries[i].Extra);
+            change.Set.emplace_back(prefix + QStringLiteral("Extra"), m_entries[i].Extra);
     }
-    settings->endGroup();
-    SettingsStore::Commit(std::move(settings));
+    SettingsStore::Apply(m_application, change);
 }
 
 void RecentDocumentList::Trim()

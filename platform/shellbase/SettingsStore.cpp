@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <algorithm>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -30,7 +31,7 @@ QString SafeFileName(QString application)
     return application;
 }
 
-// The thread that writes the files handed to Commit, and how many it has
+// The thread that writes the changes of the files, and how many it has
 // still to write.
 struct Writer {
     std::mutex Lock;
@@ -90,50 +91,6 @@ QThread* WriterThread()
 
 } // namespace
 
-void SettingsStore::Commit(std::unique_ptr<QSettings> settings)
-{
-    if (!settings)
-        return;
-    QThread* thread = WriterThread();
-    if (!thread) {
-        settings->sync();
-        return;
-    }
-    // Every value the file will hold, whatever group the caller left open.
-    while (!settings->group().isEmpty())
-        settings->endGroup();
-    QHash<QString, QVariant> values;
-    for (const QString& key : settings->allKeys())
-        values.insert(key, settings->value(key));
-    const QString file = settings->fileName();
-    Writer& writer = TheWriter();
-    {
-        std::lock_guard<std::mutex> guard(writer.Lock);
-        ++writer.Pending;
-        Writer::Written& written = writer.Files[file];
-        written.Values = std::move(values);
-        ++written.Pending;
-    }
-    QSettings* moved = settings.release();
-    moved->moveToThread(thread);
-    QMetaObject::invokeMethod(
-        moved,
-        [moved, file] {
-            moved->sync();
-            delete moved;
-            Writer& w = TheWriter();
-            {
-                std::lock_guard<std::mutex> guard(w.Lock);
-                --w.Pending;
-                const auto written = w.Files.find(file);
-                if (written != w.Files.end() && --written->second.Pending == 0)
-                    w.Files.erase(written);
-            }
-            w.Idle.notify_all();
-        },
-        Qt::QueuedConnection);
-}
-
 void SettingsStore::WaitForWrites()
 {
     Writer& writer = TheWriter();
@@ -170,6 +127,41 @@ QString FilePath(const QString& application)
 {
     return SettingsStore::Root() + QLatin1Char('/') + SafeFileName(application) + QStringLiteral(".ini");
 }
+
+// The name the writer knows a file by.
+QString WrittenName(const QString& application) { return QFileInfo(FilePath(application)).absoluteFilePath(); }
+
+QHash<QString, QVariant> AllValues(QSettings& settings)
+{
+    while (!settings.group().isEmpty())
+        settings.endGroup();
+    QHash<QString, QVariant> values;
+    for (const QString& key : settings.allKeys())
+        values.insert(key, settings.value(key));
+    return values;
+}
+
+void ApplyTo(QSettings& settings, const SettingsStore::Change& change)
+{
+    while (!settings.group().isEmpty())
+        settings.endGroup();
+    if (!change.RemovedSection.isEmpty())
+        settings.remove(change.RemovedSection);
+    for (const auto& [key, value] : change.Set)
+        settings.setValue(key, value);
+}
+
+void ApplyTo(QHash<QString, QVariant>& values, const SettingsStore::Change& change)
+{
+    if (!change.RemovedSection.isEmpty()) {
+        const QString prefix = change.RemovedSection + QLatin1Char('/');
+        values.removeIf([&](const QHash<QString, QVariant>::iterator& it) {
+            return it.key() == change.RemovedSection || it.key().startsWith(prefix);
+        });
+    }
+    for (const auto& [key, value] : change.Set)
+        values.insert(key, value);
+}
 } // namespace
 
 std::unique_ptr<QSettings> SettingsStore::Open(const QString& application)
@@ -185,7 +177,7 @@ QString SettingsStore::Get(const QString& application, const QString& section, c
         Writer& writer = TheWriter();
         std::lock_guard<std::mutex> guard(writer.Lock);
         if (!writer.Files.empty()) {
-            const auto written = writer.Files.find(QFileInfo(FilePath(application)).absoluteFilePath());
+            const auto written = writer.Files.find(WrittenName(application));
             if (written != writer.Files.end()) {
                 const QVariant value =
                     written->second.Values.value(section.isEmpty() ? key : section + QLatin1Char('/') + key);
@@ -201,11 +193,82 @@ QString SettingsStore::Get(const QString& application, const QString& section, c
 
 void SettingsStore::Save(const QString& application, const QString& section, const QString& key, const QString& value)
 {
+    Apply(application, Change{{}, {{section.isEmpty() ? key : section + QLatin1Char('/') + key, value}}});
+}
+
+SettingsStore::Values SettingsStore::Section(const QString& application, const QString& section)
+{
+    Values values;
+    {
+        Writer& writer = TheWriter();
+        std::lock_guard<std::mutex> guard(writer.Lock);
+        const auto written = writer.Files.find(WrittenName(application));
+        if (written != writer.Files.end()) {
+            const QString prefix = section.isEmpty() ? QString() : section + QLatin1Char('/');
+            for (auto it = written->second.Values.cbegin(); it != written->second.Values.cend(); ++it) {
+                if (!it.key().startsWith(prefix))
+                    continue;
+                const QString key = it.key().mid(prefix.size());
+                if (!key.contains(QLatin1Char('/')))
+                    values.emplace_back(key, it.value());
+            }
+            std::sort(values.begin(), values.end(),
+                      [](const auto& a, const auto& b) { return a.first < b.first; });
+            return values;
+        }
+    }
     auto settings = Open(application);
     settings->beginGroup(section);
-    settings->setValue(key, value);
-    settings->endGroup();
-    Commit(std::move(settings));
+    for (const QString& key : settings->childKeys())
+        values.emplace_back(key, settings->value(key));
+    return values;
+}
+
+void SettingsStore::Apply(const QString& application, const Change& change)
+{
+    QThread* thread = WriterThread();
+    if (!thread) {
+        auto settings = Open(application);
+        ApplyTo(*settings, change);
+        settings->sync();
+        return;
+    }
+    const QString file = WrittenName(application);
+    Writer& writer = TheWriter();
+    {
+        std::lock_guard<std::mutex> guard(writer.Lock);
+        auto written = writer.Files.find(file);
+        if (written == writer.Files.end()) {
+            // Nothing is writing the file: it reads at once.
+            auto settings = Open(application);
+            written = writer.Files.emplace(file, Writer::Written{AllValues(*settings), 0}).first;
+        }
+        ApplyTo(written->second.Values, change);
+        ++written->second.Pending;
+        ++writer.Pending;
+    }
+    auto* context = new QObject;
+    context->moveToThread(thread);
+    QMetaObject::invokeMethod(
+        context,
+        [context, file, change] {
+            {
+                QSettings settings(file, QSettings::IniFormat);
+                ApplyTo(settings, change);
+                settings.sync();
+            }
+            delete context;
+            Writer& w = TheWriter();
+            {
+                std::lock_guard<std::mutex> guard(w.Lock);
+                --w.Pending;
+                const auto written = w.Files.find(file);
+                if (written != w.Files.end() && --written->second.Pending == 0)
+                    w.Files.erase(written);
+            }
+            w.Idle.notify_all();
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace shellbase

@@ -1,7 +1,10 @@
 #pragma once
 #include <QSettings>
 #include <QString>
+#include <QVariant>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace shellbase {
 
@@ -25,14 +28,27 @@ public:
                        const QString& fallback = QString());
     static void Save(const QString& application, const QString& section, const QString& key, const QString& value);
 
-    // Writes what was set in settings to its file. The values are seen at
-    // once by every QSettings of the process on that file; the file itself
-    // (a locked, synced replacement, which waits for the disk) is written on
-    // a thread of the store's own when called on the window's thread, in the
-    // order of the calls. Elsewhere, or without an application object, it
-    // is written before the call returns.
-    static void Commit(std::unique_ptr<QSettings> settings);
-    // Waits until every file handed to Commit is written. The application
+    // The keys of a section (without the section's name) with their values,
+    // in the file's order of keys.
+    using Values = std::vector<std::pair<QString, QVariant>>;
+    static Values Section(const QString& application, const QString& section);
+
+    // A change of a file: the keys of one section removed (none when empty),
+    // then values set, each key with its section ("Section/Key").
+    struct Change {
+        QString RemovedSection;
+        Values Set;
+    };
+    // Makes a change. The values are seen at once by every reader of the
+    // store. On the window's thread the file (a locked, synced replacement,
+    // which waits for the disk) is written on a thread of the store's own,
+    // in the order of the changes, and the window's thread never opens a
+    // file while it is written: the change is made to the values the file
+    // will hold. Elsewhere, or without an application object, the file is
+    // written before the call returns.
+    static void Apply(const QString& application, const Change& change);
+
+    // Waits until every change handed to the writer is in its file. The application
     // object's end waits too.
     static void WaitForWrites();
 };

@@ -39,19 +39,14 @@ TEST_F(SettingsStoreTest, SavesOnTheWindowsThreadAreSeenAtOnceAndReachTheFileInO
 }
 
 // While its file is being written, a file's every value reads as it will be
-// written: keys of other sections, keys of a commit that left its section
-// open, keys no one set, and the last of saves made in a row.
+// written: keys of other sections, keys of a change of several, keys no one
+// set, and the last of saves made in a row.
 TEST_F(SettingsStoreTest, WhileItsFileIsWrittenEveryValueReadsAsItWillBeWritten)
 {
     using shellbase::SettingsStore;
     SettingsStore::Save("Busy App", "Folders", "LASTPATH", QStringLiteral("/runs/1.gep"));
     SettingsStore::Save("Busy App", "Report", "Full", QStringLiteral("1"));
-    {
-        auto settings = SettingsStore::Open("Busy App");
-        settings->beginGroup(QStringLiteral("Charts"));
-        settings->setValue(QStringLiteral("Kind"), QStringLiteral("bars"));
-        SettingsStore::Commit(std::move(settings));
-    }
+    SettingsStore::Apply("Busy App", {{}, {{QStringLiteral("Charts/Kind"), QStringLiteral("bars")}}});
     SettingsStore::Save("Busy App", "", "Top", QStringLiteral("t"));
     SettingsStore::Save("Busy App", "Folders", "LASTPATH", QStringLiteral("/runs/2.gep"));
     const struct {
@@ -104,4 +99,56 @@ TEST_F(SettingsStoreTest, TheRecentListReachesItsFileBeforeTheStoreMovesElsewher
     EXPECT_TRUE(disk.contains("2.Path=/r/1.gep")) << disk.toStdString();
     EXPECT_TRUE(disk.contains("Count=2")) << disk.toStdString();
     EXPECT_TRUE(OnDisk("Test App").isEmpty());
+}
+
+// A section read while its file is being written holds what the file will
+// hold: its own keys only (not a like-named section's, not its subsections'),
+// the keys a change removed gone, the top level without the sections. A
+// shorter recent list leaves none of the longer one's entries. Then the same
+// from the file.
+TEST_F(SettingsStoreTest, ASectionReadWhileItsFileIsWrittenIsTheSectionTheFileWillHold)
+{
+    using shellbase::SettingsStore;
+    using Values = SettingsStore::Values;
+    const char* app = "Section App";
+    SettingsStore::Save(app, "Recent", "Count", QStringLiteral("3"));
+    SettingsStore::Save(app, "Recent", "3.Name", QStringLiteral("old"));
+    SettingsStore::Save(app, "Recent2", "Kept", QStringLiteral("k"));
+    SettingsStore::Save(app, "Recent/Sub", "Deep", QStringLiteral("d"));
+    SettingsStore::Save(app, "", "Top", QStringLiteral("t"));
+    {
+        shellbase::RecentDocumentList list(app, "Recent");
+        list.SetCapacity(4);
+        list.Add("one", "/r/1.gep");
+        list.Add("two", "/r/2.gep");
+        list.Remove("/r/1.gep");
+    }
+    const auto names = [](const Values& values) {
+        QStringList keys;
+        for (const auto& [key, value] : values)
+            keys << key + QLatin1Char('=') + value.toString();
+        keys.sort();
+        return keys.join(QLatin1Char(' ')).toStdString();
+    };
+    const struct {
+        const char* Section;
+        const char* Expected;
+    } cases[] = {
+        {"Recent", "1.Name=two 1.Path=/r/2.gep Count=1"},
+        {"Recent2", "Kept=k"},
+        {"Recent/Sub", ""},
+        {"", "Top=t"},
+        {"Missing", ""},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& c : cases)
+            EXPECT_EQ(names(SettingsStore::Section(app, c.Section)), c.Expected) << round << " " << c.Section;
+        shellbase::RecentDocumentList reread(app, "Recent");
+        QString name, path;
+        QVariant extra;
+        ASSERT_EQ(reread.Count(), 1) << round;
+        ASSERT_TRUE(reread.NextItem(name, path, extra));
+        EXPECT_EQ(path, QStringLiteral("/r/2.gep")) << round;
+        SettingsStore::WaitForWrites();
+    }
 }
