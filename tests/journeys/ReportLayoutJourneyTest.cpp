@@ -71,6 +71,10 @@ TEST_P(ReportLayoutJourney, TheReportFitsItsPaneWithoutScrollingAcross)
         ASSERT_FALSE(browser->toPlainText().trimmed().isEmpty());
         EXPECT_TRUE(browser->toPlainText().contains(QLatin1String("Gene 1:"))) << "the model's code is in the report";
         EXPECT_LE(browser->document()->size().width(), browser->viewport()->width()) << "the page is wider than its view";
+        // The scroll bars follow the page's size a turn of the event loop
+        // later (a bar shown narrows the view, which folds the page again):
+        // the user sees them once that settles.
+        Shell().WaitFor([browser] { return !browser->horizontalScrollBar()->isVisible(); }, 2000);
         EXPECT_FALSE(browser->horizontalScrollBar()->isVisible()) << "the report scrolls across";
         const QStringList wide = WideLines(*browser);
         EXPECT_TRUE(wide.isEmpty()) << wide.join(QLatin1Char('\n')).toStdString();
