@@ -646,6 +646,17 @@ void RunHelper::AddNeutralGene(IRun* run, IFeedback* sink)
 
 void RunHelper::AddNeutralGeneToRun(IRun* run, IFeedback* sink)
 {
+    AddNeutralGeneUnsaved(run, sink);
+    // The engine reads the working file, so a run that could not be saved
+    // would go on with the old genes there: say so instead of carrying on.
+    auto* persist = dynamic_cast<IRunPersist*>(run);
+    if (!persist || !persist->Save(run->Path(), 8))
+        throw MrvnError(1004, "RunHelper::AddNeutralGeneToRun", "The run could not be saved.");
+    RemoveLogisticRegressionAnalysis(run);
+}
+
+void RunHelper::AddNeutralGeneUnsaved(IRun* run, IFeedback* sink)
+{
     AddNeutralGene(run, sink);
     SetParam(QString::fromLatin1(keys::kSubProgLengths), QString(), run);
     SetParam(QString::fromLatin1(keys::kProgLength), QString(), run);
@@ -659,12 +670,6 @@ void RunHelper::AddNeutralGeneToRun(IRun* run, IFeedback* sink)
     const auto distinct = QSet<QString>(variables.begin(), variables.end());
     SetParam(QString::fromLatin1(keys::kUsedVariables), static_cast<qlonglong>(distinct.size()), run);
     AdjustMaxComplexity(run);
-    // The engine reads the working file, so a run that could not be saved
-    // would go on with the old genes there: say so instead of carrying on.
-    auto* persist = dynamic_cast<IRunPersist*>(run);
-    if (!persist || !persist->Save(run->Path(), 8))
-        throw MrvnError(1004, "RunHelper::AddNeutralGeneToRun", "The run could not be saved.");
-    RemoveLogisticRegressionAnalysis(run);
 }
 
 void RunHelper::ApplyGeneCountToModels(IRun* run)

@@ -128,6 +128,9 @@ public:
     static void AddNeutralGene(IRun* run, IFeedback* sink);
     // The whole "Add Neutral Gene" command: genes, size statistics, saved run.
     static void AddNeutralGeneToRun(IRun* run, IFeedback* sink);
+    // Its change of the run in memory: a neutral gene added to every model
+    // and the run's size statistics and gene count following; not saved.
+    static void AddNeutralGeneUnsaved(IRun* run, IFeedback* sink);
     static void GetModelSizeStats(IRun* run, IFeedback* sink) { AddNeutralGeneToRun(run, sink); }
     static void ApplyGeneCountToModels(IRun* run);
 

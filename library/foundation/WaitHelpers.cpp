@@ -241,6 +241,28 @@ bool SaveRunUnlessStopped(frmWait* form, IRunPersist* run, const QString& path, 
     return !(shown && shown->StopSel());
 }
 
+bool SaveChangeUnlessStopped(frmWait* form, IRunPersist* run, const QString& path, long kind, double share)
+{
+    if (!run)
+        return false;
+    std::unique_ptr<IRunSaveWrite> save = run->BeginSave(kind);
+    if (!save)
+        return run->Save(path, kind);
+    RunOffWindow(form, [&](const std::function<void(double)>& progress, const std::function<bool()>& goOn) {
+        progress(share);
+        save->WriteUnlessStopped(goOn);
+        return 0L;
+    });
+    try {
+        save->Finish();
+    } catch (const MrvnError& e) {
+        if (e.Number() == core::errors::kCancelled)
+            return false;
+        throw;
+    }
+    return true;
+}
+
 void ReloadDataSetsOffWindow(IRun* run)
 {
     if (!run)

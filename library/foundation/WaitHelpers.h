@@ -70,6 +70,15 @@ bool SaveRunOffWindow(IRunPersist* run, const QString& path, long kind);
 // share of 0 once. Raises what the save raises.
 bool SaveRunUnlessStopped(frmWait* form, IRunPersist* run, const QString& path, long kind);
 
+// Saves a change of the run into its working file behind the wait form (may
+// be null), the write on a thread of its own, its Stop undoing the write:
+// false when stopped (the file then holds what it held, and the caller puts
+// the run back as it was), true once written, also when the Stop came too
+// late to undo it (the change then stands). The write tells the form
+// `share` once as it starts. A save that cannot be split runs on the
+// window's thread and always counts. Raises what the save raises.
+bool SaveChangeUnlessStopped(frmWait* form, IRunPersist* run, const QString& path, long kind, double share = 0.0);
+
 // Reads the run's data sets again from its working file as
 // IRun::ReloadDataSets does, the reading on a thread of its own
 // (RunOffWindow, no form) when the run can split it. Raises what the

@@ -128,6 +128,13 @@ void ModelHistory::RefreshModels()
     }
 }
 
+void ModelHistory::PutBack(std::vector<std::shared_ptr<Model>> models, int current)
+{
+    m_models = std::move(models);
+    m_current = current >= 0 && current < static_cast<int>(m_models.size()) ? current : -1;
+    m_changed = true;
+}
+
 void ModelHistory::RemoveModels(const std::vector<std::shared_ptr<IModel>>& models)
 {
     const auto current = CurrentModel();

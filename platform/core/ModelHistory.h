@@ -56,6 +56,12 @@ public:
     std::shared_ptr<Model> ModelAt(long position) const;
     bool Changed() const { return m_changed; }
     void SetChanged(bool changed) { m_changed = changed; }
+    // The list's models in order and the position of the current one (-1
+    // for none), and the same put back: a change undone gives back the very
+    // models the panels hold.
+    std::vector<std::shared_ptr<Model>> Models() const { return m_models; }
+    int CurrentPosition() const { return m_current; }
+    void PutBack(std::vector<std::shared_ptr<Model>> models, int current);
 
 private:
     int Find(const IModel* model) const;

@@ -431,6 +431,28 @@ void RunFiles::CopyRunFile(const QString& source, const QString& target, const F
     db.Rollback();
 }
 
+bool RunFiles::CopyRunFileUnlessStopped(const QString& source, const QString& target,
+                                        const std::function<bool()>& goOn,
+                                        const std::function<void(double)>& progress)
+{
+    runfile::SqliteDb db(QFile::encodeName(source).toStdString(), runfile::SqliteDb::Mode::ReadOnly);
+    db.Begin();
+    db.Exec("SELECT count(*) FROM sqlite_master");
+    const double size = std::max<qint64>(1, QFileInfo(source).size());
+    QFile::remove(target);
+    const bool copied = CopyPrivately(source, target, goOn, [&](qint64 bytes) {
+        if (progress)
+            progress(std::clamp(bytes / size, 0.0, 1.0));
+    });
+    db.Rollback();
+    if (copied)
+        return true;
+    QFile::remove(target);
+    if (goOn && !goOn())
+        return false;
+    CopyFailed(QStringLiteral("Cannot copy ") + source + QStringLiteral(" to ") + target);
+}
+
 void RunFiles::CopyAndReload(IRunDatabase& run, const QString& source, const QString& target, const FileOps& ops)
 {
     run.Close(0);

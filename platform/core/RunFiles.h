@@ -59,6 +59,16 @@ public:
     // source waits until the copy is taken. Any thread.
     static void CopyRunFile(const QString& source, const QString& target, const FileOps& ops = FileOps());
 
+    // Copies the run file source to target, a new file of this user's only
+    // (any file there before is replaced), under SQLite's shared lock of
+    // source as CopyRunFile does, asking goOn about every millisecond and
+    // telling progress the share copied (0 to 1). False when goOn stopped
+    // it: no target is then left. Raises errors::kFileCopy when it failed.
+    // Any thread.
+    static bool CopyRunFileUnlessStopped(const QString& source, const QString& target,
+                                         const std::function<bool()>& goOn,
+                                         const std::function<void(double)>& progress = {});
+
     // The run lets go of its file, source is copied over target, and the run
     // is attached to source again, also when the copy fails (the error is
     // raised after reattaching).

@@ -128,9 +128,15 @@ public:
     void EditRunIdentification();
     // Lets the user edit the active run's current model in a seed editor on
     // a throw-away copy of the run, and takes the edited model back on OK.
+    // The save and the copy before the editor shows, and the save after its
+    // OK, run off the window's thread behind a wait form whose Stop leaves
+    // the run and its file as they were (after OK the editor shows again as
+    // the user left it).
     void ChangeSeed();
-    // Adds a neutral gene to every model of the active run under a wait
-    // form; at the gene limit the user is told and nothing changes.
+    // Adds a neutral gene to every model of the active run, saved off the
+    // window's thread behind a wait form whose Stop leaves the models, the
+    // run and its file as they were; at the gene limit the user is told and
+    // nothing changes.
     void AddNeutralGene();
     void AfterCategoryChange(const std::shared_ptr<IRun>& run, long category, long commandId, IEventArgs& args);
     // Shows a seed editor modally; tests put a driver of the dialog here.
@@ -198,8 +204,9 @@ private:
     // False when the run's document could not show the view.
     bool SendRunView(const std::shared_ptr<IRun>& run, const QString& view);
     // The edited model of the seed editor's copy takes the place of the
-    // run's current model.
-    void AdoptEditedModel(const std::shared_ptr<IRun>& run, IRun& copy);
+    // run's current model; false when the wait form's Stop ended its save
+    // (the run is then as it was).
+    bool AdoptEditedModel(const std::shared_ptr<IRun>& run, IRun& copy);
 
     QTreeWidget* m_tree;
     RunTreePresenter m_presenter{*this};

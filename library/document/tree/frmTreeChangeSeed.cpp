@@ -27,15 +27,20 @@
 #include "library/settings/AnalysisHelper.h"
 #include "platform/automation/LateBinding.h"
 #include "platform/core/Run.h"
+#include "platform/core/CoreErrors.h"
 #include "platform/core/RunFiles.h"
+#include "platform/core/RunSnapshot.h"
 #include "platform/core/runfile/keys/General.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <memory>
+
+#include <unistd.h>
 
 namespace document {
 namespace {
@@ -79,9 +84,70 @@ void MergeFunctions(IRun& run, IRun& copy)
     }
 }
 
-bool SaveWorkingFile(IRun& run)
+// The wait form of a step of these commands; hidden and deleted when the
+// step ends, also by an error.
+class WaitForm {
+public:
+    WaitForm(const QString& caption, const QString& text, QWidget* owner)
+    {
+        foundation::WaitHelpers::ShowWait(m_form, 0, 100, caption, text, owner);
+    }
+    ~WaitForm() { foundation::WaitHelpers::HideWait(m_form); }
+    WaitForm(const WaitForm&) = delete;
+    WaitForm& operator=(const WaitForm&) = delete;
+    foundation::frmWait* Form() const { return m_form; }
+    bool Stopped() const { return m_form && m_form->StopSel(); }
+
+private:
+    foundation::frmWait* m_form = nullptr;
+};
+
+// The shares of the wait form's bar before the editor shows: the save, the
+// copy beside the run's working file, then the copy opened.
+constexpr double kSaving = 0.0, kCopying = 0.05, kOpening = 0.4;
+
+// The run saved into its working file, a copy of that file made at
+// clonePath and opened with its own working file in `folder` (the system's
+// temporary folder when empty), behind a wait form: the files' work runs
+// off the window's thread. Null when the form's Stop ended it: the run and
+// its working file are then as they were, and no copy is left.
+std::shared_ptr<core::Run> OpenCopyUnlessStopped(IRun& run, const QString& clonePath, const QString& folder,
+                                                 QWidget* owner)
 {
-    return InterfaceHelpers::SaveRun(dynamic_cast<IRunPersist*>(&run), run.Path(), InterfaceHelpers::SaveBeforeChange);
+    WaitForm wait(QStringLiteral("Change Seed"), QStringLiteral("Preparing the model for editing"), owner);
+    if (!foundation::WaitHelpers::SaveChangeUnlessStopped(wait.Form(), dynamic_cast<IRunPersist*>(&run), run.Path(),
+                                                          InterfaceHelpers::SaveBeforeChange, kSaving))
+        return nullptr;
+    const QString source = run.Path();
+    QThread* home = QThread::currentThread();
+    std::shared_ptr<core::Run> copy;
+    foundation::WaitHelpers::RunOffWindow(
+        wait.Form(), [&](const std::function<void(double)>& progress, const std::function<bool()>& goOn) {
+            progress(kCopying);
+            const auto copying = [&](double share) { progress(kCopying + (kOpening - kCopying) * share); };
+            if (!core::RunFiles::CopyRunFileUnlessStopped(source, clonePath, goOn, copying))
+                return 0L;
+            core::RunFiles::OpenOptions options;
+            options.TempFolder = folder;
+            options.GoOn = goOn;
+            options.Progress = [&](double share) { progress(kOpening + (1.0 - kOpening) * share); };
+            try {
+                copy = core::RunFiles::OpenRunFile(clonePath, options);
+            } catch (const MrvnError& e) {
+                if (e.Number() == core::errors::kCancelled)
+                    return 0L;
+                throw;
+            }
+            // The copy joins the window's thread before the worker ends.
+            copy->moveToThread(home);
+            return 0L;
+        });
+    // A Stop after the work's last question still stops: the copy goes.
+    if (wait.Stopped())
+        copy.reset();
+    if (!copy)
+        QFile::remove(clonePath);
+    return copy;
 }
 
 } // namespace
@@ -98,33 +164,28 @@ void frmTree::ChangeSeed()
     if (!run || run->IsBusy() || !run->Models() || !run->Models()->HasCurrentModel())
         return;
     const QString clonePath = run->Path() + QStringLiteral(".clone");
+    auto* owner = qobject_cast<QWidget*>(m_mdiParent.data());
     std::shared_ptr<core::Run> copy;
     std::unique_ptr<runner::SeedEditorDialog> editor;
     // The copy's own working file lives in a private folder of its own.
     QTemporaryDir work(QDir::tempPath() + QStringLiteral("/mrvn-seed-XXXXXX"));
     try {
-        {
-            foundation::Hourglass wait;
-            if (!SaveWorkingFile(*run))
-                throw MrvnError(75, kSource, "The run could not be saved to its working file.");
-            RunLoadHelper::CopyAndReload(*run, run->Path(), clonePath);
-            core::RunFiles::OpenOptions options;
-            if (work.isValid())
-                options.TempFolder = work.path();
-            copy = core::RunFiles::OpenRunFile(clonePath, options);
+        copy = OpenCopyUnlessStopped(*run, clonePath, work.isValid() ? work.path() : QString(), owner);
+        if (copy) {
+            foundation::AutoDisposer guard;
+            guard.WindowRegistration(foundation::LibraryServices::Hub());
+            if (run->EngineKind() == 0)
+                editor = std::make_unique<runner::frmChangeSeed>(owner);
+            else
+                editor = std::make_unique<runner::frmChangeSeedRand>(owner);
+            editor->Init(copy.get());
+            // A stopped save of the edited model brings the editor back as
+            // the user left it.
+            do {
+                editor->OKPressed = false;
+                ShowSeedEditor()(*editor);
+            } while (editor->OKPressed && !AdoptEditedModel(run, *copy));
         }
-        foundation::AutoDisposer guard;
-        guard.WindowRegistration(foundation::LibraryServices::Hub());
-        auto* owner = qobject_cast<QWidget*>(m_mdiParent.data());
-        if (run->EngineKind() == 0)
-            editor = std::make_unique<runner::frmChangeSeed>(owner);
-        else
-            editor = std::make_unique<runner::frmChangeSeedRand>(owner);
-        editor->Init(copy.get());
-        ShowSeedEditor()(*editor);
-
-        if (editor->OKPressed)
-            AdoptEditedModel(run, *copy);
     } catch (const std::exception& error) {
         foundation::Logger::Log(QLatin1String(kSource), QString::fromUtf8(error.what()));
 
@@ -136,7 +197,14 @@ void frmTree::ChangeSeed()
     // Always: the copy goes, and its file with it.
     RefreshView();
     editor.reset();
+    // Removing a large file releases its pages, tens of ms for a million
+    // records: a second name of the copy's working file keeps them while
+    // the run drops its own name, and both files go off the window's thread.
+    const QString held = work.isValid() ? work.filePath(QStringLiteral("held")) : QString();
+    bool holding = false;
     if (copy) {
+        holding = !held.isEmpty()
+                  && ::link(QFile::encodeName(copy->Path()).constData(), QFile::encodeName(held).constData()) == 0;
         try {
             InterfaceHelpers::CloseRunConnection(dynamic_cast<IRunDatabase*>(copy.get()), 0);
         } catch (const std::exception&) {
@@ -145,28 +213,50 @@ void frmTree::ChangeSeed()
         copy.reset();
         QApplication::processEvents();
     }
-    QFile::remove(clonePath);
+    foundation::WaitHelpers::RunOffWindow(nullptr, [&](const std::function<void(double)>&,
+                                                       const std::function<bool()>&) {
+        if (holding)
+            QFile::remove(held);
+        QFile::remove(clonePath);
+        return 0L;
+    });
 }
 
-void frmTree::AdoptEditedModel(const std::shared_ptr<IRun>& run, IRun& copy)
+bool frmTree::AdoptEditedModel(const std::shared_ptr<IRun>& run, IRun& copy)
 {
-    foundation::Hourglass wait;
     IModelHistory* models = run->Models();
     const std::shared_ptr<IModel> current = models->CurrentModel();
     const std::shared_ptr<IModel> edited = copy.Models()->CurrentModel();
     if (!current || !edited)
         throw MrvnError(91, kSource, "The run has no current model.");
-    TakeOverValues(*edited, *current);
-    if (!models->ReplaceModel(current, edited, 0))
-        throw MrvnError(5, kSource, "The edited model could not take the place of the current model.");
-    if (edited->Genes() != current->Genes()) {
-        RunHelper::ApplyGeneCountToModels(run.get());
-        RunHelper::SetParam(QLatin1String(runfile::keys::kGenes), QVariant::fromValue(edited->Genes()), run.get());
-        RunHelper::AdjustMaxComplexity(run.get());
+    // What a stopped or failed save puts back.
+    const core::RunSnapshot before(*run);
+    bool saved = false;
+    {
+        WaitForm wait(QStringLiteral("Change Seed"), QStringLiteral("Saving the edited model"),
+                      qobject_cast<QWidget*>(m_mdiParent.data()));
+        try {
+            TakeOverValues(*edited, *current);
+            if (!models->ReplaceModel(current, edited, 0))
+                throw MrvnError(5, kSource, "The edited model could not take the place of the current model.");
+            if (edited->Genes() != current->Genes()) {
+                RunHelper::ApplyGeneCountToModels(run.get());
+                RunHelper::SetParam(QLatin1String(runfile::keys::kGenes), QVariant::fromValue(edited->Genes()),
+                                    run.get());
+                RunHelper::AdjustMaxComplexity(run.get());
+            }
+            MergeFunctions(*run, copy);
+            saved = foundation::WaitHelpers::SaveChangeUnlessStopped(wait.Form(), dynamic_cast<IRunPersist*>(run.get()),
+                                                                     run->Path(), InterfaceHelpers::SaveBeforeChange);
+        } catch (...) {
+            before.PutBack(*run);
+            throw;
+        }
     }
-    MergeFunctions(*run, copy);
-    if (!SaveWorkingFile(*run))
-        throw MrvnError(75, kSource, "The run could not be saved to its working file.");
+    if (!saved) {
+        before.PutBack(*run);
+        return false;
+    }
     run->SetChanged(true);
     QString empty;
     for (const char* accessor : {"GetRunPanel", "GetHistoryPanel", "GetCodePanel"})
@@ -177,6 +267,7 @@ void frmTree::AdoptEditedModel(const std::shared_ptr<IRun>& run, IRun& copy)
     if (QObject* base = GetBaseOfRun(run))
         automation::Call(base, QStringLiteral("ForceInitialiseResult"), {});
     settings::AnalysisHelper::RemoveLogisticRegressionAnalysis(run.get());
+    return true;
 }
 
 void frmTree::AddNeutralGene()
@@ -193,22 +284,35 @@ void frmTree::AddNeutralGene()
             foundation::UserPromptLib::PromptInfo(QStringLiteral("The maximum number of genes has been reached."));
             return;
         }
+        bool added = false;
         try {
             foundation::AutoDisposer guard;
             guard.WindowRegistration(foundation::LibraryServices::Hub());
-            foundation::frmWait* wait = nullptr;
-            foundation::WaitHelpers::ShowWait(wait, 0, run->Models()->Count(), QStringLiteral("Adding neutral gene"),
-                                              QString(), qobject_cast<QWidget*>(m_mdiParent.data()));
-            if (wait)
-                wait->SetCanCancel(false);
-            struct Hide {
-                foundation::frmWait*& Form;
-                ~Hide() { foundation::WaitHelpers::HideWait(Form); }
-            } hide{wait};
-            RunHelper::GetModelSizeStats(run.get(), wait);
+            // What a stopped or failed save puts back.
+            const core::RunSnapshot before(*run);
+            WaitForm wait(QStringLiteral("Adding neutral gene"), QString(),
+                          qobject_cast<QWidget*>(m_mdiParent.data()));
+            try {
+                // The models change in memory at once; their save, the long
+                // part, runs off the window's thread.
+                RunHelper::AddNeutralGeneUnsaved(run.get(), nullptr);
+                added = foundation::WaitHelpers::SaveChangeUnlessStopped(
+                    wait.Form(), dynamic_cast<IRunPersist*>(run.get()), run->Path(), InterfaceHelpers::SaveAfterEngine);
+            } catch (...) {
+                before.PutBack(*run);
+                throw;
+            }
+            if (!added)
+                before.PutBack(*run);
         } catch (const std::exception& error) {
             foundation::Logger::Log(QStringLiteral("frmTree::AddNeutralGene"), QString::fromUtf8(error.what()));
             foundation::UserPromptLib::PromptInfo(QString::fromUtf8(error.what()));
+            RefreshView();
+            return;
+        }
+        if (!added) {
+            foundation::UserPromptLib::PromptInfo(
+                QStringLiteral("Adding the neutral gene was stopped: the models are as they were."));
             RefreshView();
             return;
         }

@@ -29,14 +29,21 @@
 #include "platform/core/Run.h"
 #include "platform/core/RunFiles.h"
 #include "shell/BaseChild.h"
+#include "library/foundation/WaitHelpers.h"
+#include "platform/core/runfile/keys/Data.h"
+#include "interfaces/RunParameterType.h"
+#include "support/CancelWhileHeld.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include <cmath>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -225,6 +232,197 @@ TEST_F(RunPanelShellTest, ChangeSeedEditsTheCurrentModelOnACopyAndTakesItBackOnO
     EXPECT_EQ(panel->LeftChart(runner::chartcode::kSubProgramSizes)->content().Series(0).PointCount(), genes + 1);
 }
 
+
+// The bytes of a file, hashed.
+QByteArray FileHash(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return hash.result();
+}
+
+// The run's models as the user sees them: the objects, their genes and
+// seeds, and which one is current.
+struct ModelsFace {
+    std::vector<std::shared_ptr<IModel>> Objects;
+    std::vector<QString> Seeds;
+    long Current = 0;
+    long Genes = 0;
+    bool operator==(const ModelsFace&) const = default;
+};
+ModelsFace FaceOf(IRun& run)
+{
+    ModelsFace face;
+    face.Objects = run.Models()->Items();
+    for (const auto& model : face.Objects)
+        face.Seeds.push_back(model->ChromosomeText());
+    face.Current = run.Models()->CurrentIndex();
+    face.Genes = foundation::RunHelper::GetParam(QLatin1String(runfile::keys::kGenes), &run, 0).toLongLong();
+    return face;
+}
+
+// Change Seed stopped from its wait form at each step before the editor
+// shows: the editor never shows, and the run, its models and its working
+// file are as they were, with no copy left beside it. A run with a change
+// its file does not hold yet is stopped while it is saved first.
+TEST_F(RunPanelShellTest, ChangeSeedStoppedBeforeTheEditorShowsLeavesTheRunAndItsFileAsTheyWere)
+{
+    const auto [window, run, panel] = OpenSample(QStringLiteral("Diabetes.gep"));
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(panel, nullptr);
+    EvolveToTheEnd(*panel, "10");
+    ASSERT_TRUE(run->Models()->HasCurrentModel());
+    const QString clone = run->Path() + QStringLiteral(".clone");
+    auto& show = document::frmTree::ShowSeedEditor();
+    const auto original = show;
+    bool shown = false;
+    show = [&](QDialog&) { shown = true; };
+    struct Point {
+        const char* Name;
+        double From;  // the first share of the wait form's bar held at
+        bool Unsaved; // the run has a setting its file does not hold
+    };
+    const Point points[] = {
+        {"while the run is saved first", 0.0, true},
+        {"while its file is copied", 0.05, false},
+        {"while the copy is opened", 0.5, false},
+    };
+    double setting = 3.0;
+    for (const Point& point : points) {
+        SCOPED_TRACE(point.Name);
+        setting += 1.0;
+        if (point.Unsaved)
+            foundation::RunHelper::StoreParam(QLatin1String(runfile::keys::kNormalizationNewMaxValue), setting,
+                                              kParamDouble, run.get());
+        else
+            ASSERT_TRUE(dynamic_cast<IRunPersist*>(run.get())->Save(run->Path(), 6));
+        const QByteArray fileBefore = FileHash(run->Path());
+        const ModelsFace before = FaceOf(*run);
+        shown = false;
+        m_prompts.clear();
+        {
+            testsupport::CancelWhileHeld cancel(foundation::WaitHelpers::ProgressProbe(), testsupport::WaitFormCancel,
+                                                point.From);
+            Send(cmd::kChangeSeedModel, QStringLiteral("ChangeSeed"));
+            EXPECT_TRUE(cancel.Held()) << "the step told no share off the window's thread";
+            EXPECT_TRUE(cancel.Clicked) << "no wait form with a Stop showed";
+            EXPECT_GT(cancel.Turns, 1) << "the window's thread took no turn";
+        }
+        EXPECT_FALSE(shown) << "the editor showed after a Stop";
+        EXPECT_EQ(FileHash(run->Path()), fileBefore) << "the stopped command changed the working file";
+        EXPECT_TRUE(FaceOf(*run) == before) << "the stopped command changed the models";
+        EXPECT_FALSE(QFile::exists(clone)) << "a copy was left";
+        EXPECT_TRUE(m_prompts.empty()) << m_prompts.front().Text.toStdString();
+        if (point.Unsaved)
+            EXPECT_EQ(foundation::RunHelper::GetParam(QLatin1String(runfile::keys::kNormalizationNewMaxValue),
+                                                      run.get(), 0.0)
+                          .toDouble(),
+                      setting);
+    }
+    // Not stopped, the editor shows.
+    Send(cmd::kChangeSeedModel, QStringLiteral("ChangeSeed"));
+    show = original;
+    EXPECT_TRUE(shown);
+}
+
+// The editor's OK saves the edited model behind a wait form; stopped, the
+// run is as it was and the editor shows again as the user left it, whose
+// OK then takes the model back.
+TEST_F(RunPanelShellTest, ChangeSeedStoppedAfterOKShowsTheEditorAgainAndItsNextOKTakesTheModel)
+{
+    const auto [window, run, panel] = OpenSample(QStringLiteral("Diabetes.gep"));
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(panel, nullptr);
+    EvolveToTheEnd(*panel, "10");
+    ASSERT_TRUE(run->Models()->HasCurrentModel());
+    ASSERT_TRUE(dynamic_cast<IRunPersist*>(run.get())->Save(run->Path(), 6));
+    run->SetChanged(false);
+    const long genes = run->Models()->CurrentModel()->Genes();
+    const QByteArray fileBefore = FileHash(run->Path());
+    const ModelsFace before = FaceOf(*run);
+    auto& show = document::frmTree::ShowSeedEditor();
+    const auto original = show;
+    std::optional<testsupport::CancelWhileHeld> cancel;
+    int shows = 0;
+    QString typed;
+    show = [&](QDialog& dialog) {
+        auto& editor = dynamic_cast<runner::SeedEditorDialog&>(dialog);
+        ++shows;
+        if (shows == 1) {
+            editor.cmdAddGene->click();
+            typed = editor.txtModel->toPlainText();
+            // The save after OK is held as it starts and stopped.
+            cancel.emplace(foundation::WaitHelpers::ProgressProbe(), testsupport::WaitFormCancel);
+            editor.OKButton->click();
+            return;
+        }
+        if (shows == 2) {
+            EXPECT_TRUE(cancel->Held()) << "the save after OK told no share off the window's thread";
+            EXPECT_TRUE(cancel->Clicked) << "no wait form with a Stop showed after OK";
+            EXPECT_GT(cancel->Turns, 1);
+            cancel.reset();
+            EXPECT_EQ(editor.txtModel->toPlainText(), typed) << "the editor lost what the user left in it";
+            EXPECT_EQ(editor.lblGenes->text(), QString::number(genes + 1));
+            EXPECT_FALSE(editor.OKPressed);
+            EXPECT_EQ(FileHash(run->Path()), fileBefore) << "the stopped save changed the working file";
+            EXPECT_TRUE(FaceOf(*run) == before) << "the stopped save changed the models";
+            EXPECT_FALSE(run->Changed());
+            editor.OKButton->click();
+        }
+    };
+    Send(cmd::kChangeSeedModel, QStringLiteral("ChangeSeed"));
+    show = original;
+    EXPECT_EQ(shows, 2);
+    EXPECT_EQ(run->Models()->CurrentModel()->Genes(), genes + 1);
+    EXPECT_EQ(foundation::RunHelper::GetParam(QLatin1String(runfile::keys::kGenes), run.get(), 0).toLongLong(),
+              genes + 1);
+    EXPECT_TRUE(run->Changed());
+    EXPECT_NE(FileHash(run->Path()), fileBefore);
+    EXPECT_FALSE(QFile::exists(run->Path() + QStringLiteral(".clone")));
+}
+
+// Add Neutral Gene saves the models behind a wait form: stopped, every model
+// and the run's gene count are as they were, the working file too, and the
+// user is told; a second one adds the gene to every model.
+TEST_F(RunPanelShellTest, AddNeutralGeneStoppedLeavesTheModelsAndTheFileAsTheyWereThenAddsIt)
+{
+    const auto [window, run, panel] = OpenSample(QStringLiteral("Diabetes.gep"));
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(panel, nullptr);
+    EvolveToTheEnd(*panel, "10");
+    ASSERT_GT(run->Models()->Count(), 1);
+    ASSERT_TRUE(dynamic_cast<IRunPersist*>(run.get())->Save(run->Path(), 6));
+    run->SetChanged(false);
+    const QByteArray fileBefore = FileHash(run->Path());
+    const ModelsFace before = FaceOf(*run);
+    std::vector<long> genes;
+    for (const auto& model : before.Objects)
+        genes.push_back(model->Genes());
+    m_prompts.clear();
+    {
+        testsupport::CancelWhileHeld cancel(foundation::WaitHelpers::ProgressProbe(), testsupport::WaitFormCancel);
+        Execute(cmd::kAddNeutralGene);
+        EXPECT_TRUE(cancel.Held()) << "the save told no share off the window's thread";
+        EXPECT_TRUE(cancel.Clicked) << "no wait form with a Stop showed";
+        EXPECT_GT(cancel.Turns, 1);
+    }
+    EXPECT_TRUE(Prompted(QStringLiteral("stopped"))) << "the Stop was not told";
+    EXPECT_EQ(FileHash(run->Path()), fileBefore) << "the stopped save changed the working file";
+    EXPECT_TRUE(FaceOf(*run) == before) << "the stopped command changed the models";
+    EXPECT_FALSE(run->Changed());
+
+    Execute(cmd::kAddNeutralGene);
+    EXPECT_TRUE(run->Changed());
+    const auto models = run->Models()->Items();
+    ASSERT_EQ(models.size(), genes.size());
+    for (std::size_t i = 0; i < models.size(); ++i)
+        EXPECT_EQ(models[i]->Genes(), genes[i] + 1) << i;
+    EXPECT_EQ(FaceOf(*run).Genes, before.Genes + 1);
+    EXPECT_NE(FileHash(run->Path()), fileBefore);
+}
 
 // The hits of a model within 50 of the target, as the custom fitness below
 // counts them.

@@ -1,7 +1,10 @@
 #include "library/foundation/WaitHelpers.h"
 
 #include "library/foundation/frmWait.h"
+#include "interfaces/IRunPersist.h"
+#include "interfaces/MrvnError.h"
 #include "platform/core/CoreDataSet.h"
+#include "platform/core/CoreErrors.h"
 #include "platform/core/runfile/RunFileData.h"
 
 #include <QPushButton>
@@ -172,4 +175,107 @@ TEST(WaitHelpers, StatisticsStoppedFromTheFormLeaveTheDataSetAsItWas)
     EXPECT_TRUE(WaitHelpers::CalculateStatisticsOffWindow(form, data));
     WaitHelpers::HideWait(form);
     EXPECT_TRUE(data.HasGlobalRecordStatistics());
+}
+
+namespace {
+
+// A run whose save is split or not, and whose write asks whether to go on
+// (as a write does before its commit) or has passed its last question;
+// what happened to it is told in its fields.
+class PersistProbe final : public IRunPersist {
+public:
+    bool Split = true;
+    bool Asks = true;
+    bool Fails = false;
+    bool SavedInPlace = false, Written = false, Undone = false;
+    std::thread::id WrittenOn;
+
+    bool Save(const QString&, long) override
+    {
+        SavedInPlace = true;
+        return true;
+    }
+    void Load(const QString&, bool, bool& success) override { success = false; }
+    std::unique_ptr<IRunSaveWrite> BeginSave(long) override
+    {
+        return Split ? std::make_unique<SplitWrite>(*this) : nullptr;
+    }
+
+private:
+    class SplitWrite final : public IRunSaveWrite {
+    public:
+        explicit SplitWrite(PersistProbe& run) : m_run(run) {}
+        void Write() override { WriteUnlessStopped({}); }
+        void WriteUnlessStopped(const std::function<bool()>& goOn) override
+        {
+            m_run.WrittenOn = std::this_thread::get_id();
+            if (m_run.Asks && goOn && !goOn()) {
+                m_run.Undone = true;
+                return;
+            }
+            m_run.Written = !m_run.Fails;
+        }
+        void Finish() override
+        {
+            if (m_run.Undone)
+                throw MrvnError(core::errors::kCancelled, "PersistProbe", "stopped");
+            if (m_run.Fails)
+                throw MrvnError(75, "PersistProbe", "the disk refused the write");
+        }
+
+    private:
+        PersistProbe& m_run;
+    };
+};
+
+} // namespace
+
+// A change saved behind the form: a Stop the write still asks about undoes
+// it and answers false; one it no longer asks about comes too late and the
+// change stands; a save that cannot be split is made in place; a failed
+// write raises. The write runs off the window's thread.
+TEST(WaitHelpers, AChangeSavedBehindTheFormStandsUnlessItsStopUndidTheWrite)
+{
+    struct Case {
+        const char* Name;
+        bool Split, Asks, Stop, Fails;
+        bool Answer, Written, Undone, InPlace;
+    };
+    const Case cases[] = {
+        {"stopped while the write asks", true, true, true, false, false, false, true, false},
+        {"stopped after the write's last question", true, false, true, false, true, true, false, false},
+        {"not stopped", true, true, false, false, true, true, false, false},
+        {"a save that cannot be split", false, true, false, false, true, false, false, true},
+    };
+    QWidget owner;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        PersistProbe run;
+        run.Split = c.Split;
+        run.Asks = c.Asks;
+        frmWait* form = nullptr;
+        WaitHelpers::ShowWait(form, 0, 100, QStringLiteral("Saving"), QString(), &owner);
+        bool answer = false;
+        if (c.Stop) {
+            CancelWhileHeld cancel(form);
+            answer = WaitHelpers::SaveChangeUnlessStopped(form, &run, QStringLiteral("run.gep"), 8, 0.5);
+            EXPECT_TRUE(cancel.Clicked) << "the save told no share before it wrote";
+        } else {
+            answer = WaitHelpers::SaveChangeUnlessStopped(form, &run, QStringLiteral("run.gep"), 8, 0.5);
+        }
+        WaitHelpers::HideWait(form);
+        EXPECT_EQ(answer, c.Answer);
+        EXPECT_EQ(run.Written, c.Written);
+        EXPECT_EQ(run.Undone, c.Undone);
+        EXPECT_EQ(run.SavedInPlace, c.InPlace);
+        if (c.Split)
+            EXPECT_NE(run.WrittenOn, std::this_thread::get_id()) << "the write ran on the window's thread";
+    }
+
+    PersistProbe failing;
+    failing.Fails = true;
+    frmWait* form = nullptr;
+    WaitHelpers::ShowWait(form, 0, 100, QStringLiteral("Saving"), QString(), &owner);
+    EXPECT_THROW(WaitHelpers::SaveChangeUnlessStopped(form, &failing, QStringLiteral("run.gep"), 8), MrvnError);
+    WaitHelpers::HideWait(form);
 }

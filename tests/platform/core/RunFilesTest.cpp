@@ -383,6 +383,46 @@ TEST_F(RunFilesTest, ACopyOfAnOpenRunIsTakenWhileNoCommitCanChangeIt)
     EXPECT_EQ(fixture::ReadAll(target), copied);
 }
 
+// A copy that can be stopped: a "no" at its first question, or further into
+// the copy, leaves no target (a file there before goes too); a copy never
+// stopped holds the source to the byte, replacing what was there, and tells
+// shares up to the whole.
+TEST_F(RunFilesTest, ACopyStoppedAtAnyQuestionLeavesNoTargetAndAWholeOneIsTheSource)
+{
+    const QString large = QString::fromStdString(m_dir.File("large.gep"));
+    WriteLargeRunFile(large, 60000);
+    const QByteArray source = fixture::ReadAll(large);
+    const QString target = QString::fromStdString(m_dir.File("large.gep.clone"));
+    struct Case {
+        long StopAt; // the question answered "no"; 0: none
+        bool Stale;  // a file is at the target before
+    };
+    for (const Case c : {Case{1, false}, Case{2, true}, Case{0, true}, Case{0, false}}) {
+        SCOPED_TRACE("stopped at question " + std::to_string(c.StopAt) + (c.Stale ? ", a file there before" : ""));
+        if (c.Stale) {
+            QFile stale(target);
+            ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+            stale.write("left from before");
+        }
+        long asked = 0;
+        std::vector<double> shares;
+        const bool copied = RunFiles::CopyRunFileUnlessStopped(
+            large, target, [&] { return c.StopAt == 0 || ++asked < c.StopAt; },
+            [&](double share) { shares.push_back(share); });
+        EXPECT_EQ(copied, c.StopAt == 0);
+        if (c.StopAt == 0) {
+            EXPECT_EQ(fixture::ReadAll(target), source);
+            ASSERT_GE(shares.size(), 2u) << "the copy tells too few shares";
+            EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+            EXPECT_LE(shares.back(), 1.0);
+        } else {
+            EXPECT_GE(asked, c.StopAt);
+            EXPECT_FALSE(QFile::exists(target)) << "a stopped copy left a file";
+        }
+        EXPECT_EQ(fixture::ReadAll(large), source);
+    }
+}
+
 TEST_F(RunFilesTest, ClosingRemovesOnlyTheRunsOwnWorkingCopy)
 {
     auto run = RunFiles::OpenRunFile(m_user, m_options);

@@ -1,0 +1,177 @@
+// The run tree's model edits on a run of 100,000 records: Add Neutral Genes
+// to Model and Change Seed Model save and copy the run behind their wait
+// form. Stopped, the models, the working file and the user's file are as
+// they were and the window answers; then each runs to its end.
+#include "JourneyFixture.h"
+
+#include "interfaces/CommandIds.h"
+#include "interfaces/IModel.h"
+#include "interfaces/IModelHistory.h"
+#include "interfaces/IRun.h"
+#include "library/document/tree/frmTree.h"
+#include "library/foundation/WaitHelpers.h"
+#include "library/runner/frmChangeSeed.h"
+#include "platform/core/runfile/RunFileReader.h"
+#include "shell/BaseChild.h"
+#include "support/CancelWhileHeld.h"
+#include "support/GeneratedRun.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <string>
+#include <vector>
+
+namespace journeys {
+namespace {
+
+using testsupport::CancelWhileHeld;
+using testsupport::WaitFormCancel;
+
+constexpr int kRecords = 100000;
+
+// The models as the user sees them: each one's genes and seed, and the
+// current one.
+struct ModelsSeen {
+    std::vector<long> Genes;
+    std::vector<QString> Seeds;
+    long Current = 0;
+    bool operator==(const ModelsSeen&) const = default;
+};
+
+ModelsSeen Seen(IRun& run)
+{
+    ModelsSeen seen;
+    for (const auto& model : run.Models()->Items()) {
+        seen.Genes.push_back(model->Genes());
+        seen.Seeds.push_back(model->ChromosomeText());
+    }
+    seen.Current = run.Models()->CurrentIndex();
+    return seen;
+}
+
+// The models a run file holds: each one's genes and seed, and which one is
+// current.
+std::vector<std::string> StoredModels(const QString& file)
+{
+    std::vector<std::string> models;
+    for (const auto& m : runfile::RunFileReader(file.toStdString()).ReadModels()) {
+        std::string line = std::to_string(m.Genes) + (m.Selected ? " current:" : ":");
+        for (int code : m.Chromosome)
+            line += " " + std::to_string(code);
+        models.push_back(line);
+    }
+    return models;
+}
+
+class ModelEditsStopJourney : public JourneyFixture {
+public:
+    static void SetUpTestSuite()
+    {
+        JourneyFixture::SetUpTestSuite();
+        s_run = Folder() + QStringLiteral("/edits-large.gep");
+        testsupport::GeneratedRun spec;
+        spec.Records = kRecords;
+        spec.Seed = 23;
+        spec.Source = QStringLiteral("edits-large.csv");
+        spec.Response = [](const std::vector<double>& x) { return x[0] * x[1] + x[2]; };
+        testsupport::WriteGeneratedRun(spec, QStringLiteral(MRVN_BIN_DIR "/templates/FF_1_3.db"), s_run);
+    }
+
+protected:
+    static QString s_run;
+};
+
+QString ModelEditsStopJourney::s_run;
+
+TEST_F(ModelEditsStopJourney, StoppedEditsLeaveTheRunAndItsFilesAsTheyWereThenEachRunsToItsEnd)
+{
+    const QString path = Folder() + QStringLiteral("/edits.gep");
+    QFile::remove(path);
+    ASSERT_TRUE(QFile::copy(s_run, path));
+    const std::size_t before = Shell().RunWindows().size();
+    Shell().OpenWithCommand(path);
+    ASSERT_TRUE(Shell().WaitFor([&] { return Shell().RunWindows().size() > before; }, 60000));
+    shell::BaseChild* window = Shell().RunWindows().back();
+    ASSERT_TRUE(WaitForComplete(window));
+    ASSERT_TRUE(Evolve(window, QStringLiteral("2"))) << "the generated run did not evolve";
+    const auto run = RunOf(window);
+    ASSERT_GT(run->Models()->Count(), 0);
+    const ModelsSeen modelsBefore = Seen(*run);
+    const QByteArray userFile = Checksum(path);
+    const QByteArray workingFile = Checksum(run->Path());
+    const QString clone = run->Path() + QStringLiteral(".clone");
+    auto& show = document::frmTree::ShowSeedEditor();
+    const auto original = show;
+    bool shown = false;
+    show = [&](QDialog&) { shown = true; };
+    Shell().m_prompts.clear();
+
+    // Add Neutral Genes to Model, stopped as its save starts.
+    {
+        CancelWhileHeld cancel(foundation::WaitHelpers::ProgressProbe(), WaitFormCancel);
+        EXPECT_TRUE(Shell().ClickMenu(cmd::kAddNeutralGenesToModel));
+        EXPECT_TRUE(cancel.Held()) << "the neutral genes were saved on the window's thread";
+        EXPECT_TRUE(cancel.Clicked) << "no wait form with a Stop showed";
+        EXPECT_GT(cancel.Turns, 1) << "the window's thread took no turn during the save";
+    }
+    EXPECT_TRUE(Shell().Prompted(QStringLiteral("stopped"))) << "the Stop was not told";
+    EXPECT_TRUE(Seen(*run) == modelsBefore) << "the stopped command changed the models";
+    EXPECT_EQ(Checksum(run->Path()), workingFile) << "the stopped command changed the working file";
+
+    // Change Seed Model, stopped while the copy of the run is opened. The
+    // run is saved into its working file before it is copied: that file
+    // then holds the models it held.
+    const std::vector<std::string> storedBefore = StoredModels(run->Path());
+    ASSERT_FALSE(storedBefore.empty());
+    {
+        CancelWhileHeld cancel(foundation::WaitHelpers::ProgressProbe(), WaitFormCancel, 0.5);
+        EXPECT_TRUE(Shell().ClickMenu(cmd::kChangeSeedModel));
+        EXPECT_TRUE(cancel.Held()) << "the copy was opened on the window's thread";
+        EXPECT_TRUE(cancel.Clicked) << "no wait form with a Stop showed";
+        EXPECT_GT(cancel.Turns, 1) << "the window's thread took no turn while the copy opened";
+    }
+    EXPECT_FALSE(shown) << "the editor showed after a Stop";
+    EXPECT_FALSE(QFile::exists(clone)) << "the copy was left beside the run";
+    EXPECT_TRUE(Seen(*run) == modelsBefore);
+    EXPECT_EQ(StoredModels(run->Path()), storedBefore) << "the stopped command changed the working file's models";
+    EXPECT_EQ(Checksum(path), userFile) << "the user's file changed";
+
+    // The window answers: both run to their end.
+    Shell().m_prompts.clear();
+    EXPECT_TRUE(Shell().MenuReachable(cmd::kAddNeutralGenesToModel));
+    EXPECT_TRUE(Shell().ClickMenu(cmd::kAddNeutralGenesToModel));
+    for (const auto& prompt : Shell().m_prompts)
+        ADD_FAILURE() << "the neutral gene said: " << prompt.Text.toStdString();
+    const ModelsSeen grown = Seen(*run);
+    ASSERT_EQ(grown.Genes.size(), modelsBefore.Genes.size());
+    for (std::size_t i = 0; i < grown.Genes.size(); ++i)
+        EXPECT_EQ(grown.Genes[i], modelsBefore.Genes[i] + 1) << "model " << i + 1;
+    EXPECT_NE(StoredModels(run->Path()), storedBefore);
+    EXPECT_TRUE(run->Changed());
+
+    QString edited;
+    show = [&](QDialog& dialog) {
+        shown = true;
+        auto& editor = dynamic_cast<runner::SeedEditorDialog&>(dialog);
+        EXPECT_TRUE(QFile::exists(clone)) << "the editor works on a copy";
+        editor.cmdAddGene->click();
+        edited = editor.txtModel->toPlainText();
+        editor.OKButton->click();
+    };
+    EXPECT_TRUE(Shell().ClickMenu(cmd::kChangeSeedModel));
+    show = original;
+    EXPECT_TRUE(shown);
+    const long current = grown.Current;
+    ASSERT_GT(current, 0);
+    EXPECT_EQ(run->Models()->CurrentModel()->Genes(), grown.Genes[std::size_t(current - 1)] + 1);
+    EXPECT_EQ(run->Models()->CurrentModel()->ChromosomeText(), edited);
+    EXPECT_FALSE(QFile::exists(clone));
+    EXPECT_EQ(Checksum(path), userFile) << "the user's file changed before a save";
+}
+
+} // namespace
+} // namespace journeys
