@@ -127,6 +127,7 @@
 #include "shell/MainForm.h"
 #include "shell/MainModule.h"
 #include "platform/core/runfile/keys/General.h"
+#include "tests/support/CancelButtons.h"
 #include "tests/support/DeployHooks.h"
 #include "tests/support/GeneratedRun.h"
 #include "tests/support/PopupMenus.h"
@@ -909,18 +910,14 @@ public:
         deploy::TargetWorkbook::SetOpenHook(nullptr);
     }
 
-    // Clicks the Cancel of the statistics form `afterMs` after the start
-    // (as soon as it shows when the work is shorter) and notes when.
+    // When the Cancel of a progress form was clicked and when the form
+    // went away after it, from the start of the step.
     struct FormCancel {
         QElapsedTimer Clock;
         qint64 ClickedAt = -1;
         qint64 ClosedAt = -1;
         std::unique_ptr<QTimer> Poll;
     };
-    static void CancelStatsFormLater(int afterMs, FormCancel& cancel)
-    {
-        CancelFormLater<datasets::frmCalculateStats>(afterMs, cancel);
-    }
     // Clicks the Cancel of the first progress form of type Form that shows,
     // `afterMs` after the step began or once its bar is full.
     template <typename Form>
@@ -951,6 +948,30 @@ public:
         cancel.Poll->start();
     }
 
+    // A step that `act` starts, stopped by the Cancel of the first progress
+    // form of type Form that shows (CancelFormLater); prints when the Cancel
+    // was clicked and how long the form took to close after it. False when
+    // no form showed to cancel.
+    template <typename Form>
+    bool CancelledStep(const char* name, int afterMs, const std::function<void()>& act)
+    {
+        FormCancel cancel;
+        qint64 endedAt = -1;
+        Step(name, [&] {
+            CancelFormLater<Form>(afterMs, cancel);
+            act();
+            endedAt = cancel.Clock.elapsed();
+        });
+        cancel.Poll.reset();
+        if (cancel.ClickedAt < 0) {
+            std::printf("    (no form to cancel)\n");
+            return false;
+        }
+        std::printf("    Cancel clicked at %.2f s, the form closed %lld ms later\n", cancel.ClickedAt / 1000.0,
+                    static_cast<long long>((cancel.ClosedAt < 0 ? endedAt : cancel.ClosedAt) - cancel.ClickedAt));
+        return true;
+    }
+
     // The Data panel's records chart, "Calculate Prototypes" cancelled after
     // a while, then run to its end.
     void Prototypes(int cancelAfterMs)
@@ -976,21 +997,9 @@ public:
             std::printf("    (the prototypes were already calculated)\n");
             return;
         }
-        FormCancel cancel;
-        qint64 endedAt = -1;
-        Step("Data: Calculate Prototypes, Cancel", [&] {
-            CancelStatsFormLater(cancelAfterMs, cancel);
-            popupmenus::Pick(popUp, entry);
-            endedAt = cancel.Clock.elapsed();
-        });
-        cancel.Poll.reset();
-        if (cancel.ClickedAt >= 0)
-            std::printf("    Cancel clicked at %.2f s, the form closed %lld ms later; prototypes kept: %s\n",
-                        cancel.ClickedAt / 1000.0,
-                        static_cast<long long>((cancel.ClosedAt < 0 ? endedAt : cancel.ClosedAt) - cancel.ClickedAt),
-                        data->HasGlobalRecordStatistics() ? "yes" : "none");
-        else
-            std::printf("    (no form to cancel)\n");
+        if (CancelledStep<datasets::frmCalculateStats>("Data: Calculate Prototypes, Cancel", cancelAfterMs,
+                                                       [&] { popupmenus::Pick(popUp, entry); }))
+            std::printf("    prototypes kept: %s\n", data->HasGlobalRecordStatistics() ? "yes" : "none");
         Step("Data: Calculate Prototypes", [&] { popupmenus::Pick(popUp, entry); });
         if (!data->HasGlobalRecordStatistics())
             std::printf("    (no prototypes were calculated)\n");
@@ -1056,21 +1065,8 @@ public:
                 }
                 const auto popUp = [chart] { emit chart->customContextMenuRequested(QPoint(10, 10)); };
                 if (c.Cancel) {
-                    FormCancel cancel;
-                    qint64 endedAt = -1;
-                    Step(c.Name, [&] {
-                        CancelStatsFormLater(cancelAfterMs, cancel);
-                        popupmenus::Pick(popUp, normalised);
-                        endedAt = cancel.Clock.elapsed();
-                    });
-                    cancel.Poll.reset();
-                    if (cancel.ClickedAt >= 0)
-                        std::printf("    Cancel clicked at %.2f s, the form closed %lld ms later\n",
-                                    cancel.ClickedAt / 1000.0,
-                                    static_cast<long long>((cancel.ClosedAt < 0 ? endedAt : cancel.ClosedAt)
-                                                           - cancel.ClickedAt));
-                    else
-                        std::printf("    (no form to cancel)\n");
+                    CancelledStep<datasets::frmCalculateStats>(c.Name, cancelAfterMs,
+                                                               [&] { popupmenus::Pick(popUp, normalised); });
                 } else {
                     Step(c.Name, [&] { popupmenus::Pick(popUp, normalised); });
                 }
@@ -1156,23 +1152,9 @@ public:
                     panel->hsChart->setValue(std::min(panel->hsChart->maximum(), panel->hsChart->value() + 1));
                 });
             }
-            if (c.Slot == slot::kBivariateLine) {
-                FormCancel cancel;
-                qint64 endedAt = -1;
-                Step("Data: bivariate line picked again, Cancel", [&] {
-                    CancelFormLater<datasets::frmReadRecords>(std::min(cancelAfterMs, 100), cancel);
-                    choose();
-                    endedAt = cancel.Clock.elapsed();
-                });
-                cancel.Poll.reset();
-                if (cancel.ClickedAt >= 0)
-                    std::printf("    Cancel clicked at %.2f s, the form closed %lld ms later\n",
-                                cancel.ClickedAt / 1000.0,
-                                static_cast<long long>((cancel.ClosedAt < 0 ? endedAt : cancel.ClosedAt)
-                                                       - cancel.ClickedAt));
-                else
-                    std::printf("    (no form to cancel)\n");
-            }
+            if (c.Slot == slot::kBivariateLine)
+                CancelledStep<datasets::frmReadRecords>("Data: bivariate line picked again, Cancel",
+                                                        std::min(cancelAfterMs, 100), choose);
         }
     }
 
@@ -1381,25 +1363,6 @@ public:
         poll->start();
     }
 
-    // The Stop of the wait form shown anywhere.
-    static QAbstractButton* WaitFormStop()
-    {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* form = qobject_cast<foundation::frmWait*>(top); form && form->isVisible())
-                return form->findChild<QPushButton*>(QStringLiteral("cmdStop"));
-        return nullptr;
-    }
-
-    // The Cancel of the new-run wizard's progress dialog.
-    static QAbstractButton* WizardProgressCancel()
-    {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* dialog = qobject_cast<QProgressDialog*>(top);
-                dialog && dialog->isVisible() && dialog->objectName() == QLatin1String("frmReadProgress"))
-                return dialog->findChild<QPushButton*>();
-        return nullptr;
-    }
-
     static void PrintCancel(const StopClick& click, qint64 endedAt, const char* what)
     {
         if (click.ClickedAt >= 0)
@@ -1428,7 +1391,7 @@ public:
         qint64 endedAt = -1;
         Step(name, [&] {
             if (cancelAfterMs >= 0)
-                ClickWhenShownLater(WaitFormStop, cancelAfterMs, click);
+                ClickWhenShownLater(testsupport::WaitFormCancel, cancelAfterMs, click);
             else
                 click.Clock.start();
             Execute(command);
@@ -1957,7 +1920,7 @@ private:
         {
             StopClick click;
             Begin("new run: reading, Cancel");
-            ClickWhenShownLater(WizardProgressCancel, cancelAfterMs, click);
+            ClickWhenShownLater(testsupport::ProgressDialogCancel, cancelAfterMs, click);
             form.next();
             const qint64 endedAt = click.Clock.elapsed();
             End();
@@ -1989,7 +1952,7 @@ private:
             // Where the writing offers no Cancel this is the writing to its end.
             StopClick click;
             Begin("new run: Finish, Cancel");
-            ClickWhenShownLater(WizardProgressCancel, cancelAfterMs, click);
+            ClickWhenShownLater(testsupport::ProgressDialogCancel, cancelAfterMs, click);
             form.button(QWizard::FinishButton)->click();
             const qint64 endedAt = click.Clock.elapsed();
             End();

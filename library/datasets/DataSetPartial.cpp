@@ -1,6 +1,5 @@
 #include "DataSetPartial.h"
 
-#include "DataSetView.h"
 #include "ViewErrors.h"
 
 #include <string>
@@ -35,17 +34,12 @@ void DataSetPartial::RemoveColumn(std::shared_ptr<IDataSet> source, int left)
     m_source = std::move(source);
 }
 
+const char* DataSetPartial::ViewName() const { return kName; }
+
 int DataSetPartial::SourceColumn(int column, const char* member) const
 {
-    if (column < 0 || column >= Columns())
-        ViewErrors::OutOfRange(kName, member, "column " + std::to_string(column) + " of " + std::to_string(Columns()));
+    CheckIndex("column", column, Columns(), member);
     return column < m_left ? column : column + 1;
-}
-
-void DataSetPartial::CheckRow(int row, const char* member) const
-{
-    if (row < 0 || row >= Rows())
-        ViewErrors::OutOfRange(kName, member, "row " + std::to_string(row) + " of " + std::to_string(Rows()));
 }
 
 void DataSetPartial::CheckGlobal(const char* member) const
@@ -71,7 +65,7 @@ QString DataSetPartial::GetItemString(int column, int row) const
 {
     const int c = SourceColumn(column, "GetItemString");
     CheckRow(row, "GetItemString");
-    return DataSetView::NumberText(m_source->GetItem(c, row));
+    return NumberText(m_source->GetItem(c, row));
 }
 
 QString DataSetPartial::GetLabel(int column) const { return m_source->GetLabel(SourceColumn(column, "GetLabel")); }
@@ -153,12 +147,7 @@ long DataSetPartial::GetTargetClassCount(int classIndex) const
 void DataSetPartial::Vectorize(int column, std::vector<double>& values, int startRow, int endRow)
 {
     const int c = SourceColumn(column, "Vectorize");
-    if (endRow == -1 || endRow > Rows() - 1)
-        endRow = Rows() - 1;
-    if (Rows() == 0 || startRow > endRow)
-        ViewErrors::OutOfRange(kName, "Vectorize",
-                               "rows " + std::to_string(startRow) + " to " + std::to_string(endRow));
-    CheckRow(startRow, "Vectorize");
+    endRow = VectorizeEnd(startRow, endRow);
     if (auto* columns = dynamic_cast<IVectorize*>(m_source.get())) {
         columns->Vectorize(c, values, startRow, endRow);
         return;

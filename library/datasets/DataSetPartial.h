@@ -1,8 +1,6 @@
 #pragma once
+#include "DataSetView.h"
 #include "ViewErrorReport.h"
-
-#include "interfaces/IDataSet.h"
-#include "interfaces/IVectorize.h"
 
 #include <memory>
 
@@ -12,7 +10,7 @@ namespace datasets {
 // and the other variables, read from the source as it is now, statistics
 // included. Nothing is copied: the view holds the source and maps its
 // columns past the one left out. It cannot compute statistics of its own.
-class DataSetPartial final : public IDataSet, public IVectorize, public ViewErrorReport {
+class DataSetPartial final : public ViewAnswers, public ViewErrorReport {
 public:
     // Builds the view over a source that holds at least one independent
     // variable with its response last. A failure raises and leaves the view
@@ -23,20 +21,13 @@ public:
     void RemoveColumn(std::shared_ptr<IDataSet> source, int left);
     const std::shared_ptr<IDataSet>& Source() const { return m_source; }
 
-    int DataSetType() const override { return 0; }
-    bool HasLabels() const override { return true; }
     int Rows() const override { return m_source ? m_source->Rows() : 0; }
     int Columns() const override { return m_source ? m_source->Columns() - 1 : 0; }
-    int TerminalCount() const override { return Columns() - 1; }
     double GetItem(int column, int row) const override;
     QString GetItemString(int column, int row) const override;
     QString GetLabel(int column) const override;
     QString GetLongLabel(int column) const override;
-    long GetTargetMinorityClassCount() const override { return 0; }
     long GetRowOriginalIndex(int row) const override;
-    int ProblemCategory() const override { return m_problemCategory; }
-    void SetProblemCategory(int category) override { m_problemCategory = category; }
-    double GetTargetMajorityClass() const override { return 0.0; }
     long GetColumnIndex(int column) const override;
 
     double GetMax(int column, int startRow = 0, int endRow = 0) const override;
@@ -57,16 +48,18 @@ public:
     // IVectorize: element i receives row startRow + i.
     void Vectorize(int column, std::vector<double>& values, int startRow = 0, int endRow = -1) override;
 
+protected:
+    const char* ViewName() const override;
+
 private:
     // The source's column for the view's column, after checking it.
     int SourceColumn(int column, const char* member) const;
-    void CheckRow(int row, const char* member) const;
+    void CheckRow(int row, const char* member) const { CheckIndex("row", row, Rows(), member); }
     void CheckGlobal(const char* member) const;
     void CheckClass(const char* member) const;
 
     std::shared_ptr<IDataSet> m_source;
     int m_left = 0;
-    int m_problemCategory = 0;
 };
 
 } // namespace datasets

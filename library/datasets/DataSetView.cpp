@@ -7,19 +7,25 @@
 
 namespace datasets {
 
-void DataSetView::CheckColumn(int column, const char* member) const
+void ViewAnswers::OutOfRange(const char* what, int index, int count, const char* member) const
 {
-    if (column < 0 || column >= m_table.Columns)
-        ViewErrors::OutOfRange(ViewName(), member,
-                               "column " + std::to_string(column) + " of " + std::to_string(m_table.Columns));
+    ViewErrors::OutOfRange(ViewName(), member,
+                           std::string(what) + " " + std::to_string(index) + " of " + std::to_string(count));
 }
 
-void DataSetView::CheckRow(int row, const char* member) const
+int ViewAnswers::VectorizeEnd(int startRow, int endRow) const
 {
-    if (row < 0 || row >= m_table.Rows)
-        ViewErrors::OutOfRange(ViewName(), member,
-                               "row " + std::to_string(row) + " of " + std::to_string(m_table.Rows));
+    const int rows = Rows();
+    if (endRow == -1 || endRow > rows - 1)
+        endRow = rows - 1;
+    if (rows == 0 || startRow > endRow)
+        ViewErrors::OutOfRange(ViewName(), "Vectorize",
+                               "rows " + std::to_string(startRow) + " to " + std::to_string(endRow));
+    CheckIndex("row", startRow, rows, "Vectorize");
+    return endRow;
 }
+
+QString ViewAnswers::NumberText(double value) { return automation::NumberText::FormatUser(value); }
 
 double DataSetView::GetItem(int column, int row) const
 {
@@ -62,12 +68,7 @@ long DataSetView::GetColumnIndex(int column) const
 void DataSetView::Vectorize(int column, std::vector<double>& values, int startRow, int endRow)
 {
     CheckColumn(column, "Vectorize");
-    if (endRow == -1 || endRow > m_table.Rows - 1)
-        endRow = m_table.Rows - 1;
-    if (m_table.Rows == 0 || startRow > endRow)
-        ViewErrors::OutOfRange(ViewName(), "Vectorize",
-                               "rows " + std::to_string(startRow) + " to " + std::to_string(endRow));
-    CheckRow(startRow, "Vectorize");
+    endRow = VectorizeEnd(startRow, endRow);
     const auto& cells = m_table.Values[static_cast<std::size_t>(column)];
     values.assign(cells.begin() + startRow, cells.begin() + endRow + 1);
 }
@@ -77,7 +78,5 @@ std::span<const double> DataSetView::ColumnValues(int column) const
     CheckColumn(column, "ColumnValues");
     return m_table.Values[static_cast<std::size_t>(column)];
 }
-
-QString DataSetView::NumberText(double value) { return automation::NumberText::FormatUser(value); }
 
 } // namespace datasets

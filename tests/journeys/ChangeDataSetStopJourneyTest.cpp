@@ -7,7 +7,6 @@
 #include "interfaces/CommandIds.h"
 #include "interfaces/IDataSet.h"
 #include "interfaces/IRun.h"
-#include "platform/core/runfile/SqliteDb.h"
 #include "platform/wizard/WorkOffThread.h"
 #include "platform/wizard/frmChangeSet.h"
 #include "shell/BaseChild.h"
@@ -16,17 +15,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QDialog>
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
-
-#include <cstdio>
-#include <random>
 
 namespace journeys {
 namespace {
@@ -34,29 +28,13 @@ namespace {
 constexpr int kRecords = 100000;
 constexpr int kNewRecords = 60000;
 
+// The response of the run's records and of the new ones.
+double Response(const std::vector<double>& x) { return x[0] - x[1] * x[2]; }
+
+// The records of the working file's data sets, as one digest.
 QByteArray DataDigest(const QString& workingFile)
 {
-    runfile::SqliteDb db(workingFile.toStdString(), runfile::SqliteDb::Mode::ReadOnly);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    for (const char* table : {"TrainingSet", "TestingSet", "OriginalData"}) {
-        hash.addData(QByteArray(table));
-        runfile::SqliteStatement rows(db, std::string("SELECT * FROM \"") + table + "\" ORDER BY row");
-        while (rows.Step())
-            for (int c = 0; c < rows.ColumnCount(); ++c) {
-                const double value = rows.GetDouble(c);
-                hash.addData(QByteArrayView(reinterpret_cast<const char*>(&value), sizeof value));
-            }
-    }
-    return hash.result().toHex();
-}
-
-QAbstractButton* ProgressCancel()
-{
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* dialog = qobject_cast<QProgressDialog*>(top);
-            dialog && dialog->isVisible() && dialog->objectName() == QLatin1String("frmReadProgress"))
-            return dialog->findChild<QPushButton*>();
-    return nullptr;
+    return RecordsDigest(workingFile, {"TrainingSet", "TestingSet", "OriginalData"});
 }
 
 class ChangeDataSetStopJourney : public JourneyFixture {
@@ -64,27 +42,14 @@ public:
     static void SetUpTestSuite()
     {
         JourneyFixture::SetUpTestSuite();
-        s_run = Folder() + QStringLiteral("/change-large.gep");
-        testsupport::GeneratedRun spec;
-        spec.Records = kRecords;
-        spec.Seed = 37;
-        spec.Source = QStringLiteral("change-large.csv");
-        spec.Response = [](const std::vector<double>& x) { return x[0] - x[1] * x[2]; };
-        testsupport::WriteGeneratedRun(spec, QStringLiteral(MRVN_BIN_DIR "/templates/FF_1_3.db"), s_run);
+        s_run = WriteGeneratedRun(
+            QStringLiteral("change-large.gep"),
+            {.Records = kRecords, .Seed = 37, .Response = Response, .Source = QStringLiteral("change-large.csv")},
+            "FF_1_3.db");
         // New training records of the same variables.
         s_file = Folder() + QStringLiteral("/change-new.csv");
-        std::FILE* file = std::fopen(QFile::encodeName(s_file).constData(), "w");
-        ASSERT_NE(file, nullptr);
-        std::fprintf(file, "x0,x1,x2,x3,x4,y\n");
-        std::mt19937_64 rng(41);
-        std::uniform_real_distribution<double> value(-10.0, 10.0);
-        for (int r = 0; r < kNewRecords; ++r) {
-            double x[5];
-            for (double& v : x)
-                v = value(rng);
-            std::fprintf(file, "%.6g,%.6g,%.6g,%.6g,%.6g,%.6g\n", x[0], x[1], x[2], x[3], x[4], x[0] - x[1] * x[2]);
-        }
-        ASSERT_EQ(std::fclose(file), 0);
+        ASSERT_TRUE(
+            testsupport::WriteGeneratedText({.Records = kNewRecords, .Seed = 41, .Response = Response}, s_file));
     }
 
 protected:
@@ -134,13 +99,8 @@ QString ChangeDataSetStopJourney::s_file;
 
 TEST_F(ChangeDataSetStopJourney, ACancelledChangeLeavesTheRunAsItWasThenCompletes)
 {
-    const QString path = Folder() + QStringLiteral("/change-stop.gep");
-    QFile::remove(path);
-    ASSERT_TRUE(QFile::copy(s_run, path));
-    const std::size_t before = Shell().RunWindows().size();
-    Shell().OpenWithCommand(path);
-    ASSERT_TRUE(Shell().WaitFor([&] { return Shell().RunWindows().size() > before; }, 60000));
-    shell::BaseChild* window = Shell().RunWindows().back();
+    shell::BaseChild* window = OpenCopy(s_run, QStringLiteral("change-stop.gep"));
+    ASSERT_NE(window, nullptr);
     const auto run = RunOf(window);
     ASSERT_NE(run, nullptr);
     ASSERT_TRUE(WaitForComplete(window));
@@ -149,14 +109,9 @@ TEST_F(ChangeDataSetStopJourney, ACancelledChangeLeavesTheRunAsItWasThenComplete
     const double first = run->GetDataset(IRun::kTraining)->GetItem(0, 0);
     Shell().m_prompts.clear();
 
-    {
-        // Held in the writing (the second half of the shares).
-        testsupport::CancelWhileHeld cancel(wizard::WorkProbe(), ProgressCancel, 0.6);
-        ChangeTraining(false);
-        EXPECT_TRUE(cancel.Held()) << "the change told no progress while it wrote";
-        EXPECT_TRUE(cancel.Clicked) << "the change showed no progress dialog with a Cancel";
-        EXPECT_GT(cancel.Turns, 1) << "the window's thread took no turn during the change";
-    }
+    // Held in the writing (the second half of the shares).
+    testsupport::CancelWhileItRuns("the change", wizard::WorkProbe(), testsupport::ProgressDialogCancel, 0.6,
+                                   [&] { ChangeTraining(false); });
     EXPECT_TRUE(m_message.contains(QStringLiteral("Cancelled"))) << m_message.toStdString();
     EXPECT_EQ(DataDigest(run->Path()), dataBefore) << "a cancelled change wrote records";
     EXPECT_EQ(run->GetDataset(IRun::kTraining)->Rows(), training);

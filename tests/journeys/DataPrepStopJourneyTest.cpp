@@ -18,7 +18,6 @@
 #include "library/foundation/RunHelper.h"
 #include "library/foundation/WaitHelpers.h"
 #include "library/foundation/frmWait.h"
-#include "platform/core/runfile/SqliteDb.h"
 #include "platform/core/runfile/keys/Data.h"
 #include "platform/wizard/frmNewRun.h"
 #include "shell/BaseChild.h"
@@ -28,13 +27,11 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -43,37 +40,27 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <mutex>
 #include <map>
-#include <random>
 
 namespace journeys {
 namespace {
 
 using testsupport::CancelWhileHeld;
+using testsupport::CancelWhileItRuns;
+using testsupport::ProgressDialogCancel;
 using testsupport::WaitFormCancel;
 
 constexpr int kRecords = 100000;
 constexpr long kTraining = kRecords - kRecords / 10;
 
-// The records of the working file's data sets, row by row, as one digest:
-// equal digests, equal data.
-QByteArray DataDigest(const QString& workingFile)
-{
-    runfile::SqliteDb db(workingFile.toStdString(), runfile::SqliteDb::Mode::ReadOnly);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    for (const char* table : {"TrainingSet", "TestingSet"}) {
-        hash.addData(QByteArray(table));
-        runfile::SqliteStatement rows(db, std::string("SELECT * FROM \"") + table + "\" ORDER BY row");
-        while (rows.Step())
-            for (int c = 0; c < rows.ColumnCount(); ++c) {
-                const double value = rows.GetDouble(c);
-                hash.addData(QByteArrayView(reinterpret_cast<const char*>(&value), sizeof value));
-            }
-    }
-    return hash.result().toHex();
-}
+// The response of the records of the generated runs and text files.
+double Response(const std::vector<double>& x) { return x[0] * x[1] - x[2]; }
+// Three classes, by ranges of x0.
+double ClassByX0(const std::vector<double>& x) { return x[0] < -3.0 ? 0.0 : x[0] < 3.0 ? 1.0 : 2.0; }
+
+// The records of the working file's data sets, as one digest.
+QByteArray DataDigest(const QString& workingFile) { return RecordsDigest(workingFile, {"TrainingSet", "TestingSet"}); }
 
 long StoredLong(IRun& run, const char* key)
 {
@@ -86,70 +73,27 @@ long Rows(IRun& run, int set)
     return data ? static_cast<long>(data->Rows()) : 0;
 }
 
-QAbstractButton* WizardProgressCancel()
-{
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* dialog = qobject_cast<QProgressDialog*>(top);
-            dialog && dialog->isVisible() && dialog->objectName() == QLatin1String("frmReadProgress"))
-            return dialog->findChild<QPushButton*>();
-    return nullptr;
-}
-
-// A text file of kRecords records of five inputs and a response, their
-// names on the first line.
-void WriteCsv(const QString& path)
-{
-    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "w");
-    ASSERT_NE(file, nullptr);
-    std::fprintf(file, "a,b,c,d,e,y\n");
-    std::mt19937_64 rng(5);
-    std::uniform_real_distribution<double> value(-10.0, 10.0);
-    for (int r = 0; r < kRecords; ++r) {
-        double x[5];
-        for (double& v : x)
-            v = value(rng);
-        std::fprintf(file, "%.6g,%.6g,%.6g,%.6g,%.6g,%.6g\n", x[0], x[1], x[2], x[3], x[4], x[0] * x[1] - x[2]);
-    }
-    ASSERT_EQ(std::fclose(file), 0);
-}
-
 class DataPrepStopJourney : public JourneyFixture {
 public:
     static void SetUpTestSuite()
     {
         JourneyFixture::SetUpTestSuite();
-        s_run = Folder() + QStringLiteral("/prep-large.gep");
-        testsupport::GeneratedRun spec;
-        spec.Records = kRecords;
-        spec.Seed = 23;
-        spec.Source = QStringLiteral("prep-large.csv");
-        spec.Response = [](const std::vector<double>& x) { return x[0] * x[1] - x[2]; };
-        testsupport::WriteGeneratedRun(spec, QStringLiteral(MRVN_BIN_DIR "/templates/FF_1_3.db"), s_run);
+        s_run = WriteGeneratedRun(
+            QStringLiteral("prep-large.gep"),
+            {.Records = kRecords, .Seed = 23, .Response = Response, .Source = QStringLiteral("prep-large.csv")},
+            "FF_1_3.db");
         // A classification run of three classes, by ranges of x0.
-        s_classes = Folder() + QStringLiteral("/prep-classes.gep");
-        testsupport::GeneratedRun classes;
-        classes.Records = kRecords;
-        classes.Seed = 29;
-        classes.Source = QStringLiteral("prep-classes.csv");
-        classes.Classes = true;
-        classes.ClassCount = 3;
-        classes.Response = [](const std::vector<double>& x) { return x[0] < -3.0 ? 0.0 : x[0] < 3.0 ? 1.0 : 2.0; };
-        testsupport::WriteGeneratedRun(classes, QStringLiteral(MRVN_BIN_DIR "/templates/CL_1_3.db"), s_classes);
+        s_classes = WriteGeneratedRun(QStringLiteral("prep-classes.gep"),
+                                      {.Records = kRecords,
+                                       .Seed = 29,
+                                       .Response = ClassByX0,
+                                       .Classes = true,
+                                       .ClassCount = 3,
+                                       .Source = QStringLiteral("prep-classes.csv")},
+                                      "CL_1_3.db");
     }
 
 protected:
-    shell::BaseChild* OpenLarge(const QString& copyName, const QString& source = s_run)
-    {
-        const QString path = Folder() + QLatin1Char('/') + copyName;
-        QFile::remove(path);
-        EXPECT_TRUE(QFile::copy(source, path));
-        const std::size_t before = Shell().RunWindows().size();
-        Shell().OpenWithCommand(path);
-        Shell().WaitFor([&] { return Shell().RunWindows().size() > before; }, 60000);
-        const auto windows = Shell().RunWindows();
-        return windows.size() > before ? windows.back() : nullptr;
-    }
-
     // Data > Partition with `training` records to train on, the records
     // shuffled.
     void Partition(long training)
@@ -220,20 +164,15 @@ std::map<double, long> ClassCounts(IRun& run)
 
 TEST_F(DataPrepStopJourney, PartitionCancelledLeavesTheDataSetsAsTheyWereAndASecondOneCompletes)
 {
-    shell::BaseChild* window = OpenLarge(QStringLiteral("partition.gep"));
+    shell::BaseChild* window = OpenCopy(s_run, QStringLiteral("partition.gep"));
     ASSERT_NE(window, nullptr);
     const auto run = RunOf(window);
     ASSERT_EQ(Rows(*run, IRun::kTraining), kTraining);
     const QByteArray dataBefore = DataDigest(run->Path());
     Shell().m_prompts.clear();
 
-    {
-        CancelWhileHeld cancel(foundation::WaitHelpers::ProgressProbe(), WaitFormCancel);
-        Partition(80000);
-        EXPECT_TRUE(cancel.Held()) << "the partition told no progress";
-        EXPECT_TRUE(cancel.Clicked) << "the partition showed no wait form with a Cancel";
-        EXPECT_GT(cancel.Turns, 1) << "the window's thread took no turn during the partition";
-    }
+    CancelWhileItRuns("the partition", foundation::WaitHelpers::ProgressProbe(), WaitFormCancel, 0.0,
+                      [&] { Partition(80000); });
     EXPECT_TRUE(Shell().Prompted(QStringLiteral("cancelled"))) << "the Cancel was not told";
     EXPECT_EQ(DataDigest(run->Path()), dataBefore) << "a cancelled partition changed the records";
     EXPECT_EQ(Rows(*run, IRun::kTraining), kTraining);
@@ -255,22 +194,17 @@ TEST_F(DataPrepStopJourney, PartitionCancelledLeavesTheDataSetsAsTheyWereAndASec
 
 TEST_F(DataPrepStopJourney, NormalizeCancelledLeavesTheDataAsTheyWereAndASecondOneCompletes)
 {
-    shell::BaseChild* window = OpenLarge(QStringLiteral("normalize.gep"));
+    shell::BaseChild* window = OpenCopy(s_run, QStringLiteral("normalize.gep"));
     ASSERT_NE(window, nullptr);
     const auto run = RunOf(window);
     const QByteArray dataBefore = DataDigest(run->Path());
     const double firstValue = run->GetDataset(IRun::kTraining)->GetItem(0, 0);
     Shell().m_prompts.clear();
 
-    {
-        // Held past the save before the work (its share 0): the Cancel lands
-        // in the normalization proper.
-        CancelWhileHeld cancel(foundation::WaitHelpers::ProgressProbe(), WaitFormCancel, 1e-9);
-        Normalize(1);
-        EXPECT_TRUE(cancel.Held()) << "the normalization told no progress";
-        EXPECT_TRUE(cancel.Clicked) << "the normalization showed no wait form with a Cancel";
-        EXPECT_GT(cancel.Turns, 1) << "the window's thread took no turn during the normalization";
-    }
+    // Held past the save before the work (its share 0): the Cancel lands
+    // in the normalization proper.
+    CancelWhileItRuns("the normalization", foundation::WaitHelpers::ProgressProbe(), WaitFormCancel, 1e-9,
+                      [&] { Normalize(1); });
     EXPECT_TRUE(Shell().Prompted(QStringLiteral("as they were")));
     EXPECT_EQ(StoredLong(*run, runfile::keys::kNormalizationType), 0) << "the run took the cancelled normalization";
     EXPECT_EQ(DataDigest(run->Path()), dataBefore) << "a cancelled normalization changed the records";
@@ -297,7 +231,7 @@ TEST_F(DataPrepStopJourney, NormalizeCancelledLeavesTheDataAsTheyWereAndASecondO
 // answers throughout and afterwards.
 TEST_F(DataPrepStopJourney, NormalizeCancelledWhileTheRunIsSavedFirstLeavesTheRunFileAsItWas)
 {
-    shell::BaseChild* window = OpenLarge(QStringLiteral("normalize-save.gep"));
+    shell::BaseChild* window = OpenCopy(s_run, QStringLiteral("normalize-save.gep"));
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(Evolve(window, QStringLiteral("2"))) << "the generated run did not evolve";
     const auto run = RunOf(window);
@@ -314,14 +248,9 @@ TEST_F(DataPrepStopJourney, NormalizeCancelledWhileTheRunIsSavedFirstLeavesTheRu
     const double firstValue = run->GetDataset(IRun::kTraining)->GetItem(0, 0);
     Shell().m_prompts.clear();
 
-    {
-        // Held at the first share told: the save's, before the work.
-        CancelWhileHeld cancel(foundation::WaitHelpers::ProgressProbe(), WaitFormCancel);
-        Normalize(1);
-        EXPECT_TRUE(cancel.Held()) << "the save before the normalization ran on the window's thread";
-        EXPECT_TRUE(cancel.Clicked) << "no wait form with a Cancel showed during the save";
-        EXPECT_GT(cancel.Turns, 1) << "the window's thread took no turn during the save";
-    }
+    // Held at the first share told: the save's, before the work.
+    CancelWhileItRuns("the save before the normalization", foundation::WaitHelpers::ProgressProbe(), WaitFormCancel,
+                      0.0, [&] { Normalize(1); });
     EXPECT_TRUE(Shell().Prompted(QStringLiteral("as they were")));
     EXPECT_EQ(Checksum(file), fileBefore) << "the stopped save changed the working file";
     EXPECT_EQ(DataDigest(file), dataBefore);
@@ -340,7 +269,7 @@ TEST_F(DataPrepStopJourney, NormalizeCancelledWhileTheRunIsSavedFirstLeavesTheRu
 
 TEST_F(DataPrepStopJourney, ClassMergingCancelledLeavesTheClassesAsTheyWereAndASecondOneCompletes)
 {
-    shell::BaseChild* window = OpenLarge(QStringLiteral("merge.gep"), s_classes);
+    shell::BaseChild* window = OpenCopy(s_classes, QStringLiteral("merge.gep"));
     ASSERT_NE(window, nullptr);
     const auto run = RunOf(window);
     const QByteArray dataBefore = DataDigest(run->Path());
@@ -348,13 +277,8 @@ TEST_F(DataPrepStopJourney, ClassMergingCancelledLeavesTheClassesAsTheyWereAndAS
     ASSERT_EQ(classesBefore.size(), 3u);
     Shell().m_prompts.clear();
 
-    {
-        CancelWhileHeld cancel(foundation::WaitHelpers::ProgressProbe(), WaitFormCancel);
-        MergeClasses(QStringLiteral("2"));
-        EXPECT_TRUE(cancel.Held()) << "the merging told no progress";
-        EXPECT_TRUE(cancel.Clicked) << "the merging showed no wait form with a Cancel";
-        EXPECT_GT(cancel.Turns, 1) << "the window's thread took no turn during the merging";
-    }
+    CancelWhileItRuns("the merging", foundation::WaitHelpers::ProgressProbe(), WaitFormCancel, 0.0,
+                      [&] { MergeClasses(QStringLiteral("2")); });
     EXPECT_TRUE(Shell().Prompted(QStringLiteral("cancelled"))) << "the Cancel was not told";
     EXPECT_EQ(DataDigest(run->Path()), dataBefore) << "a cancelled merging changed the records";
     EXPECT_EQ(ClassCounts(*run), classesBefore) << "the run took the cancelled merging";
@@ -374,7 +298,7 @@ TEST_F(DataPrepStopJourney, ClassMergingCancelledLeavesTheClassesAsTheyWereAndAS
 
 TEST_F(DataPrepStopJourney, DeleteRecordsCancelledLeavesTheRecordsAsTheyWereAndASecondOneDeletesThem)
 {
-    shell::BaseChild* window = OpenLarge(QStringLiteral("delete.gep"), s_classes);
+    shell::BaseChild* window = OpenCopy(s_classes, QStringLiteral("delete.gep"));
     ASSERT_NE(window, nullptr);
     const auto run = RunOf(window);
     const QByteArray dataBefore = DataDigest(run->Path());
@@ -383,13 +307,8 @@ TEST_F(DataPrepStopJourney, DeleteRecordsCancelledLeavesTheRecordsAsTheyWereAndA
     const QString ids = QStringLiteral("1 2 %1").arg(kTraining + 1);
     Shell().m_prompts.clear();
 
-    {
-        CancelWhileHeld cancel(foundation::WaitHelpers::ProgressProbe(), WaitFormCancel);
-        DeleteRecords(ids);
-        EXPECT_TRUE(cancel.Held()) << "the deletion told no progress";
-        EXPECT_TRUE(cancel.Clicked) << "the deletion showed no wait form with a Cancel";
-        EXPECT_GT(cancel.Turns, 1) << "the window's thread took no turn during the deletion";
-    }
+    CancelWhileItRuns("the deletion", foundation::WaitHelpers::ProgressProbe(), WaitFormCancel, 0.0,
+                      [&] { DeleteRecords(ids); });
     EXPECT_TRUE(Shell().Prompted(QStringLiteral("cancelled"))) << "the Cancel was not told";
     EXPECT_EQ(DataDigest(run->Path()), dataBefore) << "a cancelled deletion changed the records";
     EXPECT_EQ(Rows(*run, IRun::kTraining), kTraining);
@@ -419,7 +338,8 @@ QStringList WizardFiles(const wizard::frmNewRun& form, const QString& name)
 TEST_F(DataPrepStopJourney, WizardCancelledWhileReadingAndWritingKeepsItsPageAndThenMakesTheRun)
 {
     const QString csv = Folder() + QStringLiteral("/to-import.csv");
-    WriteCsv(csv);
+    ASSERT_TRUE(testsupport::WriteGeneratedText({.Records = kRecords, .Seed = 5, .Response = Response}, csv,
+                                                QStringLiteral("a,b,c,d,e,y")));
     const QString saved = Folder() + QStringLiteral("/imported.gep");
     QFile::remove(saved);
     Shell().m_dialogs->Saves.push_back(saved);
@@ -438,13 +358,8 @@ TEST_F(DataPrepStopJourney, WizardCancelledWhileReadingAndWritingKeepsItsPageAnd
         driven = true;
         find.stop();
         form->FileEdit()->setText(csv);
-        {
-            CancelWhileHeld cancel(wizard::frmNewRun::WorkProbe(), WizardProgressCancel);
-            form->next();
-            EXPECT_TRUE(cancel.Held()) << "the reading told no progress";
-            EXPECT_TRUE(cancel.Clicked) << "the reading showed no progress dialog with a Cancel";
-            EXPECT_GT(cancel.Turns, 1) << "the window's thread took no turn during the reading";
-        }
+        CancelWhileItRuns("the reading", wizard::frmNewRun::WorkProbe(), ProgressDialogCancel, 0.0,
+                          [&] { form->next(); });
         EXPECT_EQ(form->currentId(), wizard::frmNewRun::DataPage);
         EXPECT_TRUE(form->Message().contains(QStringLiteral("cancelled"))) << form->Message().toStdString();
         EXPECT_EQ(form->Preview()->rowCount(), 0);
@@ -462,7 +377,7 @@ TEST_F(DataPrepStopJourney, WizardCancelledWhileReadingAndWritingKeepsItsPageAnd
         // Cancelled while the run's records are written: no file, the
         // wizard on its last page.
         {
-            CancelWhileHeld cancel(wizard::frmNewRun::WorkProbe(), WizardProgressCancel, 0.5);
+            CancelWhileHeld cancel(wizard::frmNewRun::WorkProbe(), ProgressDialogCancel, 0.5);
             form->button(QWizard::FinishButton)->click();
             EXPECT_TRUE(cancel.Clicked) << "the writing showed no progress dialog with a Cancel";
         }

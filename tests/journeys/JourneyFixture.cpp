@@ -10,6 +10,8 @@
 #include "interfaces/IEventArgs.h"
 #include "shell/BaseChild.h"
 #include "shell/MainForm.h"
+#include "platform/core/runfile/SqliteDb.h"
+#include "support/GeneratedRun.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -66,6 +68,33 @@ QByteArray JourneyFixture::Checksum(const QString& path)
     return hash.result().toHex();
 }
 
+QByteArray RecordsDigest(const QString& workingFile, std::initializer_list<const char*> tables)
+{
+    runfile::SqliteDb db(workingFile.toStdString(), runfile::SqliteDb::Mode::ReadOnly);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const char* table : tables) {
+        if (!db.TableExists(table))
+            continue;
+        hash.addData(QByteArray(table));
+        runfile::SqliteStatement rows(db, std::string("SELECT * FROM \"") + table + "\" ORDER BY row");
+        while (rows.Step())
+            for (int c = 0; c < rows.ColumnCount(); ++c) {
+                const double value = rows.GetDouble(c);
+                hash.addData(QByteArrayView(reinterpret_cast<const char*>(&value), sizeof value));
+            }
+    }
+    return hash.result().toHex();
+}
+
+QString JourneyFixture::WriteGeneratedRun(const QString& name, const testsupport::GeneratedRun& records,
+                                          const char* templateFile)
+{
+    const QString path = Folder() + QLatin1Char('/') + name;
+    testsupport::WriteGeneratedRun(records, QStringLiteral(MRVN_BIN_DIR "/templates/") + QLatin1String(templateFile),
+                                   path);
+    return path;
+}
+
 void JourneyFixture::SetUp()
 {
     ASSERT_TRUE(s_shell && s_shell->Form()) << "the shell did not start";
@@ -115,14 +144,40 @@ shell::BaseChild* JourneyFixture::OpenSample(const QString& file, const QString&
     const size_t before = s_shell->RunWindows().size();
     s_shell->OpenWithCommand(copy);
     const auto windows = s_shell->RunWindows();
-    if (windows.size() <= before) {
-        QString said;
-        for (const shellharness::Prompt& prompt : s_shell->m_prompts)
-            said += QStringLiteral("\n  ") + prompt.Text;
-        ADD_FAILURE() << "the run window of " << file.toStdString() << " did not open; the program said:"
-                      << said.toStdString();
-    }
+    if (windows.size() <= before)
+        NotOpened(file);
     return windows.size() > before ? windows.back() : nullptr;
+}
+
+shell::BaseChild* JourneyFixture::OpenFile(const QString& path)
+{
+    const size_t before = s_shell->RunWindows().size();
+    s_shell->OpenWithCommand(path);
+    s_shell->WaitFor([&] { return s_shell->RunWindows().size() > before; }, 60000);
+    const auto windows = s_shell->RunWindows();
+    if (windows.size() <= before)
+        NotOpened(path);
+    return windows.size() > before ? windows.back() : nullptr;
+}
+
+shell::BaseChild* JourneyFixture::OpenCopy(const QString& source, const QString& copyName)
+{
+    const QString path = Folder() + QLatin1Char('/') + copyName;
+    QFile::remove(path);
+    if (!QFile::copy(source, path)) {
+        ADD_FAILURE() << "no copy of " << source.toStdString() << " as " << path.toStdString();
+        return nullptr;
+    }
+    return OpenFile(path);
+}
+
+void JourneyFixture::NotOpened(const QString& file)
+{
+    QString said;
+    for (const shellharness::Prompt& prompt : s_shell->m_prompts)
+        said += QStringLiteral("\n  ") + prompt.Text;
+    ADD_FAILURE() << "the run window of " << file.toStdString()
+                  << " did not open; the program said:" << said.toStdString();
 }
 
 bool JourneyFixture::WaitForComplete(shell::BaseChild* window) const

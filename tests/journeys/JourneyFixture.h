@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 
@@ -36,6 +37,9 @@ class QDialog;
 namespace runner {
 class ctlRun;
 }
+namespace testsupport {
+struct GeneratedRun;
+} // namespace testsupport
 
 namespace journeys {
 
@@ -53,6 +57,12 @@ protected:
     // Opens a copy of the sample in the suite's folder with File > Open and
     // answers its run window (nullptr after a test failure).
     shell::BaseChild* OpenSample(const QString& file, const QString& copyName = QString());
+    // Opens the run file with File > Open and waits (bounded) for its run
+    // window; nullptr after a test failure.
+    shell::BaseChild* OpenFile(const QString& path);
+    // Opens a fresh copy of the run file, made in the suite's folder as
+    // `copyName` (an earlier one replaced), as OpenFile does.
+    shell::BaseChild* OpenCopy(const QString& source, const QString& copyName);
     // Waits until the run window has made the panels it makes after it
     // opened (bounded); true when it has.
     bool WaitForComplete(shell::BaseChild* window) const;
@@ -100,12 +110,26 @@ protected:
     // The SHA-256 of a file's bytes, in hexadecimal; empty when it cannot
     // be read.
     static QByteArray Checksum(const QString& path);
+    // Writes a run of generated records from the program's default run
+    // `templateFile` (as "FF_1_3.db") to the suite's folder as `name`;
+    // answers its path.
+    static QString WriteGeneratedRun(const QString& name, const testsupport::GeneratedRun& records,
+                                     const char* templateFile);
 
 private:
+    // Fails the case: the run window of `file` did not open; with what the
+    // program said meanwhile.
+    static void NotOpened(const QString& file);
+
     static std::unique_ptr<shellharness::ShellHarness> s_shell;
     // How the run window showed its dialogs before the case answered them.
     std::optional<std::function<void(QDialog&)>> m_showDialog;
 };
+
+// The records of the tables of a run's working file, row by row, as one
+// SHA-256 in hexadecimal: equal digests, equal records. A table the file
+// does not hold is passed over.
+QByteArray RecordsDigest(const QString& workingFile, std::initializer_list<const char*> tables);
 
 // A child widget of `parent` by object name; the case fails when there is
 // none.

@@ -19,7 +19,6 @@
 
 #include <QComboBox>
 #include <QDialog>
-#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -30,9 +29,6 @@
 namespace journeys {
 namespace {
 
-using testsupport::CancelWhileHeld;
-using testsupport::WaitFormCancel;
-
 constexpr int kRecords = 100000;
 
 class MissingMappingStopJourney : public JourneyFixture {
@@ -40,31 +36,18 @@ public:
     static void SetUpTestSuite()
     {
         JourneyFixture::SetUpTestSuite();
-        s_run = Folder() + QStringLiteral("/missing-large.gep");
-        testsupport::GeneratedRun spec;
-        spec.Records = kRecords;
-        spec.Seed = 31;
-        spec.Source = QStringLiteral("missing-large.csv");
-        spec.Response = [](const std::vector<double>& x) { return x[0] - 2.0 * x[3]; };
         // x0 and x1 miss every seventh record's value, the first included.
-        spec.MissingInputs = 2;
-        spec.MissingEvery = 7;
-        testsupport::WriteGeneratedRun(spec, QStringLiteral(MRVN_BIN_DIR "/templates/FF_1_3.db"), s_run);
+        s_run = WriteGeneratedRun(QStringLiteral("missing-large.gep"),
+                                  {.Records = kRecords,
+                                   .Seed = 31,
+                                   .Response = [](const std::vector<double>& x) { return x[0] - 2.0 * x[3]; },
+                                   .Source = QStringLiteral("missing-large.csv"),
+                                   .MissingInputs = 2,
+                                   .MissingEvery = 7},
+                                  "FF_1_3.db");
     }
 
 protected:
-    shell::BaseChild* OpenLarge(const QString& copyName)
-    {
-        const QString path = Folder() + QLatin1Char('/') + copyName;
-        QFile::remove(path);
-        EXPECT_TRUE(QFile::copy(s_run, path));
-        const std::size_t before = Shell().RunWindows().size();
-        Shell().OpenWithCommand(path);
-        Shell().WaitFor([&] { return Shell().RunWindows().size() > before; }, 60000);
-        const auto windows = Shell().RunWindows();
-        return windows.size() > before ? windows.back() : nullptr;
-    }
-
     static QString s_run;
 };
 
@@ -72,7 +55,7 @@ QString MissingMappingStopJourney::s_run;
 
 TEST_F(MissingMappingStopJourney, StatisticsCancelledShowNoDialogAndLeaveTheRunAsItWasASecondOpeningCompletes)
 {
-    shell::BaseChild* window = OpenLarge(QStringLiteral("missing.gep"));
+    shell::BaseChild* window = OpenCopy(s_run, QStringLiteral("missing.gep"));
     ASSERT_NE(window, nullptr);
     const auto run = RunOf(window);
     const QString file = run->Path();
@@ -85,13 +68,9 @@ TEST_F(MissingMappingStopJourney, StatisticsCancelledShowNoDialogAndLeaveTheRunA
         ++shown;
         Child<QPushButton>(dialog, "CancelButton")->click();
     });
-    {
-        CancelWhileHeld cancel(foundation::WaitHelpers::ProgressProbe(), WaitFormCancel);
-        EXPECT_TRUE(Shell().ClickMenu(cmd::kMapMissingValues));
-        EXPECT_TRUE(cancel.Held()) << "the statistics told no progress";
-        EXPECT_TRUE(cancel.Clicked) << "the statistics showed no wait form with a Cancel";
-        EXPECT_GT(cancel.Turns, 1) << "the window's thread took no turn during the statistics";
-    }
+    testsupport::CancelWhileItRuns("the statistics", foundation::WaitHelpers::ProgressProbe(),
+                                   testsupport::WaitFormCancel, 0.0,
+                                   [&] { EXPECT_TRUE(Shell().ClickMenu(cmd::kMapMissingValues)); });
     EXPECT_EQ(shown, 0) << "the dialog showed without its statistics";
     EXPECT_TRUE(Shell().Prompted(QStringLiteral("not calculated"))) << "the Cancel was not told";
     EXPECT_EQ(Checksum(file), fileBefore) << "the cancelled dialog changed the run file";

@@ -105,15 +105,6 @@ private:
 
 class LongWorkCancelJourney : public JourneyFixture {
 protected:
-    shell::BaseChild* Open(const QString& path)
-    {
-        const std::size_t before = Shell().RunWindows().size();
-        Shell().OpenWithCommand(path);
-        Shell().WaitFor([&] { return Shell().RunWindows().size() > before; }, 60000);
-        const auto windows = Shell().RunWindows();
-        return windows.size() > before ? windows.back() : nullptr;
-    }
-
     // The Data panel's records chart of a large data set that has no record
     // statistics yet.
     struct RecordsChart {
@@ -141,13 +132,26 @@ protected:
         ASSERT_TRUE(results::ResultsControlHelper::NeedsDataProgress(shown.Data.get()));
         ASSERT_FALSE(shown.Data->HasGlobalRecordStatistics());
     }
+
+    // Picks the entry of the records chart's menu, the progress form of the
+    // statistics cancelled as it shows: the entry was there to pick, the
+    // form showed and the window's thread took its turns meanwhile.
+    static void PickCancelled(const RecordsChart& shown, const QString& entry)
+    {
+        CancelProbe<datasets::frmCalculateStats> probe(true);
+        const auto picked = popupmenus::Pick([&shown] { shown.PopUp(); }, {entry});
+        probe.Finish();
+        ASSERT_TRUE(picked.Found && picked.Enabled) << picked.Entries.join(QLatin1Char(',')).toStdString();
+        EXPECT_TRUE(probe.Clicked) << "no progress form showed";
+        EXPECT_GT(probe.Turns, 1) << "the window's thread took no turn during the work";
+    }
 };
 
 TEST_F(LongWorkCancelJourney, PrototypesCancelledLeaveTheDataSetWithoutThemAndTheWindowAnswers)
 {
     const QString path = Folder() + QStringLiteral("/prototypes.gep");
     MakeRun(path, false);
-    shell::BaseChild* window = Open(path);
+    shell::BaseChild* window = OpenFile(path);
     ASSERT_NE(window, nullptr) << "the generated run did not open";
     const QByteArray fileBefore = Checksum(path);
 
@@ -160,14 +164,7 @@ TEST_F(LongWorkCancelJourney, PrototypesCancelledLeaveTheDataSetWithoutThemAndTh
 
     // Cancel as the progress form shows: no prototype, the menu still
     // offers them, the window took its turns.
-    {
-        CancelProbe<datasets::frmCalculateStats> probe(true);
-        const auto picked = popupmenus::Pick(popUp, {QStringLiteral("Calculate Prototypes")});
-        probe.Finish();
-        ASSERT_TRUE(picked.Found && picked.Enabled) << picked.Entries.join(QLatin1Char(',')).toStdString();
-        EXPECT_TRUE(probe.Clicked) << "no progress form showed";
-        EXPECT_GT(probe.Turns, 1) << "the window's thread took no turn during the work";
-    }
+    ASSERT_NO_FATAL_FAILURE(PickCancelled(shown, QStringLiteral("Calculate Prototypes")));
     EXPECT_FALSE(data->HasGlobalRecordStatistics());
     EXPECT_FALSE(data->HasClassRecordStatistics());
     EXPECT_TRUE(popupmenus::Pick(popUp, {QString()}).Entries.contains(QStringLiteral("Calculate Prototypes")));
@@ -201,7 +198,7 @@ TEST_F(LongWorkCancelJourney, NormalisedRecordsChartCancelledLeavesTheRunThenDra
 {
     const QString path = Folder() + QStringLiteral("/normalised.gep");
     MakeRun(path, false);
-    shell::BaseChild* window = Open(path);
+    shell::BaseChild* window = OpenFile(path);
     ASSERT_NE(window, nullptr) << "the generated run did not open";
     const QByteArray fileBefore = Checksum(path);
 
@@ -221,14 +218,7 @@ TEST_F(LongWorkCancelJourney, NormalisedRecordsChartCancelledLeavesTheRunThenDra
 
     // Cancel as the progress form shows: no statistics, the window took its
     // turns, the record drawn normalised without prototypes.
-    {
-        CancelProbe<datasets::frmCalculateStats> probe(true);
-        const auto picked = popupmenus::Pick(popUp, normalised);
-        probe.Finish();
-        ASSERT_TRUE(picked.Found && picked.Enabled) << picked.Entries.join(QLatin1Char(',')).toStdString();
-        EXPECT_TRUE(probe.Clicked) << "no progress form showed";
-        EXPECT_GT(probe.Turns, 1) << "the window's thread took no turn during the work";
-    }
+    ASSERT_NO_FATAL_FAILURE(PickCancelled(shown, normalised.front()));
     EXPECT_FALSE(data->HasGlobalRecordStatistics());
     EXPECT_FALSE(data->HasClassRecordStatistics());
     EXPECT_EQ(Checksum(path), fileBefore);
@@ -283,7 +273,7 @@ TEST_F(LongWorkCancelJourney, BivariateLineCancelledWhileReadingSaysWhyThenDraws
 {
     const QString path = Folder() + QStringLiteral("/bivariate.gep");
     MakeRun(path, false);
-    shell::BaseChild* window = Open(path);
+    shell::BaseChild* window = OpenFile(path);
     ASSERT_NE(window, nullptr) << "the generated run did not open";
     const QByteArray fileBefore = Checksum(path);
     ASSERT_TRUE(ShowView(window, QStringLiteral("Data")));
@@ -411,7 +401,7 @@ TEST_F(LongWorkCancelJourney, AnalysisTestStoppedShowsWhyAndLeavesTheModelAndThe
 {
     const QString path = Folder() + QStringLiteral("/logistic.gep");
     MakeRun(path, true);
-    shell::BaseChild* window = Open(path);
+    shell::BaseChild* window = OpenFile(path);
     ASSERT_NE(window, nullptr) << "the generated run did not open";
     ASSERT_TRUE(Evolve(window, QStringLiteral("3")));
     const auto run = RunOf(window);

@@ -49,14 +49,13 @@ public:
     static void SetUpTestSuite()
     {
         JourneyFixture::SetUpTestSuite();
-        s_run = Folder() + QStringLiteral("/curve.gep");
-        testsupport::GeneratedRun spec;
-        spec.Records = kRecords;
-        spec.Inputs = 5;
-        spec.Seed = 23;
-        spec.Source = QStringLiteral("curve.csv");
-        spec.Response = [](const std::vector<double>& x) { return x[0] * x[1] - x[2]; };
-        testsupport::WriteGeneratedRun(spec, QStringLiteral(MRVN_BIN_DIR "/templates/FF_1_3.db"), s_run);
+        s_run = WriteGeneratedRun(QStringLiteral("curve.gep"),
+                                  {.Records = kRecords,
+                                   .Inputs = 5,
+                                   .Seed = 23,
+                                   .Response = [](const std::vector<double>& x) { return x[0] * x[1] - x[2]; },
+                                   .Source = QStringLiteral("curve.csv")},
+                                  "FF_1_3.db");
     }
 
 protected:
@@ -67,11 +66,8 @@ QString RunCurveJourney::s_run;
 
 TEST_F(RunCurveJourney, AfterTestAllTheRunPanelDrawsTheCurrentModelsCurveWhenShown)
 {
-    const std::size_t before = Shell().RunWindows().size();
-    Shell().OpenWithCommand(s_run);
-    Shell().WaitFor([&] { return Shell().RunWindows().size() > before; }, 60000);
-    ASSERT_GT(Shell().RunWindows().size(), before) << "the generated run did not open";
-    shell::BaseChild* window = Shell().RunWindows().back();
+    shell::BaseChild* window = OpenFile(s_run);
+    ASSERT_NE(window, nullptr);
     ASSERT_TRUE(Evolve(window, QStringLiteral("3"))) << "the generated run did not evolve";
     const auto run = RunOf(window);
     ASSERT_GT(run->Models()->Count(), 0);

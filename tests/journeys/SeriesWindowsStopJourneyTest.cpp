@@ -9,7 +9,6 @@
 #include "interfaces/IRun.h"
 #include "library/foundation/RunHelper.h"
 #include "library/foundation/WaitHelpers.h"
-#include "platform/core/runfile/SqliteDb.h"
 #include "platform/core/runfile/keys/General.h"
 #include "shell/BaseChild.h"
 #include "support/CancelWhileHeld.h"
@@ -17,8 +16,6 @@
 #include "support/KeyClicks.h"
 
 #include <QApplication>
-#include <QCryptographicHash>
-#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -31,20 +28,7 @@ constexpr int kValues = 100000;
 // one digest.
 QByteArray SeriesDigest(const QString& workingFile)
 {
-    runfile::SqliteDb db(workingFile.toStdString(), runfile::SqliteDb::Mode::ReadOnly);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    for (const char* table : {"TrainingSet", "TimeSeriesTestingSet"}) {
-        if (!db.TableExists(table))
-            continue;
-        hash.addData(QByteArray(table));
-        runfile::SqliteStatement rows(db, std::string("SELECT * FROM \"") + table + "\" ORDER BY row");
-        while (rows.Step())
-            for (int c = 0; c < rows.ColumnCount(); ++c) {
-                const double value = rows.GetDouble(c);
-                hash.addData(QByteArrayView(reinterpret_cast<const char*>(&value), sizeof value));
-            }
-    }
-    return hash.result().toHex();
+    return RecordsDigest(workingFile, {"TrainingSet", "TimeSeriesTestingSet"});
 }
 
 class SeriesWindowsStopJourney : public JourneyFixture {
@@ -82,13 +66,8 @@ long Embedding(IRun& run)
 
 TEST_F(SeriesWindowsStopJourney, AWindowChangeStoppedLeavesTheRunAsItWasThenCompletes)
 {
-    const QString path = Folder() + QStringLiteral("/series-stop.gep");
-    QFile::remove(path);
-    ASSERT_TRUE(QFile::copy(s_run, path));
-    const std::size_t before = Shell().RunWindows().size();
-    Shell().OpenWithCommand(path);
-    ASSERT_TRUE(Shell().WaitFor([&] { return Shell().RunWindows().size() > before; }, 60000));
-    shell::BaseChild* window = Shell().RunWindows().back();
+    shell::BaseChild* window = OpenCopy(s_run, QStringLiteral("series-stop.gep"));
+    ASSERT_NE(window, nullptr);
     const auto run = RunOf(window);
     ASSERT_NE(run, nullptr);
     ASSERT_TRUE(WaitForComplete(window));
@@ -105,13 +84,8 @@ TEST_F(SeriesWindowsStopJourney, AWindowChangeStoppedLeavesTheRunAsItWasThenComp
     ASSERT_EQ(box->text(), "10");
     Shell().m_prompts.clear();
 
-    {
-        testsupport::CancelWhileHeld stop(foundation::WaitHelpers::ProgressProbe(), testsupport::WaitFormCancel, 1e-9);
-        Type(box, QStringLiteral("8"));
-        EXPECT_TRUE(stop.Held()) << "the change told no progress";
-        EXPECT_TRUE(stop.Clicked) << "the change showed no wait form with a Stop";
-        EXPECT_GT(stop.Turns, 1) << "the window's thread took no turn during the change";
-    }
+    testsupport::CancelWhileItRuns("the change", foundation::WaitHelpers::ProgressProbe(), testsupport::WaitFormCancel,
+                                   1e-9, [&] { Type(box, QStringLiteral("8")); });
     EXPECT_EQ(SeriesDigest(run->Path()), dataBefore) << "a stopped change wrote records";
     EXPECT_EQ(Embedding(*run), 10) << "the run took the stopped change";
     EXPECT_EQ(run->GetDataset(IRun::kTraining)->TerminalCount(), 10);

@@ -1,13 +1,15 @@
 #pragma once
 // Clicking the Cancel of long work while it runs: the work is held at a
 // share it tells until the click landed on the window's thread.
-#include "library/foundation/frmWait.h"
+#include "tests/support/CancelButtons.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QObject>
 #include <QPushButton>
 #include <QTimer>
+
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -79,13 +81,19 @@ private:
     QTimer m_timer;
 };
 
-// The Stop of the wait form shown anywhere; null while none shows.
-inline QAbstractButton* WaitFormCancel()
+// Does `act`, whose work is held (as CancelWhileHeld holds it) at the first
+// share it tells from `from` on until the Cancel that `cancel` finds was
+// clicked. The case fails where the work told no such share, no Cancel
+// showed, or the window's thread took no turn meanwhile; `what` names the
+// work in the failures ("the partition").
+inline void CancelWhileItRuns(const char* what, std::function<void(double)>& probe,
+                              std::function<QAbstractButton*()> cancel, double from, const std::function<void()>& act)
 {
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* form = qobject_cast<foundation::frmWait*>(top); form && form->isVisible())
-            return form->findChild<QPushButton*>(QStringLiteral("cmdStop"));
-    return nullptr;
+    CancelWhileHeld held(probe, std::move(cancel), from);
+    act();
+    EXPECT_TRUE(held.Held()) << what << " told no progress";
+    EXPECT_TRUE(held.Clicked) << what << " showed no Cancel to click";
+    EXPECT_GT(held.Turns, 1) << "the window's thread took no turn during " << what;
 }
 
 } // namespace testsupport

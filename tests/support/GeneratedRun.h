@@ -129,6 +129,35 @@ inline void WriteGeneratedSeries(int values, int embedding, unsigned seed, const
     wizard::RunFileWriter::Create(templatePath, path, run);
 }
 
+// Writes spec.Records records of generated inputs and their response (none
+// missing, none held back) to a text file, each value with six significant
+// digits, the names of `header` on its first line (x0, x1, ..., y when
+// empty); false when the file cannot be written.
+inline bool WriteGeneratedText(const GeneratedRun& spec, const QString& path, const QString& header = QString())
+{
+    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "w");
+    if (!file)
+        return false;
+    if (header.isEmpty()) {
+        for (int c = 0; c < spec.Inputs; ++c)
+            std::fprintf(file, "x%d,", c);
+        std::fprintf(file, "y\n");
+    } else {
+        std::fprintf(file, "%s\n", qPrintable(header));
+    }
+    std::mt19937_64 rng(spec.Seed);
+    std::uniform_real_distribution<double> value(-spec.Range, spec.Range);
+    std::vector<double> inputs(static_cast<std::size_t>(spec.Inputs));
+    for (int r = 0; r < spec.Records; ++r) {
+        for (double& v : inputs)
+            v = value(rng);
+        for (const double v : inputs)
+            std::fprintf(file, "%.6g,", v);
+        std::fprintf(file, "%.6g\n", spec.Response(inputs));
+    }
+    return std::fclose(file) == 0;
+}
+
 // Writes the inputs of the records, their names on the first line, to a
 // text file to score, each value with `digits` significant digits; false
 // when the file cannot be written.

@@ -4,9 +4,8 @@
 // user changes the chart.
 #include "library/results/ResultsFixture.h"
 
-#include "interfaces/IChartAdapter.h"
-#include "interfaces/IDisposable.h"
 #include "library/data/DataPanelPresenter.h"
+#include "tests/library/data/QuietDataChart.h"
 #include "tests/support/MissingSamples.h"
 
 #include <gtest/gtest.h>
@@ -34,55 +33,23 @@ struct Drawn {
 // A chart that draws from the statistics it is told to need; its "Show
 // Normalized [0, 1]" entry switches that need between none and the global
 // statistics, as the records chart's does.
-class NeedingChart final : public IChartAdapter, public IDataPanelChartAdapter, public IDisposable {
+class NeedingChart final : public datapaneltest::QuietDataChart {
 public:
     static inline RecordStatisticsNeed Need = RecordStatisticsNeed::None;
     static inline std::vector<Drawn>* Log = nullptr;
 
-    void Init(QObject*) override {}
-    void SetProperty(const QString&, const QVariant&) override {}
-    QVariant GetProperty(const QString& name) override
-    {
-        if (name == QLatin1String("RecordsToPlot"))
-            return QVariant::fromValue(qlonglong(10));
-        return {};
-    }
-    void SetData1(std::int32_t, std::span<const double>, std::span<const double>,
-                  std::span<const std::int32_t>) override
-    {}
-    void SetData2(std::int32_t, std::span<const double>, std::span<const double>, std::span<const std::int32_t>,
-                  std::span<const QString>) override
-    {}
-    void SetData3(std::int32_t, std::span<const double>, std::span<const double>, std::span<const std::int32_t>,
-                  std::span<const std::int32_t>) override
-    {}
-    void Refresh() override {}
-    void Clear() override {}
-    QString GetChartDataAsString(std::int32_t) override { return {}; }
-    void CopyData(std::int32_t) override {}
-    void CopyImage(QObject*, std::int32_t) override {}
-    bool CanPrintPreview() const override { return false; }
-    void PrintPreview() override {}
-    void PrintChart(QPrinter*) override {}
-    void Init(IPropertyTarget*) override {}
-    void BeforeShowChart() override {}
-    void ClearRecordToPlot() override {}
     void ShowData(IDataSet* data, const DataChartSettings& settings) override
     {
         if (Log && data)
             Log->push_back({data, data->HasGlobalRecordStatistics(), data->HasClassRecordStatistics(),
                             settings[dcsWindowMoved].toBool()});
     }
-    void Scroll(long) override {}
-    void BeforePopupContextMenu(DataChartMenu&) override {}
     void ContextMenu(long index, DataChartMenu& menu) override
     {
         if (menu.at(static_cast<std::size_t>(index)).Caption == QLatin1String("Show Normalized [0, 1]"))
             Need = Need == RecordStatisticsNeed::None ? RecordStatisticsNeed::Global : RecordStatisticsNeed::None;
     }
-    void SetStatistics(const DataChartStatistics&) override {}
     RecordStatisticsNeed RecordStatisticsNeeded() const override { return Need; }
-    void Dispose(bool) override {}
 };
 
 // The panel's view: no chart hosts, no owner; the statistics are calculated
@@ -136,7 +103,7 @@ public:
 // to go on every few records; it keeps what it was handed while the data's
 // stamp stays the same. It notes what happens: "made 1", "taken 1",
 // "drew 1" (or "drew nothing") by the preparation's number.
-class ReadingChart final : public IChartAdapter, public IDataPanelChartAdapter, public IDisposable {
+class ReadingChart final : public datapaneltest::QuietDataChart {
 public:
     struct Reading final : IChartPreparation {
         IDataSet* Data = nullptr;
@@ -195,40 +162,6 @@ public:
             Note("drew nothing");
         }
     }
-
-    void Init(QObject*) override {}
-    void SetProperty(const QString&, const QVariant&) override {}
-    QVariant GetProperty(const QString& name) override
-    {
-        if (name == QLatin1String("RecordsToPlot"))
-            return QVariant::fromValue(qlonglong(10));
-        return {};
-    }
-    void SetData1(std::int32_t, std::span<const double>, std::span<const double>,
-                  std::span<const std::int32_t>) override
-    {}
-    void SetData2(std::int32_t, std::span<const double>, std::span<const double>, std::span<const std::int32_t>,
-                  std::span<const QString>) override
-    {}
-    void SetData3(std::int32_t, std::span<const double>, std::span<const double>, std::span<const std::int32_t>,
-                  std::span<const std::int32_t>) override
-    {}
-    void Refresh() override {}
-    void Clear() override {}
-    QString GetChartDataAsString(std::int32_t) override { return {}; }
-    void CopyData(std::int32_t) override {}
-    void CopyImage(QObject*, std::int32_t) override {}
-    bool CanPrintPreview() const override { return false; }
-    void PrintPreview() override {}
-    void PrintChart(QPrinter*) override {}
-    void Init(IPropertyTarget*) override {}
-    void BeforeShowChart() override {}
-    void ClearRecordToPlot() override {}
-    void Scroll(long) override {}
-    void BeforePopupContextMenu(DataChartMenu&) override {}
-    void ContextMenu(long, DataChartMenu&) override {}
-    void SetStatistics(const DataChartStatistics&) override {}
-    void Dispose(bool) override {}
 
 private:
     std::shared_ptr<Reading> m_held;
@@ -295,6 +228,29 @@ void Pick(DataPanelPresenter& presenter, const char* caption)
     presenter.ChartMenuCommand(index, menu);
 }
 
+// The presenter on the training data of a copy of BreastCancer (with a
+// fixed model), the charts of Charts in its slots, its view set unless told
+// otherwise. A case names its parts:
+// `auto& [sample, charts, view, presenter] = panel;`.
+template <typename Charts>
+struct PanelOnSample {
+    resultstest::FixedModelSample Sample;
+    Charts SlotCharts;
+    StatisticsView View;
+    DataPanelPresenter Presenter;
+
+    // False when the sample runs are not built.
+    bool Open(bool withView = true)
+    {
+        if (!Sample.Open("BreastCancer.gep"))
+            return false;
+        if (withView)
+            Presenter.SetView(&View);
+        Presenter.Restore(Sample.Run, QStringLiteral("1"));
+        return true;
+    }
+};
+
 } // namespace
 
 // Before the chart draws, the presenter has the shown data set calculate the
@@ -317,16 +273,11 @@ TEST(DataPanelPresenterStatistics, TheChartDrawsFromStatisticsThePresenterHadCal
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        resultstest::FixedModelSample sample;
-        if (!sample.Open("BreastCancer.gep"))
+        PanelOnSample<NeedingCharts> panel;
+        panel.View.Cancel = c.cancel;
+        if (!panel.Open(c.withView))
             MRVN_SAMPLES_NOT_BUILT();
-        NeedingCharts charts;
-        StatisticsView view;
-        view.Cancel = c.cancel;
-        DataPanelPresenter presenter;
-        if (c.withView)
-            presenter.SetView(&view);
-        presenter.Restore(sample.Run, QStringLiteral("1"));
+        auto& [sample, charts, view, presenter] = panel;
         ASSERT_TRUE(presenter.LastError().isEmpty()) << presenter.LastError().toStdString();
         const std::shared_ptr<IDataSet> data = presenter.ShownDataSet();
         ASSERT_NE(data, nullptr);
@@ -361,14 +312,10 @@ TEST(DataPanelPresenterStatistics, TheChartDrawsFromStatisticsThePresenterHadCal
 // asks again.
 TEST(DataPanelPresenterStatistics, AfterACancelOnlyTheUsersChangeOfTheChartAsksAgain)
 {
-    resultstest::FixedModelSample sample;
-    if (!sample.Open("BreastCancer.gep"))
+    PanelOnSample<NeedingCharts> panel;
+    if (!panel.Open())
         MRVN_SAMPLES_NOT_BUILT();
-    NeedingCharts charts;
-    StatisticsView view;
-    DataPanelPresenter presenter;
-    presenter.SetView(&view);
-    presenter.Restore(sample.Run, QStringLiteral("1"));
+    auto& [sample, charts, view, presenter] = panel;
     presenter.OnChartType(dcdRecords);
     const std::shared_ptr<IDataSet> data = presenter.ShownDataSet();
     ASSERT_NE(data, nullptr);
@@ -411,14 +358,10 @@ TEST(DataPanelPresenterStatistics, AfterACancelOnlyTheUsersChangeOfTheChartAsksA
 // data set, and is made once for as long as that data set is shown.
 TEST(DataPanelPresenterStatistics, TheRecordsWithoutTheirResponseTakeOverTheStatisticsAndAreKept)
 {
-    resultstest::FixedModelSample sample;
-    if (!sample.Open("BreastCancer.gep"))
+    PanelOnSample<NeedingCharts> panel;
+    if (!panel.Open())
         MRVN_SAMPLES_NOT_BUILT();
-    NeedingCharts charts;
-    StatisticsView view;
-    DataPanelPresenter presenter;
-    presenter.SetView(&view);
-    presenter.Restore(sample.Run, QStringLiteral("1"));
+    auto& [sample, charts, view, presenter] = panel;
     presenter.IncludeResponse = false;
     presenter.ChartType = dcdRecords;
     NeedingChart::Need = RecordStatisticsNeed::GlobalAndClass;
@@ -446,12 +389,10 @@ TEST(DataPanelPresenterStatistics, TheRecordsWithoutTheirResponseTakeOverTheStat
 // included, has it read the data again.
 TEST(DataPanelPresenterCharts, OnlyAScrollTellsTheChartThatJustItsWindowMoved)
 {
-    resultstest::FixedModelSample sample;
-    if (!sample.Open("BreastCancer.gep"))
+    PanelOnSample<NeedingCharts> panel;
+    if (!panel.Open(false))
         MRVN_SAMPLES_NOT_BUILT();
-    NeedingCharts charts;
-    DataPanelPresenter presenter;
-    presenter.Restore(sample.Run, QStringLiteral("1"));
+    [[maybe_unused]] auto& [sample, charts, view, presenter] = panel;
     presenter.OnChartKind(chartslot::kBivariateLine);
     ASSERT_TRUE(presenter.LastError().isEmpty()) << presenter.LastError().toStdString();
     const struct {
@@ -498,15 +439,10 @@ TEST(DataPanelPresenterPreparation, TheChartDrawsOnlyWhatThePresenterHadPrepared
 {
     for (const bool withView : {true, false}) {
         SCOPED_TRACE(withView ? "through the view" : "no view: at once");
-        resultstest::FixedModelSample sample;
-        if (!sample.Open("BreastCancer.gep"))
+        PanelOnSample<ReadingCharts> panel;
+        if (!panel.Open(withView))
             MRVN_SAMPLES_NOT_BUILT();
-        ReadingCharts charts;
-        StatisticsView view;
-        DataPanelPresenter presenter;
-        if (withView)
-            presenter.SetView(&view);
-        presenter.Restore(sample.Run, QStringLiteral("1"));
+        auto& [sample, charts, view, presenter] = panel;
         presenter.OnChartKind(chartslot::kBivariateLine);
         ASSERT_TRUE(presenter.LastError().isEmpty()) << presenter.LastError().toStdString();
         EXPECT_EQ(charts.Events, (std::vector<std::string>{"made 1", "taken 1", "drew 1"}));
@@ -563,14 +499,10 @@ TEST(DataPanelPresenterPreparation, ADataChangeWhileReadingIsNotDrawnStale)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        resultstest::FixedModelSample sample;
-        if (!sample.Open("BreastCancer.gep"))
+        PanelOnSample<ReadingCharts> panel;
+        if (!panel.Open())
             MRVN_SAMPLES_NOT_BUILT();
-        ReadingCharts charts;
-        StatisticsView view;
-        DataPanelPresenter presenter;
-        presenter.SetView(&view);
-        presenter.Restore(sample.Run, QStringLiteral("1"));
+        auto& [sample, charts, view, presenter] = panel;
         charts.Events.clear();
         view.WhileReading = [&] { presenter.ReloadDataSet(c.immediately); };
         presenter.OnChartKind(chartslot::kBivariateLine);
@@ -596,14 +528,10 @@ TEST(DataPanelPresenterPreparation, ACancelledReadingIsAskedForAgainOnlyWhenTheU
 {
     for (const int cancelAfter : {0, 5}) {
         SCOPED_TRACE(cancelAfter == 0 ? "cancelled at once" : "cancelled part-way");
-        resultstest::FixedModelSample sample;
-        if (!sample.Open("BreastCancer.gep"))
+        PanelOnSample<ReadingCharts> panel;
+        if (!panel.Open())
             MRVN_SAMPLES_NOT_BUILT();
-        ReadingCharts charts;
-        StatisticsView view;
-        DataPanelPresenter presenter;
-        presenter.SetView(&view);
-        presenter.Restore(sample.Run, QStringLiteral("1"));
+        auto& [sample, charts, view, presenter] = panel;
         ASSERT_GT(sample.TrainingRows(), 8 * cancelAfter) << "the reading ends before the Cancel";
         view.CancelAfter = cancelAfter;
         charts.Events.clear();

@@ -7,8 +7,6 @@
 #include "library/results/ResultsFixture.h"
 
 #include "interfaces/CommandIds.h"
-#include "interfaces/IChartAdapter.h"
-#include "interfaces/IDisposable.h"
 #include "interfaces/IEventArgs.h"
 #include "interfaces/IFunctionSet.h"
 #include "library/charts/ChartWrapper.h"
@@ -24,6 +22,7 @@
 #include "platform/shellbase/EventArgs.h"
 #include "tests/support/MissingSamples.h"
 #include "tests/support/StatsTree.h"
+#include "tests/library/data/QuietDataChart.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -76,7 +75,7 @@ void ShowTraining(ctlData& panel, FixedModelSample& sample)
 }
 
 // An adapter that records what the panel asks of it.
-class RecordingAdapter final : public IChartAdapter, public IDataPanelChartAdapter, public IDisposable {
+class RecordingAdapter final : public datapaneltest::QuietDataChart {
 public:
     static inline std::vector<QString>* Log = nullptr;
     static inline DataChartSettings LastSettings;
@@ -95,23 +94,7 @@ public:
             return 7;
         return {};
     }
-    void SetData1(std::int32_t, std::span<const double>, std::span<const double>,
-                  std::span<const std::int32_t>) override
-    {}
-    void SetData2(std::int32_t, std::span<const double>, std::span<const double>, std::span<const std::int32_t>,
-                  std::span<const QString>) override
-    {}
-    void SetData3(std::int32_t, std::span<const double>, std::span<const double>, std::span<const std::int32_t>,
-                  std::span<const std::int32_t>) override
-    {}
-    void Refresh() override {}
     void Clear() override { Add(QStringLiteral("Clear")); }
-    QString GetChartDataAsString(std::int32_t) override { return {}; }
-    void CopyData(std::int32_t) override {}
-    void CopyImage(QObject*, std::int32_t) override {}
-    bool CanPrintPreview() const override { return false; }
-    void PrintPreview() override {}
-    void PrintChart(QPrinter*) override {}
     void Init(IPropertyTarget* parent) override { Add(parent ? QStringLiteral("Init panel") : QStringLiteral("Init")); }
     void BeforeShowChart() override { Add(QStringLiteral("BeforeShowChart")); }
     void ClearRecordToPlot() override { Add(QStringLiteral("ClearRecordToPlot")); }
@@ -120,9 +103,6 @@ public:
         Add(QStringLiteral("ShowData %1").arg(data ? data->Rows() : -1));
         LastSettings = settings;
     }
-    void Scroll(long) override {}
-    void BeforePopupContextMenu(DataChartMenu&) override {}
-    void ContextMenu(long, DataChartMenu&) override {}
     void SetStatistics(const DataChartStatistics& s) override
     {
         Add(s ? QStringLiteral("SetStatistics") : QStringLiteral("SetStatistics none"));

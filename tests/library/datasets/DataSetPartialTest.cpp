@@ -1,4 +1,4 @@
-#include "TestDoubles.h"
+#include "ViewFixtures.h"
 
 #include "library/datasets/DataSetPartial.h"
 
@@ -140,6 +140,74 @@ TEST(DataSetPartial, LeavesOutOneColumnWhereverItIs)
         EXPECT_EQ(ErrorNumberOf([&] { view.GetItem(3, 0); }), 9);
         EXPECT_EQ(ErrorNumberOf([&] { view.GetItem(-1, 0); }), 9);
         EXPECT_EQ(ErrorNumberOf([&] { view.GetItem(0, 10); }), 9);
+    }
+}
+
+// A view over its source and a view that copied the same columns read a
+// column over the rows asked for alike (to the last row when the end is -1
+// or past it) and refuse, with error 9, rows outside the view or reversed;
+// a cell outside either is refused in the view's own name.
+TEST(DataSetPartial, ReadsAndRefusesRowsAsACopiedViewDoes)
+{
+    auto source = FourColumns();
+    DataSetPartial partial;
+    partial.RemoveColumn(source, 3);
+    std::vector<std::vector<double>> kept(3);
+    for (int c = 0; c < 3; ++c)
+        source->Vectorize(c, kept[static_cast<std::size_t>(c)]);
+    const auto copied = MakeDV(kept);
+    const struct {
+        const char* name;
+        int start, end;
+        int first, last; // the rows read; first < 0: refused
+    } cases[] = {
+        {"every row", 0, -1, 0, 9},
+        {"a few rows", 3, 5, 3, 5},
+        {"an end past the last row", 7, 1000, 7, 9},
+        {"the last row alone", 9, 9, 9, 9},
+        {"a start before the first row", -1, 2, -1, -1},
+        {"a start past the last row", 10, -1, -1, -1},
+        {"reversed", 5, 3, -1, -1},
+    };
+    const std::pair<const char*, IVectorize*> views[] = {{"over the source", &partial}, {"copied", copied.get()}};
+    for (const auto& c : cases)
+        for (const auto& [name, view] : views) {
+            SCOPED_TRACE(std::string(c.name) + ", " + name);
+            std::vector<double> values;
+            const long error = ErrorNumberOf([&] { view->Vectorize(1, values, c.start, c.end); });
+            if (c.first < 0) {
+                EXPECT_EQ(error, 9);
+                continue;
+            }
+            ASSERT_EQ(error, 0);
+            EXPECT_EQ(values, std::vector<double>(kept[1].begin() + c.first, kept[1].begin() + c.last + 1));
+        }
+    EXPECT_EQ(partial.TerminalCount(), copied->TerminalCount());
+    const struct {
+        const char* name;
+        std::function<void()> read;
+        const char* source;
+        const char* description;
+    } refusals[] = {
+        {"a row past the last", [&] { partial.GetItem(0, 10); }, "DataSetPartial::GetItem",
+         "Subscript out of range: row 10 of 10"},
+        {"a column past the last", [&] { partial.GetLabel(3); }, "DataSetPartial::GetLabel",
+         "Subscript out of range: column 3 of 3"},
+        {"a copied row past the last", [&] { copied->GetItem(0, 10); }, "DVDataset::GetItem",
+         "Subscript out of range: row 10 of 10"},
+        {"a copied column before the first", [&] { copied->GetLabel(-1); }, "DVDataset::GetLabel",
+         "Subscript out of range: column -1 of 3"},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.name);
+        try {
+            r.read();
+            ADD_FAILURE() << "not refused";
+        } catch (const MrvnError& e) {
+            EXPECT_EQ(e.Number(), 9);
+            EXPECT_EQ(e.Source(), r.source);
+            EXPECT_EQ(e.Description(), r.description);
+        }
     }
 }
 

@@ -1,3 +1,4 @@
+#include "FormWhileHeld.h"
 #include "ViewFixtures.h"
 
 #include "library/datasets/ColumnStatistics.h"
@@ -558,23 +559,12 @@ TEST(frmCalculateStats, ShownPrototypesGoInPlaceOnTheWindowsThreadUnlessCancelle
         auto data = std::make_shared<HeldPublisher>();
         frmCalculateStats form;
         form.Init(data, 6, "Prototypes");
-        bool turnedWhileHeld = false;
-        QTimer turn;
-        turn.setInterval(0);
-        QObject::connect(&turn, &QTimer::timeout, [&] {
-            if (!data->Entered || turnedWhileHeld || !form.isVisible())
-                return;
-            turnedWhileHeld = data->Hold;
-            if (cancel)
-                form.cmdStop->click();
-            data->Hold = false;
-        });
-        turn.start();
+        FormWhileHeld watch([&form]() -> CalculationProgressForm* { return form.isVisible() ? &form : nullptr; },
+                            data->Entered, data->Hold, cancel);
         QTimer::singleShot(20000, &form, [&] { form.hide(); });
         form.exec();
-        turn.stop();
-        data->Hold = false;
-        EXPECT_TRUE(turnedWhileHeld) << "the window's thread took no turn during the work";
+        watch.Stop();
+        EXPECT_TRUE(watch.TurnedWhileHeld) << "the window's thread took no turn during the work";
         EXPECT_NE(data->WorkThread, std::this_thread::get_id()) << "the work ran on the window's thread";
         EXPECT_EQ(data->Published, !cancel);
         EXPECT_EQ(form.Completed(), !cancel);
@@ -646,17 +636,7 @@ public:
 // answers Cancel; a small one, or one without an owner, at once.
 TEST(frmCalculateStats, CalculatePrototypesShowsTheFormOnlyForALargeSetWithAnOwner)
 {
-    const struct {
-        const char* name;
-        bool large, owner, cancel;
-        bool formShown, completed;
-    } cases[] = {
-        {"large, with an owner", true, true, false, true, true},
-        {"large, with an owner, cancelled", true, true, true, true, false},
-        {"large, without an owner", true, false, false, false, true},
-        {"small, with an owner", false, true, false, false, true},
-    };
-    for (const auto& c : cases) {
+    for (const FormCase& c : kFormCases) {
         SCOPED_TRACE(c.name);
         QWidget owner;
         owner.show();
@@ -667,22 +647,7 @@ TEST(frmCalculateStats, CalculatePrototypesShowsTheFormOnlyForALargeSetWithAnOwn
         IDataSet& data = c.large ? static_cast<IDataSet&>(*large) : static_cast<IDataSet&>(*small);
         if (!c.formShown)
             large->Hold = false;
-        bool shown = false, turnedWhileHeld = false;
-        QTimer turn;
-        turn.setInterval(0);
-        QObject::connect(&turn, &QTimer::timeout, [&] {
-            auto* form = qobject_cast<frmCalculateStats*>(QApplication::activeModalWidget());
-            if (!form || !form->isVisible())
-                return;
-            shown = true;
-            if (!large->Entered || turnedWhileHeld)
-                return;
-            turnedWhileHeld = large->Hold;
-            if (c.cancel)
-                form->cmdStop->click();
-            large->Hold = false;
-        });
-        turn.start();
+        FormWhileHeld watch(ModalForm<frmCalculateStats>, large->Entered, large->Hold, c.cancel);
         QTimer safety;
         safety.setSingleShot(true);
         QObject::connect(&safety, &QTimer::timeout, [] {
@@ -691,14 +656,13 @@ TEST(frmCalculateStats, CalculatePrototypesShowsTheFormOnlyForALargeSetWithAnOwn
         });
         safety.start(20000);
         const bool completed = frmCalculateStats::CalculatePrototypes(data, c.owner ? &owner : nullptr);
-        turn.stop();
-        large->Hold = false;
-        EXPECT_EQ(shown, c.formShown);
+        watch.Stop();
+        EXPECT_EQ(watch.Shown, c.formShown);
         EXPECT_EQ(completed, c.completed);
         EXPECT_EQ(data.HasGlobalRecordStatistics(), c.completed);
         EXPECT_EQ(data.HasClassRecordStatistics(), c.completed);
         if (c.formShown) {
-            EXPECT_TRUE(turnedWhileHeld) << "the window's thread took no turn during the work";
+            EXPECT_TRUE(watch.TurnedWhileHeld) << "the window's thread took no turn during the work";
             EXPECT_NE(large->WorkThread, std::this_thread::get_id()) << "the work ran on the window's thread";
         }
     }

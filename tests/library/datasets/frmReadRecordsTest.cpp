@@ -2,6 +2,7 @@
 // read (the Data panel's bivariate line): a large data set is read on a
 // thread of its own while the window's thread turns and Cancel answers; a
 // small one, or one without an owner, at once.
+#include "FormWhileHeld.h"
 #include "TestDoubles.h"
 
 #include "interfaces/MrvnError.h"
@@ -38,17 +39,7 @@ TEST(frmReadRecords, ALargeSetIsReadOffTheWindowsThreadBehindTheFormWhoseCancelS
     const auto small = Columns(50);
     ASSERT_TRUE(results::ResultsControlHelper::NeedsDataProgress(large.get()));
     ASSERT_FALSE(results::ResultsControlHelper::NeedsDataProgress(small.get()));
-    const struct {
-        const char* name;
-        bool large, owner, cancel;
-        bool formShown, completed;
-    } cases[] = {
-        {"large, with an owner", true, true, false, true, true},
-        {"large, with an owner, cancelled while it reads", true, true, true, true, false},
-        {"large, without an owner", true, false, false, false, true},
-        {"small, with an owner", false, true, false, false, true},
-    };
-    for (const auto& c : cases) {
+    for (const FormCase& c : kFormCases) {
         SCOPED_TRACE(c.name);
         QWidget owner;
         owner.show();
@@ -74,30 +65,14 @@ TEST(frmReadRecords, ALargeSetIsReadOffTheWindowsThreadBehindTheFormWhoseCancelS
             }
             return true;
         };
-        bool shown = false, turnedWhileHeld = false;
-        QTimer turn;
-        turn.setInterval(0);
-        QObject::connect(&turn, &QTimer::timeout, [&] {
-            auto* form = qobject_cast<frmReadRecords*>(QApplication::activeModalWidget());
-            if (!form || !form->isVisible())
-                return;
-            shown = true;
-            if (!entered || turnedWhileHeld)
-                return;
-            turnedWhileHeld = hold;
-            if (c.cancel)
-                form->cmdStop->click();
-            hold = false;
-        });
-        turn.start();
+        FormWhileHeld watch(ModalForm<frmReadRecords>, entered, hold, c.cancel);
         const bool completed = frmReadRecords::Read(c.large ? *large : *small, reading, c.owner ? &owner : nullptr);
-        turn.stop();
-        hold = false;
-        EXPECT_EQ(shown, c.formShown);
+        watch.Stop();
+        EXPECT_EQ(watch.Shown, c.formShown);
         EXPECT_EQ(completed, c.completed);
         EXPECT_EQ(steps, c.completed ? 10 : 2) << "the reading went on after Cancel";
         if (c.formShown) {
-            EXPECT_TRUE(turnedWhileHeld) << "the window's thread took no turn during the reading";
+            EXPECT_TRUE(watch.TurnedWhileHeld) << "the window's thread took no turn during the reading";
             EXPECT_NE(readOn, std::this_thread::get_id()) << "the reading ran on the window's thread";
         } else {
             EXPECT_EQ(readOn, std::this_thread::get_id());

@@ -203,13 +203,9 @@ TEST(TimeSeriesHelpersOnARun, StoppedFromTheWaitFormLeavesTheRunThenTheChangeCom
     ASSERT_EQ(run->GetDataset(IRun::kTraining)->TerminalCount(), 10);
     const int rows = run->GetDataset(IRun::kTraining)->Rows();
 
-    {
-        testsupport::CancelWhileHeld stop(foundation::WaitHelpers::ProgressProbe(), testsupport::WaitFormCancel, 1e-9);
-        EXPECT_FALSE(TimeSeriesHelpers::ApplyTimeSeriesTransform(run.get(), 8, 2, 5));
-        EXPECT_TRUE(stop.Held()) << "the change told no progress";
-        EXPECT_TRUE(stop.Clicked) << "the change showed no wait form with a Stop";
-        EXPECT_GT(stop.Turns, 1) << "the window's thread took no turn during the change";
-    }
+    testsupport::CancelWhileItRuns(
+        "the change", foundation::WaitHelpers::ProgressProbe(), testsupport::WaitFormCancel, 1e-9,
+        [&] { EXPECT_FALSE(TimeSeriesHelpers::ApplyTimeSeriesTransform(run.get(), 8, 2, 5)); });
     EXPECT_EQ(SeriesTables(*run), before) << "a stopped change wrote records";
     EXPECT_EQ(run->GetDataset(IRun::kTraining)->TerminalCount(), 10);
     EXPECT_EQ(run->GetDataset(IRun::kTraining)->Rows(), rows);

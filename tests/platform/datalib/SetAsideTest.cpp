@@ -79,6 +79,14 @@ protected:
         SettleWorkFiles();
     }
 
+    // The records, made ready for the operation.
+    void MakeRecordsFor(const Operation& op)
+    {
+        MakeRecords();
+        if (op.Ready)
+            op.Ready(m_path);
+    }
+
     std::vector<std::string> Replaced()
     {
         auto db = Open();
@@ -111,9 +119,7 @@ TEST_F(SetAside, EveryOperationToItsEndLeavesNoTableSetAside)
 {
     for (const Operation& op : kOperations) {
         SCOPED_TRACE(op.Name);
-        MakeRecords();
-        if (op.Ready)
-            op.Ready(m_path);
+        MakeRecordsFor(op);
         const std::string before = Content(m_path);
         ASSERT_EQ(kSuccess, op.Run(m_path));
         EXPECT_NE(before, Content(m_path));
@@ -129,9 +135,7 @@ TEST_F(SetAside, TablesLeftSetAsideGoWithTheNextOperation)
 {
     for (const Operation& op : kOperations) {
         SCOPED_TRACE(op.Name);
-        MakeRecords();
-        if (op.Ready)
-            op.Ready(m_path);
+        MakeRecordsFor(op);
         const std::string left = std::string(runfile::kReplacedPrefix) + "TrainingSet";
         LeaveSetAside(m_path, left);
         LeaveSetAside(m_path, left + "Backup");
@@ -164,9 +168,7 @@ TEST_F(SetAside, AViewOfADataTableReadsTheNewTable)
 {
     for (const Operation& op : kOperations) {
         SCOPED_TRACE(op.Name);
-        MakeRecords();
-        if (op.Ready)
-            op.Ready(m_path);
+        MakeRecordsFor(op);
         {
             auto db = Open();
             db.Exec("CREATE VIEW TrainingView AS SELECT row, d0 FROM TrainingSet");

@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -22,16 +21,6 @@ using wizardtest::Query;
 using wizardtest::QueryOne;
 
 namespace {
-
-// The Cancel of the wizards' progress dialog; null while none shows.
-QAbstractButton* ProgressCancel()
-{
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* dialog = qobject_cast<QProgressDialog*>(top);
-            dialog && dialog->isVisible() && dialog->objectName() == QLatin1String("frmReadProgress"))
-            return dialog->findChild<QPushButton*>();
-    return nullptr;
-}
 
 class ChangeSetTest : public ::testing::Test {
 protected:
@@ -279,14 +268,9 @@ TEST_F(ChangeSetTest, DialogCancelledWhileItWritesKeepsTheRunThenCompletes)
     frmChangeSet dialog(m_run, 1, 0);
     dialog.show();
     dialog.FileEdit()->setText(file);
-    {
-        // Held in the writing (the second half of the shares).
-        testsupport::CancelWhileHeld cancel(WorkProbe(), ProgressCancel, 0.6);
-        dialog.accept();
-        EXPECT_TRUE(cancel.Held()) << "the change told no progress while it wrote";
-        EXPECT_TRUE(cancel.Clicked) << "no progress dialog with a Cancel showed";
-        EXPECT_GT(cancel.Turns, 1) << "the window's thread took no turn during the change";
-    }
+    // Held in the writing (the second half of the shares).
+    testsupport::CancelWhileItRuns("the change", WorkProbe(), testsupport::ProgressDialogCancel, 0.6,
+                                   [&] { dialog.accept(); });
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), 0);
     EXPECT_TRUE(dialog.Message().contains(QStringLiteral("Cancelled"))) << dialog.Message().toStdString();
