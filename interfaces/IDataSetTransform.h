@@ -1,5 +1,8 @@
 #pragma once
+#include "interfaces/ISeriesWindows.h"
+
 #include <QString>
+#include <memory>
 #include <vector>
 
 // The missing values of a run's data: which text stood for a missing value
@@ -37,4 +40,23 @@ public:
     virtual void SetMissingMapping(int column, const QString& representation, double value, long type) = 0;
     // Writes the replacements of a column into the records that miss it.
     virtual void ApplyMissingMapping(int column) = 0;
+
+    // What replaces one representation of a column's missing values.
+    struct MissingChange {
+        int Column = 0;
+        QString Representation;
+        double Value = 0.0;
+        long Type = kUserDefined;
+    };
+    // SetMissingMapping of each change, then ApplyMissingMapping of each
+    // column changed, in two halves (IDataSetsWrite): the writing, in one
+    // transaction with the data sets read back, kept whole or not at all,
+    // away from the thread that owns the run; the run takes the data sets
+    // on its own thread. Null when the run cannot split it (a data edit
+    // open, or a file that holds changes other connections do not see yet).
+    virtual std::unique_ptr<IDataSetsWrite> BeginMissingMappings(std::vector<MissingChange> changes)
+    {
+        (void)changes;
+        return nullptr;
+    }
 };

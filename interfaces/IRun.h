@@ -127,6 +127,15 @@ public:
     virtual void BeginDataEdit() = 0;
     virtual void CommitDataEdit() = 0;
     virtual void CancelDataEdit() = 0;
+    // The ends of a data edit that wrote the file alone, never the data sets
+    // the run holds (the mapping dialogs' edits). KeepDataEditInFile commits
+    // without reading the data sets again: the caller has them read (off the
+    // window's thread: WaitHelpers::ReloadDataSetsOffWindow).
+    // UndoDataEditInFile rolls back, and the run keeps the data sets it
+    // holds (unless the edit had them read meanwhile) and its changed mark
+    // as it was when the edit began. By default they are the ends above.
+    virtual void KeepDataEditInFile() { CommitDataEdit(); }
+    virtual void UndoDataEditInFile() { CancelDataEdit(); }
 
     // File -------------------------------------------------------------
     // Reads the run again from its working file.

@@ -67,8 +67,9 @@
 // its data (it can't evolve in a two-class problem); missing (Data > Map Missing Values on the run "missing", a
 // function-finding run of `records` x `columns` whose first five inputs miss every tenth value, made only when
 // --runs names it: the statistics of the variables cancelled after --prep-cancel-after, then the dialog opened
-// and closed with its Cancel, then opened again and closed with OK after the average was chosen, the opening and
-// each closing measured as steps); --generations sets the overhead run's length (default 20);
+// and closed with its Cancel, then opened again and its OK stopped --prep-cancel-after after the wait form
+// showed, then opened again and closed with OK after the average was chosen, the opening and each closing
+// measured as steps); --generations sets the overhead run's length (default 20);
 // --stop-after=MS
 // when Test All's Stop is clicked
 // after the click on Test All (default 1500: while a large run's records are
@@ -1495,12 +1496,21 @@ public:
                 }
             Click(dialog, "OKButton");
         };
+        // OK's wait form stopped after --prep-cancel-after: the run left as
+        // it was.
+        StopClick click;
+        const auto stopped = [&click, cancelAfterMs, chooseAverage](QDialog& dialog) {
+            ClickWaitStopLater(nullptr, std::max(0, cancelAfterMs), click);
+            chooseAverage(dialog);
+        };
         const struct {
             const char* Closing;
             std::function<void(QDialog&)> Answer;
+            bool Stopped;
         } closings[] = {
-            {"Map Missing Values: its Cancel", [](QDialog& dialog) { Click(dialog, "CancelButton"); }},
-            {"Map Missing Values: Average, OK", chooseAverage},
+            {"Map Missing Values: its Cancel", [](QDialog& dialog) { Click(dialog, "CancelButton"); }, false},
+            {"Map Missing Values: OK, Stop", stopped, true},
+            {"Map Missing Values: Average, OK", chooseAverage, false},
         };
         const std::function<void(QDialog&)> shown = document::Base::ShowDialog();
         for (const auto& closing : closings) {
@@ -1514,8 +1524,14 @@ public:
             QApplication::processEvents();
             Begin("Map Missing Values: to the dialog");
             Execute(cmd::kMapMissingValues);
+            const qint64 endedAt = closing.Stopped ? click.Clock.elapsed() : -1;
             QApplication::processEvents();
             End();
+            if (closing.Stopped) {
+                PrintCancel(click, endedAt, "mapping");
+                // A Stop not clicked yet is not clicked in the closings after.
+                delete click.Poll.data();
+            }
         }
         document::Base::ShowDialog() = shown;
     }

@@ -8,6 +8,7 @@
 #include "interfaces/MrvnError.h"
 #include "library/foundation/Logger.h"
 #include "library/foundation/RunHelper.h"
+#include "library/foundation/WaitHelpers.h"
 #include "platform/automation/NumberText.h"
 #include "platform/core/runfile/keys/Data.h"
 
@@ -49,7 +50,9 @@ long RecordsOf(IRun* run)
 }
 
 // The data edit a mapping dialog works in: begun when it loads, kept by OK
-// (the run then reads its data again) or dropped by Cancel.
+// (the run then reads its data again, once, off the window's thread) or
+// dropped by Cancel (the edit wrote the file alone: the data sets the run
+// holds are those of the file as it was).
 void BeginEdit(IRun* run, bool& open)
 {
     run->BeginDataEdit();
@@ -58,9 +61,9 @@ void BeginEdit(IRun* run, bool& open)
 
 bool CommitEdit(IRun* run, bool& open)
 {
-    run->CommitDataEdit();
+    run->KeepDataEditInFile();
     open = false;
-    run->ReloadDataSets();
+    foundation::WaitHelpers::ReloadDataSetsOffWindow(run);
     return true;
 }
 
@@ -69,13 +72,16 @@ void CancelEdit(IRun* run, bool& open)
     if (!open)
         return;
     open = false;
-    run->CancelDataEdit();
+    run->UndoDataEditInFile();
 }
 
 // The answers of the work that works the figures of the missing-values
 // mapping out.
 constexpr long kFiguresWorkedOut = 0;
 constexpr long kFiguresStopped = 1;
+// And of the work that maps the missing values on OK.
+constexpr long kMapped = 0;
+constexpr long kMappingEnded = 1;
 
 MissingMappingPresenter::Figures FromColumnFigures(const ColumnFigures& c)
 {
@@ -354,6 +360,11 @@ MissingMappingPresenter::~MissingMappingPresenter()
     }
 }
 
+QString MissingMappingPresenter::MappingStoppedMessage()
+{
+    return QStringLiteral("The missing values were not mapped. Nothing was changed.");
+}
+
 QString MissingMappingPresenter::StoppedMessage()
 {
     return QStringLiteral("The statistics of the variables were not calculated, and the missing values cannot be "
@@ -488,6 +499,8 @@ double MissingMappingPresenter::TypeValue(long type) const
 
 void MissingMappingPresenter::AddPending(const QString& representation, double value, long type)
 {
+    if (!m_open)
+        throw MrvnError(5, "MissingMappingPresenter", "The mapping's edit is closed.");
     m_pending.push_back({m_column, representation, value, type});
     m_transform->SetMissingMapping(m_column, representation, value, type);
 }
@@ -607,8 +620,50 @@ int MissingMappingPresenter::Paste(const QString& text, QString& message)
 bool MissingMappingPresenter::Ok(QString& message)
 {
     message.clear();
-    // The pending mappings are applied inside the edit, so that the edit is
-    // kept with all of them or with none.
+    m_stopped = false;
+    if (m_pending.empty()) {
+        // Nothing was changed: nothing to write, nor to read again.
+        Cancel();
+        return true;
+    }
+    std::vector<IDataSetTransform::MissingChange> changes;
+    for (const Pending& p : m_pending)
+        changes.push_back({p.Column, p.Representation, p.Value, p.Type});
+    // The work records the pending mappings again in a transaction of its
+    // own, with the records that miss values and the data sets read back.
+    CancelEdit(m_run, m_open);
+    if (std::unique_ptr<IDataSetsWrite> write = m_transform->BeginMissingMappings(std::move(changes))) {
+        bool told = false;
+        const Work writing = [&](const std::function<void(double)>& progress, const std::function<bool()>& goOn) {
+            const auto asking = [&] {
+                if (work::GoOn(goOn))
+                    return true;
+                told = true;
+                return false;
+            };
+            return write->Write(progress, asking) ? kMapped : kMappingEnded;
+        };
+        if ((m_runner ? m_runner(writing) : writing({}, {})) == kMapped) {
+            write->Adopt();
+            m_pending.clear();
+            return true;
+        }
+        if (told) {
+            // The file is as it was; the stopped writing lets go of it on a
+            // thread of its own, and the dialog, its edit closed, is done.
+            m_stopped = true;
+            message = MappingStoppedMessage();
+            return false;
+        }
+        // Failed: the file is as it was; the dialog's edit opens again with
+        // the mappings pending.
+        ReopenEdit();
+        write->Adopt(); // raises what the writing failed with
+        return false;
+    }
+    // The run writes them on its own thread only, inside the edit, so that
+    // the edit is kept with all of them or with none.
+    ReopenEdit();
     for (const Pending& p : m_pending) {
         m_transform->SetMissingMapping(p.Column, p.Representation, p.Value, p.Type);
         m_transform->ApplyMissingMapping(p.Column);
@@ -617,6 +672,13 @@ bool MissingMappingPresenter::Ok(QString& message)
 }
 
 void MissingMappingPresenter::Cancel() { CancelEdit(m_run, m_open); }
+
+void MissingMappingPresenter::ReopenEdit()
+{
+    BeginEdit(m_run, m_open);
+    for (const Pending& p : m_pending)
+        m_transform->SetMissingMapping(p.Column, p.Representation, p.Value, p.Type);
+}
 
 QString MissingMappingPresenter::HelpContext() const
 {

@@ -111,6 +111,8 @@ public:
 
     // What the user is told when the statistics were stopped.
     static QString StoppedMessage();
+    // What the user is told when the mapping of OK was stopped.
+    static QString MappingStoppedMessage();
 
     explicit MissingMappingPresenter(IRun* run);
     ~MissingMappingPresenter();
@@ -159,8 +161,16 @@ public:
     QString CopyText() const;
     QString StatisticsText() const;
     int Paste(const QString& text, QString& message);
-    // Applies the pending mappings and keeps the edit, in one transaction.
+    // Applies the pending mappings and keeps the edit, in one transaction;
+    // the records that miss values are written and the data sets read back
+    // through the runner (off the window's thread, behind a wait form) when
+    // the run can split the work. False with the message when it was stopped
+    // (Stopped; the run and its file are as they were and the edit is
+    // closed: the dialog is done); raises what the writing failed with (the
+    // mappings then still pending in the dialog's edit).
     bool Ok(QString& message);
+    // Whether the last OK was stopped.
+    bool Stopped() const { return m_stopped; }
     void Cancel();
     QString HelpContext() const;
 
@@ -170,6 +180,8 @@ private:
     void FillStatistics();
     // Works out m_figures through the runner; false when stopped.
     bool WorkOutFigures();
+    // Begins the dialog's edit again with the pending mappings set in it.
+    void ReopenEdit();
 
     IRun* m_run;
     IDataSetEdit* m_edit;
@@ -179,6 +191,7 @@ private:
     Runner m_runner;
     std::map<int, Figures> m_figures;
     bool m_open = false;
+    bool m_stopped = false;
     long m_records = 0;
     long m_variables = 0;
     std::vector<int> m_columns;

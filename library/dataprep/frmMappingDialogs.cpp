@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -75,6 +76,36 @@ void TableMenu(QWidget* owner, QTableWidget* table, const std::function<void()>&
             paste();
     });
 }
+
+// The controls of a dialog at rest while the work of its OK runs off the
+// window's thread (whose events keep being handled): disabled for the life
+// of the object, then as they were. Windows of their own (the wait form)
+// are left alone.
+class ControlsAtRest {
+public:
+    ControlsAtRest(QDialog& dialog, bool& busy) : m_busy(busy)
+    {
+        for (QWidget* control : dialog.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (!control->isWindow()) {
+                m_controls.append({control, control->isEnabled()});
+                control->setEnabled(false);
+            }
+        m_busy = true;
+    }
+    ~ControlsAtRest()
+    {
+        m_busy = false;
+        for (const auto& [control, was] : m_controls)
+            if (control)
+                control->setEnabled(was);
+    }
+    ControlsAtRest(const ControlsAtRest&) = delete;
+    ControlsAtRest& operator=(const ControlsAtRest&) = delete;
+
+private:
+    bool& m_busy;
+    QList<std::pair<QPointer<QWidget>, bool>> m_controls;
+};
 
 QHBoxLayout* Figure(const QString& caption, QLabel* figure)
 {
@@ -229,9 +260,13 @@ void frmCategoryMapping::PasteMapping()
 
 void frmCategoryMapping::PressOk()
 {
+    if (m_busy)
+        return;
     QString message;
     bool done = false;
     try {
+        // The data sets are read again off the window's thread.
+        const ControlsAtRest rest(*this, m_busy);
         foundation::Hourglass wait;
         done = m_presenter->Ok(message);
     } catch (const std::exception& error) {
@@ -248,6 +283,8 @@ void frmCategoryMapping::PressOk()
 
 void frmCategoryMapping::reject()
 {
+    if (m_busy)
+        return;
     OKPressed = false;
     CancelPressed = true;
     if (m_presenter)
@@ -425,16 +462,31 @@ void frmMissingMapping::PasteMapping()
 
 void frmMissingMapping::PressOk()
 {
+    if (m_busy)
+        return;
     QString message;
     bool done = false;
-    {
-        foundation::Hourglass wait;
-        QApplication::processEvents();
-        try {
-            done = m_presenter->Ok(message);
-        } catch (const std::exception& error) {
-            message = QString::fromUtf8(error.what());
-        }
+    // The records that miss values are written and the data sets read back
+    // off the window's thread behind a wait form, whose Stop leaves the run
+    // and its file as they were.
+    bool stopped = false;
+    m_presenter->SetRunner([this, &stopped](const MissingMappingPresenter::Work& work) {
+        return foundation::WaitHelpers::RunBehindWait(QStringLiteral("Mapping missing values"), QString(), this, work,
+                                                      stopped);
+    });
+    try {
+        // Meanwhile the dialog's controls rest and it does not close.
+        const ControlsAtRest rest(*this, m_busy);
+        done = m_presenter->Ok(message);
+    } catch (const std::exception& error) {
+        message = QString::fromUtf8(error.what());
+    }
+    m_presenter->SetRunner({});
+    if (!done && m_presenter->Stopped()) {
+        // Nothing was changed: the dialog closes as its Cancel closes it.
+        foundation::UserPromptLib::PromptInfo(message);
+        reject();
+        return;
     }
     if (!done) {
         foundation::UserPromptLib::PromptInfo(message);
@@ -446,6 +498,8 @@ void frmMissingMapping::PressOk()
 
 void frmMissingMapping::reject()
 {
+    if (m_busy)
+        return;
     OKPressed = false;
     CancelPressed = true;
     if (m_presenter)

@@ -42,6 +42,8 @@ private:
 
     std::unique_ptr<CategoryMappingPresenter> m_presenter;
     bool m_loading = false;
+    // OK's work runs: the dialog neither closes nor takes input.
+    bool m_busy = false;
     QLabel* m_records;
     QLabel* m_variables;
     QLabel* m_categorical;
@@ -75,6 +77,8 @@ private:
 
     std::unique_ptr<MissingMappingPresenter> m_presenter;
     bool m_loading = false;
+    // OK's work runs: the dialog neither closes nor takes input.
+    bool m_busy = false;
     QLabel* m_records;
     QLabel* m_variables;
     QLabel* m_affected;

@@ -765,6 +765,160 @@ std::unique_ptr<IDataSetsWrite> Run::BeginSeriesWindows(int embedding, int delay
     return std::make_unique<SeriesWindowsWrite>(*this, file, m_training->RawSeries(), window);
 }
 
+// The replacements of missing values recorded and written into the records
+// that miss them through a connection of the writing's own, and the data
+// sets read back through it before its transaction is committed: a stop
+// anywhere before the commit leaves the file as it was, and the run takes
+// the data sets on its own thread only once they are in the file.
+class Run::MissingMappingsWrite final : public IDataSetsWrite {
+public:
+    MissingMappingsWrite(Run& run, std::string path, std::vector<MissingChange> changes)
+        : m_run(run)
+        , m_path(std::move(path))
+        , m_changes(std::move(changes))
+    {}
+    bool Write(const work::ProgressCallback& progress, const work::ContinueCallback& goOn) override
+    {
+        // The share of each part: the replacements recorded, the records
+        // that miss them written, the data sets read back.
+        constexpr double kRecorded = 0.02, kWritten = 0.4, kRead = 0.95;
+        // Asked from inside SQLite too: a long statement ends within a few
+        // milliseconds of a no.
+        runfile::WorkStop stop(goOn);
+        Abandoned open;
+        try {
+            if (stop.Stopped())
+                return false;
+            open.Db = std::make_unique<runfile::SqliteDb>(m_path, runfile::SqliteDb::Mode::ReadWrite);
+            runfile::SqliteDb& db = *open.Db;
+            // As the run's own connection writes its working copy.
+            db.Exec("PRAGMA synchronous = OFF");
+            // The changed pages stay in memory until the commit: the file is
+            // never written before it, and a stop rolls back without writing
+            // pages back from the journal.
+            db.Exec("PRAGMA cache_spill = OFF");
+            // The right to write taken at once, waiting for a writing let go
+            // of before to have rolled back (a deferred one would be refused
+            // the upgrade from reading without waiting).
+            db.Exec("BEGIN IMMEDIATE");
+            DataSets sets;
+            if (!WriteAndRead(db, stop, progress, sets, open, kRecorded, kWritten, kRead)) {
+                // The rollback and the letting go of what was read take
+                // long for a large run: elsewhere, so that the stop is
+                // answered at once. The file was not written meanwhile, and
+                // the connection holds no more than the right to write next.
+                ReleaseElsewhere(std::move(open));
+                return false;
+            }
+            // From here on the mapping is kept: a no comes too late.
+            db.Commit();
+            m_sets = std::make_unique<DataSets>(std::move(sets));
+            work::Report(progress, 1.0, 1.0);
+            return true;
+        } catch (const MrvnError&) {
+            // An interrupted statement fails as SQLite's interruption.
+            if (stop.WasStopped()) {
+                ReleaseElsewhere(std::move(open));
+                return false;
+            }
+            m_error = std::current_exception();
+        } catch (...) {
+            m_error = std::current_exception();
+        }
+        return false;
+    }
+    void Adopt() override
+    {
+        if (m_error)
+            std::rethrow_exception(m_error);
+        if (!m_sets)
+            throw MrvnError(5, kSource, "The missing values were not mapped.");
+        m_run.TakeDataSets(std::move(*m_sets));
+        m_sets.reset();
+        m_run.m_changed = true;
+    }
+
+private:
+    // A writing let go of: its transaction rolled back and its connection
+    // closed when it is destroyed, with what it read.
+    struct Abandoned {
+        Abandoned() = default;
+        Abandoned(Abandoned&&) = default;
+        Abandoned& operator=(Abandoned&&) = default;
+        ~Abandoned()
+        {
+            try {
+                if (Db && Db->IsOpen() && Db->InTransaction())
+                    Db->Rollback();
+            } catch (const MrvnError&) {
+                // Closing the connection rolls back what is left.
+            }
+        }
+        std::unique_ptr<Content> Read;
+        std::unique_ptr<runfile::SqliteDb> Db;
+    };
+
+    // The writing and the reading back inside the open transaction, the
+    // question asked from inside SQLite meanwhile; false at a no.
+    bool WriteAndRead(runfile::SqliteDb& db, runfile::WorkStop& stop, const work::ProgressCallback& progress,
+                      DataSets& sets, Abandoned& open, double recorded, double written, double read)
+    {
+        const runfile::StatementInterrupt interrupt(db, stop);
+        std::vector<int> columns;
+        for (const MissingChange& c : m_changes) {
+            RecordMissingMapping(db, c.Column, c.Representation, c.Value, c.Type);
+            if (std::find(columns.begin(), columns.end(), c.Column) == columns.end())
+                columns.push_back(c.Column);
+        }
+        if (stop.Stopped())
+            return false;
+        work::Report(progress, recorded, 1.0);
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            WriteMissingMapping(db, columns[i]);
+            if (stop.Stopped())
+                return false;
+            work::Report(progress,
+                         recorded + (written - recorded) * static_cast<double>(i + 1)
+                                        / static_cast<double>(columns.size()),
+                         1.0);
+        }
+        // Read inside the transaction: what it wrote, uncommitted.
+        runfile::RunFileReader reader(db);
+        open.Read = std::make_unique<Content>();
+        ReadDataSets(reader, *open.Read,
+                     [&](double share) { work::Report(progress, written + (read - written) * share, 1.0); });
+        // A reader that took the interruption for an answer read less than
+        // there is.
+        if (stop.Stopped())
+            return false;
+        sets = MakeDataSets(*open.Read);
+        if (stop.Stopped()) {
+            ReleaseElsewhere(std::move(sets));
+            return false;
+        }
+        return true;
+    }
+
+    Run& m_run;
+    std::string m_path;
+    std::vector<MissingChange> m_changes;
+    std::unique_ptr<DataSets> m_sets;
+    std::exception_ptr m_error;
+};
+
+std::unique_ptr<IDataSetsWrite> Run::BeginMissingMappings(std::vector<MissingChange> changes)
+{
+    if (m_readOnly || m_inDataEdit || DataChanged())
+        return nullptr;
+    // Another connection writes the file only when the run's own holds no
+    // write under way.
+    sqlite3* handle = Db().Handle();
+    const char* file = sqlite3_db_filename(handle, "main");
+    if (file == nullptr || *file == '\0' || sqlite3_txn_state(handle, "main") != SQLITE_TXN_NONE)
+        return nullptr;
+    return std::make_unique<MissingMappingsWrite>(*this, file, std::move(changes));
+}
+
 void Run::ReadDataSets(runfile::RunFileReader& reader, Content& content,
                        const std::function<void(double)>& progress)
 {
@@ -805,6 +959,7 @@ Run::DataSets Run::MakeDataSets(Content& content)
 
 void Run::TakeDataSets(DataSets sets)
 {
+    m_editReadSets = m_editReadSets || m_inDataEdit;
     std::swap(m_training, sets.Training);
     std::swap(m_validation, sets.Validation);
     std::swap(m_testingSeries, sets.TestingSeries);
@@ -938,6 +1093,7 @@ void Run::DeleteValidationSet(const ProgressCallback& progress, const ContinueCa
     runfile::writer::DropData(db, runfile::DataTable::Testing);
     sp.Commit();
     m_validation = nullptr;
+    m_editReadSets = m_editReadSets || m_inDataEdit;
     m_parameters->Add(RunParameters::SplitKey(QString::fromLatin1(keys::kTestSamples)), {0, kParamLong});
     m_changed = true;
     work::Report(progress, 1, 1);
@@ -995,6 +1151,8 @@ void Run::BeginDataEdit()
         throw MrvnError(3034, kSource, "A data edit is already open.");
     Db().Begin();
     m_inDataEdit = true;
+    m_editReadSets = false;
+    m_changedBeforeEdit = m_changed;
     m_categorySnapshots.clear();
 }
 
@@ -1018,6 +1176,31 @@ void Run::CancelDataEdit()
     m_categorySnapshots.clear();
     Db().Rollback();
     ReloadDataSets();
+}
+
+void Run::KeepDataEditInFile()
+{
+    if (!m_inDataEdit)
+        return;
+    Db().Commit();
+    m_inDataEdit = false;
+    m_categorySnapshots.clear();
+    m_changed = true;
+}
+
+void Run::UndoDataEditInFile()
+{
+    if (!m_inDataEdit)
+        return;
+    m_inDataEdit = false;
+    m_categorySnapshots.clear();
+    Db().Rollback();
+    // Nothing of the edit is left to keep.
+    m_changed = m_changedBeforeEdit;
+    // The data sets the run holds were read before the edit began, unless
+    // the edit had them read again.
+    if (m_editReadSets)
+        ReloadDataSets();
 }
 
 // ------------------------------------------------------------------ file

@@ -137,6 +137,8 @@ public:
     void BeginDataEdit() override;
     void CommitDataEdit() override;
     void CancelDataEdit() override;
+    void KeepDataEditInFile() override;
+    void UndoDataEditInFile() override;
 
     // IRun: file
     Q_INVOKABLE void Reload() override;
@@ -178,6 +180,7 @@ public:
     long MissingInfo(int column) override;
     void SetMissingMapping(int column, const QString& representation, double value, long type) override;
     void ApplyMissingMapping(int column) override;
+    std::unique_ptr<IDataSetsWrite> BeginMissingMappings(std::vector<MissingChange> changes) override;
 
     // IRunPersist
     bool Save(const QString& path, long kind) override;
@@ -240,6 +243,14 @@ private:
     class BackgroundSave;
     class DataSetsRead;
     class SeriesWindowsWrite;
+    class MissingMappingsWrite;
+    // The missing-value members on a connection (the run's own, or a
+    // writing's of its own).
+    static std::vector<MissingEntry> MissingEntriesOf(runfile::SqliteDb& db, int column);
+    static void RecordMissingMapping(runfile::SqliteDb& db, int column, const QString& representation, double value,
+                                     long type);
+    // False when the column has no missing values to replace.
+    static bool WriteMissingMapping(runfile::SqliteDb& db, int column);
     class FileChangeWrite;
     struct WriteGate;
     // Waits until a save's write under way has ended.
@@ -314,6 +325,11 @@ private:
     bool m_appendOptimizations = false;
     bool m_readOnly = false;
     bool m_inDataEdit = false;
+    // The open data edit had the data sets read again (or dropped one): its
+    // rollback leaves them telling what the file no longer holds.
+    bool m_editReadSets = false;
+    // Whether the run had changes to keep when the open data edit began.
+    bool m_changedBeforeEdit = false;
     // Per column changed in the open data edit: the number each category
     // stood for when its first change was made (the records are told apart
     // by it).

@@ -166,6 +166,7 @@ void Run::LoadDataSet(int code)
         m_validation = std::make_shared<CoreDataSet>(kValidation, reader.ReadData(runfile::DataTable::Testing));
     else
         m_validation = nullptr;
+    m_editReadSets = m_editReadSets || m_inDataEdit;
 }
 
 void Run::RemoveDataSet(int code)
@@ -180,6 +181,7 @@ void Run::RemoveDataSet(int code)
         sp.Commit();
     }
     m_validation = nullptr;
+    m_editReadSets = m_editReadSets || m_inDataEdit;
     m_changed = true;
 }
 
@@ -457,10 +459,11 @@ std::vector<int> Run::MissingMappings()
     return columns;
 }
 
-std::vector<IDataSetTransform::MissingEntry> Run::MissingValues(int column)
+std::vector<IDataSetTransform::MissingEntry> Run::MissingValues(int column) { return MissingEntriesOf(Db(), column); }
+
+std::vector<IDataSetTransform::MissingEntry> Run::MissingEntriesOf(runfile::SqliteDb& db, int column)
 {
     std::vector<MissingEntry> entries;
-    auto& db = Db();
     if (!db.TableExists("MissingMappings"))
         return entries;
     auto s = db.Prepare("SELECT MissingCount, OriginalValue, Replacement, ReplacementType FROM MissingMappings "
@@ -482,9 +485,15 @@ long Run::MissingInfo(int column)
 
 void Run::SetMissingMapping(int column, const QString& representation, double value, long type)
 {
+    RecordMissingMapping(Db(), column, representation, value, type);
+    m_changed = true;
+}
+
+void Run::RecordMissingMapping(runfile::SqliteDb& db, int column, const QString& representation, double value,
+                               long type)
+{
     if (type < kUserDefined || type > kMajorityClass || !std::isfinite(value))
         throw MrvnError(5, kSource, "Not a replacement of a missing value.");
-    auto& db = Db();
     if (!db.TableExists("MissingMappings"))
         throw MrvnError(5, kSource, "The run has no missing values.");
     auto s = db.Prepare("UPDATE MissingMappings SET Replacement = ?, ReplacementType = ? WHERE ColumnIndex = ? AND "
@@ -494,15 +503,22 @@ void Run::SetMissingMapping(int column, const QString& representation, double va
         throw MrvnError(5, kSource,
                         "The variable " + runfile::DataColumnName(column) + " has no missing value \""
                             + representation.toStdString() + "\".");
-    m_changed = true;
 }
 
 void Run::ApplyMissingMapping(int column)
 {
-    const std::vector<MissingEntry> entries = MissingValues(column);
-    if (entries.empty())
+    if (!WriteMissingMapping(Db(), column))
         return;
-    auto& db = Db();
+    if (!m_inDataEdit)
+        ReloadDataSets();
+    m_changed = true;
+}
+
+bool Run::WriteMissingMapping(runfile::SqliteDb& db, int column)
+{
+    const std::vector<MissingEntry> entries = MissingEntriesOf(db, column);
+    if (entries.empty())
+        return false;
     const std::string name = runfile::DataColumnName(column);
     if (!HasColumn(db, "OriginalData", column))
         throw MrvnError(5, kSource, "The run keeps no original data to find the missing values of " + name + " in.");
@@ -522,9 +538,7 @@ void Run::ApplyMissingMapping(int column)
         update.Bind(1, chosen->Value).Run();
     }
     sp.Commit();
-    if (!m_inDataEdit)
-        ReloadDataSets();
-    m_changed = true;
+    return true;
 }
 
 } // namespace core

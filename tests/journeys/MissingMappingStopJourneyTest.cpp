@@ -3,7 +3,10 @@
 // behind a wait form before the dialog shows. Cancelled there, the dialog
 // does not show, the user is told, the run file is as it was and the window
 // answers; opened again, the statistics run to their end, the dialog shows
-// them and its mapping is applied.
+// them and its mapping is applied. The dialog's Cancel leaves the run with
+// the data sets it held; its OK writes the records and reads the data sets
+// back off the window's thread behind a wait form, whose Stop leaves the run
+// and its file as they were.
 #include "support/CancelWhileHeld.h"
 #include "JourneyFixture.h"
 
@@ -108,6 +111,88 @@ TEST_F(MissingMappingStopJourney, StatisticsCancelledShowNoDialogAndLeaveTheRunA
     EXPECT_NEAR(shownAverage.toDouble(), average, 1e-5 * std::max(1.0, std::abs(average)));
     EXPECT_EQ(run->GetDataset(IRun::kTraining)->GetItem(0, 0), average) << "the first record missed x0";
     EXPECT_NE(Checksum(file), fileBefore);
+}
+
+// The average of the first variable chosen in the dialog.
+void ChooseAverage(QDialog& dialog)
+{
+    auto* table = Child<QTableWidget>(dialog, "rcMappings");
+    ASSERT_NE(table, nullptr);
+    auto* type = qobject_cast<QComboBox*>(table->cellWidget(0, 3));
+    ASSERT_NE(type, nullptr);
+    const int average = type->findText(QStringLiteral("Average"));
+    ASSERT_GE(average, 0);
+    type->setCurrentIndex(average);
+    emit type->activated(average);
+}
+
+TEST_F(MissingMappingStopJourney, TheDialogsCancelAndAStoppedOkLeaveTheRunAsItWasASecondOkMapsTheValues)
+{
+    shell::BaseChild* window = OpenLarge(QStringLiteral("missing-ok.gep"));
+    ASSERT_NE(window, nullptr);
+    const auto run = RunOf(window);
+    const QString file = run->Path();
+    const QByteArray fileBefore = Checksum(file);
+    const auto training = run->GetDataset(IRun::kTraining);
+    const double missedBefore = training->GetItem(0, 0);
+
+    // Cancel after the average was chosen: the run holds the very data sets
+    // it held, and the file is as it was.
+    Shell().m_prompts.clear();
+    int shown = 0;
+    Answer([&shown](QDialog& dialog) {
+        ++shown;
+        ChooseAverage(dialog);
+        Child<QPushButton>(dialog, "CancelButton")->click();
+    });
+    EXPECT_TRUE(Shell().ClickMenu(cmd::kMapMissingValues));
+    EXPECT_EQ(shown, 1);
+    for (const auto& prompt : Shell().m_prompts)
+        ADD_FAILURE() << "the Cancel said: " << prompt.Text.toStdString();
+    EXPECT_EQ(Checksum(file), fileBefore) << "the dialog's Cancel changed the run file";
+    EXPECT_EQ(run->GetDataset(IRun::kTraining), training) << "the dialog's Cancel read the data sets again";
+
+    // OK stopped once the records were written, while the data sets are
+    // read back: the dialog closes, the user is told, nothing changed.
+    bool held = false, clicked = false, visibleAfter = true;
+    long turns = 0;
+    Answer([&](QDialog& dialog) {
+        ++shown;
+        ChooseAverage(dialog);
+        CancelWhileHeld stop(foundation::WaitHelpers::ProgressProbe(), WaitFormCancel, 0.3);
+        Child<QPushButton>(dialog, "OKButton")->click();
+        held = stop.Held();
+        clicked = stop.Clicked;
+        turns = stop.Turns;
+        visibleAfter = dialog.isVisible();
+    });
+    EXPECT_TRUE(Shell().ClickMenu(cmd::kMapMissingValues));
+    EXPECT_EQ(shown, 2);
+    EXPECT_TRUE(held) << "the mapping told no progress";
+    EXPECT_TRUE(clicked) << "the mapping showed no wait form with a Stop";
+    EXPECT_GT(turns, 1) << "the window's thread took no turn during the mapping";
+    EXPECT_FALSE(visibleAfter) << "the dialog stayed after the Stop";
+    EXPECT_TRUE(Shell().Prompted(QStringLiteral("not mapped"))) << "the Stop was not told";
+    EXPECT_EQ(Checksum(file), fileBefore) << "the stopped mapping changed the run file";
+    EXPECT_EQ(run->GetDataset(IRun::kTraining), training) << "the stopped mapping replaced the data sets";
+    EXPECT_EQ(run->GetDataset(IRun::kTraining)->GetItem(0, 0), missedBefore);
+    EXPECT_TRUE(Shell().MenuReachable(cmd::kMapMissingValues));
+
+    // OK to its end: the average of x0 replaces its missing values.
+    Shell().m_prompts.clear();
+    Answer([&](QDialog& dialog) {
+        ++shown;
+        ChooseAverage(dialog);
+        Child<QPushButton>(dialog, "OKButton")->click();
+    });
+    EXPECT_TRUE(Shell().ClickMenu(cmd::kMapMissingValues));
+    EXPECT_EQ(shown, 3);
+    for (const auto& prompt : Shell().m_prompts)
+        ADD_FAILURE() << "the mapping said: " << prompt.Text.toStdString();
+    const double average = run->GetColumnStatistic(0, QStringLiteral("Average"));
+    EXPECT_EQ(run->GetDataset(IRun::kTraining)->GetItem(0, 0), average) << "the first record missed x0";
+    EXPECT_NE(Checksum(file), fileBefore);
+    EXPECT_TRUE(Shell().MenuReachable(cmd::kMapMissingValues));
 }
 
 } // namespace

@@ -7,7 +7,9 @@
 #include "library/dataprep/frmSmallDialogs.h"
 #include "library/foundation/PromptRecorder.h"
 #include "library/foundation/UserPromptLib.h"
+#include "library/foundation/WaitHelpers.h"
 #include "platform/core/Run.h"
+#include "support/CancelWhileHeld.h"
 #include "support/KeyClicks.h"
 #include "support/PreparedRunFixture.h"
 
@@ -270,4 +272,49 @@ TEST(MissingMappingDialog, ATypeFromTheDropDownFillsTheMapping)
     EXPECT_EQ(run.GetDataset(IRun::kTraining)->GetItem(0, 2), 5.0);
 }
 
+// OK writes the records and reads the data sets back off the window's
+// thread: meanwhile the dialog's buttons rest, and neither Escape nor its
+// closing ends it under the work; the work then ends and the dialog closes.
+TEST(MissingMappingDialog, WhileOksWorkRunsTheDialogNeitherClosesNorTakesInput)
+{
+    Prompts prompts;
+    PreparedRun prepared;
+    auto& run = *prepared.Run;
+    frmMissingMapping dialog;
+    dialog.Init(&run);
+    dialog.show();
+    auto* type = qobject_cast<QComboBox*>(Child<QTableWidget>(dialog, "rcMappings")->cellWidget(0, 3));
+    ASSERT_TRUE(type);
+    type->setCurrentIndex(1);
+    emit type->activated(1); // Median, 5
+    auto* ok = Child<QPushButton>(dialog, "OKButton");
+    auto* cancel = Child<QPushButton>(dialog, "CancelButton");
+    bool okEnabled = true, cancelEnabled = true, visible = false, cancelPressed = true;
+    {
+        // Held once it told its first share: the dialog is tried meanwhile,
+        // and the disabled OK clicked lets the work go on.
+        testsupport::CancelWhileHeld held(foundation::WaitHelpers::ProgressProbe(), [&]() -> QAbstractButton* {
+            okEnabled = ok->isEnabled();
+            cancelEnabled = cancel->isEnabled();
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(&dialog, &escape);
+            dialog.close();
+            visible = dialog.isVisible();
+            cancelPressed = dialog.CancelPressed;
+            return ok;
+        });
+        ok->click();
+        EXPECT_TRUE(held.Held()) << "the mapping told no progress";
+        EXPECT_TRUE(held.Clicked);
+    }
+    EXPECT_FALSE(okEnabled);
+    EXPECT_FALSE(cancelEnabled);
+    EXPECT_TRUE(visible) << "the dialog closed under the mapping";
+    EXPECT_FALSE(cancelPressed);
+    EXPECT_TRUE(dialog.OKPressed) << prompts.Shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(run.GetDataset(IRun::kTraining)->GetItem(0, 2), 5.0);
+}
+
 } // namespace
+

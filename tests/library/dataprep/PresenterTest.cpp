@@ -16,6 +16,9 @@
 #include "platform/datalib/WorkFile.h"
 #include "support/PreparedRunFixture.h"
 
+#include <QCryptographicHash>
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -717,6 +720,108 @@ TEST(MissingMappingPresenter, DefaultAndPastedValuesAreAppliedAndCancelKeepsNone
     ASSERT_TRUE(p.EditValue(0, QStringLiteral("3.25"), message));
     ASSERT_TRUE(p.Ok(message));
     EXPECT_EQ(3.25, run.GetDataset(IRun::kTraining)->GetItem(0, 2));
+}
+
+QByteArray FileDigest(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+// OK writes the records that miss values and reads the data sets back
+// through the runner, on another thread. Stopped there at any point, it
+// answers false with the message; the run holds the data sets it held, its
+// file and its missing-value mappings are as they were, and the dialog's
+// edit is closed: its Cancel changes nothing, and a second OK still keeps
+// the mappings the dialog holds.
+TEST(MissingMappingPresenter, AStoppedOkChangesNothingAndKeepsTheMappingsPending)
+{
+    const StopCase cases[] = {
+        {"at the first question", 0.0},
+        {"once the replacements were recorded", 0.01},
+        {"once the records were written", 0.3},
+        {"once the training set was read back", 0.8},
+    };
+    for (const bool cancelAfter : {true, false})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + (cancelAfter ? ", then Cancel" : ", then OK again"));
+            PreparedRun prepared;
+            auto& run = *prepared.Run;
+            run.SetChanged(false);
+            const QByteArray before = FileDigest(run.Path());
+            const auto training = run.GetDataset(IRun::kTraining);
+            MissingMappingPresenter p(&run);
+            ASSERT_TRUE(p.Init());
+            QString message;
+            ASSERT_TRUE(p.EditValue(0, QStringLiteral("3.25"), message));
+            double told = 0.0;
+            bool offThread = false;
+            p.SetRunner([&](const MissingMappingPresenter::Work& work) {
+                long result = -1;
+                const auto caller = std::this_thread::get_id();
+                std::thread worker([&] {
+                    offThread = std::this_thread::get_id() != caller;
+                    result = work([&](double share) { told = share; }, [&] { return told < c.StopFrom; });
+                });
+                worker.join();
+                return result;
+            });
+            EXPECT_FALSE(p.Ok(message));
+            EXPECT_TRUE(offThread);
+            EXPECT_TRUE(p.Stopped());
+            EXPECT_EQ(message, MissingMappingPresenter::MappingStoppedMessage());
+            EXPECT_EQ(run.GetDataset(IRun::kTraining), training) << "the data sets were read again";
+            EXPECT_EQ(0.0, run.GetDataset(IRun::kTraining)->GetItem(0, 2));
+            ASSERT_EQ(p.PendingMappings().size(), 1u);
+            EXPECT_EQ(0.0, run.MissingValues(0).at(0).Value);
+            EXPECT_EQ(FileDigest(run.Path()), before) << "the stopped mapping changed the file";
+            EXPECT_FALSE(p.ChangeType(0, IDataSetTransform::kMedian, message)) << "a change after the stop";
+            if (cancelAfter) {
+                p.Cancel();
+                EXPECT_EQ(FileDigest(run.Path()), before);
+                EXPECT_EQ(0.0, run.MissingValues(0).at(0).Value);
+                EXPECT_EQ(run.GetDataset(IRun::kTraining), training);
+                EXPECT_FALSE(run.Changed());
+            } else {
+                p.SetRunner({});
+                ASSERT_TRUE(p.Ok(message)) << message.toStdString();
+                EXPECT_FALSE(p.Stopped());
+                EXPECT_EQ(3.25, run.GetDataset(IRun::kTraining)->GetItem(0, 2));
+                EXPECT_NE(FileDigest(run.Path()), before);
+                EXPECT_TRUE(run.Changed());
+            }
+            EXPECT_NO_THROW(run.BeginDataEdit()) << "a data edit was left open";
+            run.CancelDataEdit();
+        }
+}
+
+// OK without a change writes nothing and reads nothing; Cancel after
+// changes leaves the run with the data sets it held.
+TEST(MissingMappingPresenter, OkWithoutChangesAndCancelKeepTheDataSetsTheRunHolds)
+{
+    PreparedRun prepared;
+    auto& run = *prepared.Run;
+    run.SetChanged(false);
+    const QByteArray before = FileDigest(run.Path());
+    const auto training = run.GetDataset(IRun::kTraining);
+    {
+        MissingMappingPresenter p(&run);
+        ASSERT_TRUE(p.Init());
+        QString message;
+        ASSERT_TRUE(p.Ok(message));
+    }
+    {
+        MissingMappingPresenter p(&run);
+        ASSERT_TRUE(p.Init());
+        QString message;
+        ASSERT_TRUE(p.ChangeType(0, IDataSetTransform::kMaximum, message));
+        p.Cancel();
+    }
+    EXPECT_EQ(run.GetDataset(IRun::kTraining), training);
+    EXPECT_EQ(FileDigest(run.Path()), before);
+    EXPECT_FALSE(run.Changed());
 }
 
 } // namespace

@@ -3,12 +3,18 @@
 #include "interfaces/IDataSet.h"
 #include "interfaces/IDataSetEdit.h"
 #include "interfaces/IDataSetTransform.h"
+#include "interfaces/MrvnError.h"
 #include "platform/core/Run.h"
 #include "platform/core/runfile/SqliteDb.h"
+#include "platform/core/runfile/SqliteInterrupt.h"
 #include "support/PreparedRunFixture.h"
+
+#include <QCryptographicHash>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace {
@@ -279,4 +285,210 @@ TEST(RunDataEdit, StoredStatisticsAreReadBackAndComputedWhenAbsent)
     EXPECT_ANY_THROW(run.GetDataSetStatistic(IRun::kTraining, 0, QStringLiteral("Centroid; DROP TABLE Models")));
 }
 
+// ------------------------------------------------ the ends of a data edit
+
+QByteArray FileDigest(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+// What the file holds as another connection reads it: x of the training set.
+std::vector<double> TrainingXInFile(const QString& path)
+{
+    runfile::SqliteDb db(path.toStdString(), runfile::SqliteDb::Mode::ReadOnly);
+    auto s = db.Prepare("SELECT d0 FROM TrainingSet ORDER BY row");
+    std::vector<double> values;
+    while (s.Step())
+        values.push_back(s.GetDouble(0));
+    return values;
+}
+
+struct UndoCase {
+    const char* Name;
+    // Read the data sets again inside the edit, after its writes.
+    bool ReadInside;
+};
+
+// An edit that wrote the file alone is rolled back without the data sets
+// being read again: the run holds the very sets it held. One that had them
+// read (they told the edit's values) has them read again.
+TEST(RunDataEdit, AnEditUndoneInTheFileKeepsTheDataSetsUnlessItHadThemRead)
+{
+    const UndoCase cases[] = {{"the file written alone", false}, {"the data sets read inside", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        PreparedRun prepared;
+        auto& run = *prepared.Run;
+        const auto training = run.GetDataset(IRun::kTraining);
+        const QByteArray before = FileDigest(run.Path());
+        run.SetChanged(false);
+        run.BeginDataEdit();
+        run.SetCategoryValue(QStringLiteral("d1"), QStringLiteral("blue"), 9);
+        run.SetMissingMapping(0, QStringLiteral("?"), 42, IDataSetTransform::kUserDefined);
+        run.ApplyMissingMapping(0);
+        if (c.ReadInside) {
+            run.ReloadDataSets();
+            ASSERT_EQ(42.0, run.GetDataset(IRun::kTraining)->GetItem(0, 2));
+        }
+        run.UndoDataEditInFile();
+        run.UndoDataEditInFile();
+        EXPECT_EQ((std::vector<double>{1, 2, 0, 4, 5, 6}), Column(run, IRun::kTraining, 0));
+        EXPECT_EQ((std::vector<double>{1, 2, 3, 1, 2, 1}), Column(run, IRun::kTraining, 1));
+        EXPECT_EQ(run.GetDataset(IRun::kTraining) == training, !c.ReadInside);
+        EXPECT_EQ(0.0, run.MissingValues(0).at(0).Value);
+        EXPECT_EQ(FileDigest(run.Path()), before);
+        EXPECT_FALSE(run.Changed()) << "the undone edit left the run marked changed";
+        EXPECT_NO_THROW(run.BeginDataEdit()) << "the edit was left open";
+        run.CancelDataEdit();
+    }
+}
+
+// Kept in the file, the edit is there for every connection; the run reads
+// its data sets when it is asked to.
+TEST(RunDataEdit, AnEditKeptInTheFileLeavesTheReadingToTheCaller)
+{
+    PreparedRun prepared;
+    auto& run = *prepared.Run;
+    const auto training = run.GetDataset(IRun::kTraining);
+    run.SetChanged(false);
+    run.BeginDataEdit();
+    run.SetMissingMapping(0, QStringLiteral("?"), 42, IDataSetTransform::kUserDefined);
+    run.ApplyMissingMapping(0);
+    run.KeepDataEditInFile();
+    EXPECT_TRUE(run.Changed());
+    EXPECT_EQ(run.GetDataset(IRun::kTraining), training) << "the data sets were read at the commit";
+    EXPECT_EQ((std::vector<double>{1, 2, 42, 4, 5, 6}), TrainingXInFile(run.Path()));
+    run.ReloadDataSets();
+    EXPECT_EQ((std::vector<double>{1, 2, 42, 4, 5, 6}), Column(run, IRun::kTraining, 0));
+    EXPECT_NO_THROW(run.BeginDataEdit()) << "the edit was left open";
+    run.CancelDataEdit();
+}
+
+// ------------------------------------------ missing values off the thread
+
+const std::vector<IDataSetTransform::MissingChange> kMedianOfX = {
+    {0, QStringLiteral("?"), 5.0, IDataSetTransform::kMedian}};
+
+TEST(RunDataEdit, MissingValuesMappedOnAnotherThreadAreInTheFileAndTheDataSets)
+{
+    PreparedRun prepared;
+    auto& run = *prepared.Run;
+    run.SetChanged(false);
+    std::unique_ptr<IDataSetsWrite> write = run.BeginMissingMappings(kMedianOfX);
+    ASSERT_NE(write, nullptr);
+    std::vector<double> shares;
+    bool written = false;
+    std::thread writer([&] { written = write->Write([&](double share) { shares.push_back(share); }, {}); });
+    writer.join();
+    ASSERT_TRUE(written);
+    ASSERT_FALSE(shares.empty());
+    EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+    EXPECT_EQ(shares.back(), 1.0);
+    // In the file before the run takes them.
+    EXPECT_EQ((std::vector<double>{1, 2, 5, 4, 5, 6}), TrainingXInFile(run.Path()));
+    EXPECT_EQ(0.0, run.GetDataset(IRun::kTraining)->GetItem(0, 2));
+    write->Adopt();
+    EXPECT_EQ((std::vector<double>{1, 2, 5, 4, 5, 6}), Column(run, IRun::kTraining, 0));
+    EXPECT_EQ((std::vector<double>{7, 8}), Column(run, IRun::kValidation, 0));
+    EXPECT_EQ((std::vector<double>{1, 2, 3, 1, 2, 1}), Column(run, IRun::kTraining, 1));
+    ASSERT_EQ(1u, run.MissingValues(0).size());
+    EXPECT_EQ(5.0, run.MissingValues(0)[0].Value);
+    EXPECT_EQ(IDataSetTransform::kMedian, run.MissingValues(0)[0].Type);
+    EXPECT_TRUE(run.Changed());
+}
+
+TEST(RunDataEdit, MissingValuesAreNotMappedOffTheThreadWhileTheRunWrites)
+{
+    PreparedRun prepared;
+    auto& run = *prepared.Run;
+    run.BeginDataEdit();
+    EXPECT_EQ(run.BeginMissingMappings(kMedianOfX), nullptr) << "another connection would wait for the edit";
+    run.CancelDataEdit();
+    EXPECT_NE(run.BeginMissingMappings(kMedianOfX), nullptr);
+}
+
+// A mapping that fails writes nothing and tells why on Adopt.
+TEST(RunDataEdit, AFailedMappingOffTheThreadLeavesTheFileAsItWas)
+{
+    PreparedRun prepared;
+    auto& run = *prepared.Run;
+    const QByteArray before = FileDigest(run.Path());
+    const auto training = run.GetDataset(IRun::kTraining);
+    // The first change is recorded before the second is refused.
+    std::unique_ptr<IDataSetsWrite> write = run.BeginMissingMappings(
+        {{0, QStringLiteral("?"), 5.0, IDataSetTransform::kMedian}, {0, QStringLiteral("NA"), 1.0, 0}});
+    ASSERT_NE(write, nullptr);
+    EXPECT_FALSE(write->Write({}, {}));
+    EXPECT_THROW(write->Adopt(), MrvnError);
+    EXPECT_EQ(FileDigest(run.Path()), before);
+    EXPECT_EQ(run.GetDataset(IRun::kTraining), training);
+    EXPECT_EQ(0.0, run.MissingValues(0).at(0).Value);
+}
+
+// SQLite asks every `steps` steps of its program while the object lives.
+class AskEvery {
+public:
+    explicit AskEvery(int steps) : m_was(runfile::StatementInterrupt::Every().exchange(steps)) {}
+    ~AskEvery() { runfile::StatementInterrupt::Every() = m_was; }
+    AskEvery(const AskEvery&) = delete;
+    AskEvery& operator=(const AskEvery&) = delete;
+
+private:
+    int m_was;
+};
+
+// Stopped anywhere before its commit (at the k-th of the N questions a
+// whole mapping asks, SQLite asking every few steps of its statements, so
+// that the stops land inside the recording, the writing of the records and
+// the reading back), the mapping leaves the file byte for byte as it was and
+// the run with the data sets it held; a mapping begun again then runs to
+// its end.
+TEST(RunDataEdit, AMappingStoppedOffTheThreadLeavesTheRunAndItsFileAsTheyWere)
+{
+    const AskEvery often(50);
+    long questions = 0;
+    {
+        PreparedRun counted;
+        std::unique_ptr<IDataSetsWrite> write = counted.Run->BeginMissingMappings(kMedianOfX);
+        ASSERT_NE(write, nullptr);
+        ASSERT_TRUE(write->Write({}, [&] {
+            ++questions;
+            return true;
+        }));
+    }
+    ASSERT_GT(questions, 20) << "the mapping asked too seldom to be stopped part-way";
+    const long stops[] = {0, 1, questions / 4, questions / 2, 3 * questions / 4, questions - 1};
+    for (const long stopAt : stops) {
+        SCOPED_TRACE("stopped at question " + std::to_string(stopAt) + " of " + std::to_string(questions));
+        PreparedRun prepared;
+        auto& run = *prepared.Run;
+        run.SetChanged(false);
+        const QByteArray before = FileDigest(run.Path());
+        const auto training = run.GetDataset(IRun::kTraining);
+        std::unique_ptr<IDataSetsWrite> write = run.BeginMissingMappings(kMedianOfX);
+        ASSERT_NE(write, nullptr);
+        long asked = 0;
+        EXPECT_FALSE(write->Write({}, [&] { return asked++ < stopAt; }));
+        EXPECT_GT(asked, stopAt);
+        EXPECT_ANY_THROW(write->Adopt());
+        EXPECT_EQ(FileDigest(run.Path()), before) << "the stopped mapping changed the file";
+        EXPECT_EQ(run.GetDataset(IRun::kTraining), training);
+        EXPECT_EQ(0.0, run.GetDataset(IRun::kTraining)->GetItem(0, 2));
+        EXPECT_EQ(0.0, run.MissingValues(0).at(0).Value);
+        EXPECT_EQ(IDataSetTransform::kUserDefined, run.MissingValues(0).at(0).Type);
+        EXPECT_FALSE(run.Changed());
+
+        std::unique_ptr<IDataSetsWrite> again = run.BeginMissingMappings(kMedianOfX);
+        ASSERT_NE(again, nullptr) << "the stopped mapping left a write under way";
+        ASSERT_TRUE(again->Write({}, {}));
+        again->Adopt();
+        EXPECT_EQ((std::vector<double>{1, 2, 5, 4, 5, 6}), Column(run, IRun::kTraining, 0));
+        EXPECT_EQ((std::vector<double>{1, 2, 5, 4, 5, 6}), TrainingXInFile(run.Path()));
+    }
+}
+
 } // namespace
+
