@@ -29,6 +29,9 @@
 namespace journeys {
 namespace {
 
+using testsupport::CancelWhileHeld;
+using testsupport::WaitFormCancel;
+
 constexpr int kRecords = 100000;
 
 class MissingMappingStopJourney : public JourneyFixture {
@@ -128,7 +131,7 @@ void ChooseAverage(QDialog& dialog)
 
 TEST_F(MissingMappingStopJourney, TheDialogsCancelAndAStoppedOkLeaveTheRunAsItWasASecondOkMapsTheValues)
 {
-    shell::BaseChild* window = OpenLarge(QStringLiteral("missing-ok.gep"));
+    shell::BaseChild* window = OpenCopy(s_run, QStringLiteral("missing-ok.gep"));
     ASSERT_NE(window, nullptr);
     const auto run = RunOf(window);
     const QString file = run->Path();

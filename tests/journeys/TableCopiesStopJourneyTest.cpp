@@ -265,8 +265,9 @@ TEST_F(TableCopiesStopJourney, ValidationSetCancelledKeepsTheTrainingSetShownThe
     EXPECT_EQ(presenter.ShownDataSet(), training);
     EXPECT_EQ(Shown(*grid), trainingShown) << "the grid changed";
     EXPECT_EQ(presenter.StatisticsText(), statistics);
-    if (auto* data = panel->findChild<QComboBox*>(QStringLiteral("cmbData")))
+    if (auto* data = panel->findChild<QComboBox*>(QStringLiteral("cmbData"))) {
         EXPECT_EQ(data->currentData().toLongLong(), datapanel::datachoice::kTraining);
+    }
     EXPECT_EQ(Checksum(s_run), fileBefore);
 
     // The window answers: the validation set shows.

@@ -316,11 +316,12 @@ TEST_F(RunPanelShellTest, ChangeSeedStoppedBeforeTheEditorShowsLeavesTheRunAndIt
         EXPECT_TRUE(FaceOf(*run) == before) << "the stopped command changed the models";
         EXPECT_FALSE(QFile::exists(clone)) << "a copy was left";
         EXPECT_TRUE(m_prompts.empty()) << m_prompts.front().Text.toStdString();
-        if (point.Unsaved)
+        if (point.Unsaved) {
             EXPECT_EQ(foundation::RunHelper::GetParam(QLatin1String(runfile::keys::kNormalizationNewMaxValue),
                                                       run.get(), 0.0)
                           .toDouble(),
                       setting);
+        }
     }
     // Not stopped, the editor shows.
     Send(cmd::kChangeSeedModel, QStringLiteral("ChangeSeed"));
@@ -392,7 +393,10 @@ TEST_F(RunPanelShellTest, AddNeutralGeneStoppedLeavesTheModelsAndTheFileAsTheyWe
     const auto [window, run, panel] = OpenSample(QStringLiteral("Diabetes.gep"));
     ASSERT_NE(window, nullptr);
     ASSERT_NE(panel, nullptr);
-    EvolveToTheEnd(*panel, "10");
+    // Two models at least, so that every model means more than one; a short
+    // evolution need not add one.
+    for (int i = 0; i < 3 && run->Models()->Count() < 2; ++i)
+        EvolveToTheEnd(*panel, "10");
     ASSERT_GT(run->Models()->Count(), 1);
     ASSERT_TRUE(dynamic_cast<IRunPersist*>(run.get())->Save(run->Path(), 6));
     run->SetChanged(false);

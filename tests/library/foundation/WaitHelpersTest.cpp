@@ -268,8 +268,9 @@ TEST(WaitHelpers, AChangeSavedBehindTheFormStandsUnlessItsStopUndidTheWrite)
         EXPECT_EQ(run.Written, c.Written);
         EXPECT_EQ(run.Undone, c.Undone);
         EXPECT_EQ(run.SavedInPlace, c.InPlace);
-        if (c.Split)
+        if (c.Split) {
             EXPECT_NE(run.WrittenOn, std::this_thread::get_id()) << "the write ran on the window's thread";
+        }
     }
 
     PersistProbe failing;

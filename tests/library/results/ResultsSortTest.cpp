@@ -147,8 +147,9 @@ TEST_P(ResultsSort, AStopAtAnyQuestionGivesNothing)
     // An order worked out on the records asks between stretches of them:
     // the stop of a user is heard within a stretch.
     const bool ordered = !(c.Mode == sortmode::kUnsorted && !c.ShuffledPositions);
-    if (ordered)
+    if (ordered) {
         EXPECT_GE(questions, kRecords / 32768 * 3) << "too few questions to be stopped in time";
+    }
     for (const long at : {1L, 2L, questions / 3, questions / 2, questions - 1, questions}) {
         if (at < 1 || at > questions)
             continue;

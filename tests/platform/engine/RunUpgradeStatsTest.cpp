@@ -209,9 +209,10 @@ TEST(RunUpgradeStats, ThroughTheCallersConnectionTheyFollowItsTransaction)
             ASSERT_EQ(c.Compute(db, {}), 0);
             const auto seen = runfile::RunFileReader(db).ReadModel(run.Model.Id);
             ASSERT_TRUE(seen);
-            if (c.Outputs)
+            if (c.Outputs) {
                 EXPECT_EQ(seen->TargetNoOfMaxVals, static_cast<long>(target.size()) - ones)
                     << "the classes swapped in the transaction were not read";
+            }
             // Not committed: rolled back.
         }
         EXPECT_EQ(run.Rows("ModelsExt5"), 0);
