@@ -177,6 +177,25 @@ private:
     bool m_published = false;
 };
 
+// Writes a save begun by the caller behind the form, telling `share` of the
+// work; false when its Stop undid the write.
+bool WriteUnlessStopped(frmWait* form, IRunSaveWrite& save, double share)
+{
+    RunOffWindow(form, [&](const std::function<void(double)>& progress, const std::function<bool()>& goOn) {
+        progress(share);
+        save.WriteUnlessStopped(goOn);
+        return 0L;
+    });
+    try {
+        save.Finish();
+    } catch (const MrvnError& e) {
+        if (e.Number() == core::errors::kCancelled)
+            return false;
+        throw;
+    }
+    return true;
+}
+
 } // namespace
 
 bool CalculateStatisticsOffWindow(frmWait* form, IDataSet& data, bool tellShare)
@@ -225,21 +244,9 @@ bool SaveRunUnlessStopped(frmWait* form, IRunPersist* run, const QString& path, 
         QCoreApplication::processEvents();
         return !(shown && shown->StopSel());
     }
-    RunOffWindow(form, [&](const std::function<void(double)>& progress, const std::function<bool()>& goOn) {
-        // Nothing of the work after the save is done yet.
-        progress(0.0);
-        save->WriteUnlessStopped(goOn);
-        return 0L;
-    });
-    try {
-        save->Finish();
-    } catch (const MrvnError& e) {
-        if (e.Number() == core::errors::kCancelled)
-            return false;
-        throw;
-    }
-    // The write may have ended just before the stop was seen.
-    return !(shown && shown->StopSel());
+    // Nothing of the work after the save is done yet. The write may have
+    // ended just before the stop was seen.
+    return WriteUnlessStopped(form, *save, 0.0) && !(shown && shown->StopSel());
 }
 
 bool SaveChangeUnlessStopped(frmWait* form, IRunPersist* run, const QString& path, long kind, double share)
@@ -249,19 +256,7 @@ bool SaveChangeUnlessStopped(frmWait* form, IRunPersist* run, const QString& pat
     std::unique_ptr<IRunSaveWrite> save = run->BeginSave(kind);
     if (!save)
         return run->Save(path, kind);
-    RunOffWindow(form, [&](const std::function<void(double)>& progress, const std::function<bool()>& goOn) {
-        progress(share);
-        save->WriteUnlessStopped(goOn);
-        return 0L;
-    });
-    try {
-        save->Finish();
-    } catch (const MrvnError& e) {
-        if (e.Number() == core::errors::kCancelled)
-            return false;
-        throw;
-    }
-    return true;
+    return WriteUnlessStopped(form, *save, share);
 }
 
 void ReloadDataSetsOffWindow(IRun* run)
