@@ -1,7 +1,8 @@
 // The run tree's model edits on a run of 100,000 records: Add Neutral Genes
 // to Model and Change Seed Model save and copy the run behind their wait
-// form. Stopped, the models, the working file and the user's file are as
-// they were and the window answers; then each runs to its end.
+// form, and the seed editor's Test and OK test the seed behind theirs.
+// Stopped, the models, the working file and the user's file are as they
+// were and the window answers; then each runs to its end.
 #include "JourneyFixture.h"
 
 #include "interfaces/CommandIds.h"
@@ -137,14 +138,46 @@ TEST_F(ModelEditsStopJourney, StoppedEditsLeaveTheRunAndItsFilesAsTheyWereThenEa
     EXPECT_NE(StoredModels(run->Path()), storedBefore);
     EXPECT_TRUE(run->Changed());
 
+    // In the editor: Test and OK stopped while the engine tests the seed
+    // leave the editor, the copy's file and the run's as they were; then
+    // Test, Add Neutral Gene and OK run to their end.
     QString edited;
     show = [&](QDialog& dialog) {
         shown = true;
         auto& editor = dynamic_cast<runner::SeedEditorDialog&>(dialog);
-        EXPECT_TRUE(QFile::exists(clone)) << "the editor works on a copy";
+        editor.show();
+        const QString copyFile = editor.Presenter()->Run()->Path();
+        EXPECT_NE(copyFile, run->Path()) << "the editor works on the run itself";
+        EXPECT_FALSE(QFile::exists(clone)) << "the run was copied beside itself";
+        const QByteArray copyBytes = Checksum(copyFile);
+        const QByteArray runBytes = Checksum(run->Path());
+        const QString text = editor.txtModel->toPlainText();
+        const QString message = editor.lblError->text();
+        for (QPushButton* button : {editor.cmdTest, editor.OKButton}) {
+            SCOPED_TRACE(button->objectName().toStdString());
+            {
+                CancelWhileHeld cancel(foundation::WaitHelpers::ProgressProbe(), WaitFormCancel, 0.1);
+                button->click();
+                EXPECT_TRUE(cancel.Held()) << "the seed was tested on the window's thread";
+                EXPECT_TRUE(cancel.Clicked) << "no wait form with a Stop showed";
+                EXPECT_GT(cancel.Turns, 1) << "the window's thread took no turn during the test";
+            }
+            EXPECT_TRUE(editor.isVisible()) << "the stopped command closed the editor";
+            EXPECT_FALSE(editor.OKPressed);
+            EXPECT_EQ(editor.txtModel->toPlainText(), text);
+            EXPECT_EQ(editor.lblError->text(), message);
+            EXPECT_TRUE(editor.cmdTest->isEnabled()) << "the editor was left disabled";
+            EXPECT_EQ(Checksum(copyFile), copyBytes) << "the stopped command changed the copy's file";
+            EXPECT_EQ(Checksum(run->Path()), runBytes) << "the stopped command changed the run's file";
+        }
+        EXPECT_TRUE(Shell().m_prompts.empty());
+        editor.cmdTest->click();
+        EXPECT_TRUE(editor.lblError->text().startsWith(QStringLiteral("Seed is correct")))
+            << editor.lblError->text().toStdString();
         editor.cmdAddGene->click();
         edited = editor.txtModel->toPlainText();
         editor.OKButton->click();
+        EXPECT_TRUE(editor.OKPressed);
     };
     EXPECT_TRUE(Shell().ClickMenu(cmd::kChangeSeedModel));
     show = original;

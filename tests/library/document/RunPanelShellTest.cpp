@@ -193,6 +193,7 @@ TEST_F(RunPanelShellTest, ChangeSeedEditsTheCurrentModelOnACopyAndTakesItBackOnO
     const double fitness = run->Models()->CurrentModel()->TrainingFitness();
     const QString seed = run->Models()->CurrentModel()->ChromosomeText();
     const QString clone = run->Path() + QStringLiteral(".clone");
+    QString copyFile;
 
     // Cancel: the run keeps its model.
     bool shown = false;
@@ -201,7 +202,10 @@ TEST_F(RunPanelShellTest, ChangeSeedEditsTheCurrentModelOnACopyAndTakesItBackOnO
     show = [&](QDialog& dialog) {
         auto& editor = dynamic_cast<runner::SeedEditorDialog&>(dialog);
         shown = true;
-        EXPECT_TRUE(QFile::exists(clone)) << "the editor works on a copy";
+        copyFile = editor.Presenter()->Run()->Path();
+        EXPECT_NE(copyFile, run->Path()) << "the editor works on the run itself";
+        EXPECT_TRUE(QFile::exists(copyFile)) << "the editor works on no file of its own";
+        EXPECT_FALSE(QFile::exists(clone)) << "the run was copied beside itself";
         EXPECT_EQ(editor.txtModel->toPlainText(), seed);
         editor.cmdAddGene->click();
         editor.CancelButton->click();
@@ -211,6 +215,7 @@ TEST_F(RunPanelShellTest, ChangeSeedEditsTheCurrentModelOnACopyAndTakesItBackOnO
     EXPECT_EQ(run->Models()->CurrentModel()->Genes(), genes);
     EXPECT_EQ(run->Models()->CurrentModel()->ChromosomeText(), seed);
     EXPECT_FALSE(QFile::exists(clone));
+    EXPECT_FALSE(copyFile.isEmpty() || QFile::exists(copyFile)) << "the copy's file was left";
 
     // OK after a neutral gene: the edited model takes the current model's
     // place with its statistics, and the run its gene count.
@@ -332,16 +337,26 @@ TEST_F(RunPanelShellTest, ChangeSeedStoppedAfterOKShowsTheEditorAgainAndItsNextO
     auto& show = document::frmTree::ShowSeedEditor();
     const auto original = show;
     std::optional<testsupport::CancelWhileHeld> cancel;
+    // The shares told once the editor closed: the save's, not the test's
+    // that OK runs first.
+    std::function<void(double)> afterClose;
+    const QDialog* shownEditor = nullptr;
+    foundation::WaitHelpers::ProgressProbe() = [&](double share) {
+        if (shownEditor && shownEditor->isHidden() && afterClose)
+            afterClose(share);
+    };
     int shows = 0;
     QString typed;
     show = [&](QDialog& dialog) {
         auto& editor = dynamic_cast<runner::SeedEditorDialog&>(dialog);
         ++shows;
         if (shows == 1) {
+            editor.show();
+            shownEditor = &editor;
             editor.cmdAddGene->click();
             typed = editor.txtModel->toPlainText();
             // The save after OK is held as it starts and stopped.
-            cancel.emplace(foundation::WaitHelpers::ProgressProbe(), testsupport::WaitFormCancel);
+            cancel.emplace(afterClose, testsupport::WaitFormCancel);
             editor.OKButton->click();
             return;
         }
@@ -356,11 +371,13 @@ TEST_F(RunPanelShellTest, ChangeSeedStoppedAfterOKShowsTheEditorAgainAndItsNextO
             EXPECT_EQ(FileDigest(run->Path()), fileBefore) << "the stopped save changed the working file";
             EXPECT_TRUE(FaceOf(*run) == before) << "the stopped save changed the models";
             EXPECT_FALSE(run->Changed());
+            editor.show();
             editor.OKButton->click();
         }
     };
     Send(cmd::kChangeSeedModel, QStringLiteral("ChangeSeed"));
     show = original;
+    foundation::WaitHelpers::ProgressProbe() = nullptr;
     EXPECT_EQ(shows, 2);
     EXPECT_EQ(run->Models()->CurrentModel()->Genes(), genes + 1);
     EXPECT_EQ(foundation::RunHelper::GetParam(QLatin1String(runfile::keys::kGenes), run.get(), 0).toLongLong(),
