@@ -279,12 +279,9 @@ TEST_F(LogisticThresholdsJourney, StoppedThresholdsLeaveTheModelsAsTheyWereThenC
 // to its end, each model has the threshold a test of it on its own gives.
 TEST_F(LogisticThresholdsJourney, CancelledWhileTheRecordsLoadThenEachModelGetsItsOwnTestsThreshold)
 {
-    const QString path = Folder() + QStringLiteral("/loading.gep");
-    MakeRun(path);
-    const std::size_t before = Shell().RunWindows().size();
-    Shell().OpenWithCommand(path);
-    ASSERT_TRUE(Shell().WaitFor([&] { return Shell().RunWindows().size() > before; }, 60000));
-    shell::BaseChild* window = Shell().RunWindows().back();
+    const QString path = WriteGeneratedRun(QStringLiteral("loading.gep"), Records(), "FF_1_3.db");
+    shell::BaseChild* window = OpenFile(path);
+    ASSERT_NE(window, nullptr);
     ASSERT_TRUE(Evolve(window, QStringLiteral("3")));
     const auto run = RunOf(window);
     IModelHistory* models = run->Models();
