@@ -11,6 +11,7 @@
 #include "shell/BaseChild.h"
 #include "shell/MainForm.h"
 #include "platform/core/runfile/SqliteDb.h"
+#include "support/FileDigest.h"
 #include "support/GeneratedRun.h"
 
 #include <QAbstractButton>
@@ -58,15 +59,7 @@ shellharness::ShellHarness& JourneyFixture::Shell() { return *s_shell; }
 
 QString JourneyFixture::Folder() { return s_shell->m_dir.path(); }
 
-QByteArray JourneyFixture::Checksum(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return hash.result().toHex();
-}
+QByteArray JourneyFixture::Checksum(const QString& path) { return testsupport::FileDigest(path); }
 
 QByteArray RecordsDigest(const QString& workingFile, std::initializer_list<const char*> tables)
 {
@@ -93,6 +86,20 @@ QString JourneyFixture::WriteGeneratedRun(const QString& name, const testsupport
     testsupport::WriteGeneratedRun(records, QStringLiteral(MRVN_BIN_DIR "/templates/") + QLatin1String(templateFile),
                                    path);
     return path;
+}
+
+QString JourneyFixture::WriteGeneratedSeries(const QString& name, int values, int embedding, unsigned seed)
+{
+    const QString path = Folder() + QLatin1Char('/') + name;
+    testsupport::WriteGeneratedSeries(values, embedding, seed, QStringLiteral(MRVN_BIN_DIR "/templates/TS_1_5.db"),
+                                      path);
+    return path;
+}
+
+void JourneyFixture::ExpectNothingSaid(const char* what)
+{
+    for (const shellharness::Prompt& prompt : s_shell->m_prompts)
+        ADD_FAILURE() << what << " said: " << prompt.Text.toStdString();
 }
 
 void JourneyFixture::SetUp()

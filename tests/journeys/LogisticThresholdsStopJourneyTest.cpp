@@ -32,7 +32,9 @@ namespace {
 constexpr int kRecords = 100000;
 constexpr long kTraining = kRecords - kRecords / 10;
 
-void MakeRun(const QString& path)
+// The records of the run: inputs enough that its results are worked out
+// behind the progress form.
+testsupport::GeneratedRun Records()
 {
     testsupport::GeneratedRun spec;
     spec.Records = kRecords;
@@ -42,7 +44,7 @@ void MakeRun(const QString& path)
     spec.Logistic = true;
     spec.Source = QStringLiteral("logistic.csv");
     spec.Response = [](const std::vector<double>& x) { return x[0] - 0.7 * x[1] + 0.3 * x[2] > 0 ? 1.0 : 0.0; };
-    testsupport::WriteGeneratedRun(spec, QStringLiteral(MRVN_BIN_DIR "/templates/FF_1_3.db"), path);
+    return spec;
 }
 
 // A model's figures the thresholds change.
@@ -184,12 +186,9 @@ class LogisticThresholdsJourney : public JourneyFixture {};
 
 TEST_F(LogisticThresholdsJourney, StoppedThresholdsLeaveTheModelsAsTheyWereThenCompleted)
 {
-    const QString path = Folder() + QStringLiteral("/thresholds.gep");
-    MakeRun(path);
-    const std::size_t before = Shell().RunWindows().size();
-    Shell().OpenWithCommand(path);
-    ASSERT_TRUE(Shell().WaitFor([&] { return Shell().RunWindows().size() > before; }, 60000));
-    shell::BaseChild* window = Shell().RunWindows().back();
+    const QString path = WriteGeneratedRun(QStringLiteral("thresholds.gep"), Records(), "FF_1_3.db");
+    shell::BaseChild* window = OpenFile(path);
+    ASSERT_NE(window, nullptr);
     ASSERT_TRUE(Evolve(window, QStringLiteral("3")));
     const auto run = RunOf(window);
     ASSERT_TRUE(results::ResultsControlHelper::NeedsResultsProgress(run.get(), IRun::kTraining));
