@@ -10,6 +10,7 @@
 #include "interfaces/IEventArgs.h"
 #include "shell/BaseChild.h"
 #include "shell/MainForm.h"
+#include "interfaces/MrvnError.h"
 #include "platform/core/runfile/SqliteDb.h"
 #include "support/GeneratedRun.h"
 
@@ -25,6 +26,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -63,6 +65,17 @@ QByteArray JourneyFixture::Checksum(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
+    // A run file is read under a read transaction, as the program copies it:
+    // a write or a rollback under way in another connection ends first.
+    std::unique_ptr<runfile::SqliteDb> reading;
+    try {
+        reading = std::make_unique<runfile::SqliteDb>(QFile::encodeName(path).toStdString(),
+                                                      runfile::SqliteDb::Mode::ReadOnly);
+        reading->Begin();
+        reading->Exec("SELECT count(*) FROM sqlite_master");
+    } catch (const MrvnError&) {
+        reading.reset(); // no run file: its bytes alone
+    }
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(&file);
     return hash.result().toHex();
