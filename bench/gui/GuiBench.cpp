@@ -81,7 +81,9 @@
 // thread each while the steps run, as a loaded machine. With
 // MRVN_BENCH_GAP_AT set, each step also tells when its longest gap began and
 // ended on the monotonic clock, to match with a profile of the window's
-// thread (perf record -k CLOCK_MONOTONIC -t PID).
+// thread (perf record -k CLOCK_MONOTONIC -t PID). With MRVN_BENCH_HEAP set,
+// each close also tells what the allocator holds: blocks in use against
+// freed ones it keeps.
 //
 // The figures of a shared machine move with its load: compare medians of
 // runs taken in alternation (bench/gui/alternate.py runs two builds' bench
@@ -174,6 +176,7 @@
 #include <tuple>
 #include <vector>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <time.h>
 
@@ -570,6 +573,14 @@ public:
         Step("close", [&] { Execute(cmd::kClose); }, [&] { return RunWindows().size() < before && !document; });
         Spin(3500); // the memory handed back meanwhile (2 s after the close)
         std::printf("  after close: resident %7.0f MB\n", Mb(benchruns::StatusKb("VmRSS")));
+        if (qEnvironmentVariableIsSet("MRVN_BENCH_HEAP")) {
+            // What the allocator holds: live blocks against freed ones it
+            // keeps (all arenas).
+            const struct mallinfo2 heap = mallinfo2();
+            std::printf("    heap: %.0f MB in use (%.0f MB of it in own mappings), %.0f MB free kept\n",
+                        (heap.uordblks + heap.hblkhd) / 1048576.0, heap.hblkhd / 1048576.0,
+                        heap.fordblks / 1048576.0);
+        }
     }
 
     runner::ctlRun* RunPanel() const

@@ -477,9 +477,13 @@ void TSPredictionChartAdapter::DrawSeries(std::span<const double> values, std::s
 {
     charts::ChartModel& content = Content();
     const long p = m_predictionsStart;
-    std::vector<double> targets(static_cast<std::size_t>(std::max(0L, p)));
-    for (long i = 0; i < p; ++i)
-        targets[static_cast<std::size_t>(i)] = Target(i);
+    const long first = std::max(0L, m_startAt);
+    // The targets of the known records inside the window, and only those: a
+    // window of a long series reads a few hundred.
+    const long lastKnown = std::min(m_endAt, p - 1);
+    std::vector<double> targets(static_cast<std::size_t>(std::max(0L, lastKnown - first + 1)));
+    for (long i = first; i <= lastKnown; ++i)
+        targets[static_cast<std::size_t>(i - first)] = Target(i);
     for (int i = 0; i < tsseries::kTargetAfter; ++i)
         content.Series(i).RemoveAllPoints();
     charts::ChartSeries& target = content.Series(tsseries::kTarget);
@@ -487,12 +491,12 @@ void TSPredictionChartAdapter::DrawSeries(std::span<const double> values, std::s
     charts::ChartSeries& predictions = content.Series(tsseries::kModelAfter);
     Range range;
     bool junctionDone = false;
-    for (long i = std::max(0L, m_startAt); i <= m_endAt; ++i) {
+    for (long i = first; i <= m_endAt; ++i) {
         const long n = i + 1;
         const bool valid = FlagAt(flags, i);
         const double v = valid ? ValueAt(values, i) : 0;
         if (i < p) {
-            const double y = targets[static_cast<std::size_t>(i)];
+            const double y = targets[static_cast<std::size_t>(i - first)];
             if (m_which != tswhich::kModel)
                 target.AddPoint(n, y, PointText("Target", n, y));
             if (valid && m_which != tswhich::kTarget)

@@ -69,18 +69,20 @@ double Param(IRun* run, const char* key) { return RunHelper::GetParam(QLatin1Str
 
 TimeSeriesRow TimeSeriesTableData::Row(long index) const
 {
-    if (index < 0 || index >= Records() || index >= static_cast<long>(Values.size()))
+    const std::vector<double>& values = Series->Values;
+    const std::vector<int>& flags = Series->Flags;
+    if (index < 0 || index >= Records() || index >= static_cast<long>(values.size()))
         throw MrvnError(9, kSource, "Subscript out of range");
     const auto i = static_cast<std::size_t>(index);
-    const bool valid = i < Flags.size() && Flags[i] == 1;
+    const bool valid = i < flags.size() && flags[i] == 1;
     TimeSeriesRow row;
     if (index >= KnownRecords && PredictionMode) {
         row.Prediction = true;
         row.Target = kDash;
         row.Error = kDash;
         if (valid) {
-            row.Model = results::GeneralText(Values[i]);
-            row.ModelShown = results::FigureText(Values[i]);
+            row.Model = results::GeneralText(values[i]);
+            row.ModelShown = results::FigureText(values[i]);
             row.Status = MRVNFlexGrid::StatusHighlight;
         } else {
             row.Model = kError;
@@ -104,9 +106,9 @@ TimeSeriesRow TimeSeriesTableData::Row(long index) const
     long outside = 0;
     long undefined = 0;
     const double error =
-        engine::CalculateError(target, Values[i], SelectionRange, Precision, outside, undefined, FitnessId);
-    row.Model = results::GeneralText(Values[i]);
-    row.ModelShown = results::FigureText(Values[i]);
+        engine::CalculateError(target, values[i], SelectionRange, Precision, outside, undefined, FitnessId);
+    row.Model = results::GeneralText(values[i]);
+    row.ModelShown = results::FigureText(values[i]);
     if (undefined == 1) {
         row.Error = row.ErrorShown = kUndefined;
         row.Status = MRVNFlexGrid::StatusUndefined;
@@ -205,8 +207,15 @@ void TimeSeriesGridAdapter::Init(controls::MRVNFlexGrid* grid, std::shared_ptr<I
 
 void TimeSeriesGridAdapter::SetData1(std::span<const double> values, std::span<const std::int32_t> flags)
 {
-    m_values.assign(values.begin(), values.end());
-    m_flags.assign(flags.begin(), flags.end());
+    auto series = std::make_shared<TimeSeriesValues>();
+    series->Values.assign(values.begin(), values.end());
+    series->Flags.assign(flags.begin(), flags.end());
+    SetSeries(std::move(series));
+}
+
+void TimeSeriesGridAdapter::SetSeries(SharedSeriesValues series)
+{
+    m_series = series ? std::move(series) : std::make_shared<const TimeSeriesValues>();
     m_table.reset();
 }
 
@@ -216,18 +225,18 @@ std::shared_ptr<TimeSeriesTableData> TimeSeriesGridAdapter::BuildTable() const
     IRun* run = m_run.get();
     if (!run)
         throw MrvnError(91, kSource, "The grid has no run.");
-    table->Values = m_values;
-    table->Flags = m_flags;
+    table->Series = m_series;
     table->PredictionMode = foundation::TimeSeriesHelpers::IsNotTimeSeriesTesting(run);
     table->Training = run->GetDataset(IRun::kTraining);
     if (!table->Training)
         throw MrvnError(91, kSource, "The run has no training data.");
-    table->KnownRecords = std::min<long>(table->Training->Rows(), static_cast<long>(m_values.size()));
+    const auto count = static_cast<long>(m_series->Values.size());
+    table->KnownRecords = std::min<long>(table->Training->Rows(), count);
     table->FitnessId = run->FitnessFunction();
     table->TargetColumn = static_cast<long>(Param(run, keys::kTrainTerminalCount));
     table->SelectionRange = Param(run, keys::kSelectionRange);
     table->Precision = Param(run, keys::kPrecision);
-    const long available = static_cast<long>(m_values.size()) - table->KnownRecords;
+    const long available = count - table->KnownRecords;
     if (table->PredictionMode) {
         table->ExtraRecords = std::clamp(m_predictions, 0L, available);
     } else if (auto* series = dynamic_cast<IDataSetSeries*>(table->Training.get())) {
@@ -259,8 +268,7 @@ void TimeSeriesGridAdapter::Draw(long topRow, long)
 
 void TimeSeriesGridAdapter::Clear()
 {
-    m_values.clear();
-    m_flags.clear();
+    m_series = std::make_shared<const TimeSeriesValues>();
     m_table.reset();
     if (m_grid) {
         m_grid->SetSource(std::make_shared<TimeSeriesGridSource>(std::make_shared<TimeSeriesTableData>()));

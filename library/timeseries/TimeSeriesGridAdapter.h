@@ -34,10 +34,20 @@ struct TimeSeriesRow {
     bool Prediction = false; // a value past the known series
 };
 
-// The values a table is made of, copied from the panel's refresh.
-struct TimeSeriesTableData {
+// The values of one refresh of the panel: the model's value of every known
+// record followed by the predictions (or the held-out values), each with its
+// flag (1 computed, else a calculation error). Built once where the values
+// are worked out and shared, never copied, by the panel, its grid and chart.
+struct TimeSeriesValues {
     std::vector<double> Values;
     std::vector<int> Flags;
+};
+using SharedSeriesValues = std::shared_ptr<const TimeSeriesValues>;
+
+// The values a table is made of: the refresh's shared values and what the
+// run says of them.
+struct TimeSeriesTableData {
+    SharedSeriesValues Series = std::make_shared<const TimeSeriesValues>();
     bool PredictionMode = true;
     long KnownRecords = 0; // rows of the training data
     long ExtraRecords = 0; // predictions, or testing records that have values
@@ -66,6 +76,9 @@ class TimeSeriesGridAdapter final : public IDataGridVirtual {
 public:
     void Init(controls::MRVNFlexGrid* grid, std::shared_ptr<IRun> run) override;
     void SetData1(std::span<const double> values, std::span<const std::int32_t> flags) override;
+    // The values of a refresh, shared as they are.
+    void SetSeries(SharedSeriesValues series);
+    const SharedSeriesValues& Series() const { return m_series; }
     void Draw(long topRow, long rows) override;
     void Clear() override;
     void Copy(bool flag) override;
@@ -90,8 +103,7 @@ private:
 
     controls::MRVNFlexGrid* m_grid = nullptr;
     std::shared_ptr<IRun> m_run;
-    std::vector<double> m_values;
-    std::vector<int> m_flags;
+    SharedSeriesValues m_series = std::make_shared<const TimeSeriesValues>();
     long m_predictions = 0;
     long m_testSamples = 0;
     long m_outliers = 0;

@@ -40,6 +40,7 @@
 #include <atomic>
 #include <cmath>
 #include <exception>
+#include <type_traits>
 
 namespace timeseries {
 
@@ -94,6 +95,27 @@ void WorkOutTrainingFigures(TrainingFigures& f, const IDataSet& training, long t
     } catch (...) {
         f.Error = std::current_exception();
     }
+}
+
+// The training records whose model value lies outside the selection range
+// (a value that could not be computed is none).
+long CountTrainingOutliers(const IDataSet& training, long trainingSamples, const std::vector<double>& values,
+                           const std::vector<int>& flags, const engine::FitnessSettings& settings)
+{
+    const long count = std::min<long>(
+        {trainingSamples, training.Rows(), static_cast<long>(values.size()), static_cast<long>(flags.size())});
+    const int target = training.TerminalCount();
+    long outliers = 0;
+    for (long i = 0; i < count; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        if (flags[k] != 1)
+            continue;
+        long outside = 0, undefined = 0;
+        engine::CalculateError(training.GetItem(target, static_cast<int>(i)), values[k], settings.SelectionRange,
+                               settings.Precision, outside, undefined, settings.Id);
+        outliers += outside == 1 ? 1 : 0;
+    }
+    return outliers;
 }
 
 bool IsWholeNumberText(const QString& text, double& value)
@@ -522,10 +544,14 @@ bool TimeSeriesPresenter::RefreshResults()
         ReadSeriesSettings();
         const long n = testing ? TimeSeriesHelpers::GetTestPredictions(run) : Predictions();
         SetupChartScroll();
-        std::vector<double> values;
-        std::vector<int> flags;
+        // Made on the prediction's worker, then shared as it is by the
+        // panel, its grid and chart.
+        const auto series = std::make_shared<TimeSeriesValues>();
+        const std::vector<double>& values = series->Values;
+        const std::vector<int>& flags = series->Flags;
         bool predicted = false;
-        if (!PredictOffWindow(n, !testing, values, flags, predicted)) {
+        const bool outliers = testing && (entry == tsentry::kAll || entry == tsentry::kTraining);
+        if (!PredictOffWindow(n, !testing, outliers, *series, predicted)) {
             ShowStopped();
             return false;
         }
@@ -567,11 +593,10 @@ bool TimeSeriesPresenter::RefreshResults()
         } else {
             if (auto model = CurrentModel(); model && !model->HasModelValues())
                 StoreModelValues(values);
-            m_grid->SetData1(values, flags);
+            m_series = series;
+            m_grid->SetSeries(series);
             m_grid->SetProperty(QStringLiteral("Predictions"), QVariant::fromValue(qlonglong(Predictions())));
             m_grid->Draw(1, -1);
-            m_seriesValues = std::move(values);
-            m_seriesFlags = std::move(flags);
             SetChartData();
             CountCalcErrors();
             if (!testing)
@@ -592,8 +617,8 @@ bool TimeSeriesPresenter::RefreshResults()
     return true;
 }
 
-bool TimeSeriesPresenter::PredictOffWindow(long count, bool figures, std::vector<double>& values,
-                                           std::vector<int>& flags, bool& predicted)
+bool TimeSeriesPresenter::PredictOffWindow(long count, bool figures, bool outliers, TimeSeriesValues& series,
+                                           bool& predicted)
 {
     // What the prediction takes of the run is read here; the engine then
     // reads the working file and evaluates the model on the view's worker,
@@ -603,7 +628,9 @@ bool TimeSeriesPresenter::PredictOffWindow(long count, bool figures, std::vector
     const bool wait = runner::ModelTestingHelper::NeedsResultsProgress(m_run.get(), IRun::kTraining);
     // Prediction mode's training figures are worked out there too.
     m_figures = TrainingFigures();
-    const std::shared_ptr<IDataSet> training = figures ? m_run->GetDataset(IRun::kTraining) : nullptr;
+    // So are testing mode's outliers of the training records.
+    m_trainingOutliers = 0;
+    const std::shared_ptr<IDataSet> training = figures || outliers ? m_run->GetDataset(IRun::kTraining) : nullptr;
     engine::FitnessSettings settings;
     std::shared_ptr<const runner::FitnessFunctionHelpers::PreparedFitness> fitness;
     std::exception_ptr notPrepared;
@@ -611,6 +638,8 @@ bool TimeSeriesPresenter::PredictOffWindow(long count, bool figures, std::vector
         settings.Id = m_run->FitnessFunction();
         settings.SelectionRange = RunHelper::GetParam(QLatin1String(keys::kSelectionRange), m_run.get(), 0).toDouble();
         settings.Precision = RunHelper::GetParam(QLatin1String(keys::kPrecision), m_run.get(), 0).toDouble();
+    }
+    if (training && figures) {
         try {
             fitness = runner::FitnessFunctionHelpers::PrepareModelFitness(m_run.get(), IRun::kTraining);
         } catch (...) {
@@ -619,6 +648,7 @@ bool TimeSeriesPresenter::PredictOffWindow(long count, bool figures, std::vector
     }
     const long trainingSamples = m_trainingSamples;
     TrainingFigures worked;
+    long outlierCount = 0;
     std::atomic<bool> stopped{false};
     const bool wasBusy = m_busy;
     m_busy = true;
@@ -634,10 +664,13 @@ bool TimeSeriesPresenter::PredictOffWindow(long count, bool figures, std::vector
                         stopped = true;
                     return !stopped.load();
                 };
-                predicted = runner::EvolveFFTSeries::Predict(prediction, values, flags, asked, progress);
-                if (predicted && training && asked())
-                    WorkOutTrainingFigures(worked, *training, trainingSamples, values, flags, settings, fitness.get(),
-                                           notPrepared);
+                predicted = runner::EvolveFFTSeries::Predict(prediction, series.Values, series.Flags, asked, progress);
+                if (predicted && training && outliers && asked())
+                    outlierCount =
+                        CountTrainingOutliers(*training, trainingSamples, series.Values, series.Flags, settings);
+                if (predicted && training && figures && asked())
+                    WorkOutTrainingFigures(worked, *training, trainingSamples, series.Values, series.Flags, settings,
+                                           fitness.get(), notPrepared);
             },
             wait, prediction.Records + prediction.Count, QStringLiteral("Predicting..."),
             QStringLiteral(" values computed."));
@@ -649,6 +682,7 @@ bool TimeSeriesPresenter::PredictOffWindow(long count, bool figures, std::vector
     if (cancelled || stopped.load())
         return false;
     m_figures = std::move(worked);
+    m_trainingOutliers = outlierCount;
     return true;
 }
 
@@ -702,8 +736,7 @@ bool TimeSeriesPresenter::TestTrainingOffWindow()
 void TimeSeriesPresenter::ShowStopped()
 {
     // Nothing of a stopped refresh is shown, stored or kept.
-    m_seriesValues.clear();
-    m_seriesFlags.clear();
+    m_series = std::make_shared<const TimeSeriesValues>();
     m_trainCalcErrors = 0;
     m_rangeCalcErrors = 0;
     m_grid->Clear();
@@ -729,12 +762,14 @@ void TimeSeriesPresenter::SetupChartScroll()
 
 void TimeSeriesPresenter::SetChartData()
 {
-    if (!m_chartControl || m_seriesValues.empty())
+    if (!m_chartControl || m_series->Values.empty())
         return;
     const long entry = ResultsToShow();
     const long which = WhichEntries()[static_cast<std::size_t>(m_whichIndex)].Data;
-    const long upper = static_cast<long>(m_seriesValues.size()) - 1;
-    std::vector<std::int32_t> flags(m_seriesFlags.begin(), m_seriesFlags.end());
+    const std::vector<double>& values = m_series->Values;
+    static_assert(std::is_same_v<int, std::int32_t>, "the chart reads the flags where they are");
+    const std::span<const std::int32_t> flags(m_series->Flags);
+    const long upper = static_cast<long>(values.size()) - 1;
     if (TestingMode()) {
         TSTestingChartAdapter& chart = *m_testingChart;
         chart.SetProperty(QStringLiteral("Mode"), QVariant::fromValue(qlonglong(entry)));
@@ -743,7 +778,7 @@ void TimeSeriesPresenter::SetChartData()
         chart.SetProperty(QStringLiteral("TestingSamples"),
                           QVariant::fromValue(qlonglong(TimeSeriesHelpers::GetTestPredictions(m_run.get()))));
         chart.SetProperty(QStringLiteral("StartAt"), QVariant::fromValue(qlonglong(m_scroll.Value)));
-        chart.SetData3(static_cast<std::int32_t>(upper + 1), m_seriesValues, {}, {}, flags);
+        chart.SetData3(static_cast<std::int32_t>(upper + 1), values, {}, {}, flags);
     } else {
         TSPredictionChartAdapter& chart = *m_predictionChart;
         const long predictions = Predictions();
@@ -757,7 +792,7 @@ void TimeSeriesPresenter::SetChartData()
                           QVariant::fromValue(qlonglong(upper - predictions + 1)));
         chart.SetProperty(QStringLiteral("StartAt"), QVariant::fromValue(qlonglong(window.StartAt)));
         chart.SetProperty(QStringLiteral("EndAt"), QVariant::fromValue(qlonglong(window.EndAt)));
-        chart.SetData3(static_cast<std::int32_t>(m_maxChartPoints), m_seriesValues, {}, {}, flags);
+        chart.SetData3(static_cast<std::int32_t>(m_maxChartPoints), values, {}, {}, flags);
     }
     ApplyChartOptions();
 }
@@ -785,7 +820,7 @@ void TimeSeriesPresenter::StoreModelValues(const std::vector<double>& values)
 void TimeSeriesPresenter::CountCalcErrors()
 {
     const TimeSeriesWindow::CalcErrorCounts counts = TimeSeriesWindow::CountCalcErrors(
-        m_seriesFlags, m_trainingSamples, ResultsToShow(), TestingMode(), TestingMode() ? 0 : Predictions());
+        m_series->Flags, m_trainingSamples, ResultsToShow(), TestingMode(), TestingMode() ? 0 : Predictions());
     m_trainCalcErrors = counts.Training;
     m_rangeCalcErrors = counts.Range;
 }
@@ -793,7 +828,8 @@ void TimeSeriesPresenter::CountCalcErrors()
 void TimeSeriesPresenter::ComputePredictionStatistics()
 {
     // Every failed value, predictions included, counts in the label.
-    m_labels[stat::kCalcErrors].Caption = QString::number(std::count(m_seriesFlags.begin(), m_seriesFlags.end(), 0));
+    m_labels[stat::kCalcErrors].Caption =
+        QString::number(std::count(m_series->Flags.begin(), m_series->Flags.end(), 0));
     // The figures came with the prediction (WorkOutTrainingFigures).
     const TrainingFigures& figures = m_figures;
     if (!figures.Computed)
@@ -829,7 +865,7 @@ long TimeSeriesPresenter::TestingPoints() const
     // The testing points that both the series and the predictions hold.
     auto training = m_run->GetDataset(IRun::kTraining);
     auto* series = dynamic_cast<IDataSetSeries*>(training.get());
-    long points = std::min<long>(m_testPredictions, static_cast<long>(m_seriesValues.size()) - m_trainingSamples);
+    long points = std::min<long>(m_testPredictions, static_cast<long>(m_series->Values.size()) - m_trainingSamples);
     if (series)
         points = std::min<long>(points, series->WindowCount());
     return std::max(0L, points);
@@ -861,7 +897,7 @@ void TimeSeriesPresenter::ComputeTestingModeStatistics()
         const long points = TestingPoints();
         std::vector<double> targets;
         series->GetSeries(0, targets, 0, static_cast<int>(points));
-        const std::span<const double> values(m_seriesValues.data() + m_trainingSamples,
+        const std::span<const double> values(m_series->Values.data() + m_trainingSamples,
                                              static_cast<std::size_t>(points));
         if (engine::CalculateStats(points, targets, values, statistics) != 0)
             return;
@@ -880,7 +916,8 @@ void TimeSeriesPresenter::ComputeTestingModeStatistics()
         statistics[stat::kOutliers] = static_cast<double>(CountTestingOutliers());
         blocking = CountTestingCalcErrors();
     } else {
-        statistics[stat::kOutliers] = static_cast<double>(CountTrainingOutliers());
+        // Counted beside the prediction (PredictOffWindow).
+        statistics[stat::kOutliers] = static_cast<double>(m_trainingOutliers);
     }
     if (blocking < 1)
         ShowStatistics(statistics, entry);
@@ -906,26 +943,6 @@ void TimeSeriesPresenter::StoreUpDown(bool testing, std::span<const double> stat
                                     whole(stat::kUpDownHitErrors), kParamLong, params);
 }
 
-long TimeSeriesPresenter::CountTrainingOutliers()
-{
-    auto training = m_run->GetDataset(IRun::kTraining);
-    const double range = RunHelper::GetParam(QLatin1String(keys::kSelectionRange), m_run.get(), 0).toDouble();
-    const double precision = RunHelper::GetParam(QLatin1String(keys::kPrecision), m_run.get(), 0).toDouble();
-    const long fitness = m_run->FitnessFunction();
-    const long count = std::min<long>({m_trainingSamples, training->Rows(), static_cast<long>(m_seriesValues.size())});
-    long outliers = 0;
-    for (long i = 0; i < count; ++i) {
-        if (m_seriesFlags[static_cast<std::size_t>(i)] != 1)
-            continue;
-        long outside = 0, undefined = 0;
-        engine::CalculateError(training->GetItem(training->TerminalCount(), static_cast<int>(i)),
-                               m_seriesValues[static_cast<std::size_t>(i)], range, precision, outside, undefined,
-                               fitness);
-        outliers += outside == 1 ? 1 : 0;
-    }
-    return outliers;
-}
-
 long TimeSeriesPresenter::CountTestingOutliers()
 {
     auto training = m_run->GetDataset(IRun::kTraining);
@@ -943,10 +960,10 @@ long TimeSeriesPresenter::CountTestingOutliers()
     // is no outlier (the failures block the statistics instead).
     for (long j = 0; j < points && j < static_cast<long>(targets.size()); ++j) {
         const auto i = static_cast<std::size_t>(m_trainingSamples + j);
-        if (m_seriesFlags[i] != 1)
+        if (m_series->Flags[i] != 1)
             continue;
         long outside = 0, undefined = 0;
-        engine::CalculateError(targets[static_cast<std::size_t>(j)], m_seriesValues[i], range, precision, outside,
+        engine::CalculateError(targets[static_cast<std::size_t>(j)], m_series->Values[i], range, precision, outside,
                                undefined, fitness);
         outliers += outside == 1 ? 1 : 0;
     }
@@ -956,8 +973,8 @@ long TimeSeriesPresenter::CountTestingOutliers()
 long TimeSeriesPresenter::CountTestingCalcErrors() const
 {
     long errors = 0;
-    for (std::size_t i = static_cast<std::size_t>(std::max(0L, m_trainingSamples)); i < m_seriesFlags.size(); ++i)
-        errors += m_seriesFlags[i] == 0 ? 1 : 0;
+    for (std::size_t i = static_cast<std::size_t>(std::max(0L, m_trainingSamples)); i < m_series->Flags.size(); ++i)
+        errors += m_series->Flags[i] == 0 ? 1 : 0;
     return errors;
 }
 
@@ -990,8 +1007,7 @@ void TimeSeriesPresenter::ShowStatistics(std::vector<double> statistics, long en
         // The fitness is the model's stored figure: one of data that changed
         // since is not shown as the model's.
         if (model) {
-            const bool testing =
-                (entry == tsentry::kPrediction || entry == tsentry::kTesting) && TestingMode();
+            const bool testing = (entry == tsentry::kPrediction || entry == tsentry::kTesting) && TestingMode();
             using foundation::StaleStats;
             if (StaleStats::IsStale(m_run.get(), *model, testing ? StaleStats::kTesting : StaleStats::kTraining))
                 m_labels[stat::kFitness].Caption = StaleStats::Text();
@@ -1117,7 +1133,7 @@ void TimeSeriesPresenter::CopyStatistics()
         m_view->SetClipboardText(m_formatter->ToString());
 }
 
-bool TimeSeriesPresenter::CanPrint() const { return m_run && m_chartControl && !m_seriesValues.empty(); }
+bool TimeSeriesPresenter::CanPrint() const { return m_run && m_chartControl && !m_series->Values.empty(); }
 
 void TimeSeriesPresenter::Print(QPrinter* printer)
 {

@@ -171,8 +171,11 @@ public:
     // The statistics panel as shown, figures shortened as the labels'.
     QString StatsShown() const { return automation::NumberText::ShortenFigures(m_statsText); }
     bool CanCopyStatistics() const { return m_formatter && !m_formatter->IsEmpty(); }
-    const std::vector<double>& SeriesValues() const { return m_seriesValues; }
-    const std::vector<int>& SeriesFlags() const { return m_seriesFlags; }
+    // The values shown, as the prediction's worker made them: the grid's
+    // table shares them.
+    const SharedSeriesValues& Series() const { return m_series; }
+    const std::vector<double>& SeriesValues() const { return m_series->Values; }
+    const std::vector<int>& SeriesFlags() const { return m_series->Flags; }
     long TrainCalcErrors() const { return m_trainCalcErrors; }
     long RangeCalcErrors() const { return m_rangeCalcErrors; }
     bool Option(const QString& name) const;
@@ -239,10 +242,10 @@ private:
     void ReadSeriesSettings();
     void SetupChartScroll();
     // The prediction of `count` values past the training samples through
-    // the view's RunFilling, with the training figures when `figures`;
-    // false when the user stopped it.
-    bool PredictOffWindow(long count, bool figures, std::vector<double>& values, std::vector<int>& flags,
-                          bool& predicted);
+    // the view's RunFilling, with the training figures when `figures` and
+    // the outliers of the training records when `outliers`; false when the
+    // user stopped it.
+    bool PredictOffWindow(long count, bool figures, bool outliers, TimeSeriesValues& series, bool& predicted);
     // Testing mode: the engine's test of the model on the training records
     // through the view's RunFilling (the run saved first, as the engine
     // reads its file); false when the user stopped it.
@@ -255,7 +258,6 @@ private:
     void CountCalcErrors();
     void ComputePredictionStatistics();
     void ComputeTestingModeStatistics();
-    long CountTrainingOutliers();
     long CountTestingOutliers();
     long CountTestingCalcErrors() const;
     long TestingPoints() const;
@@ -296,13 +298,13 @@ private:
     long m_trainingSamples = 0;
     long m_embeddingDim = 0;
     long m_delayTime = 0;
-    std::vector<double> m_seriesValues;
-    std::vector<int> m_seriesFlags;
+    SharedSeriesValues m_series = std::make_shared<const TimeSeriesValues>();
     long m_trainCalcErrors = 0;
     long m_rangeCalcErrors = 0;
     std::array<double, 45> m_calcResults{};
     bool m_calcEnded = false;
     TrainingFigures m_figures;
+    long m_trainingOutliers = 0; // testing mode: of the training records
     // While the training test runs: where its share goes (touched by the
     // test's thread only).
     const std::function<void(double)>* m_testShare = nullptr;

@@ -10,6 +10,7 @@
 #include "interfaces/IModelHistory.h"
 #include "interfaces/IRun.h"
 #include "library/foundation/WaitHelpers.h"
+#include "library/results/ResultsText.h"
 #include "library/timeseries/ctlTimeSeriesRes.h"
 #include "platform/controls/MRVNFlexGrid.h"
 #include "shell/BaseChild.h"
@@ -98,6 +99,16 @@ TEST_F(PredictionsStopJourney, PredictionsCancelledLeaveThePanelEmptyAndTheRunAs
     EXPECT_FALSE(note->isVisibleTo(panel));
     EXPECT_NE(Label(panel, QStringLiteral("lblStats(16)")), "--");
     EXPECT_EQ(panel->Grid()->Rows(), static_cast<long>(values));
+    // The grid reads its rows from the values the prediction made: the
+    // first known record's model value and the last prediction.
+    const std::vector<double>& series = panel->Presenter().SeriesValues();
+    const std::vector<int>& flags = panel->Presenter().SeriesFlags();
+    for (const std::size_t row : {std::size_t(0), values - 1}) {
+        if (flags[row] == 1)
+            EXPECT_EQ(panel->Grid()->TextMatrix(long(row), 1), results::FigureText(series[row])) << "row " << row;
+        else
+            EXPECT_EQ(panel->Grid()->TextMatrix(long(row), 1), "ERROR") << "row " << row;
+    }
     for (const auto& prompt : Shell().m_prompts)
         ADD_FAILURE() << "the panel said: " << prompt.Text.toStdString();
 }

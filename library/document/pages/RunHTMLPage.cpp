@@ -32,10 +32,13 @@
 #include "interfaces/IAppPaths.h"
 
 #include <QFile>
+#include <QHash>
+#include <QMutex>
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 
 namespace keys = runfile::keys;
 namespace fitness = runfile::fitness;
@@ -53,10 +56,42 @@ const QString kCodeFont = QStringLiteral("<font style='FONT-SIZE: 13px' face='Co
 // The value beside a label: close to it, not pushed to the page's edge.
 const QString kValueCell = QStringLiteral("<td style='padding-left: 24px'>");
 
-QString& TemplateFolderOverride()
+// The templates read so far, by file, and the folder tests point to. A run's
+// opening reads its category's template on its worker (a read on the
+// window's thread can wait for a busy disk); the window's thread then builds
+// the report from the text held here.
+struct Templates {
+    QMutex Lock;
+    QString FolderOverride;
+    QHash<QString, QString> Held;
+};
+
+Templates& TemplateStore()
 {
-    static QString folder;
-    return folder;
+    static Templates templates;
+    return templates;
+}
+
+QString TemplatePath(long problemCategory)
+{
+    QString folder = RunHTMLPage::TemplateFolder();
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder + RunHTMLPage::TemplateName(problemCategory);
+}
+
+// Reads the template file and holds its text; raises 53 when it cannot be
+// read.
+QString ReadAndHold(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw MrvnError(53, "RunHTMLPage::Init", "File not found: " + file.fileName().toStdString());
+    QString text = QString::fromUtf8(file.readAll());
+    Templates& store = TemplateStore();
+    const QMutexLocker lock(&store.Lock);
+    store.Held.insert(path, text);
+    return text;
 }
 
 // A parameter value as the report shows it: numbers in the user's locale,
@@ -126,12 +161,23 @@ QString RunHTMLPage::TemplateName(long problemCategory)
 
 QString RunHTMLPage::TemplateFolder()
 {
-    if (!TemplateFolderOverride().isEmpty())
-        return TemplateFolderOverride();
+    {
+        Templates& store = TemplateStore();
+        const QMutexLocker lock(&store.Lock);
+        if (!store.FolderOverride.isEmpty())
+            return store.FolderOverride;
+    }
     return foundation::FileHelpers::GetAppPaths().FolderPath(QStringLiteral("config"));
 }
 
-void RunHTMLPage::SetTemplateFolder(const QString& folder) { TemplateFolderOverride() = folder; }
+void RunHTMLPage::SetTemplateFolder(const QString& folder)
+{
+    Templates& store = TemplateStore();
+    const QMutexLocker lock(&store.Lock);
+    store.FolderOverride = folder;
+}
+
+void RunHTMLPage::ReadTemplate(long problemCategory) { ReadAndHold(TemplatePath(problemCategory)); }
 
 void RunHTMLPage::Init(std::shared_ptr<IRun> run, void*)
 {
@@ -139,13 +185,15 @@ void RunHTMLPage::Init(std::shared_ptr<IRun> run, void*)
         return;
     m_run = std::move(run);
     m_hasRndConstants = RunHelper::GetParam(keys::kNCuse, m_run.get(), 0).toLongLong() == 1;
-    QString folder = TemplateFolder();
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    QFile file(folder + TemplateName(m_run->ProblemCategory()));
-    if (!file.open(QIODevice::ReadOnly))
-        throw MrvnError(53, "RunHTMLPage::Init", "File not found: " + file.fileName().toStdString());
-    m_page = QString::fromUtf8(file.readAll());
+    const QString path = TemplatePath(m_run->ProblemCategory());
+    std::optional<QString> held;
+    {
+        Templates& store = TemplateStore();
+        const QMutexLocker lock(&store.Lock);
+        if (const auto found = store.Held.constFind(path); found != store.Held.constEnd())
+            held = *found;
+    }
+    m_page = held ? *held : ReadAndHold(path);
     m_initialised = true;
 }
 

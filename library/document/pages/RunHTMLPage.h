@@ -15,7 +15,9 @@ namespace document {
 // One builder serves one fill: Init, then GetHTML.
 class RunHTMLPage final {
 public:
-    // Reads the template; raises the read's error when it cannot be read.
+    // Takes the template of the run's category as last read (ReadTemplate),
+    // or reads it when it never was; raises the read's error when it cannot
+    // be read.
     void Init(std::shared_ptr<IRun> run, void* reserved = nullptr);
     // Raises 40101 "Object uninitialised" before Init.
     QString GetHTML(bool showFullReport);
@@ -27,6 +29,12 @@ public:
     // tests point it elsewhere.
     static QString TemplateFolder();
     static void SetTemplateFolder(const QString& folder);
+    // Reads the template of a problem category from the template folder and
+    // holds its text for the reports built afterwards, which then read no
+    // file. Safe on any thread: an opening run reads its category's on its
+    // worker, each time (a changed template shows from the next opening on).
+    // Raises 53 when it cannot be read.
+    static void ReadTemplate(long problemCategory);
 
 private:
     void Replace(const QString& placeholder, const QString& text);

@@ -9,6 +9,7 @@
 #include "interfaces/IDataSet.h"
 #include "interfaces/IModel.h"
 #include "interfaces/IModelHistory.h"
+#include "library/document/pages/RunHTMLPage.h"
 #include "library/document/runfile/RunParameterUpgrade.h"
 #include "library/foundation/FileHelpers.h"
 #include "library/foundation/Hourglass.h"
@@ -404,6 +405,17 @@ std::shared_ptr<IRun> FinishOpening(const QString& path, Opened& opened, IFeedba
     return run;
 }
 
+// Reads the report template of the run's category for the window to build
+// its report from; one that cannot be read is told by the report itself.
+void ReadReportTemplate(long problemCategory)
+{
+    try {
+        RunHTMLPage::ReadTemplate(problemCategory);
+    } catch (const std::exception& e) {
+        Log(QStringLiteral("The report template could not be read: ") + QString::fromUtf8(e.what()));
+    }
+}
+
 // The log lines of an opening's file steps on another thread, written on
 // the window's thread afterwards: the log is not shared between threads.
 thread_local QStringList* t_heldLog = nullptr;
@@ -439,6 +451,10 @@ std::shared_ptr<IRun> RunLoadHelper::LoadRunOffWindow(const QString& path, long&
                 t_heldLog = &heldLog;
                 try {
                     opened = Guarded(path, errorNumber, [&] { return OpenFiles(path, nullptr, goOn, progress); });
+                    // The report the window shows first is built from its
+                    // template, read here rather than on the window's thread.
+                    if (opened.Run && goOn())
+                        ReadReportTemplate(opened.Run->ProblemCategory());
                 } catch (...) {
                     t_heldLog = nullptr;
                     throw;

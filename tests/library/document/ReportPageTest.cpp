@@ -16,6 +16,7 @@
 #include "shell/BaseChild.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QScrollBar>
@@ -23,6 +24,10 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
+
+#include <algorithm>
+#include <functional>
+#include <thread>
 
 using namespace documenttest;
 
@@ -356,3 +361,81 @@ TEST_F(ReportPageTest, BuilderWithoutARunOrTemplateFails)
 }
 
 } // namespace
+
+// A template read ahead (as an opening run reads its category's on its
+// worker) is what the report is built from afterwards, without its file; a
+// template read again shows its new text; one never read ahead is read when
+// the report is built, then held; another folder's template is its own.
+TEST_F(ReportPageTest, AReportIsBuiltFromTheTemplateAsLastReadAhead)
+{
+    std::shared_ptr<IRun> run = OpenSample(QStringLiteral("Diabetes.gep"));
+    ASSERT_TRUE(run);
+    const long category = run->ProblemCategory();
+    const QString name = document::RunHTMLPage::TemplateName(category);
+    QFile original(document::RunHTMLPage::TemplateFolder() + u'/' + name);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray program = original.readAll();
+    const auto write = [&](const QString& folder, const char* marker) {
+        QDir().mkpath(folder);
+        QFile file(folder + u'/' + name);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        QByteArray text = program;
+        text.insert(std::max<qsizetype>(0, text.lastIndexOf("</body>")), QByteArray("<p>") + marker + "</p>");
+        return file.write(text) == text.size();
+    };
+    const auto readAhead = [&] {
+        // On another thread, as the opening's worker reads it.
+        bool read = true;
+        std::thread([&] {
+            try {
+                document::RunHTMLPage::ReadTemplate(category);
+            } catch (const MrvnError&) {
+                read = false;
+            }
+        }).join();
+        return read;
+    };
+    const QString first = m_dir.filePath(QStringLiteral("templates-first"));
+    const QString second = m_dir.filePath(QStringLiteral("templates-second"));
+    const struct {
+        const char* Step;
+        std::function<bool()> Act;
+        const char* Shown;
+        const char* NotShown;
+    } steps[] = {
+        {"read ahead, then its file removed",
+         [&] {
+             document::RunHTMLPage::SetTemplateFolder(first);
+             return write(first, "marker-one") && readAhead() && QFile::remove(first + u'/' + name);
+         },
+         "marker-one", nullptr},
+        {"a new text read ahead", [&] { return write(first, "marker-two") && readAhead(); }, "marker-two",
+         "marker-one"},
+        {"its file changed without a read ahead", [&] { return write(first, "marker-three"); }, "marker-two",
+         "marker-three"},
+        {"another folder, never read ahead",
+         [&] {
+             document::RunHTMLPage::SetTemplateFolder(second);
+             return write(second, "marker-four");
+         },
+         "marker-four", "marker-two"},
+        {"that folder's file removed after its report", [&] { return QFile::remove(second + u'/' + name); },
+         "marker-four", nullptr},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.Step);
+        ASSERT_TRUE(step.Act());
+        const QString html = Page(run);
+        EXPECT_TRUE(html.contains(QLatin1String(step.Shown)));
+        if (step.NotShown) {
+            EXPECT_FALSE(html.contains(QLatin1String(step.NotShown)));
+        }
+    }
+    // A folder without the template: nothing held, nothing read.
+    document::RunHTMLPage::SetTemplateFolder(m_dir.filePath(QStringLiteral("none")));
+    EXPECT_FALSE(readAhead()) << "a missing template was read";
+    document::RunHTMLPage page;
+    EXPECT_THROW(page.Init(run), MrvnError);
+    document::RunHTMLPage::SetTemplateFolder(QString());
+}

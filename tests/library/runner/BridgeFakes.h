@@ -191,6 +191,7 @@ public:
             WhilePredicting();
         PredictionEmbedding = embeddingDimension;
         PredictionSize = static_cast<long>(values.size());
+        PredictionBuffer = values.data();
         (void)count;
         for (std::size_t i = 0; i < values.size(); ++i) {
             values[i] = PredictedValue(static_cast<long>(i));
@@ -245,6 +246,7 @@ public:
     int PredictionInits = 0;
     std::string PredictionPath;
     long PredictionCount = 0, PredictionEmbedding = 0, PredictionSize = 0;
+    const double* PredictionBuffer = nullptr; // where the last prediction wrote its values
     std::vector<int> PredictionChromosome;
     std::vector<double> PredictionConstants;
 

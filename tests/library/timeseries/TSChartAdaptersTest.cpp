@@ -273,3 +273,61 @@ TEST(TSPredictionChart, PredictionViewAndFailedPredictions)
     chart.Draw(tsentry::kAll, tswhich::kBoth, 0, 3, s);
     EXPECT_TRUE(chart.Series(tsseries::kModelAfter).Points().empty());
 }
+
+namespace {
+
+// Counts the values read of the series' records.
+class CountingSeries : public bridgetest::SeriesDataSet {
+public:
+    double GetItem(int column, int row) const override
+    {
+        ++Reads;
+        return SeriesDataSet::GetItem(column, row);
+    }
+    mutable long Reads = 0;
+};
+
+} // namespace
+
+// The chart of a long series draws a window of it: only the targets of the
+// window's records are read, each beside its own record.
+TEST(TSPredictionChart, AWindowOfALongSeriesReadsItsOwnTargetsOnly)
+{
+    constexpr long kKnown = 20000;
+    SmallSeries s;
+    auto data = std::make_shared<CountingSeries>();
+    data->Terminals = 1;
+    data->Columns.assign(2, std::vector<double>(kKnown));
+    for (long i = 0; i < kKnown; ++i)
+        data->Columns[1][static_cast<std::size_t>(i)] = 1000.0 + double(i);
+    s.run->DataSets[IRun::kTraining] = data;
+    s.values.assign(kKnown + 3, 0.0);
+    for (std::size_t i = 0; i < s.values.size(); ++i)
+        s.values[i] = 1000.5 + double(i);
+    s.flags.assign(s.values.size(), 1);
+
+    charts::ChartControl control;
+    TSPredictionChartAdapter adapter;
+    adapter.Init(&control);
+    adapter.SetRun(s.run);
+    adapter.SetProperty("Predictions", 3);
+    adapter.SetProperty("PredictionsStartIndex", qlonglong(kKnown));
+    adapter.SetProperty("Mode", qlonglong(tsentry::kAll));
+    adapter.SetProperty("Which", qlonglong(tswhich::kBoth));
+    // Records 19,997 to 20,003: four known, then the three predictions.
+    adapter.SetProperty("StartAt", qlonglong(kKnown - 4));
+    adapter.SetProperty("EndAt", qlonglong(kKnown + 2));
+    data->Reads = 0;
+    adapter.SetData3(500, s.values, {}, {}, s.flags);
+
+    const charts::ChartSeries& target = control.Content().Series(tsseries::kTarget);
+    EXPECT_EQ(Records(target), (std::vector<long>{kKnown - 3, kKnown - 2, kKnown - 1, kKnown}));
+    ASSERT_EQ(target.Points().size(), 4u);
+    EXPECT_EQ(target.Point(0).Value, 1000.0 + double(kKnown - 4));
+    EXPECT_EQ(target.Point(3).Value, 1000.0 + double(kKnown - 1));
+    EXPECT_EQ(target.Point(3).ToolTip, QStringLiteral("Target, Point %1 (%2)").arg(kKnown).arg(1000 + kKnown - 1));
+    EXPECT_EQ(Records(control.Content().Series(tsseries::kModelAfter)),
+              (std::vector<long>{kKnown, kKnown + 1, kKnown + 2, kKnown + 3}));
+    EXPECT_EQ(control.Content().Title(0).Text, QStringLiteral("Records %1 to %2").arg(kKnown - 3).arg(kKnown + 3));
+    EXPECT_LE(data->Reads, 4) << "the chart read targets outside its window";
+}

@@ -6,6 +6,7 @@
 #include "library/runner/EvolveFFTSeries.h"
 #include "library/timeseries/TimeSeriesPresenter.h"
 #include "platform/charts/ChartControl.h"
+#include "platform/controls/MRVNFlexGrid.h"
 #include "platform/core/runfile/keys/Status.h"
 
 #include <gtest/gtest.h>
@@ -173,6 +174,17 @@ TEST(TimeSeriesPresenter, TestingPointsStatisticsOutliersAndUpDowns)
     EXPECT_EQ(p.Labels().at(16).Caption, "--");
     EXPECT_TRUE(p.StatsText().contains("1"));
     EXPECT_EQ(s.model->Stored.at("TestingFitness"), runner::EvolveFFTSeries::kFailedPrediction);
+
+    // The training part counts the outliers of the known records: each is
+    // 3.5 % or more off, but the one that failed is none.
+    scripted.engine.FailedFlags = {1};
+    scripted.engine.Statistics = bridgetest::NumberedStatistics();
+    p.SelectEntry(0);
+    EXPECT_EQ(p.ResultsToShow(), tsentry::kAll);
+    EXPECT_EQ(p.Labels().at(15).Caption, "4");
+    s.run->Set(keys::kSelectionRange, 4.0, 5);
+    p.RefreshClicked();
+    EXPECT_EQ(p.Labels().at(15).Caption, "2"); // 5 % and 4.17 % off; 4.5 % failed
 }
 
 TEST(TimeSeriesPresenter, TrainingPartOfTestingModeIsEvaluatedByTheEngine)
@@ -295,9 +307,11 @@ struct RunState {
     int Changed = 0;
 };
 
-void ExpectEmptyPanel(const TimeSeriesPresenter& p, const std::string& where)
+void ExpectEmptyPanel(TimeSeriesPresenter& p, const std::string& where)
 {
     EXPECT_TRUE(p.SeriesValues().empty()) << where;
+    EXPECT_TRUE(p.Grid().Series()->Values.empty()) << where << ": the grid kept the values";
+    EXPECT_EQ(p.Grid().Rows(), 0) << where;
     EXPECT_FALSE(p.StoppedText().isEmpty()) << where;
     EXPECT_FALSE(p.CanCopyStatistics()) << where;
     for (const auto& [index, label] : p.Labels())
@@ -309,7 +323,8 @@ void ExpectEmptyPanel(const TimeSeriesPresenter& p, const std::string& where)
 
 // Stopped at each question of its prediction (before the records are read,
 // while they are read, while the model is evaluated, as it ends), in testing
-// mode also while the engine tests the training records, or with the Cancel
+// mode also as it counts the outliers of the training records and while the
+// engine tests them, or with the Cancel
 // seen only once the work ended, a refresh shows nothing but its message and
 // leaves the run as it was; the next refresh completes.
 TEST(TimeSeriesPresenter, AStoppedRefreshShowsNothingAndLeavesTheRunAsItWas)
@@ -320,15 +335,17 @@ TEST(TimeSeriesPresenter, AStoppedRefreshShowsNothingAndLeavesTheRunAsItWas)
         bool Late;
         bool Testing;
         const char* Status;
+        int Fillings; // the works the stopped refresh started
     } cases[] = {
-        {"before the records are read", 1, false, false, "TABLE2"},
-        {"while the records are read", 2, false, false, "TABLE2"},
-        {"while the model is evaluated", 3, false, false, "TABLE2"},
-        {"as the prediction ends", 4, false, false, "TABLE1"},
-        {"after the work ended", 0, true, false, "TABLE2"},
-        {"testing mode, while the records are read", 2, false, true, "TABLE2"},
-        {"testing mode, after the work ended", 0, true, true, "TABLE2"},
-        {"testing mode, while the records are read for the training test", 5, false, true, "TABLE1"},
+        {"before the records are read", 1, false, false, "TABLE2", 1},
+        {"while the records are read", 2, false, false, "TABLE2", 1},
+        {"while the model is evaluated", 3, false, false, "TABLE2", 1},
+        {"as the prediction ends", 4, false, false, "TABLE1", 1},
+        {"after the work ended", 0, true, false, "TABLE2", 1},
+        {"testing mode, while the records are read", 2, false, true, "TABLE2", 1},
+        {"testing mode, after the work ended", 0, true, true, "TABLE2", 1},
+        {"testing mode, as the outliers of the training records are counted", 5, false, true, "TABLE1", 1},
+        {"testing mode, while the records are read for the training test", 6, false, true, "TABLE1", 2},
     };
     for (const auto& c : cases) {
         SmallSeries s(c.Testing);
@@ -350,7 +367,9 @@ TEST(TimeSeriesPresenter, AStoppedRefreshShowsNothingAndLeavesTheRunAsItWas)
         view.Asked = 0;
         view.StopAt = c.StopAt;
         view.Late = c.Late;
+        const int fillings = view.Fillings;
         p.RefreshClicked();
+        EXPECT_EQ(view.Fillings - fillings, c.Fillings) << c.Where;
         ExpectEmptyPanel(p, c.Where);
         EXPECT_TRUE(RunState(s) == before) << c.Where << ": the stopped refresh changed the run";
         EXPECT_EQ(scripted.engine.Tests.size(), tests) << c.Where << ": a stopped test went on";
@@ -408,4 +427,49 @@ TEST(TimeSeriesPresenter, ThePredictionRunsThroughTheViewWhileThePanelIsBusy)
     EXPECT_TRUE(busyWhilePredicting);
     EXPECT_FALSE(p.Busy());
     EXPECT_EQ(p.SeriesValues().size(), 8u);
+}
+
+// The values the prediction wrote on its worker are the ones the panel, its
+// grid's table and the rows the grid shows read: shared, never copied; a
+// refresh shares its new values, and a stopped one lets them all go.
+TEST(TimeSeriesPresenter, ThePanelAndItsGridShareTheValuesThePredictionWrote)
+{
+    SmallSeries s;
+    Scripted scripted;
+    StoppingView view;
+    controls::MRVNFlexGrid grid;
+    grid.resize(600, 400);
+    TimeSeriesPresenter p(&view);
+    p.BindControls(&grid, nullptr);
+    p.Init(s.run, QString());
+    p.SetPredictionText("3");
+    p.Predict();
+    ASSERT_EQ(p.SeriesValues().size(), 8u);
+    EXPECT_EQ(p.SeriesValues().data(), scripted.engine.PredictionBuffer) << "the worker's values were copied";
+    EXPECT_EQ(p.Grid().Series(), p.Series());
+    const TimeSeriesTableData* table = p.Grid().Table();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->Series->Values.data(), p.SeriesValues().data()) << "the grid's table copied the values";
+    EXPECT_EQ(table->Series->Flags.data(), p.SeriesFlags().data()) << "the grid's table copied the flags";
+    // The grid shows what they hold: the first known record, the last prediction.
+    EXPECT_EQ(grid.TextMatrix(0, 1), "10.5");
+    EXPECT_EQ(grid.TextMatrix(7, 1), "22.5");
+    EXPECT_EQ(grid.Rows(), 8);
+
+    // Another refresh shares its own values; the earlier ones are let go.
+    scripted.engine.PredictedValue = [](long i) { return 100.0 + double(i); };
+    const std::weak_ptr<const TimeSeriesValues> earlier = p.Series();
+    p.RefreshClicked();
+    EXPECT_TRUE(earlier.expired()) << "the earlier values are still held";
+    EXPECT_EQ(p.SeriesValues().data(), scripted.engine.PredictionBuffer);
+    EXPECT_EQ(p.Grid().Series(), p.Series());
+    EXPECT_EQ(grid.TextMatrix(7, 1), "107");
+
+    // Stopped: nothing of it is shown or held.
+    const std::weak_ptr<const TimeSeriesValues> shown = p.Series();
+    view.StopAt = 2;
+    p.RefreshClicked();
+    ExpectEmptyPanel(p, "stopped");
+    EXPECT_TRUE(shown.expired()) << "the values of the stopped refresh's panel are still held";
+    EXPECT_EQ(grid.Rows(), 0);
 }
