@@ -18,6 +18,8 @@
 #include <QQuickWidget>
 #include <QQuickWindow>
 
+#include <utility>
+
 namespace document {
 namespace {
 
@@ -88,7 +90,12 @@ HomePage::HomePage(QWidget* parent)
     m_rebuild.setSingleShot(true);
     m_rebuild.setInterval(0);
     connect(&m_rebuild, &QTimer::timeout, this, [this] {
-        if (m_screenCalls > 0)
+        // A screen behind a run window is made again when it comes to the
+        // front: making it waits for Qt Quick to compile it, which would
+        // hold the window while a run opens.
+        if (m_behind)
+            m_stale = true;
+        else if (m_screenCalls > 0)
             m_rebuildAfterCalls = true;
         else
             RefreshQuietly(false);
@@ -155,6 +162,7 @@ bool HomePage::HasRecentRuns() const
 void HomePage::RefreshScreen(bool applyDefault)
 {
     m_rebuild.stop(); // this rebuild is the one asked for
+    m_stale = false;
     if (applyDefault)
         ApplyHomeDefaultState();
     RegisterOnce();
@@ -295,8 +303,19 @@ void HomePage::Handle(QObject*, IEventArgs& args)
 {
     try {
         switch (m_requests.Handle(args.EventId(), args.Value(), HomeWindowHandle(this))) {
-        case HomeRequests::Reaction::Rebuild: m_rebuild.start(); break;
-        case HomeRequests::Reaction::ApplyDefault: ApplyHomeDefaultState(); break;
+        case HomeRequests::Reaction::Rebuild:
+            if (m_behind)
+                m_stale = true;
+            else
+                m_rebuild.start();
+            break;
+        case HomeRequests::Reaction::ApplyDefault:
+            ApplyHomeDefaultState();
+            m_behind = false;
+            if (std::exchange(m_stale, false))
+                m_rebuild.start();
+            break;
+        case HomeRequests::Reaction::Behind: m_behind = true; break;
         case HomeRequests::Reaction::None: break;
         }
     } catch (const std::exception& e) {

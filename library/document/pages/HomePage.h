@@ -113,6 +113,10 @@ private:
     // last has returned, never under the element that called.
     int m_screenCalls = 0;
     bool m_rebuildAfterCalls = false;
+    // Another window is in front of the home window (the hub's last
+    // activation was another's), and a rebuild was asked for meanwhile.
+    bool m_behind = false;
+    bool m_stale = false;
     struct ScreenCall {
         explicit ScreenCall(HomePage& page);
         ~ScreenCall();

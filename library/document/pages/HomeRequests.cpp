@@ -132,7 +132,7 @@ HomeRequests::Reaction HomeRequests::Handle(long eventId, const QVariant& value,
     case HomeEvent::ChildActivated: {
         bool ok = false;
         const long handle = value.toLongLong(&ok);
-        return ok && handle == ownWindow ? Reaction::ApplyDefault : Reaction::Rebuild;
+        return ok && handle == ownWindow ? Reaction::ApplyDefault : Reaction::Behind;
     }
     default: return Reaction::None;
     }

@@ -36,6 +36,7 @@ public:
         None,         // ignored
         Rebuild,      // rebuild the page, keeping the shell's state
         ApplyDefault, // the home window came to the front: default state, no rebuild
+        Behind,       // another window came to the front, over the home window
     };
 
     explicit HomeRequests(QObject* sender) : m_sender(sender) {}

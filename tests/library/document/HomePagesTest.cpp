@@ -431,7 +431,7 @@ TEST_F(HomeRequestsTest, HubEventsAskForTheirReaction)
         {-1004, QStringLiteral("/gone.gep"), HomeRequests::Reaction::Rebuild},
         {-17, {}, HomeRequests::Reaction::Rebuild},
         {-13, 7, HomeRequests::Reaction::ApplyDefault},
-        {-13, 8, HomeRequests::Reaction::Rebuild},
+        {-13, 8, HomeRequests::Reaction::Behind},
         {-1012, {}, HomeRequests::Reaction::None},
         {1096, {}, HomeRequests::Reaction::None},
     };

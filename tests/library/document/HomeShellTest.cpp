@@ -9,6 +9,7 @@
 #include "interfaces/IMRUList.h"
 #include "interfaces/IRun.h"
 #include "library/document/pages/HomePage.h"
+#include "library/document/pages/HomeRequests.h"
 #include "library/document/tree/frmTree.h"
 #include "library/foundation/RegistryLib.h"
 #include "shell/BaseChild.h"
@@ -19,6 +20,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWidget>
 #include <QTimer>
@@ -128,9 +130,10 @@ TEST_F(HomeShellTest, TheShellsEventsRebuildTheScreenOnceOnTheNextTurn)
     QApplication::processEvents();
     int rebuilds = 0;
     QObject::connect(Home(), &document::HomePage::ScreenChanged, [&] { ++rebuilds; });
-    // A run opening changes the recent list and activates its window.
+    // The recent list changes twice and the home window is activated again.
+    const QString own = QString::number(document::HomeWindowHandle(Home()));
     for (long id : {hubevent::kMruChanged, hubevent::kMruChanged, hubevent::kChildActivated}) {
-        auto args = Hub()->CreateArgs(id, QStringLiteral("MRU"), QStringLiteral("HWND"), QStringLiteral("1"));
+        auto args = Hub()->CreateArgs(id, QStringLiteral("MRU"), QStringLiteral("HWND"), own);
         Hub()->SendEvent(Form(), *args);
     }
     EXPECT_EQ(rebuilds, 0) << "rebuilt under the event that asked";
@@ -138,6 +141,37 @@ TEST_F(HomeShellTest, TheShellsEventsRebuildTheScreenOnceOnTheNextTurn)
     EXPECT_EQ(rebuilds, 1);
     ASSERT_TRUE(Home()->Screen()) << Home()->ScreenErrors().toStdString();
     EXPECT_NE(Element("OpenRun"), nullptr);
+}
+
+// Behind a run window the home screen is not made again as runs open (Qt
+// Quick compiling it would hold the window during the opening); it is made
+// once when it comes to the front, with the runs opened meanwhile.
+TEST_F(HomeShellTest, BehindARunWindowTheScreenIsMadeAgainOnlyWhenItComesToTheFront)
+{
+    StartBig();
+    ASSERT_NE(Home(), nullptr);
+    QApplication::processEvents();
+    const QPointer<QQuickItem> shown = Home()->Screen();
+    ASSERT_FALSE(shown.isNull()) << Home()->ScreenErrors().toStdString();
+    const QString first = Sample(QStringLiteral("Diabetes.gep"), QStringLiteral("Behind1.gep"));
+    const QString second = Sample(QStringLiteral("Multiplexer6.gep"), QStringLiteral("Behind2.gep"));
+    OpenWithCommand(first);
+    OpenWithCommand(second);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    ASSERT_EQ(RunWindows().size(), 2U);
+    ASSERT_NE(Front(), HomeWindow());
+    EXPECT_EQ(Home()->Screen(), shown.data()) << "the home screen was made again behind the run windows";
+    EXPECT_EQ(Element("RecentRun", first), nullptr);
+
+    Execute(cmd::kHome);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(Front(), HomeWindow());
+    EXPECT_TRUE(shown.isNull()) << "the screen was not made again as it came to the front";
+    ASSERT_NE(Home()->Screen(), nullptr) << Home()->ScreenErrors().toStdString();
+    EXPECT_NE(Element("RecentRun", first), nullptr);
+    EXPECT_NE(Element("RecentRun", second), nullptr);
 }
 
 TEST_F(HomeShellTest, SampleRunOpensFromTheHomeScreen)
@@ -183,7 +217,10 @@ TEST_F(HomeShellTest, RecentRunsOpenAndCanBeRemoved)
     OpenWithCommand(first);
     OpenWithCommand(second);
     ASSERT_EQ(RunWindows().size(), 2U);
-    // Both are listed, the newest first, and name their category.
+    // Both are listed when the home screen is in front, the newest first,
+    // and name their category.
+    Execute(cmd::kHome);
+    QApplication::processEvents();
     const auto recent = Elements("RecentRun");
     ASSERT_EQ(recent.size(), 2U);
     EXPECT_EQ(recent[0]->property("tag").toString(), second);
