@@ -51,7 +51,8 @@
 // whose work grows with the records, each a step timed to its return and 300 ms after it: the report, the
 // validation set's view and Copy, the Results panel's curve fitting and statistics, its table sorted by each entry
 // of its menu and its Copy Table, each chart of the Run panel, the Model panel's trees, genes and
-// C code, the fitness function, linking function and numerical constants settings, the run tree's Change Seed and
+// C code, the fitness function, linking function and numerical constants settings, the run tree's Change Seed (closed,
+// then again with its editor's Test, a Test stopped after 300 ms, Add Neutral Gene and OK, each a step) and
 // neutral genes, History's working statistic, Add Simple Models, Import Models (from the run's own file), Delete
 // Active Model and Keep Active Model Only,
 // Print, Copy, Change Data Set (on the large run: its training set replaced by the records of the text file the
@@ -101,6 +102,7 @@
 #include "library/deploy/TargetWorkbook.h"
 #include "library/deploy/frmDeployModelToExcel.h"
 #include "library/document/Base.h"
+#include "library/document/tree/frmTree.h"
 #include "library/foundation/UserPromptLib.h"
 #include "library/foundation/frmWait.h"
 #include "library/history/ctlHistory.h"
@@ -114,6 +116,7 @@
 #include "library/foundation/RunHelper.h"
 #include "platform/core/runfile/keys/Data.h"
 #include "library/runner/ctlRun.h"
+#include "library/runner/frmChangeSeed.h"
 #include "library/scoring/ScoringJob.h"
 #include "library/scoring/ScoringPresenter.h"
 #include "library/scoring/ctlScoring.h"
@@ -1851,6 +1854,8 @@ public:
             if (StopCommands && (e.Id == cmd::kDeleteValidationSet || e.Id == cmd::kClassRepresentation))
                 StoppedCommand(e.Name, e.Id);
             Command(e.Name, e.Id, e.Accept);
+            if (e.Id == cmd::kChangeSeedModel)
+                SeedEditor();
             m_dialogs->Opens.clear();
             if (e.Id == cmd::kTestingData && named("Data: Copy"))
                 Command("Data: Copy", cmd::kCopy);
@@ -1876,6 +1881,56 @@ public:
             m_dialogs->Saves.clear();
             QFile::remove(converted);
         }
+    }
+
+    // The run tree's Change Seed again, its editor used: the opening up to
+    // the editor, then the editor's Test, its Test stopped from the wait
+    // form kSeedStopAfterMs after the form showed, its Add Neutral Gene, and
+    // its OK (the seed's test, the edited model's save into the run and the
+    // copy's closing), each a step.
+    static constexpr int kSeedStopAfterMs = 300;
+    void SeedEditor()
+    {
+        auto& show = document::frmTree::ShowSeedEditor();
+        const auto original = show;
+        bool shown = false;
+        show = [&](QDialog& dialog) {
+            shown = true;
+            End();
+            auto* editor = dynamic_cast<runner::SeedEditorDialog*>(&dialog);
+            if (!editor) {
+                std::printf("    (no seed editor)\n");
+                return;
+            }
+            editor->show();
+            QApplication::processEvents();
+            Step("Change Seed: editor's Test", [editor] { editor->cmdTest->click(); });
+            std::printf("    %s\n", qPrintable(editor->lblError->text().left(100)));
+            {
+                StopClick click;
+                qint64 endedAt = -1;
+                Step("Change Seed: editor's Test (stopped)", [&] {
+                    ClickWhenShownLater(testsupport::WaitFormCancel, kSeedStopAfterMs, click);
+                    editor->cmdTest->click();
+                    endedAt = click.Clock.elapsed();
+                });
+                PrintCancel(click, endedAt, "test");
+            }
+            const QString genes = editor->lblGenes->text();
+            Step("Change Seed: editor's Add Neutral Gene", [editor] { editor->cmdAddGene->click(); });
+            std::printf("    genes %s, then %s\n", qPrintable(genes), qPrintable(editor->lblGenes->text()));
+            Begin("Change Seed: editor's OK, the save");
+            editor->OKButton->click();
+            if (!editor->OKPressed)
+                std::printf("    (OK left the editor open: %s)\n", qPrintable(editor->lblError->text().left(100)));
+        };
+        Begin("Change Seed: to the editor");
+        Execute(cmd::kChangeSeedModel);
+        QApplication::processEvents();
+        End();
+        show = original;
+        if (!shown)
+            std::printf("    (the seed editor did not show)\n");
     }
 
     // A time-series run's own steps: the Predictions panel, then the

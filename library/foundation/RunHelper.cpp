@@ -194,8 +194,10 @@ double ClassProportion(IRun* run, int dataSetIndex, bool upper, const char* rout
 }
 
 // Drops the run's logistic-regression analysis, which no longer matches the
-// models, and reads the run again. The analysis is optional: when its class
-// is not installed nothing is removed and the run is not reloaded.
+// models, from the run's working file. The analysis lives in the file only
+// (its tables are emptied where they hold rows): nothing the run holds in
+// memory changes, so the run is not read again. The analysis is optional:
+// when its class is not installed nothing is removed.
 void RemoveLogisticRegressionAnalysis(IRun* run)
 {
     std::unique_ptr<QObject> analysis(
@@ -204,7 +206,6 @@ void RemoveLogisticRegressionAnalysis(IRun* run)
         return;
     try {
         QMetaObject::invokeMethod(analysis.get(), "RemoveAnalysis", Qt::DirectConnection, Q_ARG(QString, run->Path()));
-        run->Reload();
     } catch (const std::exception&) {
         // Keeping the analysis is harmless: it is rebuilt when next opened.
     }

@@ -168,11 +168,11 @@ void frmCalculateLRThresholds::keyPressEvent(QKeyEvent* event)
 
 void frmCalculateLRThresholds::RunOffWindow(const std::function<void(const work::ContinueCallback& goOn)>& work)
 {
-    foundation::WaitHelpers::RunOffWindow(nullptr,
-                                          [&](const std::function<void(double)>&, const std::function<bool()>& goOn) {
-                                              work([&] { return !m_stopAsked.load() && goOn(); });
-                                              return 0L;
-                                          });
+    foundation::WaitHelpers::RunOffWindow(
+        nullptr, [&](const std::function<void(double)>&, const std::function<bool()>& goOn) {
+            work([&] { return !m_stopAsked.load() && goOn() && (!AlsoGoOn || AlsoGoOn()); });
+            return 0L;
+        });
 }
 
 void frmCalculateLRThresholds::Work()

@@ -59,6 +59,10 @@ public:
     std::function<std::unique_ptr<ThresholdsCalculator>()> MakeCalculator;
     // Called after each model (tests cancel from here).
     std::function<void(long done)> AfterModel;
+    // Asked with the Cancel by the work off the window's thread, a no
+    // stopping it there as the Cancel does (tests stop the work at a chosen
+    // question from here).
+    std::function<bool()> AlsoGoOn;
     // The whole computation (the timer's work).
     void Work();
     // Runs a model's long work (given the question the Cancel answers no)

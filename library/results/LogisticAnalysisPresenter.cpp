@@ -3,6 +3,7 @@
 #include "interfaces/IDataSet.h"
 #include "interfaces/IModel.h"
 #include "interfaces/IModelHistory.h"
+#include "interfaces/IModelStats.h"
 #include "interfaces/IRun.h"
 #include "interfaces/IRunPersist.h"
 #include "interfaces/ITestingSink.h"
@@ -12,11 +13,19 @@
 #include "library/foundation/RunHelper.h"
 #include "library/foundation/WaitHelpers.h"
 #include "library/results/ResultsText.h"
+#include "library/runner/BridgeEngine.h"
 #include "library/runner/DLLcomm.h"
 #include "platform/automation/NumberText.h"
+#include "platform/core/CoreDataSet.h"
+#include "platform/core/runfile/RunFileReader.h"
+#include "platform/core/runfile/RunFileSchema.h"
+#include "platform/core/runfile/SqliteDb.h"
 #include "platform/core/runfile/keys/Fitness.h"
+#include "platform/engine/CustomFitnessProvider.h"
+#include "platform/engine/EngineEntry.h"
 #include "platform/engine/ResultRecords.h"
 #include "platform/engine/RoundingThresholds.h"
+#include "platform/engine/RunFileProblem.h"
 #include "platform/logreg/AnalysisViews.h"
 
 #include <algorithm>
@@ -73,12 +82,48 @@ QString DataSetWord(long dataSet)
 
 // --- ThresholdsCalculator ------------------------------------------------------
 
-ThresholdsCalculator::ThresholdsCalculator()
-    : m_outputs([](IRun& run, std::vector<double>& targets, std::vector<double>& outputs,
-                   const runner::DLLcomm::EngineRunner& engineRunner) {
-        return EngineOutputsOn(run, IRun::kTraining, targets, outputs, engineRunner);
-    })
-{}
+// What the engine's test of the models loaded for the first: the run's
+// settings and training records, the script functions, and the arrays every
+// model's test fills again (sized once: no allocation per record).
+struct LoadedTraining {
+    engine::Problem Problem;
+    std::unique_ptr<engine::IUserFunctions> User;
+    bool FromMemory = false;
+    std::vector<double> Outputs;                  // one per record, NaN where undefined
+    std::vector<double> KeptTargets, KeptOutputs; // the records with an output
+};
+
+namespace {
+
+// The run's training records as the engine reads them from its working file
+// just after the run went into it: the table the run holds in memory (the
+// file's, read when the run opened, changes saved), when it has the file's
+// columns and begins and ends with the file's first and last record; none
+// (false) when the run holds no such table. The ends are found through the
+// table's key: no record is read.
+bool TrainingInMemory(const std::shared_ptr<IDataSet>& training, const std::string& path, engine::Problem& problem,
+                      const work::ContinueCallback& goOn, bool& stopped)
+{
+    const auto* held = dynamic_cast<const core::CoreDataSet*>(training.get());
+    if (!held)
+        return false;
+    const runfile::DataMatrix& table = held->Data();
+    if (table.Rows < 1 || table.Columns < 1 || std::size_t(table.Columns - 1) != problem.Training.Variables
+        || table.RowIds.size() != std::size_t(table.Rows))
+        return false;
+    runfile::RunFileReader reader(path);
+    auto ends = reader.Db().Prepare(std::string("SELECT MIN(row), MAX(row) FROM ")
+                                    + runfile::DataTableName(runfile::DataTable::Training));
+    if (!ends.Step() || ends.IsNull(0) || ends.GetInt64(0) != table.RowIds.front()
+        || ends.GetInt64(1) != table.RowIds.back())
+        return false;
+    stopped = !engine::DatasetOf(table, problem.Training, goOn);
+    return !stopped;
+}
+
+} // namespace
+
+ThresholdsCalculator::ThresholdsCalculator() = default;
 
 ThresholdsCalculator::ThresholdsCalculator(ModelOutputs outputs)
     : m_outputs(
@@ -87,6 +132,118 @@ ThresholdsCalculator::ThresholdsCalculator(ModelOutputs outputs)
 {}
 
 ThresholdsCalculator::ThresholdsCalculator(StoppableOutputs outputs) : m_outputs(std::move(outputs)) {}
+
+ThresholdsCalculator::~ThresholdsCalculator() = default;
+
+bool ThresholdsCalculator::RecordsFromMemory() const { return m_loaded && m_loaded->FromMemory; }
+
+bool ThresholdsCalculator::EngineYouden(double& threshold)
+{
+    IRun& run = *m_run;
+    const auto model = CurrentModelOf(m_run.get());
+    if (!model)
+        throw MrvnError(91, "ThresholdsCalculator", "The run has no current model.");
+    if (run.Path().isEmpty())
+        return false;
+    // From one model's test to the next only the current model and the
+    // thresholds change, which the engine's outputs do not depend on: the
+    // run goes into its working file before the first test alone, so that
+    // no threshold of the work reaches the file before it completes.
+    if (!m_saveTried) {
+        m_saveTried = true;
+        auto* persist = dynamic_cast<IRunPersist*>(&run);
+        const bool saved = m_runner ? foundation::WaitHelpers::SaveRunOffWindow(
+                               persist, run.Path(), foundation::InterfaceHelpers::SaveDocument)
+                                    : foundation::InterfaceHelpers::SaveRun(persist, run.Path(),
+                                                                            foundation::InterfaceHelpers::SaveDocument);
+        if (!saved)
+            return false;
+    }
+    // What the test needs of the run and the model, read on the run's thread.
+    const long engineKind = run.EngineKind();
+    if (!runner::enginekind::CanTest(engineKind))
+        throw MrvnError(runner::DLLcomm::kTestFailed, "CalculateCharts", "Error testing the set.");
+    const std::string path = run.Path().toStdString();
+    const long modelId = model->ModelId();
+    const std::vector<int> chromosome = model->Chromosome();
+    const bool constants = runner::enginekind::HasConstants(engineKind);
+    const std::vector<double> modelConstants = constants ? model->Constants() : std::vector<double>();
+    if (constants && modelConstants.empty())
+        throw MrvnError(91, "DLLcomm::RunTest", "The model's constants are not loaded.");
+    const double targetMax = TrainingTargetMax(run);
+    const std::shared_ptr<IDataSet> training = m_loaded ? nullptr : run.GetDataset(IRun::kTraining);
+
+    long code = engine::result::kOk;
+    bool found = false;
+    double value = 0;
+    const auto test = [&](const work::ContinueCallback& goOn) {
+        if (!m_loaded) {
+            auto loaded = std::make_unique<LoadedTraining>();
+            try {
+                // The settings and the functions; the records from memory or
+                // the file.
+                loaded->Problem = engine::LoadProblem(path, engine::RecordsRead::None);
+                bool stopped = false;
+                loaded->FromMemory = TrainingInMemory(training, path, loaded->Problem, goOn, stopped);
+                if (stopped) {
+                    code = engine::result::kStopped;
+                    return;
+                }
+                if (!loaded->FromMemory)
+                    loaded->Problem = engine::LoadProblem(path, true, goOn);
+            } catch (const MrvnError& e) {
+                code = e.Number() == runfile::kReadStopped ? engine::result::kStopped : engine::result::kDataMissing;
+                return;
+            } catch (const std::bad_alloc&) {
+                code = engine::result::kOutOfMemory;
+                return;
+            }
+            loaded->User = engine::MakeScriptEvaluator(loaded->Problem, path);
+            m_loaded = std::move(loaded);
+        }
+        LoadedTraining& t = *m_loaded;
+        engine::ModelStructure structure;
+        code = engine::LoadModelStructure(path, modelId, structure);
+        if (code != engine::result::kOk)
+            return;
+        code = engine::ProblemOutputs(t.Problem, IRun::kTraining, structure, chromosome, modelConstants, t.Outputs,
+                                      t.User.get(), goOn);
+        if (code != engine::result::kOk)
+            return;
+        // The records the model computes, in record order (the others have
+        // no place on the curve).
+        const engine::Dataset& data = t.Problem.Training;
+        t.KeptTargets.resize(data.Rows);
+        t.KeptOutputs.resize(data.Rows);
+        std::size_t kept = 0;
+        for (std::size_t r = 0; r < data.Rows; ++r) {
+            const double output = t.Outputs[r];
+            if (std::isnan(output))
+                continue;
+            t.KeptTargets[kept] = data.Target[r];
+            t.KeptOutputs[kept] = output;
+            ++kept;
+        }
+        if (kept == 0)
+            return;
+        found = YoudenThreshold(std::span<const double>(t.KeptTargets).first(kept),
+                                std::span<const double>(t.KeptOutputs).first(kept), targetMax, value, goOn);
+    };
+    if (m_runner)
+        m_runner(test);
+    else
+        test({});
+    if (code == engine::result::kStopped)
+        return false;
+    if (code != engine::result::kOk)
+        throw MrvnError(runner::DLLcomm::kTestFailed, "CalculateCharts", "Error testing the set.");
+    // As the engine's test of the model marks it.
+    if (auto* stats = dynamic_cast<IModelStats*>(model.get()))
+        stats->SetStatsCalculated(int(IRun::kTraining), true);
+    if (found)
+        threshold = value;
+    return found;
+}
 
 void ThresholdsCalculator::Init(const std::shared_ptr<IRun>& run)
 {
@@ -165,6 +322,8 @@ bool ThresholdsCalculator::CalculateYouden(long modelIndex, double& threshold)
     (void)modelIndex; // the caller made that model current
     if (!m_run)
         throw MrvnError(91, "ThresholdsCalculator", "Init was not called.");
+    if (!m_outputs)
+        return EngineYouden(threshold);
     std::vector<double> targets, outputs;
     if (!m_outputs(*m_run, targets, outputs, m_runner))
         return false;
@@ -189,7 +348,11 @@ void ThresholdsCalculator::CommitCalculations()
         m_run->SetChanged(true);
 }
 
-void ThresholdsCalculator::Dispose() { m_run.reset(); }
+void ThresholdsCalculator::Dispose()
+{
+    m_run.reset();
+    m_loaded.reset();
+}
 
 // --- What the charts draw ----------------------------------------------------------
 
@@ -719,22 +882,13 @@ void LogisticAnalysisPresenter::UseYoudenThreshold()
 
 void LogisticAnalysisPresenter::CalculateThresholds()
 {
-    const StoppableOutputs test = m_test;
-    const bool engine = m_engineTest;
-    auto saved = std::make_shared<bool>(false);
-    const ThresholdsCalculator::StoppableOutputs training =
-        [test, engine, saved](IRun& run, std::vector<double>& targets, std::vector<double>& values,
-                              const runner::DLLcomm::EngineRunner& engineRunner) {
-            if (!engine)
-                return test(run, IRun::kTraining, targets, values, engineRunner);
-            // From one model's test to the next only the current model and
-            // the thresholds change, which the engine's outputs do not
-            // depend on: the run goes into its working file before the
-            // first test alone, so that no threshold of the work reaches
-            // the file before it completes.
-            const bool save = !*saved;
-            *saved = true;
-            return ThresholdsCalculator::EngineOutputsOn(run, IRun::kTraining, targets, values, engineRunner, save);
+    // The engine's test goes to the calculator's own (no outputs given):
+    // every model tested on the training records loaded once.
+    ThresholdsCalculator::StoppableOutputs training;
+    if (!m_engineTest)
+        training = [test = m_test](IRun& run, std::vector<double>& targets, std::vector<double>& values,
+                                   const runner::DLLcomm::EngineRunner& engineRunner) {
+            return test(run, IRun::kTraining, targets, values, engineRunner);
         };
     if (m_view.CalculateAllThresholds(m_run, training))
         m_changed = true;

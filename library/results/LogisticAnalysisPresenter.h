@@ -16,6 +16,8 @@ class IRun;
 
 namespace results {
 
+struct LoadedTraining;
+
 // The ROC curve and Youden's threshold of a run's models, from the outputs
 // of each model on the training set. The curve, its area and the threshold
 // are the engine's (the ROC rounding threshold: the output where
@@ -31,10 +33,18 @@ public:
     using StoppableOutputs = std::function<bool(IRun& run, std::vector<double>& targets, std::vector<double>& outputs,
                                                 const runner::DLLcomm::EngineRunner& engineRunner)>;
 
-    // The engine's test.
+    // The engine's test of every model on the run's training records and
+    // settings loaded once, for the first model (after the run went into its
+    // working file): the records the run holds in memory when they are
+    // those of its file, else the file's, read once. Each model gets the
+    // outputs the engine's test of it gives.
     ThresholdsCalculator();
     explicit ThresholdsCalculator(ModelOutputs outputs);
+    // Empty: the engine's test as above.
     explicit ThresholdsCalculator(StoppableOutputs outputs);
+    virtual ~ThresholdsCalculator();
+    ThresholdsCalculator(const ThresholdsCalculator&) = delete;
+    ThresholdsCalculator& operator=(const ThresholdsCalculator&) = delete;
 
     void Init(const std::shared_ptr<IRun>& run);
     // Where the long work goes: the engine's part of each model's test and
@@ -48,7 +58,11 @@ public:
     bool CalculateYouden(long modelIndex, double& threshold);
     // The run keeps the new thresholds: it is marked changed.
     void CommitCalculations();
+    // Lets the records loaded for the tests go.
     void Dispose();
+    // The engine's test: the training records came from the run's memory
+    // (not read from its file); false before they were loaded.
+    bool RecordsFromMemory() const;
 
     // The engine's curve area and ROC threshold of outputs against targets
     // (positives: targets equal to targetMax); false with one class only.
@@ -69,9 +83,17 @@ public:
                                 const runner::DLLcomm::EngineRunner& engineRunner = {}, bool save = true);
 
 private:
+    // The engine's test of the current model and its threshold, in one
+    // piece of work handed to the runner.
+    bool EngineYouden(double& threshold);
+
     StoppableOutputs m_outputs;
     runner::DLLcomm::EngineRunner m_runner;
     std::shared_ptr<IRun> m_run;
+    // The engine's test: whether the run went into its working file, and
+    // what was loaded for every model.
+    bool m_saveTried = false;
+    std::unique_ptr<LoadedTraining> m_loaded;
 };
 
 // The points a chart draws of a ROC curve, in the curve's order.

@@ -5,10 +5,15 @@
 #include "interfaces/IModelHistory.h"
 #include "interfaces/IResources.h"
 #include "interfaces/IRun.h"
+#include "interfaces/IRunPersist.h"
 #include "interfaces/MrvnError.h"
 #include "library/foundation/LibraryServices.h"
 #include "library/foundation/RunHelper.h"
+#include "library/foundation/InterfaceHelpers.h"
+#include "library/settings/AnalysisHelper.h"
 #include "platform/automation/NumberText.h"
+#include "platform/core/Model.h"
+#include "platform/core/RunSnapshot.h"
 #include "platform/core/runfile/keys/Operators.h"
 
 #include <QLocale>
@@ -96,41 +101,91 @@ QString SeedEditorPresenter::AddGeneCaption() const
                                                        : QStringLiteral("Add Neutral Gene");
 }
 
-SeedEditorPresenter::Outcome SeedEditorPresenter::TestSeed(const QString& text)
+SeedEditorPresenter::Trial SeedEditorPresenter::TrySeed(const QString& text, const std::function<bool()>& goOn) const
+{
+    Trial trial;
+    trial.Text = text;
+    auto model = Model();
+    auto* own = dynamic_cast<core::Model*>(model.get());
+    if (!own)
+        throw MrvnError(13, kSource, "The model is not of this library's kind.");
+    std::unique_ptr<core::Model> tried = own->TrySeed(text, m_withConstants, goOn, trial.Error);
+    trial.Ok = tried != nullptr;
+    trial.Program = std::move(tried);
+    return trial;
+}
+
+SeedEditorPresenter::Outcome SeedEditorPresenter::TakeSeed(const Trial& trial)
 {
     Outcome outcome;
-    QString error;
-    double fitness = 0;
-    long size = 0;
-    auto model = Model();
-    const bool applied = m_withConstants ? model->ApplyChromosomeRand(text, error, fitness, size)
-                                         : model->ApplyChromosome(text, error, fitness, size);
-    outcome.Ok = applied;
-    if (!applied) {
-        outcome.Message = error;
+    if (!trial.Ok || !trial.Program) {
+        outcome.Message = trial.Error;
         return outcome;
     }
-    outcome.Message = QStringLiteral("Seed is correct. Fitness: ") + automation::NumberText::FormatUser(fitness);
-    outcome.ProgramSize = size;
+    auto model = Model();
+    auto* own = dynamic_cast<core::Model*>(model.get());
+    if (!own)
+        throw MrvnError(13, kSource, "The model is not of this library's kind.");
+    own->TakeSeed(core::Model(*trial.Program));
+    outcome.Ok = true;
+    outcome.Message =
+        QStringLiteral("Seed is correct. Fitness: ") + automation::NumberText::FormatUser(own->TrainingFitness());
+    outcome.ProgramSize = own->ProgramSize();
+    return outcome;
+}
+
+SeedEditorPresenter::Outcome SeedEditorPresenter::TestSeed(const QString& text) { return TakeSeed(TrySeed(text, {})); }
+
+SeedEditorPresenter::GeneOutcome SeedEditorPresenter::AddNeutralGene(const Trial& trial,
+                                                                     const std::function<bool(IRun&)>& save)
+{
+    GeneOutcome outcome;
+    if (!trial.Ok || !trial.Program) {
+        outcome.Message = QStringLiteral("Create a viable seed before adding a neutral gene.");
+        return outcome;
+    }
+    // What a stopped or failed save puts back: the settings and the models,
+    // and the current model whole (the tried program drops its outputs).
+    const core::RunSnapshot before(*m_run);
+    auto current = std::dynamic_pointer_cast<core::Model>(Model());
+    const std::unique_ptr<core::Model> kept = current ? std::make_unique<core::Model>(*current) : nullptr;
+    const auto putBack = [&] {
+        before.PutBack(*m_run);
+        if (current && kept)
+            *current = *kept;
+    };
+    bool saved = false;
+    try {
+        if (!TakeSeed(trial).Ok)
+            return outcome;
+        RunHelper::AddNeutralGeneUnsaved(m_run, nullptr);
+        saved = save(*m_run);
+    } catch (...) {
+        putBack();
+        throw;
+    }
+    if (!saved) {
+        putBack();
+        outcome.Stopped = true;
+        return outcome;
+    }
+    // The stored analysis no longer matches the models: its tables are
+    // emptied in the file, where they hold rows; the run holds nothing of
+    // it in memory.
+    settings::AnalysisHelper::RemoveLogisticRegressionAnalysis(m_run);
+    outcome.Ok = true;
+    outcome.ProgramSize = Model()->ProgramSize();
     return outcome;
 }
 
 SeedEditorPresenter::Outcome SeedEditorPresenter::AddNeutralGene(const QString& text)
 {
-    Outcome outcome;
-    QString error;
-    double fitness = 0;
-    long size = 0;
-    auto model = Model();
-    const bool applied = m_withConstants ? model->ApplyChromosomeRand(text, error, fitness, size)
-                                         : model->ApplyChromosome(text, error, fitness, size);
-    if (!applied) {
-        outcome.Message = QStringLiteral("Create a viable seed before adding a neutral gene.");
-        return outcome;
-    }
-    RunHelper::AddNeutralGeneToRun(m_run, nullptr);
-    outcome.Ok = true;
-    outcome.ProgramSize = Model()->ProgramSize();
+    const GeneOutcome outcome = AddNeutralGene(TrySeed(text, {}), [](IRun& run) {
+        auto* persist = dynamic_cast<IRunPersist*>(&run);
+        if (!persist || !persist->Save(run.Path(), foundation::InterfaceHelpers::SaveAfterEngine))
+            throw MrvnError(1004, kSource, "The run could not be saved.");
+        return true;
+    });
     return outcome;
 }
 

@@ -2,11 +2,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 class IModel;
 class IRun;
+
+namespace core {
+class Model;
+} // namespace core
 
 namespace runner {
 
@@ -50,6 +55,34 @@ public:
     // and saves it. Not applied: "Create a viable seed before adding a
     // neutral gene."
     Outcome AddNeutralGene(const QString& text);
+
+    // The same in steps, so that the test, the long part, runs off the
+    // window's thread and can be stopped with nothing changed.
+    struct Trial {
+        QString Text;
+        bool Ok = false;
+        QString Error; // why the text failed
+        std::shared_ptr<core::Model> Program; // the scored copy of the model
+    };
+    // Reads the text and scores it on a copy of the current model, asking
+    // goOn (may be empty) while the engine reads and tests the records.
+    // Changes nothing: it may run on any thread while the run stays as it
+    // is. Not Ok when the text failed or goOn said no.
+    Trial TrySeed(const QString& text, const std::function<bool()>& goOn) const;
+    // A passing trial made the current model's program: its message and
+    // program size; a failing one: its error (nothing changes).
+    Outcome TakeSeed(const Trial& trial);
+    // Add Neutral Gene after its trial: the tried program made the
+    // current model's, a neutral gene added to every model and the run's
+    // size statistics following, then `save` writes the run (true once
+    // written). A save that was stopped or failed (false or an exception)
+    // puts the models and the settings back as they were, the current
+    // model's outputs with them. A failing trial changes nothing and
+    // answers "Create a viable seed ...". Stopped tells a false save.
+    struct GeneOutcome : Outcome {
+        bool Stopped = false;
+    };
+    GeneOutcome AddNeutralGene(const Trial& trial, const std::function<bool(IRun&)>& save);
 
     // The constants table.
     QStringList GeneEntries() const;

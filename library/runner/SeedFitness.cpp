@@ -12,7 +12,8 @@ namespace runner {
 
 namespace {
 
-bool SeedFitness(const QString& runPath, const IModel& model, double& fitness, QString& error)
+bool SeedFitness(const QString& runPath, const IModel& model, const std::function<bool()>& goOn, double& fitness,
+                 QString& error)
 {
     if (runPath.isEmpty()) {
         error = QStringLiteral("The model belongs to no run.");
@@ -32,7 +33,11 @@ bool SeedFitness(const QString& runPath, const IModel& model, double& fitness, Q
     try {
         const long result = BridgeEngine::Default().TestingMainFF(
             {}, dataset::kTraining, 0, 0, model.ModelId(), path, path, 0, out, statistics, chromosome,
-            enginekind::HasConstants(kind) ? std::span<const double>(constants) : std::span<const double>(), {});
+            enginekind::HasConstants(kind) ? std::span<const double>(constants) : std::span<const double>(), goOn);
+        if (goOn && !goOn()) {
+            error = QStringLiteral("The test of the seed was stopped.");
+            return false;
+        }
         if (result != 0 || !std::isfinite(statistics[statid::kFitness])) {
             error = QStringLiteral("The engine could not compute the seed's fitness (%1).").arg(result);
             return false;
@@ -46,7 +51,7 @@ bool SeedFitness(const QString& runPath, const IModel& model, double& fitness, Q
 }
 
 const bool g_registered = [] {
-    core::Model::SetSeedEvaluator(&SeedFitness);
+    core::Model::SetStoppableSeedEvaluator(&SeedFitness);
     return true;
 }();
 

@@ -3,16 +3,21 @@
 #include "JSGrid.h"
 
 #include "interfaces/IErrorHandler.h"
+#include "interfaces/IRun.h"
+#include "interfaces/IRunPersist.h"
 #include "library/foundation/ClipBoardHelpers.h"
 #include "library/foundation/HelpControl.h"
-#include "library/foundation/Hourglass.h"
+#include "library/foundation/InterfaceHelpers.h"
 #include "library/foundation/LibraryServices.h"
 #include "library/foundation/Logger.h"
 #include "library/foundation/UserPromptLib.h"
+#include "library/foundation/WaitHelpers.h"
+#include "library/foundation/frmWait.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -48,14 +53,30 @@ QString CommandText(int id)
     }
 }
 
-// Keeps the wait cursor up while a command runs.
-class WaitCursor {
+// The wait form of one of the editor's commands, owned by the editor;
+// hidden and deleted when the command ends, also by an error.
+class WaitForm {
 public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
+    WaitForm(const QString& text, QWidget* owner)
+    {
+        foundation::WaitHelpers::ShowWait(m_form, 0, 100, QStringLiteral("Change Seed"), text, owner);
+    }
+    ~WaitForm() { foundation::WaitHelpers::HideWait(m_form); }
+    WaitForm(const WaitForm&) = delete;
+    WaitForm& operator=(const WaitForm&) = delete;
+    foundation::frmWait* Form() const { return m_form; }
+
+private:
+    foundation::frmWait* m_form = nullptr;
 };
+
+// The shares of the wait form's bar that a trial of the seed tells: as it
+// starts, at the engine's first question (the engine then reads and tests
+// the training records), as it ends (Test and OK).
+constexpr double kTrialStarts = 0.0, kEngineAsks = 0.1, kTrialEnds = 0.95;
+// Add Neutral Gene: its trial ends at kGeneTrialEnds, its save of the run
+// starts at kGeneSaving.
+constexpr double kGeneTrialEnds = 0.6, kGeneSaving = 0.65;
 
 } // namespace
 
@@ -343,15 +364,56 @@ void SeedEditorDialog::Report(const std::exception& error, const char* source)
         handler->HandleError(error, QLatin1String(source), 0, keep);
 }
 
-bool SeedEditorDialog::TestSeed()
+void SeedEditorDialog::reject()
 {
-    WaitCursor wait;
-    ClearMessage();
+    // The wait form's Stop ends a command; the editor stays until then.
+    if (!m_busy)
+        QDialog::reject();
+}
+
+void SeedEditorDialog::closeEvent(QCloseEvent* event)
+{
+    if (m_busy)
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
+}
+
+bool SeedEditorDialog::TryOffWindow(foundation::frmWait* form, double end, SeedEditorPresenter::Trial& trial)
+{
+    const QString text = ChangedModel();
+    foundation::WaitHelpers::RunOffWindow(
+        form, [&](const std::function<void(double)>& progress, const std::function<bool()>& goOn) {
+            progress(kTrialStarts);
+            bool asked = false;
+            const std::function<bool()> engineGoOn = [&] {
+                if (!asked) {
+                    asked = true;
+                    progress(kEngineAsks);
+                }
+                return goOn();
+            };
+            trial = m_presenter->TrySeed(text, engineGoOn);
+            progress(end);
+            return 0L;
+        });
+    // A Stop after the trial's last question still stops: its result goes.
+    return !(form && form->StopSel());
+}
+
+SeedEditorDialog::TestResult SeedEditorDialog::TestBehindWait(const QString& text)
+{
     try {
-        const SeedEditorPresenter::Outcome outcome = m_presenter->TestSeed(ChangedModel());
+        SeedEditorPresenter::Trial trial;
+        {
+            WaitForm wait(text, this);
+            if (!TryOffWindow(wait.Form(), kTrialEnds, trial))
+                return TestResult::Stopped;
+        }
+        const SeedEditorPresenter::Outcome outcome = m_presenter->TakeSeed(trial);
         if (!outcome.Ok) {
             ShowError(outcome.Message);
-            return false;
+            return TestResult::Failed;
         }
         if (m_withConstants) {
             ShowMessage(outcome.Message);
@@ -361,27 +423,41 @@ bool SeedEditorDialog::TestSeed()
             ShowMessage(outcome.Message);
         }
         lblProgramSize->setText(QString::number(outcome.ProgramSize));
-        return true;
+        return TestResult::Passed;
     } catch (const std::exception& e) {
         ShowError(QString::fromUtf8(e.what()));
-        return false;
+        return TestResult::Failed;
     }
+}
+
+bool SeedEditorDialog::TestSeed()
+{
+    return TestBehindWait(QStringLiteral("Testing the seed")) == TestResult::Passed;
 }
 
 void SeedEditorDialog::OnTest()
 {
+    if (m_busy)
+        return;
+    m_busy = true;
     DisableControls();
-    TestSeed();
+    TestBehindWait(QStringLiteral("Testing the seed"));
+    m_busy = false;
     EnableControls();
 }
 
 void SeedEditorDialog::OnOK()
 {
+    if (m_busy)
+        return;
+    m_busy = true;
     DisableControls();
-    if (TestSeed()) {
+    const TestResult result = TestBehindWait(QStringLiteral("Testing the seed"));
+    m_busy = false;
+    if (result == TestResult::Passed) {
         OKPressed = true;
         hide();
-    } else {
+    } else if (result == TestResult::Failed) {
         foundation::UserPromptLib::PromptInfo(QStringLiteral("Invalid seed."));
     }
     EnableControls();
@@ -389,27 +465,52 @@ void SeedEditorDialog::OnOK()
 
 void SeedEditorDialog::OnCancel()
 {
+    if (m_busy)
+        return;
     OKPressed = false;
     hide();
 }
 
 void SeedEditorDialog::OnAddGene()
 {
+    if (m_busy)
+        return;
     try {
         if (!m_presenter->CanAddGene()) {
             foundation::UserPromptLib::PromptInfo(QStringLiteral("The maximum number of genes has been reached."));
             return;
         }
-        WaitCursor wait;
-        DisableControls();
-        const SeedEditorPresenter::Outcome outcome = m_presenter->AddNeutralGene(ChangedModel());
+    } catch (const std::exception& e) {
+        Report(e, "frmChangeSeed::cmdAddGene_Click");
+        return;
+    }
+    m_busy = true;
+    DisableControls();
+    try {
+        SeedEditorPresenter::GeneOutcome outcome;
+        {
+            WaitForm wait(QStringLiteral("Adding a neutral gene"), this);
+            SeedEditorPresenter::Trial trial;
+            if (TryOffWindow(wait.Form(), kGeneTrialEnds, trial)) {
+                // The models change in memory at once; their save runs off
+                // the window's thread, and its Stop puts them back.
+                outcome = m_presenter->AddNeutralGene(trial, [&wait](IRun& run) {
+                    return foundation::WaitHelpers::SaveChangeUnlessStopped(
+                        wait.Form(), dynamic_cast<IRunPersist*>(&run), run.Path(),
+                        foundation::InterfaceHelpers::SaveAfterEngine, kGeneSaving);
+                });
+            } else {
+                outcome.Stopped = true;
+            }
+        }
         if (outcome.Ok)
             ShowSeed();
-        else
+        else if (!outcome.Stopped)
             ShowError(outcome.Message);
     } catch (const std::exception& e) {
         Report(e, "frmChangeSeed::cmdAddGene_Click");
     }
+    m_busy = false;
     EnableControls();
 }
 

@@ -7,6 +7,7 @@
 
 class IRun;
 class QAction;
+class QCloseEvent;
 class QComboBox;
 class QLabel;
 class QMenu;
@@ -16,6 +17,7 @@ class QToolBar;
 
 namespace foundation {
 class HelpControl;
+class frmWait;
 } // namespace foundation
 
 namespace runner {
@@ -27,7 +29,10 @@ class JSGrid;
 // button that adds a neutral gene. The editor with constants (engine kinds
 // other than 0, frmChangeSeedRand) adds a table of each gene's random
 // numerical constants. OK (after a passing test) and Cancel hide the dialog;
-// the opener reads OKPressed.
+// the opener reads OKPressed. Test, OK and Add Neutral Gene test the seed
+// on the training records off the window's thread behind a wait form: its
+// Stop leaves the editor (text and message line), the copy and its file as
+// they were; meanwhile the editor does not close.
 class SeedEditorDialog : public QDialog {
     Q_OBJECT
 
@@ -56,7 +61,8 @@ public:
     SeedEditorPresenter* Presenter() const { return m_presenter.get(); }
     QAction* ToolbarCommand(int id) const;
 
-    // The handlers, as the buttons and menus run them.
+    // The handlers, as the buttons and menus run them. TestSeed: true when
+    // the seed passed (false also when stopped).
     bool TestSeed();
     void OnTest();
     void OnOK();
@@ -69,10 +75,21 @@ public:
     void SetTopControlsState();
     void SetTopControlsState(bool state);
 
+    void reject() override;
+
 protected:
     SeedEditorDialog(bool withConstants, QWidget* parent);
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    enum class TestResult { Passed, Failed, Stopped };
+    // Tests the text behind a wait form saying `text` and shows the outcome;
+    // a stopped test shows nothing.
+    TestResult TestBehindWait(const QString& text);
+    // The trial of the text off the window's thread behind `form`, telling
+    // shares up to `end`: false when the form's Stop ended it.
+    bool TryOffWindow(foundation::frmWait* form, double end, SeedEditorPresenter::Trial& trial);
+
     void ShowSeed();
     void ShowGeneConstants(long gene);
     void SetAddGeneState();
@@ -86,6 +103,7 @@ private:
     void Report(const std::exception& error, const char* source);
 
     bool m_withConstants;
+    bool m_busy = false; // a command's work runs behind its wait form
     std::unique_ptr<SeedEditorPresenter> m_presenter;
 };
 

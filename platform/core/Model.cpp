@@ -546,45 +546,72 @@ void Model::SetRecordIndices(const std::vector<long>& records)
 }
 
 namespace {
-Model::SeedEvaluator& Evaluator()
+Model::StoppableSeedEvaluator& Evaluator()
 {
-    static Model::SeedEvaluator evaluator;
+    static Model::StoppableSeedEvaluator evaluator;
     return evaluator;
 }
 } // namespace
 
-void Model::SetSeedEvaluator(SeedEvaluator evaluator) { Evaluator() = std::move(evaluator); }
+void Model::SetSeedEvaluator(SeedEvaluator evaluator)
+{
+    if (!evaluator) {
+        Evaluator() = nullptr;
+        return;
+    }
+    Evaluator() = [plain = std::move(evaluator)](const QString& runPath, const IModel& model,
+                                                 const std::function<bool()>&, double& fitness, QString& error) {
+        return plain(runPath, model, fitness, error);
+    };
+}
 
-bool Model::Apply(const QString& text, bool withConstants, QString& error, double& fitness, long& programSize)
+void Model::SetStoppableSeedEvaluator(StoppableSeedEvaluator evaluator) { Evaluator() = std::move(evaluator); }
+
+std::unique_ptr<Model> Model::TrySeed(const QString& text, bool withConstants, const std::function<bool()>& goOn,
+                                      QString& error) const
 {
     error.clear();
     if (withConstants && !HasConstants()) {
         error = QStringLiteral("The model has no numerical constants.");
-        return false;
+        return nullptr;
     }
     // Work on a copy: the model changes only when the seed passes.
-    Model trial(*this);
-    if (!trial.SetChromosomeText(text, error))
-        return false;
-    if (!trial.IsValid()) {
+    auto trial = std::make_unique<Model>(*this);
+    if (!trial->SetChromosomeText(text, error))
+        return nullptr;
+    if (!trial->IsValid()) {
         error = QStringLiteral("The seed is not a valid program.");
-        return false;
+        return nullptr;
     }
     if (!Evaluator()) {
         error = QStringLiteral("No engine is available to compute the seed's fitness.");
-        return false;
+        return nullptr;
     }
     double value = 0;
-    if (!Evaluator()(m_runPath ? m_runPath() : QString(), trial, value, error))
+    if (!Evaluator()(m_runPath ? m_runPath() : QString(), *trial, goOn, value, error))
+        return nullptr;
+    if (goOn && !goOn()) {
+        error = QStringLiteral("The test of the seed was stopped.");
+        return nullptr;
+    }
+    trial->m_data.Sizes = trial->SubProgLengths();
+    trial->m_data.TrainFitness = value;
+    trial->ResetStats();
+    trial->m_data.Results.clear();
+    trial->m_targets.clear();
+    trial->m_records.clear();
+    return trial;
+}
+
+void Model::TakeSeed(Model&& trial) { *this = std::move(trial); }
+
+bool Model::Apply(const QString& text, bool withConstants, QString& error, double& fitness, long& programSize)
+{
+    std::unique_ptr<Model> trial = TrySeed(text, withConstants, {}, error);
+    if (!trial)
         return false;
-    trial.m_data.Sizes = trial.SubProgLengths();
-    trial.m_data.TrainFitness = value;
-    trial.ResetStats();
-    trial.m_data.Results.clear();
-    trial.m_targets.clear();
-    trial.m_records.clear();
-    *this = std::move(trial);
-    fitness = value;
+    TakeSeed(std::move(*trial));
+    fitness = TrainingFitness();
     programSize = ProgramSize();
     return true;
 }

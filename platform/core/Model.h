@@ -4,6 +4,7 @@
 #include "platform/core/runfile/RunFileData.h"
 
 #include <functional>
+#include <memory>
 
 namespace core {
 
@@ -20,6 +21,12 @@ public:
     using SeedEvaluator =
         std::function<bool(const QString& runPath, const IModel& model, double& fitness, QString& error)>;
     static void SetSeedEvaluator(SeedEvaluator evaluator);
+    // The same, asking `goOn` (may be empty) while the engine works: a no
+    // ends the computation with false.
+    using StoppableSeedEvaluator = std::function<bool(const QString& runPath, const IModel& model,
+                                                      const std::function<bool()>& goOn, double& fitness,
+                                                      QString& error)>;
+    static void SetStoppableSeedEvaluator(StoppableSeedEvaluator evaluator);
 
     Model() = default;
     explicit Model(runfile::StoredModel data) : m_data(std::move(data)) {}
@@ -79,6 +86,16 @@ public:
     bool SetChromosomeText(const QString& text, QString& error) override;
     bool ApplyChromosome(const QString& text, QString& error, double& fitness, long& programSize) override;
     bool ApplyChromosomeRand(const QString& text, QString& error, double& fitness, long& programSize) override;
+    // The seed editors' test in two halves, so that the long one can run off
+    // the model's thread. TrySeed reads the text and computes the program's
+    // fitness on a copy of the model, asking `goOn` (may be empty) while the
+    // engine works: null with the reason in `error` when the text does not
+    // read, the engine cannot score it or goOn said no. It only reads the
+    // model (nothing may change it meanwhile). TakeSeed makes the tried copy
+    // the model, as ApplyChromosome does when it succeeds.
+    std::unique_ptr<Model> TrySeed(const QString& text, bool withConstants, const std::function<bool()>& goOn,
+                                   QString& error) const;
+    void TakeSeed(Model&& trial);
     void GetExpressionTree(std::vector<int>& chromosome, std::vector<double>& constants) const override;
     long ModelKind() const override;
     QString NodeLabel(long code) const override { return KarvaSymbol(static_cast<int>(code)); }

@@ -622,8 +622,19 @@ void Run::ReloadDataSets()
     AdoptDataSets(*content);
 }
 
-// The data sets read through a read-only connection of the reading's own,
-// then taken by the run.
+namespace {
+// On the run's thread, before it takes what a work away from its thread
+// left: raises what the work failed with, or, where it left nothing to take,
+// that it did not end (`notEnded`).
+void RaiseUnlessEnded(const std::exception_ptr& error, bool ended, const char* notEnded)
+{
+    if (error)
+        std::rethrow_exception(error);
+    if (!ended)
+        throw MrvnError(5, kSource, notEnded);
+}
+} // namespace
+
 // The data sets read through a read-only connection of the reading's own
 // and made ready there (their extremes worked out), then taken by the run:
 // the run's own thread only swaps them in.
@@ -644,10 +655,7 @@ public:
     }
     void Adopt() override
     {
-        if (m_error)
-            std::rethrow_exception(m_error);
-        if (!m_sets)
-            throw MrvnError(5, kSource, "The data sets were not read.");
+        RaiseUnlessEnded(m_error, m_sets != nullptr, "The data sets were not read.");
         m_run.TakeDataSets(std::move(*m_sets));
         m_sets.reset();
     }
@@ -676,6 +684,13 @@ std::string Run::FileOthersSee()
     if (file == nullptr || *file == '\0' || sqlite3_txn_state(handle, "main") == SQLITE_TXN_WRITE)
         return {};
     return file;
+}
+
+std::string Run::FileOthersMayWrite()
+{
+    // Another connection writes the file only when the run's own holds no
+    // transaction: a read of it would keep the writer from its commit.
+    return sqlite3_txn_state(Db().Handle(), "main") == SQLITE_TXN_NONE ? FileOthersSee() : std::string();
 }
 
 // The training records of a time series formed anew and written through a
@@ -743,10 +758,7 @@ public:
     }
     void Adopt() override
     {
-        if (m_error)
-            std::rethrow_exception(m_error);
-        if (!m_written)
-            throw MrvnError(5, kSource, "The records of the series were not written.");
+        RaiseUnlessEnded(m_error, m_written, "The records of the series were not written.");
         m_run.m_changed = true;
         // Written but not read back: the run reads them on its own thread.
         try {
@@ -773,13 +785,10 @@ std::unique_ptr<IDataSetsWrite> Run::BeginSeriesWindows(int embedding, int delay
         || window.Records(static_cast<std::int64_t>(m_training->RawSeries().size())) < 1 || m_inDataEdit
         || DataChanged())
         return nullptr;
-    // Another connection writes the file only when the run's own holds no
-    // write under way.
-    sqlite3* handle = Db().Handle();
-    const char* file = sqlite3_db_filename(handle, "main");
-    if (file == nullptr || *file == '\0' || sqlite3_txn_state(handle, "main") != SQLITE_TXN_NONE)
+    std::string file = FileOthersMayWrite();
+    if (file.empty())
         return nullptr;
-    return std::make_unique<SeriesWindowsWrite>(*this, file, m_training->RawSeries(), window);
+    return std::make_unique<SeriesWindowsWrite>(*this, std::move(file), m_training->RawSeries(), window);
 }
 
 // The rollbacks under way of writes let go of after a stop. Such a
@@ -878,10 +887,7 @@ public:
     }
     void Adopt() override
     {
-        if (m_error)
-            std::rethrow_exception(m_error);
-        if (!m_sets)
-            throw MrvnError(5, kSource, "The missing values were not mapped.");
+        RaiseUnlessEnded(m_error, m_sets != nullptr, "The missing values were not mapped.");
         m_run.TakeDataSets(std::move(*m_sets));
         m_sets.reset();
         m_run.m_changed = true;
@@ -979,13 +985,10 @@ std::unique_ptr<IDataSetsWrite> Run::BeginMissingMappings(std::vector<MissingCha
 {
     if (m_readOnly || m_inDataEdit || DataChanged())
         return nullptr;
-    // Another connection writes the file only when the run's own holds no
-    // write under way.
-    sqlite3* handle = Db().Handle();
-    const char* file = sqlite3_db_filename(handle, "main");
-    if (file == nullptr || *file == '\0' || sqlite3_txn_state(handle, "main") != SQLITE_TXN_NONE)
+    std::string file = FileOthersMayWrite();
+    if (file.empty())
         return nullptr;
-    return std::make_unique<MissingMappingsWrite>(*this, file, std::move(changes));
+    return std::make_unique<MissingMappingsWrite>(*this, std::move(file), std::move(changes));
 }
 
 void Run::ReadDataSets(runfile::RunFileReader& reader, Content& content,
@@ -1144,13 +1147,10 @@ std::unique_ptr<IDataSetsWrite> Run::BeginFileChange(FileChange change)
 {
     if (m_readOnly || m_inDataEdit || DataChanged())
         return nullptr;
-    // Another connection writes the file only when the run's own holds no
-    // transaction: a read of it would keep the writer from its commit.
-    sqlite3* handle = Db().Handle();
-    const char* file = sqlite3_db_filename(handle, "main");
-    if (file == nullptr || *file == '\0' || sqlite3_txn_state(handle, "main") != SQLITE_TXN_NONE)
+    std::string file = FileOthersMayWrite();
+    if (file.empty())
         return nullptr;
-    return std::make_unique<FileChangeWrite>(*this, file, std::move(change));
+    return std::make_unique<FileChangeWrite>(*this, std::move(file), std::move(change));
 }
 
 void Run::NotifyDataSetsChanged() { m_changed = true; }
@@ -1225,13 +1225,25 @@ void Run::BeginDataEdit()
     m_categorySnapshots.clear();
 }
 
-void Run::CommitDataEdit()
+bool Run::EndDataEditInFile(bool keep)
 {
     if (!m_inDataEdit)
-        return;
-    Db().Commit();
+        return false;
+    // A commit that fails leaves the edit open; a rollback ends it whatever
+    // becomes of it.
+    if (keep)
+        Db().Commit();
     m_inDataEdit = false;
     m_categorySnapshots.clear();
+    if (!keep)
+        Db().Rollback();
+    return true;
+}
+
+void Run::CommitDataEdit()
+{
+    if (!EndDataEditInFile(true))
+        return;
     ReloadDataSets();
     m_changed = true;
 }
@@ -1239,31 +1251,20 @@ void Run::CommitDataEdit()
 void Run::CancelDataEdit()
 {
     // A second cancel, or one without an edit, does nothing.
-    if (!m_inDataEdit)
-        return;
-    m_inDataEdit = false;
-    m_categorySnapshots.clear();
-    Db().Rollback();
-    ReloadDataSets();
+    if (EndDataEditInFile(false))
+        ReloadDataSets();
 }
 
 void Run::KeepDataEditInFile()
 {
-    if (!m_inDataEdit)
-        return;
-    Db().Commit();
-    m_inDataEdit = false;
-    m_categorySnapshots.clear();
-    m_changed = true;
+    if (EndDataEditInFile(true))
+        m_changed = true;
 }
 
 void Run::UndoDataEditInFile()
 {
-    if (!m_inDataEdit)
+    if (!EndDataEditInFile(false))
         return;
-    m_inDataEdit = false;
-    m_categorySnapshots.clear();
-    Db().Rollback();
     // Nothing of the edit is left to keep.
     m_changed = m_changedBeforeEdit;
     // The data sets the run holds were read before the edit began, unless

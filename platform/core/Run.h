@@ -307,6 +307,12 @@ private:
     // empty for a file not on disk or while a write is under way in the
     // run's connection.
     std::string FileOthersSee();
+    // The working file for another connection to write: empty for a file
+    // not on disk or while the run's connection holds a transaction.
+    std::string FileOthersMayWrite();
+    // Ends the open data edit in the file: its transaction committed
+    // (`keep`) or rolled back. False when no edit is open.
+    bool EndDataEditInFile(bool keep);
     void BindModel(class Model& model);
     double ParamDouble(const char* key, double fallback) const;
     long ParamLong(const char* key, long fallback) const;

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <memory>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -251,6 +252,8 @@ namespace {
 }
 } // namespace
 
+std::shared_ptr<Run> RunFiles::OpenRunFile(const QString& userPath) { return OpenRunFile(userPath, OpenOptions()); }
+
 std::shared_ptr<Run> RunFiles::OpenRunFile(const QString& userPath, const OpenOptions& options)
 {
     if (!QFileInfo(userPath).isFile())
@@ -263,14 +266,30 @@ std::shared_ptr<Run> RunFiles::OpenRunFile(const QString& userPath, const OpenOp
             options.Progress(std::clamp(share, 0.0, 1.0));
     };
     RemoveStaleWorkingCopies(options.TempFolder);
-    RemoveStaleSaveTemps(userPath);
+    if (!options.HeldOpen)
+        RemoveStaleSaveTemps(userPath);
     const QString working = NewWorkingCopyPath(options.TempFolder);
     const double size = std::max<qint64>(1, QFileInfo(userPath).size());
     const auto removeCopies = [&] {
         for (const char* made : {"", "-journal", "-wal"})
             QFile::remove(working + QLatin1String(made));
     };
-    if (!CopyPrivately(userPath, working, options.GoOn, [&](qint64 bytes) { tell(kCopied * bytes / size); })) {
+    // A file an open run holds is read under its shared lock: no commit can
+    // change it meanwhile.
+    std::unique_ptr<runfile::SqliteDb> held;
+    if (options.HeldOpen) {
+        held = std::make_unique<runfile::SqliteDb>(QFile::encodeName(userPath).toStdString(),
+                                                   runfile::SqliteDb::Mode::ReadOnly);
+        held->Begin();
+        held->Exec("SELECT count(*) FROM sqlite_master");
+    }
+    const bool copied =
+        CopyPrivately(userPath, working, options.GoOn, [&](qint64 bytes) { tell(kCopied * bytes / size); });
+    if (held) {
+        held->Rollback();
+        held.reset();
+    }
+    if (!copied) {
         removeCopies();
         if (!goOn())
             OpeningStopped();
@@ -283,7 +302,7 @@ std::shared_ptr<Run> RunFiles::OpenRunFile(const QString& userPath, const OpenOp
     bool sideFiles = false;
     for (const char* side : {"-journal", "-wal"}) {
         const QString from = userPath + QLatin1String(side);
-        if (!QFileInfo(from).isFile())
+        if (options.HeldOpen || !QFileInfo(from).isFile())
             continue;
         sideFiles = true;
         if (!CopyPrivately(from, working + QLatin1String(side), options.GoOn)) {

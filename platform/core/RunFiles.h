@@ -34,6 +34,11 @@ public:
         std::function<bool()> GoOn;
         // Told the share of the opening done, 0 to 1.
         std::function<void(double)> Progress;
+        // The file is a run's working file that the run keeps open: it is
+        // copied under SQLite's shared lock as CopyRunFile copies, so the
+        // copy holds it as its last commit left it, and its side files are
+        // the open run's, not left by a killed program: they stay.
+        bool HeldOpen = false;
     };
 
     // "SELECT version FROM TemplateInfo" of a file; empty when it has none.
@@ -45,7 +50,8 @@ public:
     // (errors::kNotRunFile). On any failure the working copy is removed.
     // Touches nothing but the files and the new run: it may run on any
     // thread, the run then living on that thread.
-    static std::shared_ptr<Run> OpenRunFile(const QString& userPath, const OpenOptions& options = {});
+    static std::shared_ptr<Run> OpenRunFile(const QString& userPath, const OpenOptions& options);
+    static std::shared_ptr<Run> OpenRunFile(const QString& userPath);
 
     // Copies source over target atomically: target is either unchanged or
     // the full copy, with target's permissions. A symbolic link is written

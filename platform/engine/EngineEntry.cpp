@@ -64,6 +64,31 @@ std::unique_ptr<IUserFunctions> CustomFitnessFor(const Problem& problem, const s
     return MakeScriptEvaluator(problem, runPath);
 }
 
+// The structure of the stored model modelId into `structure` (left as it is
+// when the file has no such model); 0 or result::kBadModel with its reason
+// kept for LastResultMessage. Raises what the reading raises.
+long ReadModelStructure(const std::string& runPath, long modelId, ModelStructure& structure)
+{
+    // The model's shape only: its stored outputs are not needed.
+    const auto model = LoadModel(runPath, modelId, false);
+    if (!model)
+        return 0;
+    // The numbers come from the file: they must describe the chromosome
+    // before they are narrowed and used.
+    const std::string why = runfile::CheckModelStructure(*model);
+    if (!why.empty()) {
+        SetLastResultMessage("The model " + std::to_string(model->Index) + " is damaged: " + why + ".");
+        return result::kBadModel;
+    }
+    structure.Genes = static_cast<int>(model->Genes);
+    structure.Head = static_cast<int>(model->Head);
+    structure.LinkingFunction = static_cast<int>(model->LinkingFunction);
+    structure.ConstantsPerGene = static_cast<int>(model->ConstantsPerGene);
+    if (model->RoundingThreshold > -999999)
+        structure.RoundingThreshold = model->RoundingThreshold;
+    return 0;
+}
+
 // Reads the problem (and the structure of the stored model modelId, when
 // structure is given) from a run file; 0, result::kStopped when goOn stopped
 // the reading of the records, or the result code of a refusal with its
@@ -76,22 +101,8 @@ long Load(const std::string& runPath, Problem& problem, ModelStructure* structur
         problem = firstTraining > 0 ? LoadProblem(runPath, RecordsRead::FirstTraining, firstTraining, goOn)
                                     : LoadProblem(runPath, true, goOn);
         if (structure && modelId > 0)
-            // The model's shape only: its stored outputs are not needed.
-            if (const auto model = LoadModel(runPath, modelId, false)) {
-                // The numbers come from the file: they must describe the
-                // chromosome before they are narrowed and used.
-                const std::string why = runfile::CheckModelStructure(*model);
-                if (!why.empty()) {
-                    SetLastResultMessage("The model " + std::to_string(model->Index) + " is damaged: " + why + ".");
-                    return result::kBadModel;
-                }
-                structure->Genes = static_cast<int>(model->Genes);
-                structure->Head = static_cast<int>(model->Head);
-                structure->LinkingFunction = static_cast<int>(model->LinkingFunction);
-                structure->ConstantsPerGene = static_cast<int>(model->ConstantsPerGene);
-                if (model->RoundingThreshold > -999999)
-                    structure->RoundingThreshold = model->RoundingThreshold;
-            }
+            if (const long refused = ReadModelStructure(runPath, modelId, *structure); refused != 0)
+                return refused;
     } catch (const MrvnError& e) {
         if (e.Number() == runfile::kReadStopped) {
             problem = Problem{};
@@ -407,6 +418,59 @@ long TestGuarded(const Problem& problem, Dataset* ownTraining, Dataset* ownTesti
 }
 
 } // namespace
+
+long LoadModelStructure(const std::string& runPath, long modelId, ModelStructure& structure)
+{
+    SetLastResultMessage({});
+    try {
+        return modelId > 0 ? ReadModelStructure(runPath, modelId, structure) : 0;
+    } catch (const MrvnError& e) {
+        SetLastResultMessage(e.Description());
+        return result::kDataMissing;
+    } catch (const std::bad_alloc&) {
+        return result::kOutOfMemory;
+    } catch (...) {
+        return result::kDataMissing;
+    }
+}
+
+long ProblemOutputs(const Problem& problem, long dataSet, const ModelStructure& structure,
+                    std::span<const int> chromosome, std::span<const double> constants, std::vector<double>& outputs,
+                    IUserFunctions* user, const work::ContinueCallback& goOn)
+{
+    try {
+        if (dataSet != 1 && dataSet != 2)
+            return result::kDataMissing;
+        TestPlan plan;
+        if (const long refused = PlanTest(problem, structure, chromosome, constants, plan); refused != result::kOk)
+            return refused;
+        const auto evaluate = [&](const Dataset& data) {
+            if (data.Rows == 0)
+                return result::kDataMissing;
+            if (!work::GoOn(goOn))
+                return result::kStopped;
+            Program program;
+            Decode(plan.Shape, plan.Symbols, chromosome, constants.first(plan.Shape.ConstantCount()), plan.Linking,
+                   program);
+            Evaluator evaluator;
+            outputs.resize(data.Rows);
+            std::size_t errors = 0;
+            return evaluator.EvaluateWhile(program, data, outputs, user, goOn, errors) ? result::kOk : result::kStopped;
+        };
+        const Dataset& set = dataSet == 1 ? problem.Training : problem.Testing;
+        if (plan.Symbols.UdfCount() == 0)
+            return evaluate(set);
+        // The derived columns join a copy of the set, as a test's do.
+        Dataset own = set;
+        if (!AddDerivedColumns(plan.Symbols, problem.Functions, user, own))
+            return dataSet == 1 ? result::kUdfTraining : result::kUdfTesting;
+        return evaluate(own);
+    } catch (const std::bad_alloc&) {
+        return result::kOutOfMemory;
+    } catch (...) {
+        return result::kCallbackFailed;
+    }
+}
 
 long TestProblem(Problem&& problem, const TestRecordCallback& onRecord, long dataSet, long recordCount,
                  const ModelStructure& structure, std::span<double> statistics, std::span<const int> chromosome,

@@ -95,6 +95,23 @@ long TestProblem(Problem&& problem, const TestRecordCallback& onRecord, long dat
                  std::span<const double> constants, IUserFunctions* user = nullptr,
                  const work::ContinueCallback& goOn = {});
 
+// The structure of the stored model `modelId` of a run file, as the file's
+// tests apply it (`structure` left as it is when the file has no such model
+// or modelId is 0 or less): 0, result::kBadModel for a model whose numbers do
+// not describe its chromosome, result::kDataMissing when the file cannot be
+// read; the reason of a refusal in LastResultMessage().
+long LoadModelStructure(const std::string& runPath, long modelId, ModelStructure& structure);
+
+// The model's outputs on a set of the problem (1 training, 2 testing), the
+// ones TestProblem computes (NaN where the model is undefined), one per
+// record in `outputs` (resized, its capacity kept), without the statistics of
+// a test: result::kOk, result::kStopped when `goOn` (asked before every block
+// of records) said no, or the code TestProblem refuses the model or the set
+// with. The sets are read in place unless derived columns must join them.
+long ProblemOutputs(const Problem& problem, long dataSet, const ModelStructure& structure,
+                    std::span<const int> chromosome, std::span<const double> constants, std::vector<double>& outputs,
+                    IUserFunctions* user = nullptr, const work::ContinueCallback& goOn = {});
+
 // Writes the models to `path` through a temporary file in the same folder
 // that is renamed over it, so a reader never sees half a file. Raises
 // MrvnError on failure and leaves no temporary file behind.

@@ -220,6 +220,31 @@ Problem LoadProblem(runfile::RunFileReader& reader, RecordsRead read, int firstT
     return problem;
 }
 
+bool DatasetOf(const runfile::DataMatrix& table, Dataset& set, const work::ContinueCallback& goOn)
+{
+    set = Dataset{};
+    if (table.Columns < 1 || table.Rows < 1)
+        return work::GoOn(goOn);
+    const auto rows = static_cast<std::size_t>(table.Rows);
+    const auto variables = static_cast<std::size_t>(table.Columns - 1);
+    Dataset d;
+    d.Rows = rows;
+    d.Variables = variables;
+    d.Inputs.resize(variables * rows);
+    for (std::size_t c = 0; c < variables; ++c) {
+        if (!work::GoOn(goOn))
+            return false;
+        const double* column = table.Column(static_cast<int>(c));
+        std::copy(column, column + rows, d.Inputs.data() + c * rows);
+    }
+    if (!work::GoOn(goOn))
+        return false;
+    const double* target = table.Column(table.Columns - 1);
+    d.Target.assign(target, target + rows);
+    set = std::move(d);
+    return true;
+}
+
 std::optional<runfile::StoredModel> LoadModel(const std::string& runPath, std::int64_t modelId, bool outputs)
 {
     runfile::RunFileReader reader(runPath);

@@ -39,6 +39,11 @@ Problem LoadProblem(const std::string& runPath, RecordsRead read, int firstTrain
 Problem LoadProblem(runfile::RunFileReader& reader, RecordsRead read, int firstTraining = 0,
                     const work::ContinueCallback& goOn = {});
 
+// The engine's data set of a data table held in memory (the response its
+// last column, as a run file's table is read), copied a column at a time,
+// asking `goOn` before each: false, `set` left empty, when it said no.
+bool DatasetOf(const runfile::DataMatrix& table, Dataset& set, const work::ContinueCallback& goOn = {});
+
 // The stored model with that id, when the file has it; without `outputs`
 // its stored outputs on the training records stay unread.
 std::optional<runfile::StoredModel> LoadModel(const std::string& runPath, std::int64_t modelId, bool outputs = true);

@@ -35,14 +35,18 @@ using Compute =
 // Thrown out of the work when the question said no.
 struct Stopped {};
 
+// With `path` (a file whose changes are all committed) the records are
+// read through readers of their own, a large table in parts at once, rather
+// than through `db` alone.
 long ForModelsIn(runfile::SqliteDb& db, std::int64_t onlyModel, const Compute& compute,
-                 const work::ContinueCallback& goOn)
+                 const work::ContinueCallback& goOn, const std::string* path = nullptr)
 {
     try {
         runfile::RunFileReader reader(db);
         Problem problem;
         try {
-            problem = LoadProblem(reader, RecordsRead::All, 0, goOn);
+            problem =
+                path ? LoadProblem(*path, RecordsRead::All, 0, goOn) : LoadProblem(reader, RecordsRead::All, 0, goOn);
         } catch (...) {
             if (!work::GoOn(goOn))
                 throw Stopped{};
@@ -87,8 +91,9 @@ long ForModels(const std::string& runPath, std::int64_t onlyModel, const Compute
                const work::ContinueCallback& goOn = {})
 {
     try {
-        runfile::SqliteDb db(runPath, runfile::SqliteDb::Mode::ReadWrite);
-        return ForModelsIn(db, onlyModel, compute, goOn);
+        // The connection of this call alone, on its thread.
+        runfile::SqliteDb db(runPath, runfile::SqliteDb::Mode::ReadWrite, runfile::SqliteDb::Threads::OneAtATime);
+        return ForModelsIn(db, onlyModel, compute, goOn, &runPath);
     } catch (...) {
         return -1;
     }

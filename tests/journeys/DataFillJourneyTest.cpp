@@ -33,7 +33,6 @@ class DataFillJourney : public JourneyFixture {};
 
 TEST_F(DataFillJourney, TheWindowAnswersWhileTheDataPanelFillsAndThenShowsTheFigures)
 {
-    const QString path = Folder() + QStringLiteral("/data-fill.gep");
     testsupport::GeneratedRun spec;
     spec.Records = kRecords;
     // Wide enough that the training records' statistics show their progress.
@@ -41,13 +40,8 @@ TEST_F(DataFillJourney, TheWindowAnswersWhileTheDataPanelFillsAndThenShowsTheFig
     spec.Seed = 5;
     spec.Source = QStringLiteral("data-fill.csv");
     spec.Response = [](const std::vector<double>& x) { return x[0] - 2 * x[1] + x[2] * x[3]; };
-    testsupport::WriteGeneratedRun(spec, QStringLiteral(MRVN_BIN_DIR "/templates/FF_1_3.db"), path);
-
-    const std::size_t before = Shell().RunWindows().size();
-    Shell().OpenWithCommand(path);
-    ASSERT_TRUE(Shell().WaitFor([&] { return Shell().RunWindows().size() > before; }, 60000))
-        << "the generated run did not open";
-    shell::BaseChild* window = Shell().RunWindows().back();
+    shell::BaseChild* window = OpenFile(WriteGeneratedRun(QStringLiteral("data-fill.gep"), spec, "FF_1_3.db"));
+    ASSERT_NE(window, nullptr);
     const auto run = RunOf(window);
     const auto training = run->GetDataset(IRun::kTraining);
     ASSERT_TRUE(training);

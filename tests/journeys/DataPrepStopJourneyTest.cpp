@@ -184,8 +184,7 @@ TEST_F(DataPrepStopJourney, PartitionCancelledLeavesTheDataSetsAsTheyWereAndASec
     Shell().m_prompts.clear();
     EXPECT_TRUE(Shell().MenuReachable(cmd::kPartitionDataSets));
     Partition(80000);
-    for (const auto& prompt : Shell().m_prompts)
-        ADD_FAILURE() << "the partition said: " << prompt.Text.toStdString();
+    ExpectNothingSaid("the partition");
     EXPECT_EQ(Rows(*run, IRun::kTraining), 80000);
     EXPECT_EQ(Rows(*run, IRun::kValidation), kRecords - 80000);
     EXPECT_EQ(StoredLong(*run, runfile::keys::kTrainSamples), 80000);
@@ -215,8 +214,7 @@ TEST_F(DataPrepStopJourney, NormalizeCancelledLeavesTheDataAsTheyWereAndASecondO
     Shell().m_prompts.clear();
     EXPECT_TRUE(Shell().MenuReachable(cmd::kNormalize));
     Normalize(1);
-    for (const auto& prompt : Shell().m_prompts)
-        ADD_FAILURE() << "the normalization said: " << prompt.Text.toStdString();
+    ExpectNothingSaid("the normalization");
     EXPECT_EQ(StoredLong(*run, runfile::keys::kNormalizationType), 1);
     EXPECT_NE(DataDigest(run->Path()), dataBefore);
     EXPECT_NE(run->GetDataset(IRun::kTraining)->GetItem(0, 0), firstValue);
@@ -261,8 +259,7 @@ TEST_F(DataPrepStopJourney, NormalizeCancelledWhileTheRunIsSavedFirstLeavesTheRu
     Shell().m_prompts.clear();
     EXPECT_TRUE(Shell().MenuReachable(cmd::kNormalize));
     Normalize(1);
-    for (const auto& prompt : Shell().m_prompts)
-        ADD_FAILURE() << "the normalization said: " << prompt.Text.toStdString();
+    ExpectNothingSaid("the normalization");
     EXPECT_EQ(StoredLong(*run, runfile::keys::kNormalizationType), 1);
     EXPECT_NE(DataDigest(file), dataBefore);
 }
@@ -288,8 +285,7 @@ TEST_F(DataPrepStopJourney, ClassMergingCancelledLeavesTheClassesAsTheyWereAndAS
     Shell().m_prompts.clear();
     EXPECT_TRUE(Shell().MenuReachable(cmd::kMergeClasses));
     MergeClasses(QStringLiteral("2"));
-    for (const auto& prompt : Shell().m_prompts)
-        ADD_FAILURE() << "the merging said: " << prompt.Text.toStdString();
+    ExpectNothingSaid("the merging");
     const std::map<double, long> merged = {{0.0, classesBefore.at(0.0) + classesBefore.at(1.0)},
                                            {1.0, classesBefore.at(2.0)}};
     EXPECT_EQ(ClassCounts(*run), merged);
@@ -320,8 +316,7 @@ TEST_F(DataPrepStopJourney, DeleteRecordsCancelledLeavesTheRecordsAsTheyWereAndA
     Shell().m_prompts.clear();
     EXPECT_TRUE(Shell().MenuReachable(cmd::kDeleteRecords));
     DeleteRecords(ids);
-    for (const auto& prompt : Shell().m_prompts)
-        ADD_FAILURE() << "the deletion said: " << prompt.Text.toStdString();
+    ExpectNothingSaid("the deletion");
     EXPECT_EQ(Rows(*run, IRun::kTraining), kTraining - 2);
     EXPECT_EQ(Rows(*run, IRun::kValidation), kRecords - kTraining - 1);
     EXPECT_EQ(StoredLong(*run, runfile::keys::kTrainSamples), kTraining - 2);

@@ -27,12 +27,12 @@ namespace {
 
 // A function-finding run of 100,000 random records: inputs in [-10, 10],
 // the response a sum of two of them.
-void MakeRun(const QString& path)
+testsupport::GeneratedRun Records()
 {
     testsupport::GeneratedRun run;
     run.Seed = 7;
     run.Response = [](const std::vector<double>& x) { return x[0] + x[1]; };
-    testsupport::WriteGeneratedRun(run, QStringLiteral(MRVN_BIN_DIR "/templates/FF_1_3.db"), path);
+    return run;
 }
 
 // The files of a folder whose names hold `part`, hidden ones included.
@@ -62,8 +62,7 @@ protected:
     static void SetUpTestSuite()
     {
         JourneyFixture::SetUpTestSuite();
-        s_run = QDir(Folder()).filePath(QStringLiteral("hundred-thousand.gep"));
-        MakeRun(s_run);
+        s_run = WriteGeneratedRun(QStringLiteral("hundred-thousand.gep"), Records(), "FF_1_3.db");
     }
 
     void TearDown() override
@@ -84,11 +83,7 @@ protected:
     int Deploy(const QString& target, const std::function<void(QWidget&)>& duringWork, Checksums& sums)
     {
         sums.user = Checksum(s_run);
-        const std::size_t windows = Shell().RunWindows().size();
-        Shell().OpenWithCommand(s_run);
-        shellharness::ShellHarness::WaitFor([&] { return Shell().RunWindows().size() > windows; });
-        EXPECT_GT(Shell().RunWindows().size(), windows) << "the run did not open";
-        shell::BaseChild* window = Shell().RunWindows().empty() ? nullptr : Shell().RunWindows().back();
+        shell::BaseChild* window = OpenFile(s_run);
         if (!window)
             return -1;
         const bool evolved = Evolve(window);

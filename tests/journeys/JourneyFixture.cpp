@@ -12,6 +12,7 @@
 #include "shell/MainForm.h"
 #include "interfaces/MrvnError.h"
 #include "platform/core/runfile/SqliteDb.h"
+#include "support/FileDigest.h"
 #include "support/GeneratedRun.h"
 
 #include <QAbstractButton>
@@ -62,9 +63,6 @@ QString JourneyFixture::Folder() { return s_shell->m_dir.path(); }
 
 QByteArray JourneyFixture::Checksum(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
     // A run file is read under a read transaction, as the program copies it:
     // a write or a rollback under way in another connection ends first.
     std::unique_ptr<runfile::SqliteDb> reading;
@@ -76,9 +74,7 @@ QByteArray JourneyFixture::Checksum(const QString& path)
     } catch (const MrvnError&) {
         reading.reset(); // no run file: its bytes alone
     }
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return hash.result().toHex();
+    return testsupport::FileDigest(path);
 }
 
 QByteArray RecordsDigest(const QString& workingFile, std::initializer_list<const char*> tables)
@@ -106,6 +102,20 @@ QString JourneyFixture::WriteGeneratedRun(const QString& name, const testsupport
     testsupport::WriteGeneratedRun(records, QStringLiteral(MRVN_BIN_DIR "/templates/") + QLatin1String(templateFile),
                                    path);
     return path;
+}
+
+QString JourneyFixture::WriteGeneratedSeries(const QString& name, int values, int embedding, unsigned seed)
+{
+    const QString path = Folder() + QLatin1Char('/') + name;
+    testsupport::WriteGeneratedSeries(values, embedding, seed, QStringLiteral(MRVN_BIN_DIR "/templates/TS_1_5.db"),
+                                      path);
+    return path;
+}
+
+void JourneyFixture::ExpectNothingSaid(const char* what)
+{
+    for (const shellharness::Prompt& prompt : s_shell->m_prompts)
+        ADD_FAILURE() << what << " said: " << prompt.Text.toStdString();
 }
 
 void JourneyFixture::SetUp()

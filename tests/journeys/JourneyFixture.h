@@ -116,6 +116,13 @@ protected:
     // answers its path.
     static QString WriteGeneratedRun(const QString& name, const testsupport::GeneratedRun& records,
                                      const char* templateFile);
+    // Writes a time-series run of `values` generated values, in windows of
+    // `embedding`, from the program's default time-series run to the
+    // suite's folder as `name`; answers its path.
+    static QString WriteGeneratedSeries(const QString& name, int values, int embedding, unsigned seed);
+    // Fails the case for each message the program showed since the prompts
+    // were last cleared, saying that `what` said it.
+    static void ExpectNothingSaid(const char* what);
 
 private:
     // Fails the case: the run window of `file` did not open; with what the

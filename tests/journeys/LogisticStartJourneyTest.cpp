@@ -22,9 +22,8 @@ namespace {
 
 constexpr int kRecords = 100000;
 
-// The run, with a table that counts the stored outputs deleted from the file
-// by anyone: the run's own connections included.
-void MakeRun(const QString& path)
+// The records of the run.
+testsupport::GeneratedRun Records()
 {
     testsupport::GeneratedRun spec;
     spec.Records = kRecords;
@@ -34,7 +33,13 @@ void MakeRun(const QString& path)
     spec.Logistic = true;
     spec.Source = QStringLiteral("start.csv");
     spec.Response = [](const std::vector<double>& x) { return x[0] + 0.5 * x[1] - x[2] > 0 ? 1.0 : 0.0; };
-    testsupport::WriteGeneratedRun(spec, QStringLiteral(MRVN_BIN_DIR "/templates/FF_1_3.db"), path);
+    return spec;
+}
+
+// Adds to the run a table that counts the stored outputs deleted from its
+// file by anyone: the run's own connections included.
+void CountDeletedOutputs(const QString& path)
+{
     runfile::SqliteDb db(path.toStdString(), runfile::SqliteDb::Mode::ReadWrite);
     db.Exec("CREATE TABLE JourneyDeletedOutputs (Rows INTEGER)");
     db.Exec("INSERT INTO JourneyDeletedOutputs VALUES (0)");
@@ -58,12 +63,10 @@ class LogisticStartJourney : public JourneyFixture {};
 
 TEST_F(LogisticStartJourney, StartKeepsTheStoredOutputsOfTheModelsAndStopEndsTheRun)
 {
-    const QString path = Folder() + QStringLiteral("/logistic-start.gep");
-    MakeRun(path);
-    const std::size_t before = Shell().RunWindows().size();
-    Shell().OpenWithCommand(path);
-    ASSERT_TRUE(Shell().WaitFor([&] { return Shell().RunWindows().size() > before; }, 60000));
-    shell::BaseChild* window = Shell().RunWindows().back();
+    const QString path = WriteGeneratedRun(QStringLiteral("logistic-start.gep"), Records(), "FF_1_3.db");
+    CountDeletedOutputs(path);
+    shell::BaseChild* window = OpenFile(path);
+    ASSERT_NE(window, nullptr);
     ASSERT_TRUE(WaitForComplete(window));
     const auto run = RunOf(window);
     ASSERT_NE(run, nullptr);

@@ -25,6 +25,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace journeys {
 namespace {
@@ -32,7 +33,9 @@ namespace {
 constexpr int kRecords = 100000;
 constexpr long kTraining = kRecords - kRecords / 10;
 
-void MakeRun(const QString& path)
+// The records of the run: inputs enough that its results are worked out
+// behind the progress form.
+testsupport::GeneratedRun Records()
 {
     testsupport::GeneratedRun spec;
     spec.Records = kRecords;
@@ -42,7 +45,7 @@ void MakeRun(const QString& path)
     spec.Logistic = true;
     spec.Source = QStringLiteral("logistic.csv");
     spec.Response = [](const std::vector<double>& x) { return x[0] - 0.7 * x[1] + 0.3 * x[2] > 0 ? 1.0 : 0.0; };
-    testsupport::WriteGeneratedRun(spec, QStringLiteral(MRVN_BIN_DIR "/templates/FF_1_3.db"), path);
+    return spec;
 }
 
 // A model's figures the thresholds change.
@@ -84,7 +87,11 @@ struct Seen {
 // turns in every nested loop: opens, stops, completes, closes.
 class Driver {
 public:
-    Driver(Seen& seen, std::shared_ptr<IRun> run) : m_seen(seen), m_run(std::move(run))
+    // stopAt: the start of the dialog's message when the Cancel is clicked.
+    Driver(Seen& seen, std::shared_ptr<IRun> run, QString stopAt = QStringLiteral("Processing model 2"))
+        : m_seen(seen)
+        , m_run(std::move(run))
+        , m_stopAt(std::move(stopAt))
     {
         m_poll.setInterval(10);
         QObject::connect(&m_poll, &QTimer::timeout, [this] { Step(); });
@@ -131,8 +138,8 @@ private:
             ClickLater(window->findChild<QPushButton*>(QStringLiteral("cmdThresholds")));
             m_state = 1;
             return;
-        case 1: // Cancel while the second model is tested (the first has its threshold)
-            if (!dialog || !dialog->Message().startsWith(QStringLiteral("Processing model 2")))
+        case 1: // Cancel while the chosen model is tested
+            if (!dialog || !dialog->Message().startsWith(m_stopAt))
                 return;
             m_seen.DialogShown = true;
             dialog->StopButton()->click();
@@ -175,21 +182,43 @@ private:
 
     Seen& m_seen;
     std::shared_ptr<IRun> m_run;
+    QString m_stopAt;
     QTimer m_poll;
     int m_state = 0;
     long m_turns = 0, m_steps = 0;
 };
 
-class LogisticThresholdsJourney : public JourneyFixture {};
+class LogisticThresholdsJourney : public JourneyFixture {
+protected:
+    // Each model tested on its own through the testing bridge (the run read
+    // from its working file for every one): Youden's threshold of its
+    // outputs, NaN when it has none. The current model is put back.
+    static std::vector<double> OneByOne(IRun& run)
+    {
+        IModelHistory* models = run.Models();
+        const long start = models->CurrentIndex();
+        const auto training = run.GetDataset(IRun::kTraining);
+        const double targetMax = training->GetMax(training->TerminalCount());
+        std::vector<double> thresholds;
+        for (long k = 1; k <= models->Count(); ++k) {
+            models->GotoIndex(k);
+            std::vector<double> targets, outputs;
+            double threshold = 0;
+            const bool found =
+                results::ThresholdsCalculator::EngineOutputsOn(run, IRun::kTraining, targets, outputs)
+                && results::ThresholdsCalculator::YoudenThreshold(targets, outputs, targetMax, threshold);
+            thresholds.push_back(found ? threshold : std::nan(""));
+        }
+        models->GotoIndex(start);
+        return thresholds;
+    }
+};
 
 TEST_F(LogisticThresholdsJourney, StoppedThresholdsLeaveTheModelsAsTheyWereThenCompleted)
 {
-    const QString path = Folder() + QStringLiteral("/thresholds.gep");
-    MakeRun(path);
-    const std::size_t before = Shell().RunWindows().size();
-    Shell().OpenWithCommand(path);
-    ASSERT_TRUE(Shell().WaitFor([&] { return Shell().RunWindows().size() > before; }, 60000));
-    shell::BaseChild* window = Shell().RunWindows().back();
+    const QString path = WriteGeneratedRun(QStringLiteral("thresholds.gep"), Records(), "FF_1_3.db");
+    shell::BaseChild* window = OpenFile(path);
+    ASSERT_NE(window, nullptr);
     ASSERT_TRUE(Evolve(window, QStringLiteral("3")));
     const auto run = RunOf(window);
     ASSERT_TRUE(results::ResultsControlHelper::NeedsResultsProgress(run.get(), IRun::kTraining));
@@ -242,6 +271,53 @@ TEST_F(LogisticThresholdsJourney, StoppedThresholdsLeaveTheModelsAsTheyWereThenC
     EXPECT_EQ(models->CurrentModel(), evolved);
     EXPECT_TRUE(Shell().WaitFor([&] { return run->GetDataset(IRun::kTraining)->Rows() == kTraining; }, 60000))
         << run->GetDataset(IRun::kTraining)->Rows();
+    EXPECT_EQ(Checksum(path), fileBefore) << "the user's file changed without a save";
+}
+
+// Cancelled while the first model's test loads the records, the models,
+// the working file and the user's file are as they were, the window turning;
+// to its end, each model has the threshold a test of it on its own gives.
+TEST_F(LogisticThresholdsJourney, CancelledWhileTheRecordsLoadThenEachModelGetsItsOwnTestsThreshold)
+{
+    const QString path = WriteGeneratedRun(QStringLiteral("loading.gep"), Records(), "FF_1_3.db");
+    shell::BaseChild* window = OpenFile(path);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Evolve(window, QStringLiteral("3")));
+    const auto run = RunOf(window);
+    IModelHistory* models = run->Models();
+    const auto current = models->CurrentModel();
+    ASSERT_NE(current, nullptr);
+    const std::vector<Figures> figuresBefore = ModelFigures(*run);
+    const QByteArray fileBefore = Checksum(path);
+
+    Seen seen;
+    {
+        Driver driver(seen, run, QStringLiteral("Processing model 1"));
+        ASSERT_TRUE(Shell().ClickMenu(cmd::kRocCurve));
+        ASSERT_TRUE(Shell().WaitFor([&] { return seen.Closed; }, 600000));
+    }
+    ASSERT_TRUE(seen.StopClicked) << "the thresholds dialog showed no model's test";
+    ASSERT_TRUE(seen.StoppedClosed);
+    EXPECT_EQ(seen.AfterStop, figuresBefore);
+    std::vector<double> thresholdsBefore;
+    for (const Figures& f : figuresBefore)
+        thresholdsBefore.push_back(f.Threshold);
+    EXPECT_EQ(seen.FileAfterStop, thresholdsBefore) << "the working file kept a threshold of the stopped work";
+    EXPECT_GT(seen.TurnsWhileStopped, 0);
+    ASSERT_TRUE(seen.Completed);
+    EXPECT_EQ(models->CurrentModel(), current);
+    EXPECT_EQ(seen.CurrentThreshold, seen.ShownYouden);
+
+    // The thresholds the models got are the ones of their own tests.
+    const std::vector<double> own = OneByOne(*run);
+    ASSERT_EQ(own.size(), seen.AfterCompletion.size());
+    for (std::size_t k = 0; k < own.size(); ++k) {
+        if (std::isnan(own[k]))
+            EXPECT_EQ(seen.AfterCompletion[k].Threshold, figuresBefore[k].Threshold) << k;
+        else
+            EXPECT_EQ(seen.AfterCompletion[k].Threshold, own[k]) << k;
+    }
+    EXPECT_TRUE(Shell().WaitFor([&] { return run->GetDataset(IRun::kTraining)->Rows() == kTraining; }, 60000));
     EXPECT_EQ(Checksum(path), fileBefore) << "the user's file changed without a save";
 }
 

@@ -217,15 +217,9 @@ protected:
     // history holds models; the run's file is then as the user has it.
     shell::BaseChild* OpenWithModels(const QString& path = s_run)
     {
-        const std::size_t before = Shell().RunWindows().size();
-        Shell().OpenWithCommand(path);
-        Shell().WaitFor([&] { return Shell().RunWindows().size() > before; }, 60000);
-        const auto windows = Shell().RunWindows();
-        EXPECT_GT(windows.size(), before) << "the generated run did not open";
-        shell::BaseChild* window = windows.size() > before ? windows.back() : nullptr;
+        shell::BaseChild* window = OpenFile(path);
         EXPECT_TRUE(window && Evolve(window, QStringLiteral("3"))) << "the generated run did not evolve";
-        for (const auto& prompt : Shell().m_prompts)
-            ADD_FAILURE() << "asked: " << prompt.Text.toStdString();
+        ExpectNothingSaid("the opening");
         return window && RunOf(window)->Models()->Count() > 0 ? window : nullptr;
     }
 
@@ -493,8 +487,7 @@ TEST_F(LongWorkStopJourney, OpeningCancelledLeavesNothingAndSavingLetsTheWindowA
     }
     EXPECT_EQ(Shell().RunWindows().size(), windowsBefore) << "a cancelled opening left a run window";
     EXPECT_EQ(WorkingCopies(), copiesBefore) << "a cancelled opening left its working copy";
-    for (const auto& prompt : Shell().m_prompts)
-        ADD_FAILURE() << "a cancelled opening said: " << prompt.Text.toStdString();
+    ExpectNothingSaid("a cancelled opening");
     EXPECT_EQ(Checksum(path), fileBefore);
 
     // Opened to its end; File > Save writes the user's file while the

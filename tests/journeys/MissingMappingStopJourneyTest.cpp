@@ -37,7 +37,7 @@
 namespace journeys {
 namespace {
 
-using testsupport::CancelWhileHeld;
+using testsupport::CancelWhileItRuns;
 using testsupport::WaitFormCancel;
 
 constexpr int kRecords = 100000;
@@ -85,9 +85,8 @@ TEST_F(MissingMappingStopJourney, StatisticsCancelledShowNoDialogAndLeaveTheRunA
         ++shown;
         Child<QPushButton>(dialog, "CancelButton")->click();
     });
-    testsupport::CancelWhileItRuns("the statistics", foundation::WaitHelpers::ProgressProbe(),
-                                   testsupport::WaitFormCancel, 0.0,
-                                   [&] { EXPECT_TRUE(Shell().ClickMenu(cmd::kMapMissingValues)); });
+    CancelWhileItRuns("the statistics", foundation::WaitHelpers::ProgressProbe(), WaitFormCancel, 0.0,
+                      [&] { EXPECT_TRUE(Shell().ClickMenu(cmd::kMapMissingValues)); });
     EXPECT_EQ(shown, 0) << "the dialog showed without its statistics";
     EXPECT_TRUE(Shell().Prompted(QStringLiteral("not calculated"))) << "the Cancel was not told";
     EXPECT_EQ(Checksum(file), fileBefore) << "the cancelled dialog changed the run file";
@@ -116,8 +115,7 @@ TEST_F(MissingMappingStopJourney, StatisticsCancelledShowNoDialogAndLeaveTheRunA
         Child<QPushButton>(dialog, "OKButton")->click();
     });
     EXPECT_TRUE(Shell().ClickMenu(cmd::kMapMissingValues));
-    for (const auto& prompt : Shell().m_prompts)
-        ADD_FAILURE() << "the mapping said: " << prompt.Text.toStdString();
+    ExpectNothingSaid("the mapping");
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(affected, QStringLiteral("2"));
     EXPECT_EQ(caption, QStringLiteral("x0"));
@@ -164,30 +162,22 @@ TEST_F(MissingMappingStopJourney, TheDialogsCancelAndAStoppedOkLeaveTheRunAsItWa
     });
     EXPECT_TRUE(Shell().ClickMenu(cmd::kMapMissingValues));
     EXPECT_EQ(shown, 1);
-    for (const auto& prompt : Shell().m_prompts)
-        ADD_FAILURE() << "the Cancel said: " << prompt.Text.toStdString();
+    ExpectNothingSaid("the Cancel");
     EXPECT_EQ(Checksum(file), fileBefore) << "the dialog's Cancel changed the run file";
     EXPECT_EQ(run->GetDataset(IRun::kTraining), training) << "the dialog's Cancel read the data sets again";
 
     // OK stopped once the records were written, while the data sets are
     // read back: the dialog closes, the user is told, nothing changed.
-    bool held = false, clicked = false, visibleAfter = true;
-    long turns = 0;
+    bool visibleAfter = true;
     Answer([&](QDialog& dialog) {
         ++shown;
         ChooseAverage(dialog);
-        CancelWhileHeld stop(foundation::WaitHelpers::ProgressProbe(), WaitFormCancel, 0.3);
-        Child<QPushButton>(dialog, "OKButton")->click();
-        held = stop.Held();
-        clicked = stop.Clicked;
-        turns = stop.Turns;
+        CancelWhileItRuns("the mapping", foundation::WaitHelpers::ProgressProbe(), WaitFormCancel, 0.3,
+                          [&] { Child<QPushButton>(dialog, "OKButton")->click(); });
         visibleAfter = dialog.isVisible();
     });
     EXPECT_TRUE(Shell().ClickMenu(cmd::kMapMissingValues));
     EXPECT_EQ(shown, 2);
-    EXPECT_TRUE(held) << "the mapping told no progress";
-    EXPECT_TRUE(clicked) << "the mapping showed no wait form with a Stop";
-    EXPECT_GT(turns, 1) << "the window's thread took no turn during the mapping";
     EXPECT_FALSE(visibleAfter) << "the dialog stayed after the Stop";
     EXPECT_TRUE(Shell().Prompted(QStringLiteral("not mapped"))) << "the Stop was not told";
     EXPECT_EQ(Checksum(file), fileBefore) << "the stopped mapping changed the run file";
@@ -204,8 +194,7 @@ TEST_F(MissingMappingStopJourney, TheDialogsCancelAndAStoppedOkLeaveTheRunAsItWa
     });
     EXPECT_TRUE(Shell().ClickMenu(cmd::kMapMissingValues));
     EXPECT_EQ(shown, 3);
-    for (const auto& prompt : Shell().m_prompts)
-        ADD_FAILURE() << "the mapping said: " << prompt.Text.toStdString();
+    ExpectNothingSaid("the mapping");
     const double average = run->GetColumnStatistic(0, QStringLiteral("Average"));
     EXPECT_EQ(run->GetDataset(IRun::kTraining)->GetItem(0, 0), average) << "the first record missed x0";
     EXPECT_NE(Checksum(file), fileBefore);

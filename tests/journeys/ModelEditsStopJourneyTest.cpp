@@ -1,7 +1,8 @@
 // The run tree's model edits on a run of 100,000 records: Add Neutral Genes
 // to Model and Change Seed Model save and copy the run behind their wait
-// form. Stopped, the models, the working file and the user's file are as
-// they were and the window answers; then each runs to its end.
+// form, and the seed editor's Test and OK test the seed behind theirs.
+// Stopped, the models, the working file and the user's file are as they
+// were and the window answers; then each runs to its end.
 #include "JourneyFixture.h"
 
 #include "interfaces/CommandIds.h"
@@ -28,7 +29,7 @@
 namespace journeys {
 namespace {
 
-using testsupport::CancelWhileHeld;
+using testsupport::CancelWhileItRuns;
 using testsupport::WaitFormCancel;
 
 constexpr int kRecords = 100000;
@@ -72,13 +73,12 @@ public:
     static void SetUpTestSuite()
     {
         JourneyFixture::SetUpTestSuite();
-        s_run = Folder() + QStringLiteral("/edits-large.gep");
         testsupport::GeneratedRun spec;
         spec.Records = kRecords;
         spec.Seed = 23;
         spec.Source = QStringLiteral("edits-large.csv");
         spec.Response = [](const std::vector<double>& x) { return x[0] * x[1] + x[2]; };
-        testsupport::WriteGeneratedRun(spec, QStringLiteral(MRVN_BIN_DIR "/templates/FF_1_3.db"), s_run);
+        s_run = WriteGeneratedRun(QStringLiteral("edits-large.gep"), spec, "FF_1_3.db");
     }
 
 protected:
@@ -89,16 +89,12 @@ QString ModelEditsStopJourney::s_run;
 
 TEST_F(ModelEditsStopJourney, StoppedEditsLeaveTheRunAndItsFilesAsTheyWereThenEachRunsToItsEnd)
 {
-    const QString path = Folder() + QStringLiteral("/edits.gep");
-    QFile::remove(path);
-    ASSERT_TRUE(QFile::copy(s_run, path));
-    const std::size_t before = Shell().RunWindows().size();
-    Shell().OpenWithCommand(path);
-    ASSERT_TRUE(Shell().WaitFor([&] { return Shell().RunWindows().size() > before; }, 60000));
-    shell::BaseChild* window = Shell().RunWindows().back();
+    shell::BaseChild* window = OpenCopy(s_run, QStringLiteral("edits.gep"));
+    ASSERT_NE(window, nullptr);
     ASSERT_TRUE(WaitForComplete(window));
     ASSERT_TRUE(Evolve(window, QStringLiteral("2"))) << "the generated run did not evolve";
     const auto run = RunOf(window);
+    const QString path = run->OriginalPath();
     ASSERT_GT(run->Models()->Count(), 0);
     const ModelsSeen modelsBefore = Seen(*run);
     const QByteArray userFile = Checksum(path);
@@ -111,13 +107,8 @@ TEST_F(ModelEditsStopJourney, StoppedEditsLeaveTheRunAndItsFilesAsTheyWereThenEa
     Shell().m_prompts.clear();
 
     // Add Neutral Genes to Model, stopped as its save starts.
-    {
-        CancelWhileHeld cancel(foundation::WaitHelpers::ProgressProbe(), WaitFormCancel);
-        EXPECT_TRUE(Shell().ClickMenu(cmd::kAddNeutralGenesToModel));
-        EXPECT_TRUE(cancel.Held()) << "the neutral genes were saved on the window's thread";
-        EXPECT_TRUE(cancel.Clicked) << "no wait form with a Stop showed";
-        EXPECT_GT(cancel.Turns, 1) << "the window's thread took no turn during the save";
-    }
+    CancelWhileItRuns("the save of the neutral genes", foundation::WaitHelpers::ProgressProbe(), WaitFormCancel, 0.0,
+                      [] { EXPECT_TRUE(Shell().ClickMenu(cmd::kAddNeutralGenesToModel)); });
     EXPECT_TRUE(Shell().Prompted(QStringLiteral("stopped"))) << "the Stop was not told";
     EXPECT_TRUE(Seen(*run) == modelsBefore) << "the stopped command changed the models";
     EXPECT_EQ(Checksum(run->Path()), workingFile) << "the stopped command changed the working file";
@@ -127,13 +118,8 @@ TEST_F(ModelEditsStopJourney, StoppedEditsLeaveTheRunAndItsFilesAsTheyWereThenEa
     // then holds the models it held.
     const std::vector<std::string> storedBefore = StoredModels(run->Path());
     ASSERT_FALSE(storedBefore.empty());
-    {
-        CancelWhileHeld cancel(foundation::WaitHelpers::ProgressProbe(), WaitFormCancel, 0.5);
-        EXPECT_TRUE(Shell().ClickMenu(cmd::kChangeSeedModel));
-        EXPECT_TRUE(cancel.Held()) << "the copy was opened on the window's thread";
-        EXPECT_TRUE(cancel.Clicked) << "no wait form with a Stop showed";
-        EXPECT_GT(cancel.Turns, 1) << "the window's thread took no turn while the copy opened";
-    }
+    CancelWhileItRuns("the opening of the copy", foundation::WaitHelpers::ProgressProbe(), WaitFormCancel, 0.5,
+                      [] { EXPECT_TRUE(Shell().ClickMenu(cmd::kChangeSeedModel)); });
     EXPECT_FALSE(shown) << "the editor showed after a Stop";
     EXPECT_FALSE(QFile::exists(clone)) << "the copy was left beside the run";
     EXPECT_TRUE(Seen(*run) == modelsBefore);
@@ -144,8 +130,7 @@ TEST_F(ModelEditsStopJourney, StoppedEditsLeaveTheRunAndItsFilesAsTheyWereThenEa
     Shell().m_prompts.clear();
     EXPECT_TRUE(Shell().MenuReachable(cmd::kAddNeutralGenesToModel));
     EXPECT_TRUE(Shell().ClickMenu(cmd::kAddNeutralGenesToModel));
-    for (const auto& prompt : Shell().m_prompts)
-        ADD_FAILURE() << "the neutral gene said: " << prompt.Text.toStdString();
+    ExpectNothingSaid("the neutral gene");
     const ModelsSeen grown = Seen(*run);
     ASSERT_EQ(grown.Genes.size(), modelsBefore.Genes.size());
     for (std::size_t i = 0; i < grown.Genes.size(); ++i)
@@ -153,14 +138,46 @@ TEST_F(ModelEditsStopJourney, StoppedEditsLeaveTheRunAndItsFilesAsTheyWereThenEa
     EXPECT_NE(StoredModels(run->Path()), storedBefore);
     EXPECT_TRUE(run->Changed());
 
+    // In the editor: Test and OK stopped while the engine tests the seed
+    // leave the editor, the copy's file and the run's as they were; then
+    // Test, Add Neutral Gene and OK run to their end.
     QString edited;
     show = [&](QDialog& dialog) {
         shown = true;
         auto& editor = dynamic_cast<runner::SeedEditorDialog&>(dialog);
-        EXPECT_TRUE(QFile::exists(clone)) << "the editor works on a copy";
+        editor.show();
+        const QString copyFile = editor.Presenter()->Run()->Path();
+        EXPECT_NE(copyFile, run->Path()) << "the editor works on the run itself";
+        EXPECT_FALSE(QFile::exists(clone)) << "the run was copied beside itself";
+        const QByteArray copyBytes = Checksum(copyFile);
+        const QByteArray runBytes = Checksum(run->Path());
+        const QString text = editor.txtModel->toPlainText();
+        const QString message = editor.lblError->text();
+        for (QPushButton* button : {editor.cmdTest, editor.OKButton}) {
+            SCOPED_TRACE(button->objectName().toStdString());
+            {
+                CancelWhileHeld cancel(foundation::WaitHelpers::ProgressProbe(), WaitFormCancel, 0.1);
+                button->click();
+                EXPECT_TRUE(cancel.Held()) << "the seed was tested on the window's thread";
+                EXPECT_TRUE(cancel.Clicked) << "no wait form with a Stop showed";
+                EXPECT_GT(cancel.Turns, 1) << "the window's thread took no turn during the test";
+            }
+            EXPECT_TRUE(editor.isVisible()) << "the stopped command closed the editor";
+            EXPECT_FALSE(editor.OKPressed);
+            EXPECT_EQ(editor.txtModel->toPlainText(), text);
+            EXPECT_EQ(editor.lblError->text(), message);
+            EXPECT_TRUE(editor.cmdTest->isEnabled()) << "the editor was left disabled";
+            EXPECT_EQ(Checksum(copyFile), copyBytes) << "the stopped command changed the copy's file";
+            EXPECT_EQ(Checksum(run->Path()), runBytes) << "the stopped command changed the run's file";
+        }
+        EXPECT_TRUE(Shell().m_prompts.empty());
+        editor.cmdTest->click();
+        EXPECT_TRUE(editor.lblError->text().startsWith(QStringLiteral("Seed is correct")))
+            << editor.lblError->text().toStdString();
         editor.cmdAddGene->click();
         edited = editor.txtModel->toPlainText();
         editor.OKButton->click();
+        EXPECT_TRUE(editor.OKPressed);
     };
     EXPECT_TRUE(Shell().ClickMenu(cmd::kChangeSeedModel));
     show = original;

@@ -15,9 +15,7 @@
 #include "platform/controls/MRVNFlexGrid.h"
 #include "shell/BaseChild.h"
 #include "support/CancelWhileHeld.h"
-#include "support/GeneratedRun.h"
 
-#include <QFile>
 #include <QLabel>
 
 namespace journeys {
@@ -30,10 +28,9 @@ public:
     static void SetUpTestSuite()
     {
         JourneyFixture::SetUpTestSuite();
-        s_run = Folder() + QStringLiteral("/predictions-large.gep");
         // Windows of 24 values: records x inputs past the size from which
         // the program shows its progress forms.
-        testsupport::WriteGeneratedSeries(kValues, 24, 17, QStringLiteral(MRVN_BIN_DIR "/templates/TS_1_5.db"), s_run);
+        s_run = WriteGeneratedSeries(QStringLiteral("predictions-large.gep"), kValues, 24, 17);
     }
 
 protected:
@@ -44,13 +41,8 @@ QString PredictionsStopJourney::s_run;
 
 TEST_F(PredictionsStopJourney, PredictionsCancelledLeaveThePanelEmptyAndTheRunAsItWasThenComplete)
 {
-    const QString path = Folder() + QStringLiteral("/predictions-stop.gep");
-    QFile::remove(path);
-    ASSERT_TRUE(QFile::copy(s_run, path));
-    const std::size_t before = Shell().RunWindows().size();
-    Shell().OpenWithCommand(path);
-    ASSERT_TRUE(Shell().WaitFor([&] { return Shell().RunWindows().size() > before; }, 60000));
-    shell::BaseChild* window = Shell().RunWindows().back();
+    shell::BaseChild* window = OpenCopy(s_run, QStringLiteral("predictions-stop.gep"));
+    ASSERT_NE(window, nullptr);
     const auto run = RunOf(window);
     ASSERT_NE(run, nullptr);
     ASSERT_TRUE(WaitForComplete(window));
@@ -65,14 +57,10 @@ TEST_F(PredictionsStopJourney, PredictionsCancelledLeaveThePanelEmptyAndTheRunAs
     const QByteArray file = Checksum(run->Path());
     ASSERT_FALSE(file.isEmpty());
     Shell().m_prompts.clear();
-    {
-        // Held once the model's evaluation told a share past its start.
-        testsupport::CancelWhileHeld stop(foundation::WaitHelpers::ProgressProbe(), testsupport::WaitFormCancel, 1e-9);
-        ASSERT_TRUE(ShowView(window, QStringLiteral("Predictions")));
-        EXPECT_TRUE(stop.Held()) << "the predictions told no progress";
-        EXPECT_TRUE(stop.Clicked) << "the predictions showed no wait form with a Cancel";
-        EXPECT_GT(stop.Turns, 1) << "the window's thread took no turn during the predictions";
-    }
+    // Held once the model's evaluation told a share past its start.
+    testsupport::CancelWhileItRuns("the predictions", foundation::WaitHelpers::ProgressProbe(),
+                                   testsupport::WaitFormCancel, 1e-9,
+                                   [&] { EXPECT_TRUE(ShowView(window, QStringLiteral("Predictions"))); });
     auto* panel = qobject_cast<timeseries::ctlTimeSeriesRes*>(VisiblePanel(window));
     ASSERT_NE(panel, nullptr) << "the Predictions panel is not shown";
     EXPECT_TRUE(panel->Presenter().SeriesValues().empty()) << "a cancelled panel shows predictions";
@@ -84,8 +72,7 @@ TEST_F(PredictionsStopJourney, PredictionsCancelledLeaveThePanelEmptyAndTheRunAs
     EXPECT_EQ(panel->Grid()->Rows(), 0) << "the grid kept the records of a cancelled prediction";
     EXPECT_EQ(Checksum(run->Path()), file) << "the cancelled predictions changed the run file";
     EXPECT_EQ(run->Changed(), changed) << "the cancelled predictions marked the run changed";
-    for (const auto& prompt : Shell().m_prompts)
-        ADD_FAILURE() << "the cancel said: " << prompt.Text.toStdString();
+    ExpectNothingSaid("the cancel");
     EXPECT_TRUE(panel->Control(QStringLiteral("cmdRefresh"))->isEnabled()) << "the panel stayed busy";
 
     // The window answers: the panel shown again works its predictions out.
@@ -109,8 +96,7 @@ TEST_F(PredictionsStopJourney, PredictionsCancelledLeaveThePanelEmptyAndTheRunAs
         else
             EXPECT_EQ(panel->Grid()->TextMatrix(long(row), 1), "ERROR") << "row " << row;
     }
-    for (const auto& prompt : Shell().m_prompts)
-        ADD_FAILURE() << "the panel said: " << prompt.Text.toStdString();
+    ExpectNothingSaid("the panel");
 }
 
 } // namespace

@@ -24,9 +24,9 @@
 #include "platform/core/runfile/keys/General.h"
 #include "shell/BaseChild.h"
 #include "support/CancelWhileHeld.h"
+#include "support/FileDigest.h"
 #include "support/GeneratedRun.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 
@@ -39,7 +39,9 @@ namespace {
 
 constexpr int kRecords = 100000;
 
-void MakeRun(const QString& path, bool logistic)
+// The records of the runs: of a classification run, or of a logistic
+// regression one.
+testsupport::GeneratedRun Records(bool logistic)
 {
     testsupport::GeneratedRun spec;
     spec.Records = kRecords;
@@ -49,36 +51,13 @@ void MakeRun(const QString& path, bool logistic)
     spec.Logistic = logistic;
     spec.Source = QStringLiteral("kinds.csv");
     spec.Response = [](const std::vector<double>& x) { return x[0] - 0.5 * x[1] + 0.2 * x[2] > 0 ? 1.0 : 0.0; };
-    testsupport::WriteGeneratedRun(
-        spec, QStringLiteral(MRVN_BIN_DIR "/templates/") + (logistic ? QStringLiteral("FF_1_3.db") : QStringLiteral("CL_1_3.db")),
-        path);
+    return spec;
 }
 
 // The records of the working file, row by row, as one digest.
 QByteArray DataDigest(const QString& workingFile)
 {
-    runfile::SqliteDb db(workingFile.toStdString(), runfile::SqliteDb::Mode::ReadOnly);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    for (const char* table : {"TrainingSet", "TestingSet", "TrainingSetBackup", "TestingSetBackup"}) {
-        if (!db.TableExists(table))
-            continue;
-        hash.addData(QByteArray(table));
-        runfile::SqliteStatement rows(db, std::string("SELECT * FROM \"") + table + "\" ORDER BY row");
-        while (rows.Step())
-            for (int c = 0; c < rows.ColumnCount(); ++c) {
-                const double value = rows.GetDouble(c);
-                hash.addData(QByteArrayView(reinterpret_cast<const char*>(&value), sizeof value));
-            }
-    }
-    return hash.result().toHex();
-}
-
-QByteArray FileChecksum(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
+    return RecordsDigest(workingFile, {"TrainingSet", "TestingSet", "TrainingSetBackup", "TestingSetBackup"});
 }
 
 // The sum of the responses a data set of the run holds in memory.
@@ -114,7 +93,7 @@ State Capture(IRun& run)
         s.Slopes.push_back(m->Slope());
     }
     s.Data = DataDigest(run.Path());
-    s.UserFile = FileChecksum(run.OriginalPath());
+    s.UserFile = testsupport::FileDigest(run.OriginalPath());
     s.HasValidation = run.HasTestingSet();
     s.TrainingResponses = ResponseSum(run, IRun::kTraining);
     s.ValidationResponses = ResponseSum(run, IRun::kValidation);
@@ -151,10 +130,8 @@ public:
     static void SetUpTestSuite()
     {
         JourneyFixture::SetUpTestSuite();
-        s_classes = Folder() + QStringLiteral("/kinds-classes.gep");
-        s_logistic = Folder() + QStringLiteral("/kinds-logistic.gep");
-        MakeRun(s_classes, false);
-        MakeRun(s_logistic, true);
+        s_classes = WriteGeneratedRun(QStringLiteral("kinds-classes.gep"), Records(false), "CL_1_3.db");
+        s_logistic = WriteGeneratedRun(QStringLiteral("kinds-logistic.gep"), Records(true), "FF_1_3.db");
     }
 
 protected:
@@ -168,16 +145,8 @@ protected:
     // A copy of the run opened, with the models of a short run.
     shell::BaseChild* OpenWithModels(bool logistic, const QString& copy)
     {
-        const QString path = Folder() + QStringLiteral("/") + copy;
-        QFile::remove(path);
-        if (!QFile::copy(logistic ? s_logistic : s_classes, path))
-            return nullptr;
-        const std::size_t before = Shell().RunWindows().size();
-        Shell().OpenWithCommand(path);
-        if (!Shell().WaitFor([&] { return Shell().RunWindows().size() > before; }, 60000))
-            return nullptr;
-        shell::BaseChild* window = Shell().RunWindows().back();
-        if (!WaitForComplete(window) || !Evolve(window, QStringLiteral("2")))
+        shell::BaseChild* window = OpenCopy(logistic ? s_logistic : s_classes, copy);
+        if (!window || !WaitForComplete(window) || !Evolve(window, QStringLiteral("2")))
             return nullptr;
         return window;
     }
@@ -220,14 +189,8 @@ TEST_P(RunKindStopJourney, StoppedAtEachPointLeavesTheRunAsItWasThenCompletes)
     for (const double point : kStopPoints) {
         SCOPED_TRACE(testing::Message() << "stopped at " << point);
         Shell().m_prompts.clear();
-        {
-            testsupport::CancelWhileHeld stop(foundation::WaitHelpers::ProgressProbe(), testsupport::WaitFormCancel,
-                                              point);
-            Give(c, target);
-            EXPECT_TRUE(stop.Held()) << "the command told no progress";
-            EXPECT_TRUE(stop.Clicked) << "the command showed no wait form with a Stop";
-            EXPECT_GT(stop.Turns, 1) << "the window's thread took no turn during the command";
-        }
+        testsupport::CancelWhileItRuns("the command", foundation::WaitHelpers::ProgressProbe(),
+                                       testsupport::WaitFormCancel, point, [&] { Give(c, target); });
         for (const auto& prompt : Shell().m_prompts)
             EXPECT_FALSE(prompt.Text.contains(QStringLiteral("could not"))) << prompt.Text.toStdString();
         EXPECT_EQ(Capture(*run), before);
@@ -284,7 +247,7 @@ TEST_P(RunKindStopJourney, StoppedAtEachPointLeavesTheRunAsItWasThenCompletes)
     }
     default: break;
     }
-    EXPECT_EQ(FileChecksum(run->OriginalPath()) == before.UserFile, c.Converts == false)
+    EXPECT_EQ(Checksum(run->OriginalPath()) == before.UserFile, c.Converts == false)
         << "the user's file: left alone by a change of the run, written anew by a conversion";
 }
 

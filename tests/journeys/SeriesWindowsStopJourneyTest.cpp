@@ -12,7 +12,6 @@
 #include "platform/core/runfile/keys/General.h"
 #include "shell/BaseChild.h"
 #include "support/CancelWhileHeld.h"
-#include "support/GeneratedRun.h"
 #include "support/KeyClicks.h"
 
 #include <QApplication>
@@ -36,8 +35,7 @@ public:
     static void SetUpTestSuite()
     {
         JourneyFixture::SetUpTestSuite();
-        s_run = Folder() + QStringLiteral("/series-large.gep");
-        testsupport::WriteGeneratedSeries(kValues, 10, 31, QStringLiteral(MRVN_BIN_DIR "/templates/TS_1_5.db"), s_run);
+        s_run = WriteGeneratedSeries(QStringLiteral("series-large.gep"), kValues, 10, 31);
     }
 
 protected:
@@ -97,8 +95,7 @@ TEST_F(SeriesWindowsStopJourney, AWindowChangeStoppedLeavesTheRunAsItWasThenComp
     EXPECT_TRUE(Shell().MenuReachable(cmd::kTimeSeriesSettings));
     Shell().m_prompts.clear();
     Type(box, QStringLiteral("8"));
-    for (const auto& prompt : Shell().m_prompts)
-        ADD_FAILURE() << "the change said: " << prompt.Text.toStdString();
+    ExpectNothingSaid("the change");
     EXPECT_EQ(Embedding(*run), 8);
     EXPECT_EQ(box->text(), "8");
     const auto training = run->GetDataset(IRun::kTraining);

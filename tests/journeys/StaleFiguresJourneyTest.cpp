@@ -128,10 +128,7 @@ protected:
             return OpenSample(QLatin1String(c.Sample), QLatin1String(c.Name) + QStringLiteral(".gep"));
         const QString path = Folder() + QStringLiteral("/Prepared-") + QLatin1String(c.Name) + QStringLiteral(".gep");
         prepfixture::WritePreparedRun(path.toStdString());
-        const size_t before = Shell().RunWindows().size();
-        Shell().OpenWithCommand(path);
-        const auto windows = Shell().RunWindows();
-        return windows.size() > before ? windows.back() : nullptr;
+        return OpenFile(path);
     }
 
     void Normalise(long type)

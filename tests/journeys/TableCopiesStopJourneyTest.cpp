@@ -41,25 +41,19 @@ public:
     static void SetUpTestSuite()
     {
         JourneyFixture::SetUpTestSuite();
-        s_run = Folder() + QStringLiteral("/tables.gep");
         testsupport::GeneratedRun spec;
         spec.Records = kRecords;
         spec.Inputs = kInputs;
         spec.Seed = 23;
         spec.Response = [](const std::vector<double>& x) { return x[0] * x[1] - x[2]; };
-        testsupport::WriteGeneratedRun(spec, QStringLiteral(MRVN_BIN_DIR "/templates/FF_1_3.db"), s_run);
+        s_run = WriteGeneratedRun(QStringLiteral("tables.gep"), spec, "FF_1_3.db");
     }
 
 protected:
     // Opens the generated run.
     shell::BaseChild* Open()
     {
-        const std::size_t before = Shell().RunWindows().size();
-        Shell().OpenWithCommand(s_run);
-        Shell().WaitFor([&] { return Shell().RunWindows().size() > before; }, 60000);
-        const auto windows = Shell().RunWindows();
-        EXPECT_GT(windows.size(), before) << "the generated run did not open";
-        shell::BaseChild* window = windows.size() > before ? windows.back() : nullptr;
+        shell::BaseChild* window = OpenFile(s_run);
         return window && WaitForComplete(window) ? window : nullptr;
     }
     // Opens it and evolves a few generations, so that the history holds
@@ -145,14 +139,8 @@ TEST_F(TableCopiesStopJourney, ResultsSortAndCopyCancelledLeaveTheTableAsItWasTh
     QAction* byTarget = GridEntry(*panel, QStringLiteral("mnuSortBy(2)"));
     ASSERT_NE(byTarget, nullptr);
     ASSERT_TRUE(byTarget->text().contains(QStringLiteral("Target")));
-    {
-        testsupport::CancelWhileHeld cancel(foundation::WaitHelpers::ProgressProbe(), testsupport::WaitFormCancel,
-                                            1e-9);
-        byTarget->trigger();
-        EXPECT_TRUE(cancel.Held()) << "the sort told no progress";
-        EXPECT_TRUE(cancel.Clicked) << "the sort showed no wait form with a Cancel";
-        EXPECT_GT(cancel.Turns, 1) << "the window's thread took no turn during the sort";
-    }
+    testsupport::CancelWhileItRuns("the sort", foundation::WaitHelpers::ProgressProbe(), testsupport::WaitFormCancel,
+                                   1e-9, [&] { byTarget->trigger(); });
     EXPECT_EQ(presenter.DisplayKind(), results::sortmode::kUnsorted) << "the menu took the cancelled sort";
     EXPECT_EQ(Shown(*grid), unsorted) << "the table changed";
     EXPECT_EQ(GridEntry(*panel, QStringLiteral("mnuSortBy(0)"))->isChecked(), true);
@@ -176,14 +164,8 @@ TEST_F(TableCopiesStopJourney, ResultsSortAndCopyCancelledLeaveTheTableAsItWasTh
     QApplication::clipboard()->setText(QStringLiteral("before"));
     QAction* copy = GridEntry(*panel, QStringLiteral("mnuCopy"));
     ASSERT_NE(copy, nullptr);
-    {
-        testsupport::CancelWhileHeld cancel(foundation::WaitHelpers::ProgressProbe(), testsupport::WaitFormCancel,
-                                            1e-9);
-        copy->trigger();
-        EXPECT_TRUE(cancel.Held()) << "the copy told no progress";
-        EXPECT_TRUE(cancel.Clicked) << "the copy showed no wait form with a Cancel";
-        EXPECT_GT(cancel.Turns, 1) << "the window's thread took no turn during the copy";
-    }
+    testsupport::CancelWhileItRuns("the copy", foundation::WaitHelpers::ProgressProbe(), testsupport::WaitFormCancel,
+                                   1e-9, [&] { copy->trigger(); });
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
     EXPECT_EQ(Shown(*grid), byTargetShown);
     EXPECT_EQ(Checksum(s_run), fileBefore);
@@ -211,14 +193,9 @@ TEST_F(TableCopiesStopJourney, DataCopyCancelledLeavesTheClipboardThenCompletes)
     ASSERT_TRUE(results::ResultsControlHelper::NeedsDataProgress(shown.get()));
 
     QApplication::clipboard()->setText(QStringLiteral("before"));
-    {
-        testsupport::CancelWhileHeld cancel(foundation::WaitHelpers::ProgressProbe(), testsupport::WaitFormCancel,
-                                            1e-9);
-        panel->Copy(); // what the shell's Copy asks of the panel shown
-        EXPECT_TRUE(cancel.Held()) << "the copy told no progress";
-        EXPECT_TRUE(cancel.Clicked) << "the copy showed no wait form with a Cancel";
-        EXPECT_GT(cancel.Turns, 1) << "the window's thread took no turn during the copy";
-    }
+    // The panel's Copy: what the shell's Copy asks of the panel shown.
+    testsupport::CancelWhileItRuns("the copy", foundation::WaitHelpers::ProgressProbe(), testsupport::WaitFormCancel,
+                                   1e-9, [&] { panel->Copy(); });
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
     EXPECT_EQ(panel->Presenter().ShownDataSet(), shown);
     EXPECT_EQ(Checksum(s_run), fileBefore);

@@ -102,16 +102,18 @@ private:
     foundation::frmWait* m_form = nullptr;
 };
 
-// The shares of the wait form's bar before the editor shows: the save, the
-// copy beside the run's working file, then the copy opened.
-constexpr double kSaving = 0.0, kCopying = 0.05, kOpening = 0.4;
+// The shares of the wait form's bar before the editor shows: the save, then
+// the copy of the run's working file made and opened.
+constexpr double kSaving = 0.0, kOpening = 0.05;
 
-// The run saved into its working file, a copy of that file made at
-// clonePath and opened with its own working file in `folder` (the system's
-// temporary folder when empty), behind a wait form: the files' work runs
-// off the window's thread. Null when the form's Stop ended it: the run and
-// its working file are then as they were, and no copy is left.
-std::shared_ptr<core::Run> OpenCopyUnlessStopped(IRun& run, const QString& clonePath, const QString& folder,
+// The run saved into its working file, then a copy of that file opened with
+// its own working file in `folder` (the system's temporary folder when
+// empty), named `copyName` (what the copy takes for its user's file; no file
+// is made there), behind a wait form: the files' work runs off the window's
+// thread, and the run's file is copied once. Null when the form's Stop
+// ended it: the run and its working file are then as they were, and no copy
+// is left.
+std::shared_ptr<core::Run> OpenCopyUnlessStopped(IRun& run, const QString& copyName, const QString& folder,
                                                  QWidget* owner)
 {
     WaitForm wait(QStringLiteral("Change Seed"), QStringLiteral("Preparing the model for editing"), owner);
@@ -123,21 +125,22 @@ std::shared_ptr<core::Run> OpenCopyUnlessStopped(IRun& run, const QString& clone
     std::shared_ptr<core::Run> copy;
     foundation::WaitHelpers::RunOffWindow(
         wait.Form(), [&](const std::function<void(double)>& progress, const std::function<bool()>& goOn) {
-            progress(kCopying);
-            const auto copying = [&](double share) { progress(kCopying + (kOpening - kCopying) * share); };
-            if (!core::RunFiles::CopyRunFileUnlessStopped(source, clonePath, goOn, copying))
-                return 0L;
+            progress(kOpening);
             core::RunFiles::OpenOptions options;
             options.TempFolder = folder;
             options.GoOn = goOn;
             options.Progress = [&](double share) { progress(kOpening + (1.0 - kOpening) * share); };
+            // The run keeps its working file open: the copy is taken under
+            // its shared lock.
+            options.HeldOpen = true;
             try {
-                copy = core::RunFiles::OpenRunFile(clonePath, options);
+                copy = core::RunFiles::OpenRunFile(source, options);
             } catch (const MrvnError& e) {
                 if (e.Number() == core::errors::kCancelled)
                     return 0L;
                 throw;
             }
+            copy->SetOriginalPath(copyName);
             // The copy joins the window's thread before the worker ends.
             copy->moveToThread(home);
             return 0L;
@@ -145,8 +148,6 @@ std::shared_ptr<core::Run> OpenCopyUnlessStopped(IRun& run, const QString& clone
     // A Stop after the work's last question still stops: the copy goes.
     if (wait.Stopped())
         copy.reset();
-    if (!copy)
-        QFile::remove(clonePath);
     return copy;
 }
 
@@ -163,14 +164,15 @@ void frmTree::ChangeSeed()
     const std::shared_ptr<IRun> run = GetActiveRun();
     if (!run || run->IsBusy() || !run->Models() || !run->Models()->HasCurrentModel())
         return;
-    const QString clonePath = run->Path() + QStringLiteral(".clone");
     auto* owner = qobject_cast<QWidget*>(m_mdiParent.data());
     std::shared_ptr<core::Run> copy;
     std::unique_ptr<runner::SeedEditorDialog> editor;
     // The copy's own working file lives in a private folder of its own.
     QTemporaryDir work(QDir::tempPath() + QStringLiteral("/mrvn-seed-XXXXXX"));
+    const QString copyName = work.isValid() ? work.filePath(QStringLiteral("copy.gep"))
+                                            : run->Path() + QStringLiteral(".clone");
     try {
-        copy = OpenCopyUnlessStopped(*run, clonePath, work.isValid() ? work.path() : QString(), owner);
+        copy = OpenCopyUnlessStopped(*run, copyName, work.isValid() ? work.path() : QString(), owner);
         if (copy) {
             foundation::AutoDisposer guard;
             guard.WindowRegistration(foundation::LibraryServices::Hub());
@@ -217,7 +219,6 @@ void frmTree::ChangeSeed()
                                                        const std::function<bool()>&) {
         if (holding)
             QFile::remove(held);
-        QFile::remove(clonePath);
         return 0L;
     });
 }

@@ -204,10 +204,18 @@ void DropSetAsideTables(runfile::SqliteDb& db, const std::function<bool()>& goOn
     datalib::workfile::FinishReplacing(db, stop);
 }
 
-void TellConversionFailed(const QString& failure)
+// Whether a conversion's change of the file went through. Stopped or
+// failed, the run takes back the parameters it had `before`; a failure is
+// told first.
+bool ConversionChanged(FileChangeEnd end, const QString& failure, const ConversionParams& before, IRun& run)
 {
-    foundation::UserPromptLib::PromptInfo(
-        QStringLiteral("The run could not be converted; it was left as it was.\n\n") + failure);
+    if (end == FileChangeEnd::Done)
+        return true;
+    if (end == FileChangeEnd::Failed)
+        foundation::UserPromptLib::PromptInfo(
+            QStringLiteral("The run could not be converted; it was left as it was.\n\n") + failure);
+    before.Restore(run);
+    return false;
 }
 
 // The two values of the training response as the run holds them (what its
@@ -305,16 +313,12 @@ void frmTree::ConvertToLogisticRegression(long commandId, IEventArgs& args)
     // The records are as they were: they stay.
     change.Read = core::Run::Reread::Models;
     QString failure;
-    switch (ChangeFileBehindWait(*run, QStringLiteral("Convert to Logistic Regression"),
-                                 QStringLiteral("Computing the statistics of the models..."),
-                                 qobject_cast<QWidget*>(m_mdiParent.data()), std::move(change), failure)) {
-    case FileChangeEnd::Done: break;
-    case FileChangeEnd::Stopped: before.Restore(*run); return;
-    case FileChangeEnd::Failed:
-        TellConversionFailed(failure);
-        before.Restore(*run);
+    const FileChangeEnd end =
+        ChangeFileBehindWait(*run, QStringLiteral("Convert to Logistic Regression"),
+                             QStringLiteral("Computing the statistics of the models..."),
+                             qobject_cast<QWidget*>(m_mdiParent.data()), std::move(change), failure);
+    if (!ConversionChanged(end, failure, before, *run))
         return;
-    }
     run->SetLogisticSetting(0);
     // Their fitness and accuracy stay as they were, for a fitness function
     // and classes of the other category: kept, but not shown as current.
@@ -349,14 +353,8 @@ void frmTree::ConvertToClassification(long commandId, IEventArgs& args)
                                    QStringLiteral("Recoding the classes and computing the statistics of the models..."),
                                    qobject_cast<QWidget*>(m_mdiParent.data()), std::move(change), failure);
     }
-    switch (end) {
-    case FileChangeEnd::Done: break;
-    case FileChangeEnd::Stopped: before.Restore(*run); return;
-    case FileChangeEnd::Failed:
-        TellConversionFailed(failure);
-        before.Restore(*run);
+    if (!ConversionChanged(end, failure, before, *run))
         return;
-    }
     run->SetChanged(true);
     foundation::StaleStats::MarkAll(run.get());
     SendHub(this, hubevent::kClassChanged, QStringLiteral("ClassChangedBothDataSets"));

@@ -70,7 +70,8 @@ std::string RecordSelect(DataTable table, int columns)
 
 RunFileReader::RunFileReader(const std::string& path) : m_own(std::in_place), m_db(&*m_own), m_path(path)
 {
-    m_own->Open(path, SqliteDb::Mode::ReadOnly);
+    // The reader's own connection: its calls come from one thread at a time.
+    m_own->Open(path, SqliteDb::Mode::ReadOnly, SqliteDb::Threads::OneAtATime);
 }
 
 RunFileReader::RunFileReader(SqliteDb& db) : m_db(&db) {}
@@ -218,7 +219,7 @@ void RunFileReader::ReadDataInParts(const std::string& select, int rows, int col
     runParts([&](int p) {
         std::int64_t a = 0, b = 0;
         range(p, a, b);
-        SqliteDb db(m_path, SqliteDb::Mode::ReadOnly);
+        SqliteDb db(m_path, SqliteDb::Mode::ReadOnly, SqliteDb::Threads::OneAtATime);
         const auto asking = interrupt(&db);
         auto s = db.Prepare("SELECT COUNT(*)" + from + " WHERE row >= ? AND row <= ?");
         s.Bind(1, a);
@@ -236,7 +237,7 @@ void RunFileReader::ReadDataInParts(const std::string& select, int rows, int col
     runParts([&](int p) {
         std::int64_t a = 0, b = 0;
         range(p, a, b);
-        SqliteDb db(m_path, SqliteDb::Mode::ReadOnly);
+        SqliteDb db(m_path, SqliteDb::Mode::ReadOnly, SqliteDb::Threads::OneAtATime);
         const auto asking = interrupt(&db);
         auto s = db.Prepare(select + " WHERE row >= ? AND row <= ? ORDER BY row");
         s.Bind(1, a);

@@ -113,10 +113,10 @@ std::string SqliteStatement::GetText(int column) const
 
 SqliteDb::~SqliteDb() { Close(); }
 
-void SqliteDb::Open(const std::string& path, Mode mode)
+void SqliteDb::Open(const std::string& path, Mode mode, Threads threads)
 {
     Close();
-    int flags = SQLITE_OPEN_FULLMUTEX;
+    int flags = threads == Threads::OneAtATime ? SQLITE_OPEN_NOMUTEX : SQLITE_OPEN_FULLMUTEX;
     switch (mode) {
     case Mode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
     case Mode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;

@@ -65,14 +65,25 @@ public:
         Create
     };
 
+    // Who uses the connection. Shared: SQLite serialises every call on it,
+    // so that threads may use it at the same time. OneAtATime: no such lock
+    // (SQLite's multi-thread mode, cheaper per call, which a large table's
+    // reading makes millions of): for a connection that one thread at a
+    // time uses, such as a reader's own; sqlite3_interrupt from another
+    // thread stays allowed.
+    enum class Threads {
+        Shared,
+        OneAtATime
+    };
+
     SqliteDb() = default;
-    SqliteDb(const std::string& path, Mode mode) { Open(path, mode); }
+    SqliteDb(const std::string& path, Mode mode, Threads threads = Threads::Shared) { Open(path, mode, threads); }
     SqliteDb(const SqliteDb&) = delete;
     SqliteDb& operator=(const SqliteDb&) = delete;
     ~SqliteDb();
 
     // Raises when the file cannot be opened or is not a database.
-    void Open(const std::string& path, Mode mode);
+    void Open(const std::string& path, Mode mode, Threads threads = Threads::Shared);
     void Close();
     bool IsOpen() const { return m_db != nullptr; }
     const std::string& Path() const { return m_path; }

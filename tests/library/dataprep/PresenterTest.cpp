@@ -15,8 +15,8 @@
 #include "platform/core/runfile/SqliteDb.h"
 #include "platform/datalib/WorkFile.h"
 #include "support/PreparedRunFixture.h"
+#include "support/FileDigest.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -722,13 +722,7 @@ TEST(MissingMappingPresenter, DefaultAndPastedValuesAreAppliedAndCancelKeepsNone
     EXPECT_EQ(3.25, run.GetDataset(IRun::kTraining)->GetItem(0, 2));
 }
 
-QByteArray FileDigest(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
-}
+using testsupport::FileDigest;
 
 // OK writes the records that miss values and reads the data sets back
 // through the runner, on another thread. Stopped there at any point, it

@@ -37,10 +37,10 @@
 #include "shell/MainForm.h"
 #include "support/KeyClicks.h"
 #include "support/PreparedRunFixture.h"
+#include "support/FileDigest.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QCryptographicHash>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QLineEdit>
@@ -78,13 +78,7 @@ Cells Read(const std::shared_ptr<IDataSet>& set)
     return cells;
 }
 
-QByteArray Digest(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
-}
+using testsupport::FileDigest;
 
 void Type(QLineEdit* edit, const QString& text)
 {
@@ -249,11 +243,11 @@ TEST_F(DataPrepShellTest, NormalisingAndUndoingItRoundTripsAndSurvivesSaveAndReo
     ASSERT_FALSE(validation.empty());
 
     // Cancel changes nothing.
-    const QByteArray working = Digest(run->Path());
+    const QByteArray working = FileDigest(run->Path());
     Cancel();
     Use(cmd::kNormalize);
     EXPECT_FALSE(run->Changed());
-    EXPECT_EQ(Digest(run->Path()), working);
+    EXPECT_EQ(FileDigest(run->Path()), working);
 
     // Stop in the wait form half way: the data and the stored choice stay as
     // they were, and the user is told.
@@ -331,11 +325,11 @@ TEST_F(DataPrepShellTest, PartitionAndValidationSetDeletionSurviveSaveAndReopen)
     const int total = run->GetDataset(IRun::kTraining)->Rows() + run->GetDataset(IRun::kValidation)->Rows();
 
     // Cancel leaves the working file as it was.
-    const QByteArray working = Digest(run->Path());
+    const QByteArray working = FileDigest(run->Path());
     Cancel();
     Use(cmd::kPartitionDataSets);
     EXPECT_FALSE(run->Changed());
-    EXPECT_EQ(Digest(run->Path()), working);
+    EXPECT_EQ(FileDigest(run->Path()), working);
 
     // Odds/Evens: the odd records train.
     Answer([](QDialog& dialog) {

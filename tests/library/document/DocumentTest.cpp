@@ -31,6 +31,7 @@
 #include "shell/MainForm.h"
 #include "platform/controls/CommandBars.h"
 #include "platform/controls/StatusBar.h"
+#include "support/FileDigest.h"
 
 #include <QApplication>
 #include <sqlite3.h>
@@ -42,7 +43,6 @@
 #include <QDockWidget>
 #include <QImage>
 #include <QPixmap>
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -65,12 +65,7 @@ using namespace documenttest;
 
 namespace {
 
-QByteArray Digest(const QString& path)
-{
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1);
-}
+using testsupport::FileDigest;
 
 // Placeholders and parameter keys a filled report must not show.
 QStringList Leftovers(const QString& html)
@@ -148,7 +143,7 @@ TEST_F(DocumentTest, OpeningARunGivesItAWindowATreeEntryAndItsReport)
     Start();
     EXPECT_TRUE(Pane()->HelpLink().endsWith(QStringLiteral("location=main")));
     const QString path = Sample(QStringLiteral("Diabetes.gep"));
-    const QByteArray before = Digest(path);
+    const QByteArray before = FileDigest(path);
     OpenWithCommand(path);
     auto windows = RunWindows();
     ASSERT_EQ(windows.size(), 1u);
@@ -183,7 +178,7 @@ TEST_F(DocumentTest, OpeningARunGivesItAWindowATreeEntryAndItsReport)
     EXPECT_TRUE(Leftovers(html).isEmpty()) << Leftovers(html).join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(windows[0]->isVisible());
     EXPECT_EQ(foundation::RegistryLib::GetSettingValue(QStringLiteral("Folders"), QStringLiteral("LASTPATH")), path);
-    EXPECT_EQ(Digest(path), before) << "opening never writes the user's file";
+    EXPECT_EQ(FileDigest(path), before) << "opening never writes the user's file";
 
     // The same file again is refused by the shell and opens nothing.
     OpenWithCommand(path);
@@ -539,7 +534,7 @@ TEST_F(DocumentTest, ClosingAChangedRunFollowsTheAnswer)
         std::shared_ptr<IRun> run = RunOf(window);
         const QString original = run->OriginalPath();
         const QString working = run->Path();
-        const QByteArray before = Digest(original);
+        const QByteArray before = FileDigest(original);
         foundation::RunHelper::SetParam(keys::kComments, QStringLiteral("edited"), run.get());
         run->SetChanged(true);
         m_answers.assign(c.Answers.begin(), c.Answers.end());
@@ -550,7 +545,7 @@ TEST_F(DocumentTest, ClosingAChangedRunFollowsTheAnswer)
         EXPECT_EQ(Pane()->OpenRuns()->Contains(run->HashCode()), !c.Closed);
         EXPECT_EQ(QFile::exists(working), !c.Closed) << "closing deletes the run's own working copy";
         EXPECT_TRUE(QFile::exists(original));
-        EXPECT_EQ(Digest(original) != before, c.Saved);
+        EXPECT_EQ(FileDigest(original) != before, c.Saved);
         if (c.Saved) {
             auto reread = core::RunFiles::OpenRunFile(original);
             EXPECT_EQ(foundation::RunHelper::GetParam(keys::kComments, reread.get()).toString(),
@@ -920,7 +915,7 @@ TEST_F(DocumentTest, CloseAllClosesChangedRunsWithoutAskingAgain)
     shell::BaseChild* window = Open(QStringLiteral("Diabetes.gep"));
     ASSERT_NE(window, nullptr);
     std::shared_ptr<IRun> run = RunOf(window);
-    const QByteArray before = Digest(run->OriginalPath());
+    const QByteArray before = FileDigest(run->OriginalPath());
     run->SetChanged(true);
     m_prompts.clear();
     auto dirty = Send(hubevent::kDocumentIsDirty, QStringLiteral("Document_Is_Dirty"), QString(), run->HashCode());
@@ -928,7 +923,7 @@ TEST_F(DocumentTest, CloseAllClosesChangedRunsWithoutAskingAgain)
     auto closed = Send(cmd::kClose, QStringLiteral("CloseRunFromCloseAll"), QStringLiteral("HWND"), run->HashCode());
     EXPECT_EQ(closed->RetValue().toString(), QStringLiteral("DOCUMENT_CLOSED"));
     EXPECT_TRUE(m_prompts.empty());
-    EXPECT_EQ(Digest(run->OriginalPath()), before);
+    EXPECT_EQ(FileDigest(run->OriginalPath()), before);
 }
 
 } // namespace

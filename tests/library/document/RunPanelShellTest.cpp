@@ -33,9 +33,9 @@
 #include "platform/core/runfile/keys/Data.h"
 #include "interfaces/RunParameterType.h"
 #include "support/CancelWhileHeld.h"
+#include "support/FileDigest.h"
 
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -193,6 +193,7 @@ TEST_F(RunPanelShellTest, ChangeSeedEditsTheCurrentModelOnACopyAndTakesItBackOnO
     const double fitness = run->Models()->CurrentModel()->TrainingFitness();
     const QString seed = run->Models()->CurrentModel()->ChromosomeText();
     const QString clone = run->Path() + QStringLiteral(".clone");
+    QString copyFile;
 
     // Cancel: the run keeps its model.
     bool shown = false;
@@ -201,7 +202,10 @@ TEST_F(RunPanelShellTest, ChangeSeedEditsTheCurrentModelOnACopyAndTakesItBackOnO
     show = [&](QDialog& dialog) {
         auto& editor = dynamic_cast<runner::SeedEditorDialog&>(dialog);
         shown = true;
-        EXPECT_TRUE(QFile::exists(clone)) << "the editor works on a copy";
+        copyFile = editor.Presenter()->Run()->Path();
+        EXPECT_NE(copyFile, run->Path()) << "the editor works on the run itself";
+        EXPECT_TRUE(QFile::exists(copyFile)) << "the editor works on no file of its own";
+        EXPECT_FALSE(QFile::exists(clone)) << "the run was copied beside itself";
         EXPECT_EQ(editor.txtModel->toPlainText(), seed);
         editor.cmdAddGene->click();
         editor.CancelButton->click();
@@ -211,6 +215,7 @@ TEST_F(RunPanelShellTest, ChangeSeedEditsTheCurrentModelOnACopyAndTakesItBackOnO
     EXPECT_EQ(run->Models()->CurrentModel()->Genes(), genes);
     EXPECT_EQ(run->Models()->CurrentModel()->ChromosomeText(), seed);
     EXPECT_FALSE(QFile::exists(clone));
+    EXPECT_FALSE(copyFile.isEmpty() || QFile::exists(copyFile)) << "the copy's file was left";
 
     // OK after a neutral gene: the edited model takes the current model's
     // place with its statistics, and the run its gene count.
@@ -232,17 +237,7 @@ TEST_F(RunPanelShellTest, ChangeSeedEditsTheCurrentModelOnACopyAndTakesItBackOnO
     EXPECT_EQ(panel->LeftChart(runner::chartcode::kSubProgramSizes)->content().Series(0).PointCount(), genes + 1);
 }
 
-
-// The bytes of a file, hashed.
-QByteArray FileHash(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return hash.result();
-}
+using testsupport::FileDigest;
 
 // The run's models as the user sees them: the objects, their genes and
 // seeds, and which one is current.
@@ -299,20 +294,15 @@ TEST_F(RunPanelShellTest, ChangeSeedStoppedBeforeTheEditorShowsLeavesTheRunAndIt
                                               kParamDouble, run.get());
         else
             ASSERT_TRUE(dynamic_cast<IRunPersist*>(run.get())->Save(run->Path(), 6));
-        const QByteArray fileBefore = FileHash(run->Path());
+        const QByteArray fileBefore = FileDigest(run->Path());
         const ModelsFace before = FaceOf(*run);
         shown = false;
         m_prompts.clear();
-        {
-            testsupport::CancelWhileHeld cancel(foundation::WaitHelpers::ProgressProbe(), testsupport::WaitFormCancel,
-                                                point.From);
-            Send(cmd::kChangeSeedModel, QStringLiteral("ChangeSeed"));
-            EXPECT_TRUE(cancel.Held()) << "the step told no share off the window's thread";
-            EXPECT_TRUE(cancel.Clicked) << "no wait form with a Stop showed";
-            EXPECT_GT(cancel.Turns, 1) << "the window's thread took no turn";
-        }
+        testsupport::CancelWhileItRuns("the step", foundation::WaitHelpers::ProgressProbe(),
+                                       testsupport::WaitFormCancel, point.From,
+                                       [&] { Send(cmd::kChangeSeedModel, QStringLiteral("ChangeSeed")); });
         EXPECT_FALSE(shown) << "the editor showed after a Stop";
-        EXPECT_EQ(FileHash(run->Path()), fileBefore) << "the stopped command changed the working file";
+        EXPECT_EQ(FileDigest(run->Path()), fileBefore) << "the stopped command changed the working file";
         EXPECT_TRUE(FaceOf(*run) == before) << "the stopped command changed the models";
         EXPECT_FALSE(QFile::exists(clone)) << "a copy was left";
         EXPECT_TRUE(m_prompts.empty()) << m_prompts.front().Text.toStdString();
@@ -342,21 +332,31 @@ TEST_F(RunPanelShellTest, ChangeSeedStoppedAfterOKShowsTheEditorAgainAndItsNextO
     ASSERT_TRUE(dynamic_cast<IRunPersist*>(run.get())->Save(run->Path(), 6));
     run->SetChanged(false);
     const long genes = run->Models()->CurrentModel()->Genes();
-    const QByteArray fileBefore = FileHash(run->Path());
+    const QByteArray fileBefore = FileDigest(run->Path());
     const ModelsFace before = FaceOf(*run);
     auto& show = document::frmTree::ShowSeedEditor();
     const auto original = show;
     std::optional<testsupport::CancelWhileHeld> cancel;
+    // The shares told once the editor closed: the save's, not the test's
+    // that OK runs first.
+    std::function<void(double)> afterClose;
+    const QDialog* shownEditor = nullptr;
+    foundation::WaitHelpers::ProgressProbe() = [&](double share) {
+        if (shownEditor && shownEditor->isHidden() && afterClose)
+            afterClose(share);
+    };
     int shows = 0;
     QString typed;
     show = [&](QDialog& dialog) {
         auto& editor = dynamic_cast<runner::SeedEditorDialog&>(dialog);
         ++shows;
         if (shows == 1) {
+            editor.show();
+            shownEditor = &editor;
             editor.cmdAddGene->click();
             typed = editor.txtModel->toPlainText();
             // The save after OK is held as it starts and stopped.
-            cancel.emplace(foundation::WaitHelpers::ProgressProbe(), testsupport::WaitFormCancel);
+            cancel.emplace(afterClose, testsupport::WaitFormCancel);
             editor.OKButton->click();
             return;
         }
@@ -368,20 +368,22 @@ TEST_F(RunPanelShellTest, ChangeSeedStoppedAfterOKShowsTheEditorAgainAndItsNextO
             EXPECT_EQ(editor.txtModel->toPlainText(), typed) << "the editor lost what the user left in it";
             EXPECT_EQ(editor.lblGenes->text(), QString::number(genes + 1));
             EXPECT_FALSE(editor.OKPressed);
-            EXPECT_EQ(FileHash(run->Path()), fileBefore) << "the stopped save changed the working file";
+            EXPECT_EQ(FileDigest(run->Path()), fileBefore) << "the stopped save changed the working file";
             EXPECT_TRUE(FaceOf(*run) == before) << "the stopped save changed the models";
             EXPECT_FALSE(run->Changed());
+            editor.show();
             editor.OKButton->click();
         }
     };
     Send(cmd::kChangeSeedModel, QStringLiteral("ChangeSeed"));
     show = original;
+    foundation::WaitHelpers::ProgressProbe() = nullptr;
     EXPECT_EQ(shows, 2);
     EXPECT_EQ(run->Models()->CurrentModel()->Genes(), genes + 1);
     EXPECT_EQ(foundation::RunHelper::GetParam(QLatin1String(runfile::keys::kGenes), run.get(), 0).toLongLong(),
               genes + 1);
     EXPECT_TRUE(run->Changed());
-    EXPECT_NE(FileHash(run->Path()), fileBefore);
+    EXPECT_NE(FileDigest(run->Path()), fileBefore);
     EXPECT_FALSE(QFile::exists(run->Path() + QStringLiteral(".clone")));
 }
 
@@ -400,21 +402,16 @@ TEST_F(RunPanelShellTest, AddNeutralGeneStoppedLeavesTheModelsAndTheFileAsTheyWe
     ASSERT_GT(run->Models()->Count(), 1);
     ASSERT_TRUE(dynamic_cast<IRunPersist*>(run.get())->Save(run->Path(), 6));
     run->SetChanged(false);
-    const QByteArray fileBefore = FileHash(run->Path());
+    const QByteArray fileBefore = FileDigest(run->Path());
     const ModelsFace before = FaceOf(*run);
     std::vector<long> genes;
     for (const auto& model : before.Objects)
         genes.push_back(model->Genes());
     m_prompts.clear();
-    {
-        testsupport::CancelWhileHeld cancel(foundation::WaitHelpers::ProgressProbe(), testsupport::WaitFormCancel);
-        Execute(cmd::kAddNeutralGene);
-        EXPECT_TRUE(cancel.Held()) << "the save told no share off the window's thread";
-        EXPECT_TRUE(cancel.Clicked) << "no wait form with a Stop showed";
-        EXPECT_GT(cancel.Turns, 1);
-    }
+    testsupport::CancelWhileItRuns("the save", foundation::WaitHelpers::ProgressProbe(), testsupport::WaitFormCancel,
+                                   0.0, [&] { Execute(cmd::kAddNeutralGene); });
     EXPECT_TRUE(Prompted(QStringLiteral("stopped"))) << "the Stop was not told";
-    EXPECT_EQ(FileHash(run->Path()), fileBefore) << "the stopped save changed the working file";
+    EXPECT_EQ(FileDigest(run->Path()), fileBefore) << "the stopped save changed the working file";
     EXPECT_TRUE(FaceOf(*run) == before) << "the stopped command changed the models";
     EXPECT_FALSE(run->Changed());
 
@@ -425,7 +422,7 @@ TEST_F(RunPanelShellTest, AddNeutralGeneStoppedLeavesTheModelsAndTheFileAsTheyWe
     for (std::size_t i = 0; i < models.size(); ++i)
         EXPECT_EQ(models[i]->Genes(), genes[i] + 1) << i;
     EXPECT_EQ(FaceOf(*run).Genes, before.Genes + 1);
-    EXPECT_NE(FileHash(run->Path()), fileBefore);
+    EXPECT_NE(FileDigest(run->Path()), fileBefore);
 }
 
 // The hits of a model within 50 of the target, as the custom fitness below

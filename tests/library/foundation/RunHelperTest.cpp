@@ -2,6 +2,8 @@
 #include "library/foundation/RunHelper.h"
 #include "interfaces/MrvnError.h"
 #include "platform/core/CoreDataSet.h"
+#include "platform/core/SqliteConnection.h"
+#include "platform/core/runfile/SqliteDb.h"
 #include "platform/core/runfile/keys/Data.h"
 #include "platform/core/runfile/keys/Fitness.h"
 #include "platform/core/runfile/keys/General.h"
@@ -9,6 +11,9 @@
 #include "support/MadeUpKey.h"
 
 #include "ScopedUserLocale.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -511,6 +516,59 @@ TEST_F(RunHelperRuns, AddNeutralGeneToRunRefreshesEveryModelAndSaves)
     EXPECT_EQ(Param(keys::kUsedVariables), 2);
     ASSERT_EQ(m_run.Saves.size(), 1u);
     EXPECT_EQ(m_run.Saves[0], std::make_pair(QString("/tmp/iris.gep"), 8L));
+}
+
+// The stored analysis goes from the working file after the neutral gene's
+// save, and the run is not read again: it holds nothing of the analysis.
+// The quantile tables are emptied where they hold rows; a file without any
+// is not written.
+TEST_F(RunHelperRuns, AddNeutralGeneToRunEmptiesTheStoredAnalysisWithoutReadingTheRunAgain)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    struct Case {
+        const char* Name;
+        int Rows; // the quantile rows the working file holds
+    };
+    for (const Case c : {Case{"with a stored analysis", 3}, Case{"with empty quantile tables", 0}}) {
+        SCOPED_TRACE(c.Name);
+        const QString path = folder.filePath(QString::fromLatin1(c.Name) + QStringLiteral(".gep"));
+        {
+            runfile::SqliteDb db(path.toStdString(), runfile::SqliteDb::Mode::Create);
+            db.Exec("CREATE TABLE ModelDecileTable (ModelId INTEGER, Decile INTEGER)");
+            db.Exec("CREATE TABLE ModelDecileValues (ModelId INTEGER, Value REAL)");
+            for (int r = 0; r < c.Rows; ++r) {
+                db.Prepare("INSERT INTO ModelDecileTable VALUES (1, ?)").Bind(1, r).Run();
+                db.Exec("INSERT INTO ModelDecileValues VALUES (1, 0.5)");
+            }
+        }
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        FakeRun run;
+        run.Params.Put(keys::kGenes, 3, kParamLong);
+        run.Params.Put(keys::kHead, 7, kParamLong);
+        run.WorkingPath = path;
+        run.AddModel(3, 7);
+
+        RunHelper::AddNeutralGeneToRun(&run, nullptr);
+
+        EXPECT_EQ(run.Reloads, 0) << "the run was read again";
+        ASSERT_EQ(run.Saves.size(), 1u);
+        core::SqliteConnection db;
+        ASSERT_TRUE(db.Open(path));
+        for (const char* table : {"ModelDecileTable", "ModelDecileValues"}) {
+            auto rows = db.ExecuteQuery(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table));
+            ASSERT_TRUE(rows && rows->ReadNext());
+            EXPECT_EQ(rows->GetLong(0), 0) << table << " kept the analysis";
+        }
+        db.Close();
+        if (c.Rows == 0) {
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), before) << "a file without an analysis was written";
+        }
+    }
 }
 
 TEST_F(RunHelperRuns, AFailedSaveAfterANeutralGeneIsReported)

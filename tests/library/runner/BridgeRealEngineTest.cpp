@@ -7,11 +7,13 @@
 #include "interfaces/IModelHistory.h"
 #include "library/foundation/InterfaceHelpers.h"
 #include "library/foundation/RunHelper.h"
+#include "library/foundation/WaitHelpers.h"
 #include "library/runner/DLLcomm.h"
 #include "library/runner/EvolveFFTSeries.h"
 #include "library/runner/JSGrid.h"
 #include "library/runner/ModelTestingHelper.h"
 #include "library/runner/StatsCalculations.h"
+#include "interfaces/MrvnError.h"
 #include "library/runner/frmChangeSeed.h"
 #include "platform/core/Run.h"
 #include "platform/core/RunFiles.h"
@@ -19,10 +21,13 @@
 #include "platform/core/runfile/keys/General.h"
 #include "platform/core/runfile/keys/Operators.h"
 #include "platform/engine/EngineEntry.h"
+#include "tests/support/CancelWhileHeld.h"
 #include "tests/support/MissingSamples.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCryptographicHash>
+#include <QFile>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +41,46 @@
 #include <random>
 
 using namespace bridgetest;
+
+namespace {
+
+// The bytes of a file, hashed.
+QByteArray FileHash(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return hash.result();
+}
+
+// The run's models as they stand: each one's genes and seed, the current
+// one's outputs, and the run's gene count.
+struct ModelsState {
+    std::vector<long> Genes;
+    std::vector<QString> Seeds;
+    std::vector<double> CurrentOutputs;
+    long Current = 0;
+    long GenesSetting = 0;
+    bool operator==(const ModelsState&) const = default;
+};
+
+ModelsState StateOf(IRun& run)
+{
+    ModelsState state;
+    for (const auto& m : run.Models()->Items()) {
+        state.Genes.push_back(m->Genes());
+        state.Seeds.push_back(m->ChromosomeText());
+    }
+    state.CurrentOutputs = run.Models()->CurrentModel()->ResultValues();
+    state.Current = run.Models()->CurrentIndex();
+    state.GenesSetting =
+        foundation::RunHelper::GetParam(QLatin1String(runfile::keys::kGenes), &run, 0).toLongLong();
+    return state;
+}
+
+} // namespace
 using runner::DLLcomm;
 namespace fs = std::filesystem;
 namespace keys = runfile::keys;
@@ -309,5 +354,144 @@ TEST_F(EvolvedSample, PlainSeedEditorTestsTheSeedAndFollowsTheTextBox)
 
     editor.CancelButton->click();
     EXPECT_FALSE(editor.OKPressed);
+    EXPECT_TRUE(prompts.Shown.isEmpty());
+}
+
+// Add Neutral Gene after its trial, without widgets: a save that says no or
+// fails puts the models, the gene count and the current model's outputs
+// back as they were; a failing trial changes nothing; a save that writes
+// keeps the gene on every model.
+TEST_F(EvolvedSample, SeedEditorNeutralGeneIsPutBackWhenItsSaveIsStoppedOrFails)
+{
+    Open("Diabetes.gep", runner::enginekind::kPlain);
+    run->Models()->CurrentModel()->SetModelValues({0.25, 0.5, 0.75});
+    runner::SeedEditorPresenter presenter(run.get(), false);
+    const QString seed = model->ChromosomeText();
+    const ModelsState before = StateOf(*run);
+    const auto trial = presenter.TrySeed(seed, {});
+    ASSERT_TRUE(trial.Ok) << trial.Error.toStdString();
+    EXPECT_TRUE(StateOf(*run) == before) << "the trial changed the run";
+
+    struct Case {
+        const char* Name;
+        std::function<bool(IRun&)> Save;
+        bool Throws;
+    };
+    const Case cases[] = {
+        {"the save stopped", [](IRun&) { return false; }, false},
+        {"the save failed", [](IRun&) -> bool { throw MrvnError(1004, "test", "disk full"); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        long genesAtSave = 0;
+        const auto save = [&](IRun& r) {
+            genesAtSave = r.Models()->CurrentModel()->Genes();
+            return c.Save(r);
+        };
+        if (c.Throws) {
+            EXPECT_THROW(presenter.AddNeutralGene(trial, save), MrvnError);
+        } else {
+            const auto outcome = presenter.AddNeutralGene(trial, save);
+            EXPECT_FALSE(outcome.Ok);
+            EXPECT_TRUE(outcome.Stopped);
+        }
+        EXPECT_EQ(genesAtSave, before.Genes[std::size_t(before.Current - 1)] + 1) << "the save saw no new gene";
+        EXPECT_TRUE(StateOf(*run) == before) << "the run was not put back";
+    }
+
+    runner::SeedEditorPresenter::Trial failing = presenter.TrySeed(QStringLiteral("no seed"), {});
+    ASSERT_FALSE(failing.Ok);
+    bool saved = false;
+    const auto refused = presenter.AddNeutralGene(failing, [&](IRun&) { return saved = true; });
+    EXPECT_FALSE(refused.Ok);
+    EXPECT_FALSE(refused.Stopped);
+    EXPECT_EQ(refused.Message, "Create a viable seed before adding a neutral gene.");
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(StateOf(*run) == before);
+
+    const auto added = presenter.AddNeutralGene(trial, [](IRun&) { return true; });
+    EXPECT_TRUE(added.Ok);
+    const ModelsState after = StateOf(*run);
+    ASSERT_EQ(after.Genes.size(), before.Genes.size());
+    for (std::size_t i = 0; i < after.Genes.size(); ++i)
+        EXPECT_EQ(after.Genes[i], before.Genes[i] + 1) << "model " << i + 1;
+    EXPECT_EQ(after.GenesSetting, before.Genes[std::size_t(before.Current - 1)] + 1);
+}
+
+// Test, OK and Add Neutral Gene test the seed on a worker behind a wait
+// form. Stopped at each point of their work, the editor is as the user left
+// it (its text, its message line, its labels, open and answering), the
+// run's models and its working file as they were; then each runs to its end.
+TEST_F(EvolvedSample, SeedEditorCommandsStoppedLeaveTheEditorAndTheFileAsTheyWere)
+{
+    Open("Diabetes.gep", runner::enginekind::kPlain);
+    PromptRecorder prompts;
+    runner::frmChangeSeed editor;
+    editor.Init(run.get());
+    editor.show();
+    // The message line holds a refusal, which a test that ran would replace.
+    const QString seed = model->ChromosomeText();
+    editor.txtModel->setPlainText(QStringLiteral("no seed"));
+    editor.cmdTest->click();
+    const QString message = editor.lblError->text();
+    ASSERT_FALSE(message.isEmpty());
+    ASSERT_FALSE(message.startsWith("Seed is correct"));
+    editor.txtModel->setPlainText(seed);
+    ASSERT_TRUE(run->Save(run->Path(), foundation::InterfaceHelpers::SaveAfterEngine));
+    const QByteArray file = FileHash(run->Path());
+    const ModelsState before = StateOf(*run);
+    const QString genesLabel = editor.lblGenes->text();
+
+    struct Point {
+        const char* Name;
+        QPushButton* Button;
+        double From; // the first share of the wait form's bar held at
+    };
+    const Point points[] = {
+        {"Test, as it starts", editor.cmdTest, 0.0},
+        {"Test, at the engine's first question", editor.cmdTest, 0.1},
+        {"Test, after the engine", editor.cmdTest, 0.9},
+        {"OK, as it starts", editor.OKButton, 0.0},
+        {"OK, at the engine's first question", editor.OKButton, 0.1},
+        {"OK, after the engine", editor.OKButton, 0.9},
+        {"Add Neutral Gene, as it starts", editor.cmdAddGene, 0.0},
+        {"Add Neutral Gene, at the engine's first question", editor.cmdAddGene, 0.1},
+        {"Add Neutral Gene, after the engine", editor.cmdAddGene, 0.5},
+        {"Add Neutral Gene, as the save starts", editor.cmdAddGene, 0.65},
+    };
+    for (const Point& point : points) {
+        SCOPED_TRACE(point.Name);
+        {
+            testsupport::CancelWhileHeld cancel(foundation::WaitHelpers::ProgressProbe(), testsupport::WaitFormCancel,
+                                                point.From);
+            point.Button->click();
+            EXPECT_TRUE(cancel.Held()) << "the command told no share off the window's thread";
+            EXPECT_TRUE(cancel.Clicked) << "no wait form with a Stop showed";
+            EXPECT_GT(cancel.Turns, 1) << "the window's thread took no turn";
+        }
+        EXPECT_EQ(editor.txtModel->toPlainText(), seed) << "the text changed";
+        EXPECT_EQ(editor.lblError->text(), message) << "the message line changed";
+        EXPECT_EQ(editor.lblGenes->text(), genesLabel);
+        EXPECT_FALSE(editor.OKPressed);
+        EXPECT_TRUE(editor.isVisible()) << "the editor closed";
+        EXPECT_TRUE(editor.cmdTest->isEnabled() && editor.OKButton->isEnabled() && editor.txtModel->isEnabled())
+            << "the editor was left disabled";
+        EXPECT_TRUE(StateOf(*run) == before) << "the run's models changed";
+        EXPECT_EQ(FileHash(run->Path()), file) << "the working file changed";
+        EXPECT_TRUE(prompts.Shown.isEmpty()) << prompts.Shown.first().toStdString();
+    }
+
+    // Each to its end.
+    editor.cmdTest->click();
+    EXPECT_TRUE(editor.lblError->text().startsWith("Seed is correct. Fitness: "))
+        << editor.lblError->text().toStdString();
+    editor.cmdAddGene->click();
+    const long current = before.Current;
+    EXPECT_EQ(run->Models()->CurrentModel()->Genes(), before.Genes[std::size_t(current - 1)] + 1);
+    EXPECT_EQ(editor.lblGenes->text(), QString::number(before.Genes[std::size_t(current - 1)] + 1));
+    EXPECT_NE(FileHash(run->Path()), file) << "the neutral gene was not saved";
+    editor.OKButton->click();
+    EXPECT_TRUE(editor.OKPressed);
+    EXPECT_TRUE(editor.isHidden());
     EXPECT_TRUE(prompts.Shown.isEmpty());
 }

@@ -17,6 +17,10 @@ public:
     {
         core::Model::SetSeedEvaluator(std::move(evaluator));
     }
+    explicit SeedEvaluatorScope(core::Model::StoppableSeedEvaluator evaluator)
+    {
+        core::Model::SetStoppableSeedEvaluator(std::move(evaluator));
+    }
     ~SeedEvaluatorScope() { core::Model::SetSeedEvaluator({}); }
 };
 
@@ -92,6 +96,73 @@ TEST(ModelSeed, ApplyChromosomeFailuresLeaveTheModel)
     EXPECT_EQ(model.Chromosome(), before);
     EXPECT_EQ(fitness, -1);
     EXPECT_EQ(size, -1);
+}
+
+// The test in two halves: the trial scores a copy and leaves the model as it
+// was, whatever the engine or the stop question answer; only TakeSeed makes
+// the tried program the model's. The engine is handed the question, and a
+// "no" after the engine's last question still ends the trial.
+TEST(ModelSeed, ATrialLeavesTheModelUntilItIsTakenAndAStopEndsIt)
+{
+    core::Model model = TwoInputModel();
+    model.SetModelValues({1.5, 2.5});
+    model.SetTrainingFitness(3);
+    const auto before = model.Chromosome();
+    std::vector<int> changed = before;
+    std::swap(changed[1], changed[2]);
+    core::Model other = TwoInputModel();
+    QString error;
+    ASSERT_TRUE(other.SetChromosome(model.Genes(), model.HeadSize(), changed, error));
+    const QString text = other.ChromosomeText();
+
+    struct Case {
+        const char* Name;
+        int StopAtQuestion; // the question of the stop answered "no"; 0: none
+        bool EngineAsks;    // the engine asks the question as it works
+        bool Passes;
+    };
+    const Case cases[] = {
+        {"not stopped", 0, true, true},
+        {"stopped while the engine works", 1, true, false},
+        {"stopped after the engine's last question", 2, true, false},
+        {"stopped; the engine never asks", 1, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        int questions = 0;
+        const std::function<bool()> goOn = [&] { return c.StopAtQuestion == 0 || ++questions < c.StopAtQuestion; };
+        bool handed = false;
+        SeedEvaluatorScope scope([&](const QString&, const IModel& m, const std::function<bool()>& asked,
+                                     double& fitness, QString& e) {
+            handed = static_cast<bool>(asked);
+            EXPECT_EQ(m.Chromosome(), changed) << "the engine scored another program";
+            if (c.EngineAsks && asked && !asked()) {
+                e = QStringLiteral("stopped");
+                return false;
+            }
+            fitness = 640.0;
+            return true;
+        });
+        QString why;
+        std::unique_ptr<core::Model> trial = model.TrySeed(text, false, goOn, why);
+        EXPECT_TRUE(handed) << "the engine was not handed the question";
+        EXPECT_EQ(model.Chromosome(), before) << "the trial changed the model";
+        EXPECT_EQ(model.TrainingFitness(), 3);
+        EXPECT_EQ(model.ResultValues(), (std::vector<double>{1.5, 2.5}));
+        EXPECT_EQ(trial != nullptr, c.Passes) << why.toStdString();
+        if (!trial) {
+            EXPECT_FALSE(why.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(trial->Chromosome(), changed);
+        EXPECT_EQ(trial->TrainingFitness(), 640.0);
+        EXPECT_FALSE(trial->HasModelValues());
+        core::Model taken = model;
+        taken.TakeSeed(std::move(*trial));
+        EXPECT_EQ(taken.Chromosome(), changed);
+        EXPECT_EQ(taken.TrainingFitness(), 640.0);
+        EXPECT_EQ(taken.ProgramSize(), other.ProgramSize());
+    }
 }
 
 TEST(ModelSeed, ApplyChromosomeRandKeepsTheConstants)

@@ -10,9 +10,10 @@
 #include "platform/core/runfile/keys/General.h"
 #include "platform/core/runfile/SqliteDb.h"
 #include "platform/core/runfile/SqliteInterrupt.h"
+#include "support/AskEvery.h"
+#include "support/FileDigest.h"
 #include "support/PreparedRunFixture.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -294,13 +295,7 @@ TEST(RunDataEdit, StoredStatisticsAreReadBackAndComputedWhenAbsent)
 
 // ------------------------------------------------ the ends of a data edit
 
-QByteArray FileDigest(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
-}
+using testsupport::FileDigest;
 
 // What the file holds as another connection reads it: x of the training set.
 std::vector<double> TrainingXInFile(const QString& path)
@@ -435,17 +430,7 @@ TEST(RunDataEdit, AFailedMappingOffTheThreadLeavesTheFileAsItWas)
     EXPECT_EQ(0.0, run.MissingValues(0).at(0).Value);
 }
 
-// SQLite asks every `steps` steps of its program while the object lives.
-class AskEvery {
-public:
-    explicit AskEvery(int steps) : m_was(runfile::StatementInterrupt::Every().exchange(steps)) {}
-    ~AskEvery() { runfile::StatementInterrupt::Every() = m_was; }
-    AskEvery(const AskEvery&) = delete;
-    AskEvery& operator=(const AskEvery&) = delete;
-
-private:
-    int m_was;
-};
+using testsupport::AskEvery;
 
 // Stopped anywhere before its commit (at the k-th of the N questions a
 // whole mapping asks, SQLite asking every few steps of its statements, so

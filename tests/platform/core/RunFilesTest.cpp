@@ -727,3 +727,38 @@ TEST_F(RunFilesTest, ASaveOntoAFullDiskSaysSoAndLeavesTheFileAsItWas)
     RunFiles::SaveRunAs(*run, target);
     EXPECT_EQ(RunFiles::OpenRunFile(target, m_options)->Parameters()->GetParamLong(keys::kGenes), 9);
 }
+
+// A run's working file that the run keeps open is copied under its shared
+// lock: a commit tried while the copy is taken is refused, the copy holds
+// the file as its last commit left it, and the file is free again after.
+TEST_F(RunFilesTest, AFileHeldOpenIsCopiedUnderItsSharedLock)
+{
+    const QString large = QString::fromStdString(m_dir.File("held.gep"));
+    WriteLargeRunFile(large, 60000);
+    runfile::SqliteDb writer(large.toStdString(), runfile::SqliteDb::Mode::ReadWrite);
+    writer.Exec("PRAGMA busy_timeout = 0");
+    writer.Exec("CREATE TABLE Extra (x)");
+    RunFiles::OpenOptions options = m_options;
+    options.HeldOpen = true;
+    bool tried = false, refused = false;
+    options.Progress = [&](double share) {
+        // The first share past the start comes while the copy is taken.
+        if (tried || share <= 0.0)
+            return;
+        tried = true;
+        try {
+            writer.Exec("INSERT INTO Extra VALUES (1)");
+        } catch (const MrvnError&) {
+            refused = true;
+        }
+    };
+    auto run = RunFiles::OpenRunFile(large, options);
+    ASSERT_TRUE(tried) << "the opening told no share while it copied";
+    EXPECT_TRUE(refused) << "a commit changed the file while it was copied";
+    EXPECT_NO_THROW(writer.Exec("INSERT INTO Extra VALUES (2)")) << "the file stayed locked after the copy";
+    runfile::SqliteDb copy(run->Path().toStdString(), runfile::SqliteDb::Mode::ReadOnly);
+    auto rows = copy.Prepare("SELECT count(*) FROM Extra");
+    ASSERT_TRUE(rows.Step());
+    EXPECT_EQ(rows.GetInt64(0), 0);
+    EXPECT_EQ(run->OriginalPath(), large);
+}

@@ -1,5 +1,6 @@
 #include "RunFixture.h"
 #include "support/TempDir.h"
+#include "support/FileDigest.h"
 #include "platform/core/runfile/keys/Data.h"
 #include "platform/core/runfile/keys/General.h"
 #include "platform/core/runfile/keys/Operators.h"
@@ -21,7 +22,6 @@
 #include "platform/core/runfile/RunFileReader.h"
 #include "platform/core/runfile/SqliteInterrupt.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -378,17 +378,7 @@ std::int64_t FirstOutputRow(const std::string& path, long modelId)
 }
 } // namespace
 
-namespace {
-QByteArray FileDigest(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return hash.result();
-}
-} // namespace
+using testsupport::FileDigest;
 
 // A save in parts asks whether to go on as it writes; a "no" at any of its
 // questions leaves the file as it was to the byte, the new model without an

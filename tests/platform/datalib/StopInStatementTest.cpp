@@ -7,6 +7,7 @@
 #include "platform/datalib/Partition.h"
 #include "platform/datalib/Records.h"
 #include "platform/datalib/WorkFile.h"
+#include "support/AskEvery.h"
 #include "support/ScratchFolder.h"
 
 #include <atomic>
@@ -27,17 +28,7 @@ using datalibtest::DataFile;
 using datalibtest::OpenedContent;
 using namespace datalib;
 
-// SQLite asks every `steps` steps of its program while the object lives.
-class AskEvery {
-public:
-    explicit AskEvery(int steps) : m_was(runfile::StatementInterrupt::Every().exchange(steps)) {}
-    ~AskEvery() { runfile::StatementInterrupt::Every() = m_was; }
-    AskEvery(const AskEvery&) = delete;
-    AskEvery& operator=(const AskEvery&) = delete;
-
-private:
-    int m_was;
-};
+using testsupport::AskEvery;
 
 // Records: x = id, a second input, and a response of three classes.
 std::vector<std::vector<double>> Records(int from, int to)

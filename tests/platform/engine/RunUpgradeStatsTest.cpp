@@ -77,12 +77,22 @@ private:
     fs::path m_folder;
 };
 
-TEST(RunUpgradeStats, OutputStatisticsGoIntoModelsExt5)
-{
+// Each case on its own copy of the run, its model's ModelsExt5 row taken
+// out.
+class RunUpgradeStats : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (run.Path.empty() || run.Model.Id == 0)
+            MRVN_SAMPLES_NOT_BUILT();
+        run.ClearExt5();
+    }
+
     RunWithModel run;
-    if (run.Path.empty() || run.Model.Id == 0)
-        MRVN_SAMPLES_NOT_BUILT();
-    run.ClearExt5();
+};
+
+TEST_F(RunUpgradeStats, OutputStatisticsGoIntoModelsExt5)
+{
     ASSERT_EQ(CalculateSomeStatsForRunUpgrade(run.Path), 0);
     EXPECT_EQ(run.Rows("ModelsExt5"), 1) << "a missing row is added";
     ASSERT_EQ(CalculateSomeStatsForRunUpgrade(run.Path), 0);
@@ -111,12 +121,8 @@ TEST(RunUpgradeStats, OutputStatisticsGoIntoModelsExt5)
     EXPECT_LT(m->TargetNoOfMaxVals, 455);
 }
 
-TEST(RunUpgradeStats, LogisticRegressionStatsOfAllModelsAndOfOne)
+TEST_F(RunUpgradeStats, LogisticRegressionStatsOfAllModelsAndOfOne)
 {
-    RunWithModel run;
-    if (run.Path.empty() || run.Model.Id == 0)
-        MRVN_SAMPLES_NOT_BUILT();
-    run.ClearExt5();
     const Problem p = LoadProblem(run.Path);
     const LogisticFit fit = FitLogistic(p.Training.Target, run.Model.Results, 1);
     ASSERT_TRUE(fit.Ok);
@@ -137,12 +143,8 @@ TEST(RunUpgradeStats, LogisticRegressionStatsOfAllModelsAndOfOne)
 
 // A no to the question, wherever it comes (while the records are read, a
 // model evaluated or fitted, or at the very last question), writes nothing.
-TEST(RunUpgradeStats, AStoppedLogisticRegressionStatsWritesNothing)
+TEST_F(RunUpgradeStats, AStoppedLogisticRegressionStatsWritesNothing)
 {
-    RunWithModel run;
-    if (run.Path.empty() || run.Model.Id == 0)
-        MRVN_SAMPLES_NOT_BUILT();
-    run.ClearExt5();
     int total = 0;
     ASSERT_EQ(CalculateAllLogisticRegressionStats(run.Path, [&] { return ++total > 0; }), 0);
     ASSERT_EQ(run.Rows("ModelsExt5"), 1);
@@ -174,12 +176,8 @@ TEST(RunUpgradeStats, AStoppedLogisticRegressionStatsWritesNothing)
 // transaction holds and leave what they write in it: rolled back, the file
 // is as it was; committed, it holds what the file-path form writes once the
 // same change is in the file.
-TEST(RunUpgradeStats, ThroughTheCallersConnectionTheyFollowItsTransaction)
+TEST_F(RunUpgradeStats, ThroughTheCallersConnectionTheyFollowItsTransaction)
 {
-    RunWithModel run;
-    if (run.Path.empty() || run.Model.Id == 0)
-        MRVN_SAMPLES_NOT_BUILT();
-    run.ClearExt5();
     const Problem p = LoadProblem(run.Path);
     const auto& target = p.Training.Target;
     const long ones = static_cast<long>(std::count(target.begin(), target.end(), 1.0));
@@ -243,12 +241,8 @@ TEST(RunUpgradeStats, ThroughTheCallersConnectionTheyFollowItsTransaction)
 }
 
 // A no from the caller's question stops them with nothing written.
-TEST(RunUpgradeStats, ThroughTheCallersConnectionAStopWritesNothing)
+TEST_F(RunUpgradeStats, ThroughTheCallersConnectionAStopWritesNothing)
 {
-    RunWithModel run;
-    if (run.Path.empty() || run.Model.Id == 0)
-        MRVN_SAMPLES_NOT_BUILT();
-    run.ClearExt5();
     runfile::SqliteDb db(run.Path, runfile::SqliteDb::Mode::ReadWrite);
     for (int stopAt : {1, 2, 3}) {
         SCOPED_TRACE(stopAt);

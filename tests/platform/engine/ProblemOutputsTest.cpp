@@ -1,0 +1,203 @@
+// The outputs of a model on a problem in memory without a test's statistics,
+// against the records a test hands out; the engine's data set of a table in
+// memory against the one read from the file; a stored model's structure.
+#include "platform/engine/EngineEntry.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/core/runfile/ResultFile.h"
+#include "platform/core/runfile/RunFileReader.h"
+#include "platform/core/runfile/RunFileWriter.h"
+#include "platform/core/runfile/SqliteDb.h"
+#include "platform/engine/RunFileProblem.h"
+#include "platform/engine/SettingsCheck.h"
+#include "tests/support/MissingSamples.h"
+
+namespace {
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+// A copy of the logistic-regression sample and the models of a short
+// evolution on it (every new best), the last one stored in the file.
+class EvolvedRun {
+public:
+    EvolvedRun()
+    {
+        m_folder = fs::temp_directory_path() / ("mrvn-outputs-" + std::to_string(std::random_device{}()));
+        const fs::path sample = fs::path(MRVN_BIN_DIR) / "samples" / "BreastCancerLogistic.gep";
+        if (!fs::exists(sample))
+            return;
+        fs::create_directories(m_folder);
+        Path = (m_folder / "run.gep").string();
+        fs::copy_file(sample, Path);
+        {
+            runfile::SqliteDb db(Path, runfile::SqliteDb::Mode::ReadWrite);
+            runfile::writer::WriteParameter(db, {"set_gen", "Seed", runfile::ParamValue::FromLong(9)});
+        }
+        long count = 0;
+        const std::string result = (m_folder / "result.txt").string();
+        if (EvolveMainFF({}, 40, 0, 50, 0, -1, 0, Path, Path, result, {}, {}, count) != 0)
+            return;
+        Models = runfile::ReadResultFile(result);
+        runfile::SqliteDb db(Path, runfile::SqliteDb::Mode::ReadWrite);
+        Models.back().Id = runfile::writer::AppendModel(db, Models.back());
+    }
+    ~EvolvedRun()
+    {
+        std::error_code ec;
+        fs::remove_all(m_folder, ec);
+    }
+    std::string Path;
+    std::vector<runfile::StoredModel> Models;
+
+private:
+    fs::path m_folder;
+};
+
+ModelStructure StructureOf(const runfile::StoredModel& m)
+{
+    ModelStructure s;
+    s.Genes = int(m.Genes);
+    s.Head = int(m.Head);
+    s.LinkingFunction = int(m.LinkingFunction);
+    s.ConstantsPerGene = int(m.ConstantsPerGene);
+    return s;
+}
+
+TEST(ProblemOutputs, AreTheValuesATestHandsOutRecordByRecord)
+{
+    EvolvedRun run;
+    if (run.Path.empty())
+        MRVN_SAMPLES_NOT_BUILT();
+    ASSERT_GE(run.Models.size(), 2u);
+    const Problem problem = LoadProblem(run.Path);
+    ASSERT_GT(problem.Testing.Rows, 0u);
+    std::vector<double> outputs;
+    for (std::size_t i = 0; i < run.Models.size(); ++i) {
+        const runfile::StoredModel& m = run.Models[i];
+        for (const long dataSet : {1L, 2L}) {
+            SCOPED_TRACE(testing::Message() << "model " << i << ", set " << dataSet);
+            std::vector<double> handed;
+            std::vector<long> errors;
+            std::vector<double> statistics(45, 0.0);
+            const TestRecordCallback onRecord = [&](long record, double&, double& value, long isError, long&) {
+                handed.push_back(value);
+                if (isError != 0)
+                    errors.push_back(record);
+            };
+            ASSERT_EQ(TestProblem(problem, onRecord, dataSet, 0, StructureOf(m), statistics, m.Chromosome, m.Constants),
+                      result::kOk);
+            // The array is used again from model to model.
+            ASSERT_EQ(ProblemOutputs(problem, dataSet, StructureOf(m), m.Chromosome, m.Constants, outputs),
+                      result::kOk);
+            const Dataset& set = dataSet == 1 ? problem.Training : problem.Testing;
+            ASSERT_EQ(outputs.size(), set.Rows);
+            ASSERT_EQ(handed.size(), set.Rows);
+            std::vector<long> undefined;
+            for (std::size_t r = 0; r < set.Rows; ++r) {
+                if (std::isnan(outputs[r])) {
+                    undefined.push_back(long(r));
+                    EXPECT_EQ(handed[r], 0.0);
+                } else {
+                    ASSERT_EQ(outputs[r], handed[r]) << r;
+                }
+            }
+            EXPECT_EQ(undefined, errors);
+        }
+    }
+}
+
+TEST(ProblemOutputs, RefusesWhatATestRefusesAndStops)
+{
+    EvolvedRun run;
+    if (run.Path.empty())
+        MRVN_SAMPLES_NOT_BUILT();
+    const Problem problem = LoadProblem(run.Path);
+    const runfile::StoredModel& m = run.Models.back();
+    std::vector<int> shorter(m.Chromosome.begin(), m.Chromosome.end() - 1);
+    Problem empty = LoadProblem(run.Path, RecordsRead::None);
+    struct Case {
+        const char* Name;
+        const Problem* Of;
+        long DataSet;
+        std::vector<int> Chromosome;
+        work::ContinueCallback GoOn;
+        long Expected;
+    };
+    const Case cases[] = {
+        {"no such set", &problem, 3, m.Chromosome, {}, result::kDataMissing},
+        {"a chromosome one code short", &problem, 1, shorter, {}, result::kBadModel},
+        {"no records", &empty, 1, m.Chromosome, {}, result::kDataMissing},
+        {"stopped at once", &problem, 1, m.Chromosome, [] { return false; }, result::kStopped},
+        {"stopped on the second block", &problem, 1, m.Chromosome, [n = 0]() mutable { return ++n < 2; },
+         result::kStopped},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<double> outputs;
+        EXPECT_EQ(ProblemOutputs(*c.Of, c.DataSet, StructureOf(m), c.Chromosome, m.Constants, outputs, nullptr, c.GoOn),
+                  c.Expected);
+    }
+}
+
+TEST(DatasetOf, IsTheSetTheFileGives)
+{
+    EvolvedRun run;
+    if (run.Path.empty())
+        MRVN_SAMPLES_NOT_BUILT();
+    const Problem problem = LoadProblem(run.Path);
+    runfile::RunFileReader reader(run.Path);
+    for (const auto table : {runfile::DataTable::Training, runfile::DataTable::Testing}) {
+        const Dataset& read = table == runfile::DataTable::Training ? problem.Training : problem.Testing;
+        Dataset set;
+        set.Rows = 7; // replaced
+        ASSERT_TRUE(DatasetOf(reader.ReadData(table), set));
+        EXPECT_EQ(set.Rows, read.Rows);
+        EXPECT_EQ(set.Variables, read.Variables);
+        EXPECT_EQ(set.Inputs, read.Inputs);
+        EXPECT_EQ(set.Target, read.Target);
+    }
+    // Stopped after the first column: nothing.
+    Dataset set;
+    int asked = 0;
+    EXPECT_FALSE(DatasetOf(reader.ReadData(runfile::DataTable::Training), set, [&] { return ++asked < 2; }));
+    EXPECT_EQ(set.Rows, 0u);
+    EXPECT_TRUE(set.Inputs.empty());
+}
+
+TEST(LoadModelStructure, IsTheStoredModelsOrLeftAsItWas)
+{
+    EvolvedRun run;
+    if (run.Path.empty())
+        MRVN_SAMPLES_NOT_BUILT();
+    const runfile::StoredModel& m = run.Models.back();
+    ModelStructure s;
+    ASSERT_EQ(LoadModelStructure(run.Path, long(m.Id), s), 0);
+    EXPECT_EQ(s.Genes, int(m.Genes));
+    EXPECT_EQ(s.Head, int(m.Head));
+    EXPECT_EQ(s.LinkingFunction, int(m.LinkingFunction));
+    EXPECT_EQ(s.ConstantsPerGene, int(m.ConstantsPerGene));
+    ModelStructure none;
+    none.Head = 3;
+    EXPECT_EQ(LoadModelStructure(run.Path, long(m.Id) + 1000, none), 0);
+    EXPECT_EQ(none.Head, 3);
+    EXPECT_EQ(LoadModelStructure(run.Path, 0, none), 0);
+    EXPECT_EQ(none.Head, 3);
+    EXPECT_EQ(LoadModelStructure(run.Path + ".missing", long(m.Id), none), result::kDataMissing);
+    // A model whose numbers do not describe its chromosome.
+    {
+        runfile::SqliteDb db(run.Path, runfile::SqliteDb::Mode::ReadWrite);
+        db.Prepare("UPDATE Models SET RndConstPerGene = ? WHERE Id = ?").Bind(1, -5).Bind(2, m.Id).Run();
+    }
+    EXPECT_EQ(LoadModelStructure(run.Path, long(m.Id), none), result::kBadModel);
+    EXPECT_FALSE(LastResultMessage().empty());
+}
+
+} // namespace
