@@ -226,7 +226,7 @@ TEST_F(MissingMappingStopJourney, ASaveAndAnOkGivenAtOnceAfterAStoppedOkWaitForI
     bool clicked = false;
     Answer([&](QDialog& dialog) {
         ChooseAverage(dialog);
-        CancelWhileHeld stop(foundation::WaitHelpers::ProgressProbe(), WaitFormCancel, 0.3);
+        testsupport::CancelWhileHeld stop(foundation::WaitHelpers::ProgressProbe(), WaitFormCancel, 0.3);
         Child<QPushButton>(dialog, "OKButton")->click();
         clicked = stop.Clicked;
     });
@@ -258,7 +258,7 @@ TEST_F(MissingMappingStopJourney, ASaveAndAnOkGivenAtOnceAfterAStoppedOkWaitForI
     };
     Answer([&](QDialog& dialog) {
         ChooseAverage(dialog);
-        CancelWhileHeld stop(foundation::WaitHelpers::ProgressProbe(), WaitFormCancel, 0.3);
+        testsupport::CancelWhileHeld stop(foundation::WaitHelpers::ProgressProbe(), WaitFormCancel, 0.3);
         Child<QPushButton>(dialog, "OKButton")->click();
     });
     EXPECT_TRUE(Shell().ClickMenu(cmd::kMapMissingValues));
