@@ -155,13 +155,8 @@ TEST_F(ModelEditsStopJourney, StoppedEditsLeaveTheRunAndItsFilesAsTheyWereThenEa
         const QString message = editor.lblError->text();
         for (QPushButton* button : {editor.cmdTest, editor.OKButton}) {
             SCOPED_TRACE(button->objectName().toStdString());
-            {
-                CancelWhileHeld cancel(foundation::WaitHelpers::ProgressProbe(), WaitFormCancel, 0.1);
-                button->click();
-                EXPECT_TRUE(cancel.Held()) << "the seed was tested on the window's thread";
-                EXPECT_TRUE(cancel.Clicked) << "no wait form with a Stop showed";
-                EXPECT_GT(cancel.Turns, 1) << "the window's thread took no turn during the test";
-            }
+            CancelWhileItRuns("the test of the seed", foundation::WaitHelpers::ProgressProbe(), WaitFormCancel, 0.1,
+                              [&] { button->click(); });
             EXPECT_TRUE(editor.isVisible()) << "the stopped command closed the editor";
             EXPECT_FALSE(editor.OKPressed);
             EXPECT_EQ(editor.txtModel->toPlainText(), text);
