@@ -16,7 +16,11 @@
 // wider recovery benchmark (WideRecovery.cpp; only when named), with
 // --set=wide|outside, --only=NAME[,NAME...] (problems or families),
 // --seeds=N, --generations=N, --models (print each run's model) and
-// --jobs=N (runs at once; default all cores).
+// --jobs=N (runs at once; default all cores). --worker-nice=N runs the
+// pool's workers N steps of niceness below the calling thread (5 by default,
+// as in the program; 0 at its priority); --busy keeps every core busy
+// meanwhile with another program (a spinning thread per core at normal
+// priority, in the same session).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -40,6 +44,9 @@
 #include "platform/engine/Rng.h"
 #include "interfaces/StopCondition.h"
 #include "WideRecovery.h"
+#include "bench/support/BusyLoad.h"
+
+#include <memory>
 
 using namespace engine;
 using Clock = std::chrono::steady_clock;
@@ -698,12 +705,14 @@ void OneCore(bool quick);
 
 int main(int argc, char** argv)
 {
+    benchruns::RunBusyLoadIfAsked(argc, argv);
     const unsigned all = std::max(1u, std::thread::hardware_concurrency());
     bool quick = false;
     std::set<std::string> sections;
     WideOptions wide;
     wide.Jobs = all;
     ScalingOptions scaling;
+    bool busy = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&](const char* key) {
@@ -711,6 +720,10 @@ int main(int argc, char** argv)
         };
         if (a == "--quick")
             quick = true;
+        else if (a == "--busy")
+            busy = true;
+        else if (a.rfind("--worker-nice=", 0) == 0)
+            SetWorkerNiceSteps(std::atoi(value("--worker-nice=").c_str()));
         else if (a == "--models")
             wide.Models = true;
         else if (a.rfind("--set=", 0) == 0)
@@ -765,6 +778,13 @@ int main(int argc, char** argv)
     }
     std::printf("%s; hardware threads: %u; vectorised kernels: %s\n", cpu.c_str(), all,
                 KernelsVectorised() ? "yes" : "no");
+    std::printf("the pool's workers %d steps of niceness below the caller\n", WorkerNiceSteps());
+    std::unique_ptr<benchruns::BusyLoad> load;
+    if (busy) {
+        load = std::make_unique<benchruns::BusyLoad>();
+        std::printf(load->Started() ? "every core kept busy by another program (a spinning thread each)\n"
+                                    : "(the load could not be started)\n");
+    }
 
     if (wanted("shapes"))
         Shapes(quick, all);

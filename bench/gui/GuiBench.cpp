@@ -13,7 +13,10 @@
 //
 // The Run panel's overhead: a run of a set number of generations started
 // with START and timed to its end, against the engine alone on the same run
-// file; deployment is also cancelled from its progress form, telling how
+// file, seed and validation, called from a thread of its own as the panel
+// calls it (the same pool and worker priorities), the two in turn
+// --overhead-pairs times (3 by default), each pair's figures and the
+// medians printed; deployment is also cancelled from its progress form, telling how
 // long the work took to end after the click.
 //
 // Data preparation on the open run: Data > Partition (the same sizes,
@@ -23,7 +26,7 @@
 // each page measured as a step. Each is also cancelled part-way from its
 // progress form, telling how long the work took to end after the click.
 //
-//   bench_gui [--steps=LIST] [--runs=large,classes] [--generations=N] [--busy]
+//   bench_gui [--steps=LIST] [--runs=large,classes] [--generations=N] [--overhead-pairs=N] [--busy]
 //             [--stop-after=MS] [--cancel-after=MS] [--prep-cancel-after=MS] [--stop-commands]
 //             [records=1000000] [columns=20] [class records=200000] [evolve s=8] [idle s=5]
 //
@@ -78,8 +81,10 @@
 // deployment's Cancel is clicked (default 3000); --prep-cancel-after=MS when
 // the Cancel of the wizard's reading and writing, the partition's and the
 // normalisation's progress form is clicked after it shows (default 500);
-// --busy keeps every core busy with a spinning
-// thread each while the steps run, as a loaded machine. With
+// --busy keeps every core busy while the steps run, as a loaded machine:
+// another program (this one started again, in the same session) spinning a
+// thread on each core at normal priority; the processor readings count the
+// benchmark's own threads only. With
 // MRVN_BENCH_GAP_AT set, each step also tells when its longest gap began and
 // ended on the monotonic clock, to match with a profile of the window's
 // thread (perf record -k CLOCK_MONOTONIC -t PID). With MRVN_BENCH_HEAP set,
@@ -137,6 +142,7 @@
 #include "tests/support/GeneratedRun.h"
 #include "tests/support/PopupMenus.h"
 #include "tests/support/ProgramFactory.h"
+#include "bench/support/BusyLoad.h"
 #include "bench/support/OffscreenDefaults.h"
 
 #include <QApplication>
@@ -284,6 +290,22 @@ private:
     std::map<std::string, long> m_counts;
 };
 
+// Counts the events the window's thread handles and, of them, the queued
+// calls (what other threads hand it): cheap enough to run while a run is
+// timed.
+class EventTally final : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        ++Events;
+        if (event->type() == QEvent::MetaCall)
+            ++Calls;
+        return false;
+    }
+    long Events = 0;
+    long Calls = 0;
+};
+
 double ThreadSeconds()
 {
     timespec t{};
@@ -322,31 +344,17 @@ bool SpinUntil(const std::function<bool()>& done, int timeoutMs)
     return true;
 }
 
-// A spinning thread on every core while it lives: a loaded machine.
-class BusyCores final {
-public:
-    BusyCores()
-    {
-        for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i)
-            m_threads.emplace_back([this] {
-                volatile double x = 1.0;
-                while (!m_stop.load(std::memory_order_relaxed))
-                    x = x * 1.0000001 + 1e-9;
-            });
-    }
-    ~BusyCores()
-    {
-        m_stop = true;
-        for (std::thread& t : m_threads)
-            t.join();
-    }
-
-private:
-    std::atomic<bool> m_stop{false};
-    std::vector<std::thread> m_threads;
-};
-
 double Mb(long kb) { return kb / 1024.0; }
+
+// The middle value (the mean of the two middle ones for an even count).
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t half = values.size() / 2;
+    return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
+}
 
 // The inputs of the run "missing" that miss values.
 constexpr int kMissingInputs = 5;
@@ -631,10 +639,17 @@ public:
     }
 
     // START with the stop condition at `generations` generations, timed to
-    // the run's end, then the engine alone on the same run file for as many
-    // generations (on every core): the panel's extra time over the engine's,
-    // and the processor the window's thread took meanwhile.
-    void Overhead(long generations)
+    // the run's end, and the engine alone on the same run file for as many
+    // generations, in turn `pairs` times: the panel's extra time over the
+    // engine's, and the processor the window's thread took meanwhile. The
+    // engine alone is called as the panel's worker calls it: from a thread
+    // of its own (so its serial work and the pool's workers run at the
+    // priorities they have from the panel, on a pool of the same size),
+    // with the run's validation and the models handed over in memory, while
+    // the window's loop turns (its longest gap then is the machine's, not
+    // the panel's). The two of a pair run one after the other under the
+    // same load; the medians of the pairs make the figure.
+    void Overhead(long generations, int pairs)
     {
         runner::ctlRun* panel = RunPanel();
         auto* list = panel ? qobject_cast<QComboBox*>(panel->Control(QStringLiteral("cmbStopCondition"))) : nullptr;
@@ -650,53 +665,88 @@ public:
         emit list->activated(index);
         box->setText(QString::number(generations));
         emit box->editingFinished();
-        // One seed for both runs: the panel's evolution and the engine's
+        // One seed for every run: the panel's evolution and the engine's
         // alone breed the same programs, so their times differ by the
         // panel's work only.
         foundation::RunHelper::StoreParam(QLatin1String(runfile::keys::kSeed), QVariant::fromValue(1214),
                                           kParamInteger, run.get());
+        const long hasValidation = run->GetDataset(IRun::kValidation) ? -1 : 0;
         const runner::RunPresenter& presenter = panel->Presenter();
-        QElapsedTimer clock;
-        double window = 0;
-        // The run's three phases as the window sees them: from the click to
-        // the engine's start (the checks and the save of the run), the
-        // evolution, and its end (the new models into the history and the
-        // save after the engine).
-        qint64 engineStarted = -1, engineEnded = -1;
-        Step("START to the run's end", [&] {
-            window = ThreadSeconds();
-            clock.start();
-            start->click();
-        }, [&] {
-            const bool running = presenter.Worker()->Running();
-            if (engineStarted < 0 && running)
-                engineStarted = clock.elapsed();
-            if (engineStarted >= 0 && engineEnded < 0 && !running)
+        std::vector<double> panels, alones, overheads, evolutionOverheads, windows, starts, ends;
+        for (int pair = 1; pair <= pairs; ++pair) {
+            QElapsedTimer clock;
+            double window = 0;
+            // The run's three phases as the window sees them: from the click
+            // to the engine's start (the checks and the save of the run), the
+            // evolution, and its end (the new models into the history and the
+            // save after the engine).
+            qint64 engineStarted = -1, engineEnded = -1;
+            EventTally tally;
+            qApp->installEventFilter(&tally);
+            Step("START to the run's end", [&] {
+                window = ThreadSeconds();
+                clock.start();
+                start->click();
+            }, [&] {
+                const bool running = presenter.Worker()->Running();
+                if (engineStarted < 0 && running)
+                    engineStarted = clock.elapsed();
+                if (engineStarted >= 0 && engineEnded < 0 && !running)
+                    engineEnded = clock.elapsed();
+                return !presenter.SeriesActive();
+            });
+            const double fromPanel = clock.elapsed() / 1000.0;
+            window = ThreadSeconds() - window;
+            qApp->removeEventFilter(&tally);
+            if (engineEnded < 0)
                 engineEnded = clock.elapsed();
-            return !presenter.SeriesActive();
-        });
-        const double fromPanel = clock.elapsed() / 1000.0;
-        window = ThreadSeconds() - window;
-        if (engineEnded < 0)
-            engineEnded = clock.elapsed();
-        const std::string path = run->Path().toStdString();
-        const std::string result = path + ".alone.zeb";
-        engine::EvolveCallbacks none;
-        long count = 0;
-        clock.restart();
-        const long code = engine::EvolveMainFF(none, static_cast<double>(generations), stop::kGenerationNumber, 100, 0,
-                                               -1, 0, path, path, result, {}, {}, count);
-        const double alone = clock.elapsed() / 1000.0;
-        std::remove(result.c_str());
-        const double evolution = (engineEnded - std::max<qint64>(engineStarted, 0)) / 1000.0;
-        std::printf("    %ld generations: from the panel %.2f s, the engine alone %.2f s%s: overhead %+.1f %%; "
-                    "the window's thread busy %.2f s\n",
-                    generations, fromPanel, alone, code == 0 ? "" : " (engine result code set)",
-                    alone > 0 ? 100.0 * (fromPanel - alone) / alone : 0.0, window);
-        std::printf("    start to the engine %.2f s, evolution %.2f s (overhead %+.1f %%), engine's end to the run's end "
-                    "%.2f s\n",
-                    std::max<qint64>(engineStarted, 0) / 1000.0, evolution,
-                    alone > 0 ? 100.0 * (evolution - alone) / alone : 0.0, fromPanel - engineEnded / 1000.0);
+            // The file the panel's run just saved: the engine reads the same.
+            const std::string path = run->Path().toStdString();
+            double alone = 0;
+            long code = 0;
+            std::atomic<bool> ended{false};
+            std::thread engineThread;
+            Step("the engine alone", [&] {
+                engineThread = std::thread([&] {
+                    engine::EvolveCallbacks callbacks;
+                    callbacks.Threads = 0; // every core, as from the panel
+                    callbacks.TakeModels = [](std::vector<runfile::StoredModel>&) {};
+                    long count = 0;
+                    QElapsedTimer own;
+                    own.start();
+                    code = engine::EvolveMainFF(callbacks, static_cast<double>(generations), stop::kGenerationNumber,
+                                                100, 0, hasValidation, 0, path, path, {}, {}, {}, count);
+                    alone = own.elapsed() / 1000.0;
+                    ended = true;
+                });
+            }, [&] { return ended.load(); });
+            engineThread.join();
+            const double evolution = (engineEnded - std::max<qint64>(engineStarted, 0)) / 1000.0;
+            const double overhead = alone > 0 ? 100.0 * (fromPanel - alone) / alone : 0.0;
+            const double evolutionOverhead = alone > 0 ? 100.0 * (evolution - alone) / alone : 0.0;
+            const double end = fromPanel - engineEnded / 1000.0;
+            std::printf("    %ld generations: from the panel %.2f s, the engine alone %.2f s%s: overhead %+.1f %%; "
+                        "the window's thread busy %.2f s\n",
+                        generations, fromPanel, alone, code == 0 ? "" : " (engine result code set)", overhead, window);
+            std::printf("    start to the engine %.2f s, evolution %.2f s (overhead %+.1f %%), engine's end to the run's "
+                        "end %.2f s\n",
+                        std::max<qint64>(engineStarted, 0) / 1000.0, evolution, evolutionOverhead, end);
+            std::printf("    the window's thread handled %ld events, %ld of them calls queued by other threads\n",
+                        tally.Events, tally.Calls);
+            panels.push_back(fromPanel);
+            alones.push_back(alone);
+            overheads.push_back(overhead);
+            evolutionOverheads.push_back(evolutionOverhead);
+            windows.push_back(window);
+            starts.push_back(std::max<qint64>(engineStarted, 0) / 1000.0);
+            ends.push_back(end);
+        }
+        std::printf("    medians of %d pairs: from the panel %.2f s, the engine alone %.2f s, the pairs' overhead %+.1f %% "
+                    "(evolution %+.1f %%), start to the engine %.2f s, engine's end to the run's end %.2f s, the "
+                    "window's thread busy %.2f s\n",
+                    pairs, Median(panels), Median(alones), Median(overheads), Median(evolutionOverheads),
+                    Median(starts), Median(ends), Median(windows));
+        std::fflush(stdout);
     }
 
     QWidget* PanelOf(int index) const
@@ -2060,11 +2110,13 @@ private:
 
 int main(int argc, char* argv[])
 {
+    benchruns::RunBusyLoadIfAsked(argc, argv);
     benchruns::UseOffscreenDefaults();
     QApplication app(argc, argv);
     // Options first, then the figures in their order.
     std::set<std::string> steps, runs, commands;
     long generations = 20;
+    int overheadPairs = 3;
     int cancelAfterMs = 3000;
     int stopAfterMs = 1500;
     int prepCancelAfterMs = 500;
@@ -2090,6 +2142,8 @@ int main(int argc, char* argv[])
             list(a.substr(11), commands);
         else if (a.rfind("--generations=", 0) == 0)
             generations = std::atol(a.c_str() + 14);
+        else if (a.rfind("--overhead-pairs=", 0) == 0)
+            overheadPairs = std::max(1, std::atoi(a.c_str() + 17));
         else if (a.rfind("--cancel-after=", 0) == 0)
             cancelAfterMs = std::atoi(a.c_str() + 15);
         else if (a.rfind("--prep-cancel-after=", 0) == 0)
@@ -2196,10 +2250,11 @@ int main(int argc, char* argv[])
                     QFileInfo(csv).size() / 1048576.0);
     std::printf("\n");
 
-    std::unique_ptr<BusyCores> load;
+    std::unique_ptr<benchruns::BusyLoad> load;
     if (busy) {
-        load = std::make_unique<BusyCores>();
-        std::printf("every core kept busy by a spinning thread\n");
+        load = std::make_unique<benchruns::BusyLoad>();
+        std::printf(load->Started() ? "every core kept busy by another program (a spinning thread each)\n"
+                                    : "(the load could not be started)\n");
     }
     Bench bench(dir);
     bench.StopCommands = stopCommands;
@@ -2238,7 +2293,7 @@ int main(int argc, char* argv[])
                 bench.Idle("Run panel after a run", idle);
         }
         if (onModels("overhead"))
-            bench.Overhead(generations);
+            bench.Overhead(generations, overheadPairs);
         if (onModels("history"))
             bench.Panel("History", cmd::kHistory, idle);
         if (onModels("results")) {

@@ -240,18 +240,28 @@ void ModelHistory::Load(std::vector<runfile::StoredModel> models)
     m_changed = false;
 }
 
-std::vector<runfile::StoredModel> ModelHistory::ToStored() const
+std::vector<runfile::StoredModel> ModelHistory::ToStored(bool outputs) const
 {
     std::vector<runfile::StoredModel> stored;
     stored.reserve(m_models.size());
     for (std::size_t i = 0; i < m_models.size(); ++i) {
-        runfile::StoredModel s = m_models[i]->Data();
+        const runfile::StoredModel& data = m_models[i]->Data();
+        runfile::StoredModel s;
+        static_cast<runfile::StoredModelFields&>(s) = data;
+        s.Importances = data.Importances;
+        if (outputs)
+            s.Results = data.Results;
         s.Selected = static_cast<int>(i) == m_current;
         if (s.Id < 0)
             s.Id = 0;
         stored.push_back(std::move(s));
     }
     return stored;
+}
+
+const std::vector<double>& ModelHistory::OutputsAt(std::size_t position) const
+{
+    return m_models.at(position)->Data().Results;
 }
 
 void ModelHistory::AdoptIds(const std::vector<runfile::StoredModel>& stored)

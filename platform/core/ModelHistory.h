@@ -49,8 +49,12 @@ public:
     // Replaces the list with stored models; the one marked Selected (else the
     // last) becomes current.
     void Load(std::vector<runfile::StoredModel> models);
-    // The list as stored models, Selected marking the current one.
-    std::vector<runfile::StoredModel> ToStored() const;
+    // The list as stored models, Selected marking the current one; without
+    // `outputs` their Results are left empty (a million values a model on
+    // a large run: a write copies only those it writes).
+    std::vector<runfile::StoredModel> ToStored(bool outputs = true) const;
+    // The outputs of the model at `position` as it holds them.
+    const std::vector<double>& OutputsAt(std::size_t position) const;
     // Takes back the ids the file gave to new models.
     void AdoptIds(const std::vector<runfile::StoredModel>& stored);
     std::shared_ptr<Model> ModelAt(long position) const;

@@ -45,6 +45,8 @@ namespace keys = runfile::keys;
 
 namespace {
 constexpr const char* kSource = "Run";
+// The page cache of a write that changes records on a connection of its own.
+constexpr long kWriteCacheKib = 16384;
 // A read the user stopped ends as a stopped opening does.
 static_assert(runfile::kReadStopped == errors::kCancelled);
 // A save the user stopped ends as a stopped read does.
@@ -137,20 +139,34 @@ private:
 };
 
 // A digest of each model's outputs on its training records, in the models'
-// order. Saves compare it with the one of the last write to leave unchanged
-// outputs in the file; it is taken on the window's thread at every save, so
-// it is a fast 128-bit hash (milliseconds for a million outputs, where a
-// cryptographic one took tens) and needs no more than telling a change.
-std::vector<QByteArray> ResultDigests(const std::vector<runfile::StoredModel>& stored)
+// order, read where the models hold them. Saves compare it with the one of
+// the last write to leave unchanged outputs in the file; it is taken on the
+// window's thread at every save, so it is a fast 128-bit hash (milliseconds
+// for a million outputs, where a cryptographic one took tens) and needs no
+// more than telling a change.
+std::vector<QByteArray> ResultDigests(const ModelHistory& models)
 {
+    const std::size_t count = static_cast<std::size_t>(std::max(0L, models.Count()));
     std::vector<QByteArray> digests;
-    digests.reserve(stored.size());
-    for (const auto& m : stored) {
-        const XXH128_hash_t hash = XXH3_128bits(m.Results.data(), m.Results.size() * sizeof(double));
-        const std::uint64_t parts[] = {hash.low64, hash.high64, static_cast<std::uint64_t>(m.Results.size())};
+    digests.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::vector<double>& results = models.OutputsAt(i);
+        const XXH128_hash_t hash = XXH3_128bits(results.data(), results.size() * sizeof(double));
+        const std::uint64_t parts[] = {hash.low64, hash.high64, static_cast<std::uint64_t>(results.size())};
         digests.emplace_back(reinterpret_cast<const char*>(parts), static_cast<qsizetype>(sizeof parts));
     }
     return digests;
+}
+
+// The outputs of the models whose rows a write puts into the file (all but
+// those `kept` names), copied from the models into the rows taken without
+// them.
+void CopyWrittenOutputs(const ModelHistory& models, std::vector<runfile::StoredModel>& stored,
+                        const std::set<std::int64_t>& kept)
+{
+    for (std::size_t i = 0; i < stored.size(); ++i)
+        if (stored[i].Id <= 0 || kept.count(stored[i].Id) == 0)
+            stored[i].Results = models.OutputsAt(i);
 }
 
 QByteArray DigestOf(const std::vector<runfile::ParamEntry>& parameters,
@@ -239,6 +255,7 @@ Run::Run(QObject* parent)
     , m_parameters(std::make_unique<RunParameters>())
     , m_functions(std::make_unique<core::FunctionSet>())
     , m_models(std::make_unique<ModelHistory>([this](Model& m) { BindModel(m); }))
+    , m_rollbacks(std::make_shared<RollbackGate>())
 {}
 
 Run::~Run()
@@ -774,6 +791,36 @@ std::unique_ptr<IDataSetsWrite> Run::BeginSeriesWindows(int embedding, int delay
     return std::make_unique<SeriesWindowsWrite>(*this, std::move(file), m_training->RawSeries(), window);
 }
 
+// The rollbacks under way of writes let go of after a stop. Such a
+// rollback ends on a thread of its own, holding the file's lock until it
+// has put the pages back; a write of the run's own connection meanwhile
+// could be refused as busy (one that read before it writes is refused at
+// once), so the run's uses of its file wait for it.
+struct Run::RollbackGate {
+    std::mutex Lock;
+    std::condition_variable Changed;
+    int Pending = 0;
+
+    void Begin()
+    {
+        std::lock_guard<std::mutex> guard(Lock);
+        ++Pending;
+    }
+    void End()
+    {
+        {
+            std::lock_guard<std::mutex> guard(Lock);
+            --Pending;
+        }
+        Changed.notify_all();
+    }
+    void Wait()
+    {
+        std::unique_lock<std::mutex> guard(Lock);
+        Changed.wait(guard, [this] { return Pending == 0; });
+    }
+};
+
 // The replacements of missing values recorded and written into the records
 // that miss them through a connection of the writing's own, and the data
 // sets read back through it before its transaction is committed: a stop
@@ -785,6 +832,7 @@ public:
         : m_run(run)
         , m_path(std::move(path))
         , m_changes(std::move(changes))
+        , m_rollbacks(run.m_rollbacks)
     {}
     bool Write(const work::ProgressCallback& progress, const work::ContinueCallback& goOn) override
     {
@@ -802,10 +850,11 @@ public:
             runfile::SqliteDb& db = *open.Db;
             // As the run's own connection writes its working copy.
             db.Exec("PRAGMA synchronous = OFF");
-            // The changed pages stay in memory until the commit: the file is
-            // never written before it, and a stop rolls back without writing
-            // pages back from the journal.
-            db.Exec("PRAGMA cache_spill = OFF");
+            // The changed pages (every page of a large run's data) go to the
+            // file once the cache holds more than kWriteCacheKib of them, their
+            // old contents in the journal first: memory stays bounded, and a
+            // stop's rollback puts them back from the journal.
+            db.Exec("PRAGMA cache_size = -" + std::to_string(kWriteCacheKib));
             // The right to write taken at once, waiting for a writing let go
             // of before to have rolled back (a deferred one would be refused
             // the upgrade from reading without waiting).
@@ -814,9 +863,9 @@ public:
             if (!WriteAndRead(db, stop, progress, sets, open, kRecorded, kWritten, kRead)) {
                 // The rollback and the letting go of what was read take
                 // long for a large run: elsewhere, so that the stop is
-                // answered at once. The file was not written meanwhile, and
-                // the connection holds no more than the right to write next.
-                ReleaseElsewhere(std::move(open));
+                // answered at once; the run's uses of the file wait for the
+                // rollback.
+                LetGo(std::move(open));
                 return false;
             }
             // From here on the mapping is kept: a no comes too late.
@@ -827,7 +876,7 @@ public:
         } catch (const MrvnError&) {
             // An interrupted statement fails as SQLite's interruption.
             if (stop.WasStopped()) {
-                ReleaseElsewhere(std::move(open));
+                LetGo(std::move(open));
                 return false;
             }
             m_error = std::current_exception();
@@ -846,23 +895,42 @@ public:
 
 private:
     // A writing let go of: its transaction rolled back and its connection
-    // closed when it is destroyed, with what it read.
+    // closed when it is destroyed, then the gate told, then what it read
+    // freed.
     struct Abandoned {
         Abandoned() = default;
         Abandoned(Abandoned&&) = default;
         Abandoned& operator=(Abandoned&&) = default;
         ~Abandoned()
         {
+            if (Gate)
+                if (const std::function<void()> probe = RollbackProbe())
+                    probe();
             try {
                 if (Db && Db->IsOpen() && Db->InTransaction())
                     Db->Rollback();
             } catch (const MrvnError&) {
                 // Closing the connection rolls back what is left.
             }
+            Db.reset();
+            if (Gate)
+                Gate->End();
         }
         std::unique_ptr<Content> Read;
         std::unique_ptr<runfile::SqliteDb> Db;
+        std::shared_ptr<RollbackGate> Gate; // told once the rollback ended
     };
+
+    // Rolls the writing back on a thread of its own; the run waits for it
+    // before it uses the file again.
+    void LetGo(Abandoned open)
+    {
+        if (open.Db) {
+            m_rollbacks->Begin();
+            open.Gate = m_rollbacks;
+        }
+        ReleaseElsewhere(std::move(open));
+    }
 
     // The writing and the reading back inside the open transaction, the
     // question asked from inside SQLite meanwhile; false at a no.
@@ -908,6 +976,7 @@ private:
     Run& m_run;
     std::string m_path;
     std::vector<MissingChange> m_changes;
+    std::shared_ptr<RollbackGate> m_rollbacks;
     std::unique_ptr<DataSets> m_sets;
     std::exception_ptr m_error;
 };
@@ -1446,20 +1515,22 @@ void Run::WriteAll(runfile::SqliteDb& db)
     PruneStaleMarks();
     const std::vector<runfile::ParamEntry> parameters = m_parameters->ToRows();
     const std::vector<runfile::FunctionRow> functions = m_functions->ToRows();
-    auto stored = m_models->ToStored();
+    // The outputs are copied only for the rows written.
+    auto stored = m_models->ToStored(false);
     // A save that would write the rows the file got from the last one, on a
     // file nobody changed since, writes nothing: starting a run saves the run
     // several times in a row, and each write is a full rewrite with a sync.
     // Saves inside an open transaction (a data edit) always write and are
     // not remembered: that transaction may still be rolled back.
     const bool standalone = !db.InTransaction();
-    const std::vector<QByteArray> results = ResultDigests(stored);
+    const std::vector<QByteArray> results = ResultDigests(*m_models);
     if (standalone && !DataChanged() && FileHolds(DigestOf(parameters, functions, stored, results), db)) {
         ++m_skippedWrites;
     } else {
         // The outputs of the models the file holds unchanged stay: on a
         // large run they are most of what a save would write.
         const std::set<std::int64_t> kept = standalone ? KeptResults(stored, results, db) : std::set<std::int64_t>{};
+        CopyWrittenOutputs(*m_models, stored, kept);
         m_lastWrite = {};
         runfile::SqliteTransaction sp(db);
         WriteRows(db, parameters, functions, stored, kept);
@@ -1592,6 +1663,13 @@ void Run::SettleWrite()
 {
     if (m_pendingWrite)
         m_pendingWrite->Wait();
+    m_rollbacks->Wait();
+}
+
+std::function<void()>& Run::RollbackProbe()
+{
+    static std::function<void()> probe;
+    return probe;
 }
 
 std::unique_ptr<IRunSaveWrite> Run::BeginSave(long)
@@ -1605,12 +1683,15 @@ std::unique_ptr<IRunSaveWrite> Run::BeginSave(long)
     auto save = std::make_unique<BackgroundSave>(*this, std::make_shared<WriteGate>());
     save->Parameters = m_parameters->ToRows();
     save->Functions = m_functions->ToRows();
-    save->Stored = m_models->ToStored();
-    save->Results = ResultDigests(save->Stored);
+    // The outputs (a million values a model on a large run) are copied on
+    // this thread only for the models whose outputs the write puts in the file.
+    save->Stored = m_models->ToStored(false);
+    save->Results = ResultDigests(*m_models);
     // The file already holds these rows: Save writes nothing.
     if (FileHolds(DigestOf(save->Parameters, save->Functions, save->Stored, save->Results), db))
         return nullptr;
     save->KeepResults = KeptResults(save->Stored, save->Results, db);
+    CopyWrittenOutputs(*m_models, save->Stored, save->KeepResults);
     save->WorkingCopy = IsWorkingCopy();
     for (const auto& model : m_models->Items())
         save->Owners.push_back(model.get());
@@ -1645,8 +1726,9 @@ void Run::FinishSave(BackgroundSave& save)
     auto& db = Db();
     if (DataChanged() || db.InTransaction())
         return;
-    const auto stored = m_models->ToStored();
-    if (DigestOf(m_parameters->ToRows(), m_functions->ToRows(), stored, ResultDigests(stored)) != save.m_writtenContent)
+    const auto stored = m_models->ToStored(false);
+    if (DigestOf(m_parameters->ToRows(), m_functions->ToRows(), stored, ResultDigests(*m_models))
+        != save.m_writtenContent)
         return;
     RememberWrite(save.m_writtenContent, std::move(save.m_writtenResults), db);
     m_models->SetChanged(false);

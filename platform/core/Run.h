@@ -238,6 +238,9 @@ public:
     void CloseRun();
     // Saves that wrote nothing because the file already held the same rows.
     long SkippedWrites() const { return m_skippedWrites; }
+    // Called on the thread of the rollback of a stopped write before it
+    // begins (tests hold the rollback there).
+    static std::function<void()>& RollbackProbe();
 
 private:
     class BackgroundSave;
@@ -253,7 +256,9 @@ private:
     static bool WriteMissingMapping(runfile::SqliteDb& db, int column);
     class FileChangeWrite;
     struct WriteGate;
-    // Waits until a save's write under way has ended.
+    struct RollbackGate;
+    // Waits until a save's write under way, and the rollbacks of the writes
+    // stopped before, have ended.
     void SettleWrite();
     void FinishSave(BackgroundSave& save);
     struct Content;
@@ -354,6 +359,8 @@ private:
     long m_skippedWrites = 0;
     // The write of a save begun with BeginSave, until Finish.
     std::shared_ptr<WriteGate> m_pendingWrite;
+    // The rollbacks of stopped writes that end on threads of their own.
+    std::shared_ptr<RollbackGate> m_rollbacks;
 };
 
 } // namespace core

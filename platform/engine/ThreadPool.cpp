@@ -55,7 +55,7 @@ bool SpinFor(Ready ready)
 
 // How far below a normal thread the engine's threads run. Five steps give a
 // waking window thread about three times the weight of a busy worker.
-constexpr int kNiceSteps = 5;
+std::atomic<int> g_niceSteps{kWorkerNiceSteps};
 
 // The calling thread's processor time, ns.
 std::int64_t ThreadCpu()
@@ -89,6 +89,10 @@ double PoolTiming::Serial() const
     return s;
 }
 
+void SetWorkerNiceSteps(int steps) { g_niceSteps = std::clamp(steps, 0, 19); }
+
+int WorkerNiceSteps() { return g_niceSteps.load(); }
+
 void LowerThreadPriority()
 {
 #if defined(__linux__)
@@ -101,7 +105,7 @@ void LowerThreadPriority()
     const int current = getpriority(PRIO_PROCESS, self);
     if (errno != 0)
         return;
-    const int wanted = std::min(normal + kNiceSteps, 19);
+    const int wanted = std::min(normal + g_niceSteps.load(), 19);
     if (wanted > current)
         setpriority(PRIO_PROCESS, self, wanted);
 #endif

@@ -19,6 +19,14 @@ namespace engine {
 // share as before. Never fails; a system that refuses keeps the priority.
 void LowerThreadPriority();
 
+// How many steps of niceness LowerThreadPriority moves a thread below the
+// window's (kWorkerNiceSteps unless set; 0 leaves it at the window's). For
+// benchmarks that weigh the engine's speed against the window's answers;
+// it applies to threads lowered after the call.
+inline constexpr int kWorkerNiceSteps = 5;
+void SetWorkerNiceSteps(int steps);
+int WorkerNiceSteps();
+
 // Where a pool's time went, for benchmarks (ThreadPool::SetTiming): per
 // place that hands out rounds (a ParallelFor call in the source), the
 // rounds' wall time, the workers' time inside them running tasks and

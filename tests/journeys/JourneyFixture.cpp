@@ -10,6 +10,7 @@
 #include "interfaces/IEventArgs.h"
 #include "shell/BaseChild.h"
 #include "shell/MainForm.h"
+#include "interfaces/MrvnError.h"
 #include "platform/core/runfile/SqliteDb.h"
 #include "support/FileDigest.h"
 #include "support/GeneratedRun.h"
@@ -26,6 +27,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -59,7 +61,21 @@ shellharness::ShellHarness& JourneyFixture::Shell() { return *s_shell; }
 
 QString JourneyFixture::Folder() { return s_shell->m_dir.path(); }
 
-QByteArray JourneyFixture::Checksum(const QString& path) { return testsupport::FileDigest(path); }
+QByteArray JourneyFixture::Checksum(const QString& path)
+{
+    // A run file is read under a read transaction, as the program copies it:
+    // a write or a rollback under way in another connection ends first.
+    std::unique_ptr<runfile::SqliteDb> reading;
+    try {
+        reading = std::make_unique<runfile::SqliteDb>(QFile::encodeName(path).toStdString(),
+                                                      runfile::SqliteDb::Mode::ReadOnly);
+        reading->Begin();
+        reading->Exec("SELECT count(*) FROM sqlite_master");
+    } catch (const MrvnError&) {
+        reading.reset(); // no run file: its bytes alone
+    }
+    return testsupport::FileDigest(path);
+}
 
 QByteArray RecordsDigest(const QString& workingFile, std::initializer_list<const char*> tables)
 {

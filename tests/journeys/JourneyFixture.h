@@ -108,7 +108,8 @@ protected:
     // A folder of the suite for copies and outputs.
     static QString Folder();
     // The SHA-256 of a file's bytes, in hexadecimal; empty when it cannot
-    // be read.
+    // be read. A run file is read as another connection reads it: once the
+    // write or rollback under way has ended.
     static QByteArray Checksum(const QString& path);
     // Writes a run of generated records from the program's default run
     // `templateFile` (as "FF_1_3.db") to the suite's folder as `name`;

@@ -14,6 +14,10 @@
 #include "interfaces/IDataSet.h"
 #include "interfaces/IRun.h"
 #include "library/foundation/WaitHelpers.h"
+#include "platform/core/Run.h"
+#include "platform/core/RunParameters.h"
+#include "platform/core/runfile/RunFileReader.h"
+#include "platform/core/runfile/keys/General.h"
 #include "shell/BaseChild.h"
 #include "support/GeneratedRun.h"
 
@@ -24,7 +28,11 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <memory>
+#include <thread>
 
 namespace journeys {
 namespace {
@@ -51,6 +59,12 @@ public:
     }
 
 protected:
+    void TearDown() override
+    {
+        core::Run::RollbackProbe() = nullptr;
+        JourneyFixture::TearDown();
+    }
+
     static QString s_run;
 };
 
@@ -184,6 +198,82 @@ TEST_F(MissingMappingStopJourney, TheDialogsCancelAndAStoppedOkLeaveTheRunAsItWa
     const double average = run->GetColumnStatistic(0, QStringLiteral("Average"));
     EXPECT_EQ(run->GetDataset(IRun::kTraining)->GetItem(0, 0), average) << "the first record missed x0";
     EXPECT_NE(Checksum(file), fileBefore);
+    EXPECT_TRUE(Shell().MenuReachable(cmd::kMapMissingValues));
+}
+
+
+// A stopped OK's rollback ends on a thread of its own (held here for half a
+// second). File > Save given at once waits for it and saves the run as it
+// was before the OK, its notes changed; a second OK given at once maps the
+// values.
+TEST_F(MissingMappingStopJourney, ASaveAndAnOkGivenAtOnceAfterAStoppedOkWaitForItsRollback)
+{
+    shell::BaseChild* window = OpenCopy(s_run, QStringLiteral("missing-then-save.gep"));
+    ASSERT_NE(window, nullptr);
+    const auto run = RunOf(window);
+    const double missedBefore = run->GetDataset(IRun::kTraining)->GetItem(0, 0);
+    // A change for the save to write.
+    run->Parameters()->Add(core::RunParameters::SplitKey(QLatin1String(runfile::keys::kNotes)),
+                           {QStringLiteral("saved after a stop"), kParamString});
+    run->SetChanged(true);
+
+    const auto held = std::make_shared<std::atomic<bool>>(false);
+    core::Run::RollbackProbe() = [held] {
+        *held = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    };
+    Shell().m_prompts.clear();
+    bool clicked = false;
+    Answer([&](QDialog& dialog) {
+        ChooseAverage(dialog);
+        testsupport::CancelWhileHeld stop(foundation::WaitHelpers::ProgressProbe(), WaitFormCancel, 0.3);
+        Child<QPushButton>(dialog, "OKButton")->click();
+        clicked = stop.Clicked;
+    });
+    EXPECT_TRUE(Shell().ClickMenu(cmd::kMapMissingValues));
+    EXPECT_TRUE(clicked) << "the mapping showed no wait form with a Stop";
+    EXPECT_TRUE(Shell().Prompted(QStringLiteral("not mapped"))) << "the Stop was not told";
+    EXPECT_TRUE(*held) << "the stopped mapping had no rollback";
+
+    // At once: File > Save.
+    Shell().m_prompts.clear();
+    EXPECT_TRUE(Shell().ClickMenu(cmd::kSave));
+    core::Run::RollbackProbe() = nullptr;
+    for (const auto& prompt : Shell().m_prompts)
+        ADD_FAILURE() << "the save said: " << prompt.Text.toStdString();
+    EXPECT_FALSE(run->Changed()) << "the run was not saved";
+    EXPECT_EQ(runfile::GetParamText(runfile::RunFileReader(run->OriginalPath().toStdString()).ReadParameters(),
+                                    runfile::keys::kNotes, ""),
+              "saved after a stop");
+    EXPECT_EQ(RecordsDigest(run->OriginalPath(), {"TrainingSet", "TestingSet"}),
+              RecordsDigest(s_run, {"TrainingSet", "TestingSet"}))
+        << "the saved file holds records of the stopped mapping";
+    EXPECT_EQ(run->GetDataset(IRun::kTraining)->GetItem(0, 0), missedBefore);
+
+    // Stopped again, then at once OK to its end.
+    *held = false;
+    core::Run::RollbackProbe() = [held] {
+        *held = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    };
+    Answer([&](QDialog& dialog) {
+        ChooseAverage(dialog);
+        testsupport::CancelWhileHeld stop(foundation::WaitHelpers::ProgressProbe(), WaitFormCancel, 0.3);
+        Child<QPushButton>(dialog, "OKButton")->click();
+    });
+    EXPECT_TRUE(Shell().ClickMenu(cmd::kMapMissingValues));
+    Shell().m_prompts.clear();
+    Answer([&](QDialog& dialog) {
+        ChooseAverage(dialog);
+        Child<QPushButton>(dialog, "OKButton")->click();
+    });
+    EXPECT_TRUE(Shell().ClickMenu(cmd::kMapMissingValues));
+    core::Run::RollbackProbe() = nullptr;
+    EXPECT_TRUE(*held);
+    for (const auto& prompt : Shell().m_prompts)
+        ADD_FAILURE() << "the mapping said: " << prompt.Text.toStdString();
+    EXPECT_EQ(run->GetDataset(IRun::kTraining)->GetItem(0, 0), run->GetColumnStatistic(0, QStringLiteral("Average")))
+        << "the first record missed x0";
     EXPECT_TRUE(Shell().MenuReachable(cmd::kMapMissingValues));
 }
 

@@ -2,16 +2,19 @@
 
 #include "interfaces/CommandIds.h"
 #include "interfaces/HubEvents.h"
+#include "interfaces/IDataSet.h"
 #include "interfaces/IRun.h"
 #include "interfaces/MrvnError.h"
 #include "interfaces/ProblemCategory.h"
 #include "library/foundation/RunHelper.h"
 #include "library/foundation/RunTypeConversionHelper.h"
+#include "platform/core/CoreDataSet.h"
 #include "platform/engine/RoundingThresholds.h"
 
 #include <QFile>
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <map>
 
 namespace document {
@@ -466,6 +469,44 @@ std::optional<long> RunTreePresenter::AnalysisSampling(long sampling)
     if (sampling == 0 || sampling == 1)
         return std::nullopt;
     return 1L;
+}
+
+bool RunTreePresenter::TwoClasses(const IDataSet& data, double& low, double& high)
+{
+    const int rows = data.Rows();
+    if (rows <= 0)
+        return false;
+    const int y = data.TerminalCount();
+    // The first two values met; a third one (or a value that equals none,
+    // as a NaN) ends the scan.
+    double first = 0, second = 0;
+    int found = 0;
+    const auto take = [&](double value) {
+        if (found > 0 && value == first)
+            return true;
+        if (found > 1 && value == second)
+            return true;
+        if (found == 2)
+            return false;
+        (found == 0 ? first : second) = value;
+        ++found;
+        return true;
+    };
+    bool two = true;
+    const auto* held = dynamic_cast<const core::CoreDataSet*>(&data);
+    if (held && y < held->Data().Columns && rows <= held->Data().Rows) {
+        const double* values = held->Data().Column(y);
+        for (int r = 0; r < rows && two; ++r)
+            two = take(values[r]);
+    } else {
+        for (int r = 0; r < rows && two; ++r)
+            two = take(data.GetItem(y, r));
+    }
+    if (!two || found != 2)
+        return false;
+    low = std::min(first, second);
+    high = std::max(first, second);
+    return true;
 }
 
 // --- help, sessions and drops ---------------------------------------------------------

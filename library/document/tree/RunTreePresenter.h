@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+class IDataSet;
+
 namespace document {
 
 // Positions of a run's nodes: the run node itself, then its panel nodes in
@@ -242,6 +244,10 @@ public:
     // own: every sampling other than all (0) and the first records (1)
     // becomes the first records while the analysis runs.
     static std::optional<long> AnalysisSampling(long sampling);
+    // The two values of the response of `data` (its last column), smaller
+    // first; false unless it holds exactly two. The run's own data sets are
+    // read in their block of values: a million records take a millisecond.
+    static bool TwoClasses(const IDataSet& data, double& low, double& high);
 
     // Help, sessions and dropped files.
     static QString HelpQuery(const HelpFacts& facts);

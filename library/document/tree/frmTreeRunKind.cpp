@@ -48,8 +48,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include <set>
-
 namespace document {
 namespace {
 
@@ -222,21 +220,10 @@ bool ConversionChanged(FileChangeEnd end, const QString& failure, const Conversi
 
 // The two values of the training response as the run holds them (what its
 // working file holds once saved), smaller first; false unless exactly two.
-// Read in memory: a million records are a few milliseconds.
 bool TrainingClasses(IRun& run, double& low, double& high)
 {
     const std::shared_ptr<IDataSet> training = run.GetDataset(IRun::kTraining);
-    if (!training || training->Rows() == 0)
-        return false;
-    const int y = training->TerminalCount();
-    std::set<double> values;
-    for (int r = 0; r < training->Rows() && values.size() < 3; ++r)
-        values.insert(training->GetItem(y, r));
-    if (values.size() != 2)
-        return false;
-    low = *values.begin();
-    high = *values.rbegin();
-    return true;
+    return training && RunTreePresenter::TwoClasses(*training, low, high);
 }
 
 } // namespace

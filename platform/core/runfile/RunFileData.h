@@ -86,8 +86,10 @@ struct VariableImportance {
     int Type = 0;
 };
 
-// One model with everything the model tables keep about it.
-struct StoredModel {
+// Everything the model tables keep about a model but its outputs and the
+// importance of its variables: what a copy takes when it leaves out the
+// outputs (a million values on a large run).
+struct StoredModelFields {
     std::int64_t Id = 0; // Models.Id; 0 for a model not yet stored
     long Index = 0;      // model number shown
     long Generation = 0;
@@ -119,6 +121,10 @@ struct StoredModel {
     double TrainAverage = 0, TrainStdev = 0, TrainMin = 0, TrainMax = 0;
     double TrainWorkStats = 0, TestWorkStats = 0;
     long TrainCalcErrors = 0, TestCalcErrors = 0;
+};
+
+// One model with everything the model tables keep about it.
+struct StoredModel : StoredModelFields {
     std::vector<double> Results; // outputs on the training records
     std::vector<VariableImportance> Importances;
 };

@@ -6,11 +6,16 @@
 #include "interfaces/MrvnError.h"
 #include "interfaces/ProblemCategory.h"
 #include "library/document/tree/RunTreePresenter.h"
+#include "platform/core/CoreDataSet.h"
 #include "platform/core/Run.h"
 #include "platform/core/runfile/FitnessCatalogue.h"
 #include "platform/engine/RoundingThresholds.h"
 
+#include "support/NullCoreObjects.h"
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -408,6 +413,66 @@ TEST(RunTreePresenter, SmallRulesOfNodesAndPanels)
     EXPECT_EQ(RunTreePresenter::StatesAfter(TreeChange::RunClosed),
               (std::vector<StateUpdate>{RunKindStates, RunStates, RunKindStates, RunSummary}));
     EXPECT_EQ(RunTreePresenter::StatesAfter(TreeChange::RootClicked), std::vector<StateUpdate>{NoRunSummary});
+}
+
+
+// A data set of one input and the response, read a record at a time.
+class ResponseOnly : public NullDataSet {
+public:
+    explicit ResponseOnly(std::vector<double> y) : m_y(std::move(y)) {}
+    int Rows() const override { return static_cast<int>(m_y.size()); }
+    int Columns() const override { return 2; }
+    int TerminalCount() const override { return 1; }
+    double GetItem(int column, int row) const override { return column == 1 ? m_y.at(row) : 0.0; }
+
+private:
+    std::vector<double> m_y;
+};
+
+// The two classes of a response, on the run's own data set (read in its
+// block) and on another (read a record at a time), which must agree.
+TEST(RunTreePresenter, TwoClassesOnlyWhenTheResponseHoldsExactlyTwoValues)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> thirdAtTheEnd(100000, 1.0);
+    for (std::size_t i = 0; i < thirdAtTheEnd.size(); i += 3)
+        thirdAtTheEnd[i] = 0.0;
+    std::vector<double> twoOfAMillion = thirdAtTheEnd;
+    twoOfAMillion.resize(1000000, 1.0);
+    thirdAtTheEnd.back() = 2.0;
+    const struct {
+        const char* Name;
+        std::vector<double> Y;
+        bool Two;
+        double Low, High;
+    } cases[] = {
+        {"0 and 1", {1, 0, 0, 1}, true, 0, 1},
+        {"the larger first, negatives", {5, -2, 5, -2}, true, -2, 5},
+        {"a million records", twoOfAMillion, true, 0, 1},
+        {"one class", {1, 1, 1}, false, 0, 0},
+        {"three classes", {0, 1, 2}, false, 0, 0},
+        {"a third class at the last record", thirdAtTheEnd, false, 0, 0},
+        {"a missing value", {0, 1, nan}, false, 0, 0},
+        {"no records", {}, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        runfile::DataMatrix m;
+        m.Rows = static_cast<int>(c.Y.size());
+        m.Columns = 2;
+        m.Values.assign(c.Y.size(), 7.0);
+        m.Values.insert(m.Values.end(), c.Y.begin(), c.Y.end());
+        const core::CoreDataSet held(0, std::move(m));
+        const ResponseOnly other(c.Y);
+        for (const IDataSet* data : {static_cast<const IDataSet*>(&held), static_cast<const IDataSet*>(&other)}) {
+            double low = -99, high = -99;
+            ASSERT_EQ(RunTreePresenter::TwoClasses(*data, low, high), c.Two);
+            if (c.Two) {
+                EXPECT_EQ(low, c.Low);
+                EXPECT_EQ(high, c.High);
+            }
+        }
+    }
 }
 
 } // namespace

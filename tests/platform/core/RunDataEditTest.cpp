@@ -5,6 +5,9 @@
 #include "interfaces/IDataSetTransform.h"
 #include "interfaces/MrvnError.h"
 #include "platform/core/Run.h"
+#include "platform/core/RunParameters.h"
+#include "platform/core/runfile/RunFileReader.h"
+#include "platform/core/runfile/keys/General.h"
 #include "platform/core/runfile/SqliteDb.h"
 #include "platform/core/runfile/SqliteInterrupt.h"
 #include "support/AskEvery.h"
@@ -16,6 +19,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <thread>
 
 namespace {
@@ -472,6 +479,78 @@ TEST(RunDataEdit, AMappingStoppedOffTheThreadLeavesTheRunAndItsFileAsTheyWere)
         again->Adopt();
         EXPECT_EQ((std::vector<double>{1, 2, 5, 4, 5, 6}), Column(run, IRun::kTraining, 0));
         EXPECT_EQ((std::vector<double>{1, 2, 5, 4, 5, 6}), TrainingXInFile(run.Path()));
+    }
+}
+
+
+// A stopped mapping's rollback ends on a thread of its own, holding the
+// file meanwhile (held here for a while). A write of the run given at once
+// waits for the rollback instead of failing as busy; the file then holds
+// what the write wrote and nothing of the stopped mapping.
+TEST(RunDataEdit, AWriteRightAfterAStoppedMappingWaitsForItsRollback)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(core::Run&)> Write;
+        std::vector<double> XInFile; // x of the training records afterwards
+    };
+    const Case cases[] = {
+        {"a data edit (reads, then writes)",
+         [](core::Run& run) {
+             run.BeginDataEdit();
+             run.SetMissingMapping(0, QStringLiteral("?"), 42, IDataSetTransform::kUserDefined);
+             run.ApplyMissingMapping(0);
+             run.CommitDataEdit();
+         },
+         {1, 2, 42, 4, 5, 6}},
+        {"a save of a changed setting",
+         [](core::Run& run) {
+             run.Parameters()->Add(core::RunParameters::SplitKey(QLatin1String(runfile::keys::kNotes)),
+                                   {QStringLiteral("after the stop"), kParamString});
+             run.Save(run.Path(), 0);
+             EXPECT_EQ("after the stop",
+                       runfile::GetParamText(runfile::RunFileReader(run.Path().toStdString()).ReadParameters(),
+                                             runfile::keys::kNotes, ""));
+         },
+         {1, 2, 0, 4, 5, 6}},
+        {"the mapping again",
+         [](core::Run& run) {
+             std::unique_ptr<IDataSetsWrite> again = run.BeginMissingMappings(kMedianOfX);
+             ASSERT_NE(again, nullptr);
+             ASSERT_TRUE(again->Write({}, {}));
+             again->Adopt();
+         },
+         {1, 2, 5, 4, 5, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        PreparedRun prepared;
+        auto& run = *prepared.Run;
+        // The rollback waits until the write below has been given.
+        std::promise<void> given;
+        const std::shared_future<void> started = given.get_future().share();
+        const auto held = std::make_shared<std::atomic<bool>>(false);
+        core::Run::RollbackProbe() = [held, started] {
+            *held = true;
+            started.wait();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        };
+        std::unique_ptr<IDataSetsWrite> write = run.BeginMissingMappings(kMedianOfX);
+        ASSERT_NE(write, nullptr);
+        // Stopped once the records were written.
+        bool recordsWritten = false;
+        const bool written = write->Write([&](double share) { recordsWritten = recordsWritten || share >= 0.39; },
+                                          [&] { return !recordsWritten; });
+        given.set_value();
+        EXPECT_FALSE(written);
+        try {
+            c.Write(run);
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << "the write failed: " << error.what();
+        }
+        core::Run::RollbackProbe() = nullptr;
+        EXPECT_TRUE(*held) << "the stopped mapping had no rollback to wait for";
+        EXPECT_EQ(c.XInFile, TrainingXInFile(run.Path()));
     }
 }
 

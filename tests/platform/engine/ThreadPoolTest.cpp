@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -167,6 +168,52 @@ TEST(ThreadPool, ItsWorkersRunBelowTheCallersPriorityAndTheCallerAtItsOwn)
         }
     }
     EXPECT_GT(workers, 0);
+}
+
+TEST(ThreadPool, ItsWorkersRunTheSetStepsBelowTheWindowsThreadAndNoLowerThanTheLowest)
+{
+    // Read back from the kernel on each thread: the workers of a pool made
+    // after the setting run that many steps below the process's first
+    // thread, capped at the lowest priority; the caller keeps its own.
+    const int window = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+    struct Case {
+        int Steps;
+        int Expected;
+    };
+    const Case cases[] = {
+        {0, window},
+        {2, std::min(window + 2, 19)},
+        {engine::kWorkerNiceSteps, std::min(window + engine::kWorkerNiceSteps, 19)},
+        {40, 19},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Steps);
+        engine::SetWorkerNiceSteps(c.Steps);
+        std::mutex lock;
+        std::vector<std::pair<unsigned, int>> seen; // worker, its niceness
+        std::thread([&] {
+            ThreadPool pool(3);
+            pool.ParallelFor(
+                6,
+                [&](std::size_t, unsigned worker) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    std::lock_guard<std::mutex> guard(lock);
+                    seen.emplace_back(worker, getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())));
+                },
+                1);
+        }).join();
+        int workers = 0;
+        for (const auto& [worker, n] : seen) {
+            if (worker == 0) {
+                EXPECT_EQ(n, window);
+            } else {
+                ++workers;
+                EXPECT_EQ(n, c.Expected) << "worker " << worker;
+            }
+        }
+        EXPECT_GT(workers, 0);
+    }
+    engine::SetWorkerNiceSteps(engine::kWorkerNiceSteps);
 }
 
 } // namespace
