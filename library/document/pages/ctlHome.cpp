@@ -126,6 +126,7 @@ void ctlHome::Handle(QObject*, IEventArgs& args)
         switch (m_requests.Handle(args.EventId(), args.Value(), HomeWindowHandle(this))) {
         case HomeRequests::Reaction::Rebuild: RefreshQuietly(false); break;
         case HomeRequests::Reaction::ApplyDefault: ApplyHomeDefaultState(); break;
+        case HomeRequests::Reaction::Behind: // an HTML page: made again at once, it costs little
         case HomeRequests::Reaction::None: break;
         }
     } catch (const std::exception& e) {
