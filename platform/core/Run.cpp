@@ -45,8 +45,6 @@ namespace keys = runfile::keys;
 
 namespace {
 constexpr const char* kSource = "Run";
-// The page cache of a write that changes records on a connection of its own.
-constexpr long kWriteCacheKib = 16384;
 // A read the user stopped ends as a stopped opening does.
 static_assert(runfile::kReadStopped == errors::kCancelled);
 // A save the user stopped ends as a stopped read does.
@@ -850,11 +848,12 @@ public:
             runfile::SqliteDb& db = *open.Db;
             // As the run's own connection writes its working copy.
             db.Exec("PRAGMA synchronous = OFF");
-            // The changed pages (every page of a large run's data) go to the
-            // file once the cache holds more than kWriteCacheKib of them, their
-            // old contents in the journal first: memory stays bounded, and a
-            // stop's rollback puts them back from the journal.
-            db.Exec("PRAGMA cache_size = -" + std::to_string(kWriteCacheKib));
+            // The changed pages stay in memory until the commit: the file is
+            // never written before it, and a stop (an interrupted statement
+            // rolls the whole transaction back before it returns) drops them
+            // without writing pages back from the journal, which took twice
+            // as long on a large run.
+            db.Exec("PRAGMA cache_spill = OFF");
             // The right to write taken at once, waiting for a writing let go
             // of before to have rolled back (a deferred one would be refused
             // the upgrade from reading without waiting).

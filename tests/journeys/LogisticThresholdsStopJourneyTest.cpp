@@ -188,6 +188,20 @@ private:
     long m_turns = 0, m_steps = 0;
 };
 
+// Stopped: every model and the thresholds in the working file as they were,
+// the window turning while the work ended.
+void ExpectStoppedAsTheyWere(const Seen& seen, const std::vector<Figures>& figuresBefore)
+{
+    ASSERT_TRUE(seen.StopClicked) << "the thresholds dialog showed no model's test";
+    ASSERT_TRUE(seen.StoppedClosed);
+    EXPECT_EQ(seen.AfterStop, figuresBefore);
+    std::vector<double> thresholdsBefore;
+    for (const Figures& f : figuresBefore)
+        thresholdsBefore.push_back(f.Threshold);
+    EXPECT_EQ(seen.FileAfterStop, thresholdsBefore) << "the working file kept a threshold of the stopped work";
+    EXPECT_GT(seen.TurnsWhileStopped, 0);
+}
+
 class LogisticThresholdsJourney : public JourneyFixture {
 protected:
     // Each model tested on its own through the testing bridge (the run read
@@ -248,15 +262,7 @@ TEST_F(LogisticThresholdsJourney, StoppedThresholdsLeaveTheModelsAsTheyWereThenC
     }
     ASSERT_TRUE(seen.Opened);
     EXPECT_TRUE(seen.Analysed);
-    // Stopped: every model as it was, the window answering.
-    ASSERT_TRUE(seen.StopClicked) << "the thresholds dialog showed no model's test";
-    ASSERT_TRUE(seen.StoppedClosed);
-    EXPECT_EQ(seen.AfterStop, figuresBefore);
-    std::vector<double> thresholdsBefore;
-    for (const Figures& f : figuresBefore)
-        thresholdsBefore.push_back(f.Threshold);
-    EXPECT_EQ(seen.FileAfterStop, thresholdsBefore) << "the working file kept a threshold of the stopped work";
-    EXPECT_GT(seen.TurnsWhileStopped, 0);
+    ASSERT_NO_FATAL_FAILURE(ExpectStoppedAsTheyWere(seen, figuresBefore));
     // Completed: the current model has the threshold the window shows.
     ASSERT_TRUE(seen.Completed);
     ASSERT_EQ(seen.AfterCompletion.size(), n);
@@ -296,14 +302,7 @@ TEST_F(LogisticThresholdsJourney, CancelledWhileTheRecordsLoadThenEachModelGetsI
         ASSERT_TRUE(Shell().ClickMenu(cmd::kRocCurve));
         ASSERT_TRUE(Shell().WaitFor([&] { return seen.Closed; }, 600000));
     }
-    ASSERT_TRUE(seen.StopClicked) << "the thresholds dialog showed no model's test";
-    ASSERT_TRUE(seen.StoppedClosed);
-    EXPECT_EQ(seen.AfterStop, figuresBefore);
-    std::vector<double> thresholdsBefore;
-    for (const Figures& f : figuresBefore)
-        thresholdsBefore.push_back(f.Threshold);
-    EXPECT_EQ(seen.FileAfterStop, thresholdsBefore) << "the working file kept a threshold of the stopped work";
-    EXPECT_GT(seen.TurnsWhileStopped, 0);
+    ASSERT_NO_FATAL_FAILURE(ExpectStoppedAsTheyWere(seen, figuresBefore));
     ASSERT_TRUE(seen.Completed);
     EXPECT_EQ(models->CurrentModel(), current);
     EXPECT_EQ(seen.CurrentThreshold, seen.ShownYouden);

@@ -48,6 +48,23 @@ struct Figures {
     bool operator==(const Figures&) const = default;
 };
 
+// Thresholds and accuracies of an earlier test on every model, the second
+// model current and the run's own threshold set: what the work must replace
+// or leave.
+void GiveEarlierFigures(IRun& run)
+{
+    IModelHistory* models = run.Models();
+    for (long k = 1; k <= models->Count(); ++k) {
+        auto m = models->Item(k);
+        m->SetRoundingThreshold(0.25 * double(k));
+        m->SetTrainingAccuracy(0.5 + 0.01 * double(k));
+        m->SetTestingAccuracy(0.4 + 0.01 * double(k));
+    }
+    models->GotoIndex(2);
+    foundation::RunHelper::AddParamLong(QLatin1String(keys::kThreshold), 0, &run);
+    foundation::RunHelper::SetParamDouble(QLatin1String(keys::kThreshold), 0.5, &run);
+}
+
 class EngineThresholds : public testing::Test {
 protected:
     void SetUp() override
@@ -71,15 +88,7 @@ protected:
             }
             ASSERT_TRUE(sampleruns::SetChromosome(*model, chromosome));
         }
-        for (long k = 1; k <= models->Count(); ++k) {
-            auto m = models->Item(k);
-            m->SetRoundingThreshold(0.25 * double(k));
-            m->SetTrainingAccuracy(0.5 + 0.01 * double(k));
-            m->SetTestingAccuracy(0.4 + 0.01 * double(k));
-        }
-        models->GotoIndex(2);
-        foundation::RunHelper::AddParamLong(QLatin1String(keys::kThreshold), 0, &run);
-        foundation::RunHelper::SetParamDouble(QLatin1String(keys::kThreshold), 0.5, &run);
+        GiveEarlierFigures(run);
         ASSERT_TRUE(Save());
     }
 
@@ -246,15 +255,7 @@ TEST_F(EngineThresholds, TheFileHoldsWhatTheTestsOfTheModelsOneByOneLeave)
             auto model = models->NewModel(*other.Run);
             ASSERT_TRUE(sampleruns::SetChromosome(*model, sample.Run->Models()->Item(k)->Chromosome()));
         }
-        for (long k = 1; k <= models->Count(); ++k) {
-            auto m = models->Item(k);
-            m->SetRoundingThreshold(0.25 * double(k));
-            m->SetTrainingAccuracy(0.5 + 0.01 * double(k));
-            m->SetTestingAccuracy(0.4 + 0.01 * double(k));
-        }
-        models->GotoIndex(2);
-        foundation::RunHelper::AddParamLong(QLatin1String(keys::kThreshold), 0, other.Run.get());
-        foundation::RunHelper::SetParamDouble(QLatin1String(keys::kThreshold), 0.5, other.Run.get());
+        GiveEarlierFigures(*other.Run);
     }
     const auto save = [](IRun* run) {
         return foundation::InterfaceHelpers::SaveRun(dynamic_cast<IRunPersist*>(run), run->Path(),

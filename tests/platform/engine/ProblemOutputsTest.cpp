@@ -17,6 +17,7 @@
 #include "platform/core/runfile/SqliteDb.h"
 #include "platform/engine/RunFileProblem.h"
 #include "platform/engine/SettingsCheck.h"
+#include "tests/support/EvolvedLogisticSample.h"
 #include "tests/support/MissingSamples.h"
 
 namespace {
@@ -24,41 +25,10 @@ namespace {
 using namespace engine;
 namespace fs = std::filesystem;
 
-// A copy of the logistic-regression sample and the models of a short
-// evolution on it (every new best), the last one stored in the file.
-class EvolvedRun {
+// The logistic-regression sample and the models of a short evolution on it.
+class EvolvedRun : public testsupport::EvolvedLogisticSample {
 public:
-    EvolvedRun()
-    {
-        m_folder = fs::temp_directory_path() / ("mrvn-outputs-" + std::to_string(std::random_device{}()));
-        const fs::path sample = fs::path(MRVN_BIN_DIR) / "samples" / "BreastCancerLogistic.gep";
-        if (!fs::exists(sample))
-            return;
-        fs::create_directories(m_folder);
-        Path = (m_folder / "run.gep").string();
-        fs::copy_file(sample, Path);
-        {
-            runfile::SqliteDb db(Path, runfile::SqliteDb::Mode::ReadWrite);
-            runfile::writer::WriteParameter(db, {"set_gen", "Seed", runfile::ParamValue::FromLong(9)});
-        }
-        long count = 0;
-        const std::string result = (m_folder / "result.txt").string();
-        if (EvolveMainFF({}, 40, 0, 50, 0, -1, 0, Path, Path, result, {}, {}, count) != 0)
-            return;
-        Models = runfile::ReadResultFile(result);
-        runfile::SqliteDb db(Path, runfile::SqliteDb::Mode::ReadWrite);
-        Models.back().Id = runfile::writer::AppendModel(db, Models.back());
-    }
-    ~EvolvedRun()
-    {
-        std::error_code ec;
-        fs::remove_all(m_folder, ec);
-    }
-    std::string Path;
-    std::vector<runfile::StoredModel> Models;
-
-private:
-    fs::path m_folder;
+    EvolvedRun() : EvolvedLogisticSample(9, 40) {}
 };
 
 ModelStructure StructureOf(const runfile::StoredModel& m)

@@ -20,6 +20,7 @@
 #include "platform/engine/Rng.h"
 #include "platform/engine/RunFileProblem.h"
 #include "platform/engine/VariableImportance.h"
+#include "tests/support/EvolvedLogisticSample.h"
 #include "tests/support/MissingSamples.h"
 
 namespace {
@@ -28,35 +29,13 @@ using namespace engine;
 namespace fs = std::filesystem;
 
 // A copy of the logistic-regression sample holding one evolved model.
-class RunWithModel {
+class RunWithModel : public testsupport::EvolvedLogisticSample {
 public:
-    RunWithModel()
+    RunWithModel() : EvolvedLogisticSample(4, 30)
     {
-        m_folder = fs::temp_directory_path() / ("mrvn-engine2-up-" + std::to_string(std::random_device{}()));
-        const fs::path sample = fs::path(MRVN_BIN_DIR) / "samples" / "BreastCancerLogistic.gep";
-        if (!fs::exists(sample))
-            return;
-        fs::create_directories(m_folder);
-        Path = (m_folder / "run.gep").string();
-        fs::copy_file(sample, Path);
-        {
-            runfile::SqliteDb db(Path, runfile::SqliteDb::Mode::ReadWrite);
-            runfile::writer::WriteParameter(db, {"set_gen", "Seed", runfile::ParamValue::FromLong(4)});
-        }
-        long count = 0;
-        const std::string result = (m_folder / "result.txt").string();
-        if (EvolveMainFF({}, 30, 0, 50, 0, -1, 0, Path, Path, result, {}, {}, count) != 0)
-            return;
-        Model = runfile::ReadResultFile(result).back();
-        runfile::SqliteDb db(Path, runfile::SqliteDb::Mode::ReadWrite);
-        Model.Id = runfile::writer::AppendModel(db, Model);
+        if (!Models.empty())
+            Model = Models.back();
     }
-    ~RunWithModel()
-    {
-        std::error_code ec;
-        fs::remove_all(m_folder, ec);
-    }
-    std::string Path;
     runfile::StoredModel Model;
 
     int Rows(const char* table)
