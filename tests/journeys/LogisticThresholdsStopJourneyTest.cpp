@@ -120,6 +120,22 @@ private:
         QTimer::singleShot(0, button, [button] { button->click(); });
     }
 
+    // The model a "Processing model N" message names; 0 for another message.
+    static long ModelNamed(const QString& message)
+    {
+        static const QString prefix = QStringLiteral("Processing model ");
+        return message.startsWith(prefix) ? message.mid(prefix.size()).section(QLatin1Char(' '), 0, 0).toLong() : 0;
+    }
+
+    void ClickStop(results::frmCalculateLRThresholds* dialog)
+    {
+        m_seen.DialogShown = true;
+        dialog->StopButton()->click();
+        m_seen.StopClicked = true;
+        m_turns = 0;
+        m_state = 2;
+    }
+
     void Step()
     {
         ++m_turns;
@@ -139,13 +155,21 @@ private:
             m_state = 1;
             return;
         case 1: // Cancel while the chosen model is tested
-            if (!dialog || !dialog->Message().startsWith(m_stopAt))
+            if (!dialog)
                 return;
-            m_seen.DialogShown = true;
-            dialog->StopButton()->click();
-            m_seen.StopClicked = true;
-            m_turns = 0;
-            m_state = 2;
+            if (!m_hooked) {
+                // Once the records are loaded a model takes milliseconds: the
+                // dialog may pass a later model's message between two polls.
+                // The dialog's turn after each model catches it.
+                m_hooked = true;
+                if (const long model = ModelNamed(m_stopAt); model > 1)
+                    dialog->AfterModel = [this, dialog, model](long done) {
+                        if (m_state == 1 && done == model - 1)
+                            ClickStop(dialog);
+                    };
+            }
+            if (dialog->Message().startsWith(m_stopAt))
+                ClickStop(dialog);
             return;
         case 2: // the dialog closed, the window answers with the views of the current model again
             if (dialog || !window || QApplication::activeModalWidget() != window || !window->Presenter().Analysed())
@@ -185,6 +209,7 @@ private:
     QString m_stopAt;
     QTimer m_poll;
     int m_state = 0;
+    bool m_hooked = false;
     long m_turns = 0, m_steps = 0;
 };
 
