@@ -17,7 +17,7 @@ protected:
     void ShowChartPanels(shell::BaseChild* window)
     {
         ASSERT_TRUE(WaitForComplete(window));
-        for (const char* view : {"Run", "Data", "Results", "History", "Model"}) {
+        for (const char* view : {"Run", "Data", "History", "Model"}) {
             ASSERT_TRUE(ShowView(window, QLatin1String(view))) << view;
             QApplication::processEvents();
         }

@@ -121,7 +121,7 @@ HomePage::ScreenCall::~ScreenCall()
 HomePage::~HomePage()
 {
     // The screens go before the object their elements call.
-    for (Screen& screen : m_screens) {
+    for (MadeScreen& screen : m_screens) {
         delete screen.Item;
         screen.Component.reset();
     }
@@ -189,7 +189,7 @@ const HomePage::Templates& HomePage::TemplatesOnce()
         read = ReadTemplates(folder);
     m_templates = read;
     m_runsPlace = HomeTemplates::RecentRunsRepeater(read->Item);
-    for (Screen& screen : m_screens)
+    for (MadeScreen& screen : m_screens)
         screen.Made = false;
     return *m_templates;
 }
@@ -237,7 +237,7 @@ void HomePage::RefreshScreen(bool applyDefault)
 
 void HomePage::MakeScreen(ScreenKind kind, const QString& markup)
 {
-    Screen& screen = m_screens[kind];
+    MadeScreen& screen = m_screens[kind];
     if (screen.Made && screen.Markup == markup)
         return;
     // The element that called in may be part of the old screen: it goes once
@@ -271,10 +271,10 @@ void HomePage::MakeScreen(ScreenKind kind, const QString& markup)
 
 void HomePage::ShowScreen(ScreenKind kind)
 {
-    for (Screen& screen : m_screens)
+    for (MadeScreen& screen : m_screens)
         if (screen.Item)
             screen.Item->setVisible(&screen == &m_screens[kind]);
-    const Screen& shown = m_screens[kind];
+    const MadeScreen& shown = m_screens[kind];
     m_page = shown.Item;
     m_caption = shown.Markup;
     m_errors = shown.Errors;

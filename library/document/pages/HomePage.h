@@ -111,7 +111,7 @@ private:
     static std::shared_ptr<const Templates> ReadTemplates(const QString& folder);
     // One of the two screens as made from its markup; Item is null when the
     // markup is empty or could not be shown (Errors).
-    struct Screen {
+    struct MadeScreen {
         QString Markup;
         QPointer<QQuickItem> Item;
         std::unique_ptr<QQmlComponent> Component;
@@ -140,7 +140,7 @@ private:
     QLabel* m_message;
     HomeRequests m_requests;
     QPointer<QQuickItem> m_page;
-    Screen m_screens[2];
+    MadeScreen m_screens[2];
     // The templates: being read from the construction on, then kept.
     std::future<std::shared_ptr<const Templates>> m_reading;
     std::shared_ptr<const Templates> m_templates;
