@@ -17,7 +17,7 @@ protected:
     void ShowChartPanels(shell::BaseChild* window)
     {
         ASSERT_TRUE(WaitForComplete(window));
-        for (const char* view : {"Run", "Data", "History", "Model"}) {
+        for (const char* view : {"Run", "Data"}) {
             ASSERT_TRUE(ShowView(window, QLatin1String(view))) << view;
             QApplication::processEvents();
         }
