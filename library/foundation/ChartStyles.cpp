@@ -8,13 +8,20 @@
 #include <QAreaSeries>
 #include <QBarSet>
 #include <QChart>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QLegend>
 #include <QRegularExpression>
 #include <QValueAxis>
 #include <QXYSeries>
 #include <pugixml.hpp>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
 
 namespace foundation::ChartStyles {
 
@@ -34,40 +41,6 @@ QColor Colour(const pugi::xml_node& parent, const char* child)
 {
     const pugi::xml_node node = parent.child(child);
     return node ? QColor(Text(node.attribute("color"))) : QColor();
-}
-
-// Loads the document that holds the style and answers its section element.
-pugi::xml_node FindSection(pugi::xml_document& doc, const QString& path, const char* section)
-{
-    const QFileInfo own(path);
-    const QString styleName = own.fileName();
-    QString source;
-    if (own.isFile()) {
-        source = own.absoluteFilePath();
-    } else {
-        const QString collection = QDir(own.absolutePath()).filePath(CollectionFileName());
-        if (!QFileInfo(collection).isFile())
-            throw MrvnError(53, "ChartStyles", ("File not found: " + path).toStdString());
-        source = collection;
-    }
-    const pugi::xml_parse_result parsed = doc.load_file(source.toLocal8Bit().constData());
-    if (!parsed)
-        throw MrvnError(31037, "ChartStyles", ("The chart style file could not be read: " + source).toStdString());
-    pugi::xml_node holder;
-    if (own.isFile()) {
-        holder = doc.child("chartStyle");
-    } else {
-        for (pugi::xml_node style : doc.child("chartStyles").children("style")) {
-            if (Text(style.attribute("name")) == styleName) {
-                holder = style;
-                break;
-            }
-        }
-    }
-    const pugi::xml_node sectionNode = holder.child(section);
-    if (!sectionNode)
-        throw MrvnError(53, "ChartStyles", ("File not found: " + path + " (no " + section + " section)").toStdString());
-    return sectionNode;
 }
 
 Qt::Alignment Alignment(const QString& text)
@@ -98,10 +71,10 @@ void ColourSeries(QAbstractSeries* series, const QColor& colour)
 
 QString CollectionFileName() { return QStringLiteral("config/MrvnChartStyles.xml"); }
 
-ChartPalette ReadPalette(const QString& path)
+namespace {
+
+ChartPalette PaletteOf(const pugi::xml_node& section)
 {
-    pugi::xml_document doc;
-    const pugi::xml_node section = FindSection(doc, path, "Palette");
     ChartPalette palette;
     palette.Background = Colour(section, "background");
     palette.PlotArea = Colour(section, "plotArea");
@@ -113,10 +86,8 @@ ChartPalette ReadPalette(const QString& path)
     return palette;
 }
 
-ChartContent ReadContent(const QString& path)
+ChartContent ContentOf(const pugi::xml_node& section)
 {
-    pugi::xml_document doc;
-    const pugi::xml_node section = FindSection(doc, path, "Content");
     ChartContent content;
     if (const pugi::xml_node title = section.child("title")) {
         content.Title = Text(title.attribute("text"));
@@ -153,6 +124,125 @@ ChartContent ReadContent(const QString& path)
         content.Series << s;
     }
     return content;
+}
+
+// One style file as read: every style it holds with its sections, or that it
+// could not be read. Never changed once made, so the charts of any thread
+// share it.
+struct StyleFile {
+    struct Sections {
+        std::optional<ChartPalette> Palette;
+        std::optional<ChartContent> Content;
+    };
+    bool Readable = false;
+    // By style name; a file of one style (<chartStyle>) holds it under "".
+    QHash<QString, Sections> Styles;
+    // What the file was when read: another size or time reads it again.
+    qint64 Size = -1;
+    qint64 Modified = 0;
+};
+
+StyleFile::Sections SectionsOf(const pugi::xml_node& holder)
+{
+    StyleFile::Sections sections;
+    if (const pugi::xml_node palette = holder.child("Palette"))
+        sections.Palette = PaletteOf(palette);
+    if (const pugi::xml_node content = holder.child("Content"))
+        sections.Content = ContentOf(content);
+    return sections;
+}
+
+std::atomic<int> g_filesRead{0};
+
+std::shared_ptr<const StyleFile> Parse(const QString& source, bool own, qint64 size, qint64 modified)
+{
+    auto file = std::make_shared<StyleFile>();
+    file->Size = size;
+    file->Modified = modified;
+    pugi::xml_document doc;
+    ++g_filesRead;
+    if (!doc.load_file(source.toLocal8Bit().constData()))
+        return file;
+    file->Readable = true;
+    if (own) {
+        file->Styles.insert(QString(), SectionsOf(doc.child("chartStyle")));
+    } else {
+        // The first style of a name is the one that counts.
+        for (pugi::xml_node style : doc.child("chartStyles").children("style"))
+            if (const QString name = Text(style.attribute("name")); !file->Styles.contains(name))
+                file->Styles.insert(name, SectionsOf(style));
+    }
+    return file;
+}
+
+// The style file as last read, read again only when it changed on disk: the
+// collection is read once for all the charts of every window.
+std::shared_ptr<const StyleFile> Shared(const QFileInfo& info, bool own)
+{
+    static std::mutex mutex;
+    static QHash<QString, std::shared_ptr<const StyleFile>> files;
+    const QString source = info.absoluteFilePath();
+    // A file read as a style of its own is not read as a collection.
+    const QString key = own ? source + QStringLiteral("\n") : source;
+    const qint64 size = info.size();
+    const qint64 modified = info.lastModified().toMSecsSinceEpoch();
+    // Parsed under the lock: a file is parsed once however many threads
+    // ask for it at the same time (a parse takes well under a millisecond).
+    const std::lock_guard<std::mutex> lock(mutex);
+    const auto known = files.constFind(key);
+    if (known != files.cend() && (*known)->Size == size && (*known)->Modified == modified)
+        return *known;
+    std::shared_ptr<const StyleFile> file = Parse(source, own, size, modified);
+    files.insert(key, file);
+    return file;
+}
+
+// The sections of the style named by the path's file name: from the file at
+// the path itself, else from the collection beside it.
+const StyleFile::Sections& FindSections(std::shared_ptr<const StyleFile>& file, const QString& path)
+{
+    const QFileInfo own(path);
+    QFileInfo source = own;
+    const bool isOwn = own.isFile();
+    if (!isOwn) {
+        source = QFileInfo(QDir(own.absolutePath()).filePath(CollectionFileName()));
+        if (!source.isFile())
+            throw MrvnError(53, "ChartStyles", ("File not found: " + path).toStdString());
+    }
+    file = Shared(source, isOwn);
+    if (!file->Readable)
+        throw MrvnError(31037, "ChartStyles",
+                        ("The chart style file could not be read: " + source.absoluteFilePath()).toStdString());
+    static const StyleFile::Sections none;
+    const auto found = file->Styles.constFind(isOwn ? QString() : own.fileName());
+    return found == file->Styles.cend() ? none : *found;
+}
+
+[[noreturn]] void NoSection(const QString& path, const char* section)
+{
+    throw MrvnError(53, "ChartStyles", ("File not found: " + path + " (no " + section + " section)").toStdString());
+}
+
+} // namespace
+
+int StyleFilesRead() { return g_filesRead.load(); }
+
+ChartPalette ReadPalette(const QString& path)
+{
+    std::shared_ptr<const StyleFile> file;
+    const StyleFile::Sections& sections = FindSections(file, path);
+    if (!sections.Palette)
+        NoSection(path, "Palette");
+    return *sections.Palette;
+}
+
+ChartContent ReadContent(const QString& path)
+{
+    std::shared_ptr<const StyleFile> file;
+    const StyleFile::Sections& sections = FindSections(file, path);
+    if (!sections.Content)
+        NoSection(path, "Content");
+    return *sections.Content;
 }
 
 void ApplyPalette(QChart& chart, const ChartPalette& palette)

@@ -87,9 +87,13 @@ QString CollectionFileName();
 
 // Read the section of the style named by the path's file name. Throw
 // MrvnError 53 when neither the path nor the collection beside it holds the
-// style, and 31037 when the file is not a readable style file.
+// style, and 31037 when the file is not a readable style file. A style file
+// is parsed once and its styles shared by every chart of every thread; it is
+// parsed again only when its size or modification time changes.
 ChartPalette ReadPalette(const QString& path);
 ChartContent ReadContent(const QString& path);
+// How many times a style file was parsed since the program started.
+int StyleFilesRead();
 
 // Apply to a Qt chart: colours to the chart, its axes and its series in
 // order; title, legend and axes to the chart. The series kinds are for the

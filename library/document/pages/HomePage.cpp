@@ -87,12 +87,18 @@ HomePage::HomePage(QWidget* parent)
     m_message->setTextFormat(Qt::PlainText);
     m_message->setMargin(20);
     m_message->hide();
+    // The templates are read while the window is being made, off its
+    // thread: a busy disk holds no one.
+    try {
+        m_reading = std::async(std::launch::async, &HomePage::ReadTemplates, HomeTemplates::Folder());
+    } catch (const std::exception& e) {
+        foundation::Logger::Log(kSource, QString::fromUtf8(e.what())); // read when first shown
+    }
     m_rebuild.setSingleShot(true);
     m_rebuild.setInterval(0);
     connect(&m_rebuild, &QTimer::timeout, this, [this] {
-        // A screen behind a run window is made again when it comes to the
-        // front: making it waits for Qt Quick to compile it, which would
-        // hold the window while a run opens.
+        // A screen behind a run window shows the runs opened meanwhile when
+        // it comes to the front: nothing of it is done while a run opens.
         if (m_behind)
             m_stale = true;
         else if (m_screenCalls > 0)
@@ -114,10 +120,14 @@ HomePage::ScreenCall::~ScreenCall()
 
 HomePage::~HomePage()
 {
-    // The screen goes before the object its elements call.
-    delete m_page;
-    m_component.reset();
+    // The screens go before the object their elements call.
+    for (MadeScreen& screen : m_screens) {
+        delete screen.Item;
+        screen.Component.reset();
+    }
     delete m_view;
+    if (m_reading.valid())
+        m_reading.wait();
 }
 
 void HomePage::resizeEvent(QResizeEvent* event)
@@ -148,15 +158,59 @@ void HomePage::RegisterOnce()
     m_registered = true;
 }
 
-bool HomePage::HasRecentRuns() const
+std::shared_ptr<const HomePage::Templates> HomePage::ReadTemplates(const QString& folder)
 {
-    if (!m_list)
-        return false;
-    m_list->Reset();
-    QString name;
-    QString path;
-    QVariant extra;
-    return m_list->NextItem(name, path, extra);
+    using foundation::FileHelpers;
+    auto templates = std::make_shared<Templates>();
+    templates->Folder = folder;
+    templates->Page = FileHelpers::ReadAllText(folder + QStringLiteral("HomepageTemplate.qml"));
+    templates->PageNoRecent = FileHelpers::ReadAllText(folder + QStringLiteral("HomepageTemplateNoRecent.qml"));
+    templates->Item = FileHelpers::ReadAllText(folder + QStringLiteral("HomepageMruItemTemplate.qml"));
+    templates->Samples = FileHelpers::ReadAllText(folder + QStringLiteral("HomepageSampleRunsTemplate.qml"));
+    return templates;
+}
+
+const HomePage::Templates& HomePage::TemplatesOnce()
+{
+    const QString folder = HomeTemplates::Folder();
+    if (m_templates && m_templates->Folder == folder)
+        return *m_templates;
+    std::shared_ptr<const Templates> read;
+    if (m_reading.valid()) {
+        // Waits only when the screen is wanted before the read is done;
+        // a read that failed is made again below, and raises there.
+        try {
+            read = m_reading.get();
+        } catch (const std::exception& e) {
+            foundation::Logger::Log(kSource, QString::fromUtf8(e.what()));
+        }
+    }
+    if (!read || read->Folder != folder)
+        read = ReadTemplates(folder);
+    m_templates = read;
+    m_runsPlace = HomeTemplates::RecentRunsRepeater(read->Item);
+    for (MadeScreen& screen : m_screens)
+        screen.Made = false;
+    return *m_templates;
+}
+
+QString HomePage::ScreenMarkup(ScreenKind kind, const std::vector<HomeTemplates::RecentRun>& runs) const
+{
+    const Templates& templates = *m_templates;
+    if (kind == NoRecentRuns)
+        return HomeTemplates::FillScreen(templates.PageNoRecent, QString(), templates.Samples,
+                                         HomeTemplates::SamplesFolder(), &HomeSetting);
+    const QString place = m_runsPlace ? *m_runsPlace : HomeTemplates::RecentRunsMarkup(templates.Item, runs);
+    return HomeTemplates::FillScreen(templates.Page, place, templates.Samples, HomeTemplates::SamplesFolder(),
+                                     &HomeSetting);
+}
+
+void HomePage::SetRecentRuns(const QVariantList& runs)
+{
+    if (runs == m_recentRuns)
+        return;
+    m_recentRuns = runs;
+    emit RecentRunsChanged();
 }
 
 void HomePage::RefreshScreen(bool applyDefault)
@@ -166,58 +220,71 @@ void HomePage::RefreshScreen(bool applyDefault)
     if (applyDefault)
         ApplyHomeDefaultState();
     RegisterOnce();
-    const QString folder = HomeTemplates::Folder();
-    using foundation::FileHelpers;
-    QString recent;
-    QString page;
-    if (HasRecentRuns()) {
-        page = FileHelpers::ReadAllText(folder + QStringLiteral("HomepageTemplate.qml"));
-        recent = HomeTemplates::RecentRunsMarkup(
-            FileHelpers::ReadAllText(folder + QStringLiteral("HomepageMruItemTemplate.qml")),
-            HomeTemplates::ReadRecentRuns(m_list));
-    } else {
-        page = FileHelpers::ReadAllText(folder + QStringLiteral("HomepageTemplateNoRecent.qml"));
-    }
-    const QString samples = FileHelpers::ReadAllText(folder + QStringLiteral("HomepageSampleRunsTemplate.qml"));
-    SetCaption(HomeTemplates::FillScreen(page, recent, samples, HomeTemplates::SamplesFolder(), &HomeSetting));
+    TemplatesOnce();
+    const std::vector<HomeTemplates::RecentRun> runs = HomeTemplates::ReadRecentRuns(m_list);
+    const ScreenKind kind = runs.empty() ? NoRecentRuns : WithRecentRuns;
+    SetRecentRuns(HomeTemplates::RecentRunsData(runs));
+    MakeScreen(kind, ScreenMarkup(kind, runs));
+    // The other screen is made with this one, while the window is made:
+    // the first run opened, or the last recent run removed, then only
+    // changes the screen shown.
+    const ScreenKind other = kind == NoRecentRuns ? WithRecentRuns : NoRecentRuns;
+    if (m_runsPlace && !m_screens[other].Made)
+        MakeScreen(other, ScreenMarkup(other, runs));
+    ShowScreen(kind);
     emit ScreenChanged();
 }
 
-void HomePage::SetCaption(const QString& markup)
+void HomePage::MakeScreen(ScreenKind kind, const QString& markup)
 {
-    // The screen shown is made of this very markup: making it again would
-    // only wait for Qt Quick to compile what it has (a save names the run
-    // the list already leads with).
-    if (m_page && m_errors.isEmpty() && markup == m_caption)
+    MadeScreen& screen = m_screens[kind];
+    if (screen.Made && screen.Markup == markup)
         return;
-    m_caption = markup;
-    m_errors.clear();
     // The element that called in may be part of the old screen: it goes once
     // the call has returned.
-    if (m_page) {
-        m_page->setVisible(false);
-        m_page->setParentItem(nullptr);
-        m_page->deleteLater();
-        m_page = nullptr;
+    if (screen.Item) {
+        screen.Item->setVisible(false);
+        screen.Item->setParentItem(nullptr);
+        screen.Item->deleteLater();
     }
-    m_message->hide();
+    screen.Item = nullptr;
+    screen.Markup = markup;
+    screen.Errors.clear();
+    screen.Made = true;
     if (markup.trimmed().isEmpty())
         return;
-    m_component = std::make_unique<QQmlComponent>(m_view->engine());
-    m_component->setData(markup.toUtf8(), QUrl::fromLocalFile(HomeTemplates::Folder() + QStringLiteral("Home.qml")));
-    QObject* created = m_component->isReady() ? m_component->create() : nullptr;
+    auto component = std::make_unique<QQmlComponent>(m_view->engine());
+    component->setData(markup.toUtf8(), QUrl::fromLocalFile(HomeTemplates::Folder() + QStringLiteral("Home.qml")));
+    QObject* created = component->isReady() ? component->create() : nullptr;
     auto* item = qobject_cast<QQuickItem*>(created);
     if (!item) {
         delete created;
-        m_errors = m_component->errorString();
-        foundation::Logger::Log(kSource + QStringLiteral("_RefreshScreen"), m_errors);
+        screen.Errors = component->errorString();
+        foundation::Logger::Log(kSource + QStringLiteral("_RefreshScreen"), screen.Errors);
+        return;
+    }
+    item->setVisible(false);
+    item->setParentItem(m_view->rootObject());
+    screen.Item = item;
+    screen.Component = std::move(component);
+}
+
+void HomePage::ShowScreen(ScreenKind kind)
+{
+    for (MadeScreen& screen : m_screens)
+        if (screen.Item)
+            screen.Item->setVisible(&screen == &m_screens[kind]);
+    const MadeScreen& shown = m_screens[kind];
+    m_page = shown.Item;
+    m_caption = shown.Markup;
+    m_errors = shown.Errors;
+    if (m_errors.isEmpty()) {
+        m_message->hide();
+    } else {
         m_message->setText(QStringLiteral("The home screen could not be shown.\n") + m_errors);
         m_message->show();
         m_message->raise();
-        return;
     }
-    m_page = item;
-    item->setParentItem(m_view->rootObject());
 }
 
 void HomePage::RefreshQuietly(bool applyDefault)
@@ -278,8 +345,12 @@ void HomePage::OnOpenLastSession(QObject*)
 
 void HomePage::DeleteMru(QObject* sender)
 {
+    // The screen shows the shorter list once the element that called has
+    // returned: its own run's element goes with it.
+    ScreenCall call(*this);
     HomeRequests::DeleteRecent(m_list, TagOf(sender));
-    RefreshQuietly(true);
+    ApplyHomeDefaultState();
+    m_rebuildAfterCalls = true;
 }
 
 void HomePage::OpenLink(QObject* sender)

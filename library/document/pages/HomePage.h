@@ -3,13 +3,18 @@
 #include "interfaces/IMRUConsumer.h"
 #include "interfaces/IPanel.h"
 #include "library/document/pages/HomeRequests.h"
+#include "library/document/pages/HomeTemplates.h"
 
 #include <QPointer>
 #include <QQuickItem>
 #include <QTimer>
+#include <QVariantList>
 #include <QWidget>
 #include <cstdint>
+#include <future>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QLabel;
 class QQmlComponent;
@@ -24,6 +29,13 @@ namespace document {
 // the screen turns them into requests to the shell sent through the hub.
 // One request at a time (busy flag) and none while the shell is locked
 // (hub events -1006 and -1007), except removing a recent run.
+//
+// The templates are read once, on a thread of their own, and each of the two
+// screens (with recent runs and without) is compiled and made once: the
+// recent runs reach the screen as data (RecentRuns, repeated with the item
+// template), so a run closing or opening only changes the list shown. An item
+// template that a delegate cannot be (several elements) puts the runs in as
+// markup, the screen then made again for each new list.
 class HomePage final : public QWidget, public IPanel, public IMRUConsumer, public IEventSink {
     Q_OBJECT
     Q_PROPERTY(bool Enabled READ Enabled WRITE SetEnabled)
@@ -31,6 +43,8 @@ class HomePage final : public QWidget, public IPanel, public IMRUConsumer, publi
     Q_PROPERTY(bool Locked READ Locked)
     // True when the runs of the last session can be reopened.
     Q_PROPERTY(bool HasLastSession READ HasLastSession NOTIFY ScreenChanged)
+    // The recent runs shown, newest first (HomeTemplates::RecentRunsData).
+    Q_PROPERTY(QVariantList RecentRuns READ RecentRuns NOTIFY RecentRunsChanged)
 public:
     explicit HomePage(QWidget* parent = nullptr);
     ~HomePage() override;
@@ -40,7 +54,8 @@ public:
     bool Busy() const { return m_requests.Busy(); }
     bool Locked() const { return m_requests.Locked(); }
     bool HasLastSession() const;
-    // The markup last set on the screen ("Caption" of the markup label).
+    QVariantList RecentRuns() const { return m_recentRuns; }
+    // The markup of the screen shown ("Caption" of the markup label).
     QString Caption() const { return m_caption; }
     // The screen's root element; null before the first rebuild or when the
     // markup could not be shown.
@@ -79,24 +94,60 @@ public:
 
 signals:
     void ScreenChanged();
+    void RecentRunsChanged();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // Rebuilds the screen from the templates; raises when a template exists
-    // but cannot be read.
+    // The four templates as read from the home folder.
+    struct Templates {
+        QString Folder;
+        QString Page;
+        QString PageNoRecent;
+        QString Item;
+        QString Samples;
+    };
+    static std::shared_ptr<const Templates> ReadTemplates(const QString& folder);
+    // One of the two screens as made from its markup; Item is null when the
+    // markup is empty or could not be shown (Errors).
+    struct MadeScreen {
+        QString Markup;
+        QPointer<QQuickItem> Item;
+        std::unique_ptr<QQmlComponent> Component;
+        QString Errors;
+        bool Made = false;
+    };
+    enum ScreenKind {
+        NoRecentRuns = 0,
+        WithRecentRuns = 1
+    };
+
+    // Shows the screen for the recent list as it is now; raises when a
+    // template exists but cannot be read.
     void RefreshScreen(bool applyDefault);
     void RefreshQuietly(bool applyDefault);
     void RegisterOnce();
-    void SetCaption(const QString& markup);
-    bool HasRecentRuns() const;
+    const Templates& TemplatesOnce();
+    QString ScreenMarkup(ScreenKind kind, const std::vector<HomeTemplates::RecentRun>& runs) const;
+    // Makes the screen from the markup unless it was made from this very
+    // markup; the screen made stays hidden.
+    void MakeScreen(ScreenKind kind, const QString& markup);
+    void ShowScreen(ScreenKind kind);
+    void SetRecentRuns(const QVariantList& runs);
 
     QQuickWidget* m_view;
     QLabel* m_message;
     HomeRequests m_requests;
     QPointer<QQuickItem> m_page;
-    std::unique_ptr<QQmlComponent> m_component;
+    MadeScreen m_screens[2];
+    // The templates: being read from the construction on, then kept.
+    std::future<std::shared_ptr<const Templates>> m_reading;
+    std::shared_ptr<const Templates> m_templates;
+    // The recent runs' place of the screen fed with data; none when the item
+    // template cannot be a delegate.
+    std::optional<QString> m_runsPlace;
+    QVariantList m_recentRuns;
     IMRUList* m_list = nullptr;
     QString m_key;
     QString m_caption;
@@ -106,7 +157,7 @@ private:
     // The rebuilds that the shell's events ask for (a run opened, the recent
     // list changed, another window activated) come in bursts while a run
     // opens: they are made once, on the next turn of the event loop, so the
-    // screen's compilation never adds to the work of the event that asked.
+    // screen's work never adds to the work of the event that asked.
     QTimer m_rebuild;
     // Calls from the screen's own elements under way (an open from the
     // screen runs nested event loops): the screen is rebuilt only after the

@@ -8,6 +8,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QVariantMap>
+
+#include <algorithm>
 
 namespace document {
 namespace {
@@ -70,6 +73,15 @@ QString ReplaceAll(const QString& text, const Substitutions& substitutions)
         }
     }
     return out;
+}
+
+// The name a recent run is shown under: without its ".gep".
+QString ShownName(const HomeTemplates::RecentRun& run)
+{
+    QString name = run.Name;
+    if (name.endsWith(QLatin1String(".gep")))
+        name.chop(4);
+    return name;
 }
 
 bool InsideFolder(const QString& path, const QString& folder)
@@ -251,20 +263,103 @@ QString HomeTemplates::ImageAddress(int number) { return QStringLiteral("image:/
 QString HomeTemplates::RecentRunsMarkup(const QString& itemTemplate, const std::vector<RecentRun>& runs)
 {
     QString markup;
-    for (const RecentRun& run : runs) {
-        QString name = run.Name;
-        if (name.endsWith(QLatin1String(".gep")))
-            name.chop(4);
+    for (const RecentRun& run : runs)
         markup +=
             ReplaceAll(
                 itemTemplate,
-                {{QStringLiteral("<!--NAME-->"), MarkupString(name)},
+                {{QStringLiteral("<!--NAME-->"), MarkupString(ShownName(run))},
                  {QStringLiteral("<!--ALGORITHM-->"), MarkupString(Utility::GetProblemCategoryName(run.Category))},
                  {QStringLiteral("AlgoColor"), MarkupString(Utility::GetProblemCategoryColor(run.Category))},
                  {QStringLiteral("<!--PATH-->"), MarkupString(run.Path)}})
             + QLatin1Char('\n');
-    }
     return markup;
+}
+
+QVariantList HomeTemplates::RecentRunsData(const std::vector<RecentRun>& runs)
+{
+    QVariantList data;
+    data.reserve(static_cast<qsizetype>(runs.size()));
+    for (const RecentRun& run : runs)
+        data.push_back(QVariantMap{{QStringLiteral("Name"), ShownName(run)},
+                                   {QStringLiteral("Algorithm"), Utility::GetProblemCategoryName(run.Category)},
+                                   {QStringLiteral("Color"), Utility::GetProblemCategoryColor(run.Category)},
+                                   {QStringLiteral("Path"), run.Path}});
+    return data;
+}
+
+std::optional<QString> HomeTemplates::RecentRunsRepeater(const QString& itemTemplate)
+{
+    // The placeholders and the data each stands for, matched in this order.
+    static const std::pair<QLatin1String, QLatin1String> kBound[] = {
+        {QLatin1String("<!--NAME-->"), QLatin1String("modelData.Name")},
+        {QLatin1String("<!--ALGORITHM-->"), QLatin1String("modelData.Algorithm")},
+        {QLatin1String("AlgoColor"), QLatin1String("modelData.Color")},
+        {QLatin1String("<!--PATH-->"), QLatin1String("modelData.Path")},
+    };
+    // A literal's raw text (escapes as written) joined with the data in
+    // place of its placeholders: ("text" + modelData.Name + "more").
+    const auto joined = [](QStringView raw, QChar quote) {
+        QString out = QStringLiteral("(") + quote;
+        qsizetype at = 0;
+        while (at < raw.size()) {
+            const auto* found = std::find_if(std::begin(kBound), std::end(kBound),
+                                             [&](const auto& bound) { return raw.mid(at).startsWith(bound.first); });
+            if (found == std::end(kBound)) {
+                out += raw.at(at++);
+                continue;
+            }
+            out += quote + QStringLiteral(" + ") + found->second + QStringLiteral(" + ") + quote;
+            at += found->first.size();
+        }
+        return out + quote + QLatin1Char(')');
+    };
+    const auto bound = [](QStringView raw) {
+        return std::any_of(std::begin(kBound), std::end(kBound), [&](const auto& b) { return raw.contains(b.first); });
+    };
+    QString delegate;
+    delegate.reserve(itemTemplate.size() + 256);
+    int depth = 0;
+    int elements = 0;
+    const qsizetype n = itemTemplate.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = itemTemplate.at(i);
+        const QChar next = i + 1 < n ? itemTemplate.at(i + 1) : QChar();
+        if (c == QLatin1Char('/') && (next == QLatin1Char('/') || next == QLatin1Char('*'))) {
+            // A comment, kept as written.
+            const bool line = next == QLatin1Char('/');
+            qsizetype end = itemTemplate.indexOf(line ? QStringLiteral("\n") : QStringLiteral("*/"), i + 2);
+            end = end < 0 ? n : end + (line ? 0 : 2);
+            delegate += QStringView(itemTemplate).mid(i, end - i);
+            i = end;
+            continue;
+        }
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'') || c == QLatin1Char('`')) {
+            qsizetype end = i + 1;
+            while (end < n && itemTemplate.at(end) != c)
+                end += itemTemplate.at(end) == QLatin1Char('\\') ? 2 : 1;
+            end = std::min(end, n);
+            const QStringView raw = QStringView(itemTemplate).mid(i + 1, end - i - 1);
+            if (bound(raw))
+                delegate += joined(raw, c);
+            else
+                delegate += QStringView(itemTemplate).mid(i, std::min(end + 1, n) - i);
+            i = end + 1;
+            continue;
+        }
+        if (c == QLatin1Char('{') && depth++ == 0)
+            ++elements;
+        else if (c == QLatin1Char('}') && depth > 0)
+            --depth;
+        delegate += c;
+        ++i;
+    }
+    if (elements == 0)
+        return QStringLiteral("\n");
+    if (elements > 1)
+        return std::nullopt;
+    return QStringLiteral("Repeater {\n    model: home.RecentRuns\n    delegate: ") + delegate.trimmed()
+           + QStringLiteral("\n}\n");
 }
 
 QString HomeTemplates::SampleRunsMarkup(const QString& sampleTemplate, long category, const QString& samplesFolder,

@@ -1,8 +1,10 @@
 #pragma once
 #include <QString>
 #include <QUrl>
+#include <QVariantList>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class IMRUList;
@@ -95,6 +97,18 @@ public:
     // break: "<!--NAME-->" (the name without a trailing ".gep", case
     // sensitive), "<!--ALGORITHM-->", "AlgoColor", "<!--PATH-->".
     static QString RecentRunsMarkup(const QString& itemTemplate, const std::vector<RecentRun>& runs);
+    // The recent runs as the screen's data, in display order: for each a map
+    // of "Name" (without a trailing ".gep", case sensitive), "Algorithm"
+    // (the problem category's name), "Color" (its colour) and "Path".
+    static QVariantList RecentRunsData(const std::vector<RecentRun>& runs);
+    // The place of the recent runs made once for any list: a Repeater over
+    // the screen's "RecentRuns" whose delegate is the item template with each
+    // string literal that holds "<!--NAME-->", "<!--ALGORITHM-->",
+    // "AlgoColor" or "<!--PATH-->" turned into the same text joined from the
+    // run's data. A line break when the template holds no element; nothing
+    // when it holds more than one, which a delegate cannot be (the runs are
+    // then put in as markup, RecentRunsMarkup).
+    static std::optional<QString> RecentRunsRepeater(const QString& itemTemplate);
     // The sample-runs template of a category: "TEXT01".."TEXT04" the names
     // "1.Name".."4.Name", "TAG01".."TAG04" the samples folder followed by
     // "1.File".."4.File". A missing file leaves its tag empty.

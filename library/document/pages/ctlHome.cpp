@@ -41,13 +41,19 @@ void ctlHome::RefreshPage(bool applyDefault)
     if (applyDefault)
         ApplyHomeDefaultState();
     const QString folder = HomeTemplates::Folder();
-    int error = 0;
-    const QString page = foundation::FileHelpers::ReadBinaryFile(folder + QStringLiteral("Startup.htm"), error);
-    if (error != 0)
-        throw MrvnError(error, "ctlHome::RefreshPage",
-                        "The home page template could not be read: "
-                            + (folder + QStringLiteral("Startup.htm")).toStdString());
-    m_pageHtml = HomeTemplates::FillStartupPage(page, HomeTemplates::ReadRecentRuns(m_list), folder,
+    // The template is read once; a template that could not be read is
+    // tried again at the next rebuild.
+    if (m_template.isNull() || m_templateFolder != folder) {
+        int error = 0;
+        const QString page = foundation::FileHelpers::ReadBinaryFile(folder + QStringLiteral("Startup.htm"), error);
+        if (error != 0)
+            throw MrvnError(error, "ctlHome::RefreshPage",
+                            "The home page template could not be read: "
+                                + (folder + QStringLiteral("Startup.htm")).toStdString());
+        m_template = page.isNull() ? QStringLiteral("") : page;
+        m_templateFolder = folder;
+    }
+    m_pageHtml = HomeTemplates::FillStartupPage(m_template, HomeTemplates::ReadRecentRuns(m_list), folder,
                                                 HomeTemplates::SamplesFolder(), &HomeSetting);
     WebBrowserHelper::WriteHtml(m_pageHtml, m_browser);
 }

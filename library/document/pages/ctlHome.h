@@ -18,6 +18,8 @@ namespace document {
 // or a run file; it creates and opens nothing itself. The browser goes only
 // to the page's own link markers and to the pages shipped in the home
 // folder; web addresses go to the desktop's browser, anything else nowhere.
+// The template is read once, when the page is first shown; the page is made
+// again from it whenever the recent list changes.
 class ctlHome final : public QWidget, public IPanel, public IMRUConsumer, public IEventSink {
     Q_OBJECT
     Q_PROPERTY(bool Enabled READ Enabled WRITE SetEnabled)
@@ -62,6 +64,9 @@ private:
     IMRUList* m_list = nullptr;
     QString m_key;
     QString m_pageHtml;
+    // Startup.htm of the home folder as read the first time; null until then.
+    QString m_template;
+    QString m_templateFolder;
     bool m_enabled = true;
 };
 

@@ -10,13 +10,16 @@
 #include "library/document/pages/HomeTemplates.h"
 #include "library/document/pages/ctlHome.h"
 #include "library/foundation/LibraryServices.h"
+#include "library/foundation/Utility.h"
 #include "shell/Hub.h"
 #include "support/FixedPathConfiguration.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QQuickItem>
 #include <QQuickWidget>
@@ -565,11 +568,36 @@ TEST_F(HomeWidgetTest, HtmlPageFollowsTheRecentListAndSurvivesAMissingTemplate)
     EXPECT_FALSE(page.Browser()->toPlainText().contains(QLatin1String("Iris")));
     EXPECT_TRUE(page.Browser()->toPlainText().contains(QLatin1String("Evil")));
 
+    // The template was read once: the page is made again without it.
     QFile::remove(m_home + QStringLiteral("Startup.htm"));
+    m_list.Add("Wine.gep", "/runs/Wine.gep", 1);
+    m_hub.SendEvent(nullptr, *mru);
+    EXPECT_TRUE(page.Browser()->toPlainText().contains(QLatin1String("Wine")));
+    EXPECT_FALSE(page.Browser()->toPlainText().contains(QLatin1String("could not be shown")));
+
+    // A page that finds no template says so, and raises when asked directly.
+    document::ctlHome missing;
+    m_hub.Subscribe(&missing);
+    missing.Init(&m_list);
     QString status;
-    page.Restore(nullptr, nullptr, status);
-    EXPECT_TRUE(page.Browser()->toPlainText().contains(QLatin1String("could not be shown")));
-    EXPECT_ANY_THROW(page.ShowHome());
+    missing.Restore(nullptr, nullptr, status);
+    EXPECT_TRUE(missing.Browser()->toPlainText().contains(QLatin1String("could not be shown")));
+    EXPECT_ANY_THROW(missing.ShowHome());
+    // Once there, it is read.
+    Write("Startup.htm", "<MRUS/>");
+    missing.Restore(nullptr, nullptr, status);
+    EXPECT_TRUE(missing.Browser()->toPlainText().contains(QLatin1String("Wine")));
+}
+
+// Every visible element under the item with that object name, as drawn
+// (the recent runs are the Repeater's, placed but not owned by their column).
+void Collect(QQuickItem* item, const QString& name, std::vector<QQuickItem*>& found)
+{
+    for (QQuickItem* child : item->childItems()) {
+        if (child->objectName() == name && child->isVisible())
+            found.push_back(child);
+        Collect(child, name, found);
+    }
 }
 
 // The screen's elements by their object name, in the order they are laid out.
@@ -578,9 +606,7 @@ std::vector<QQuickItem*> Elements(document::HomePage& page, const char* name)
     std::vector<QQuickItem*> found;
     if (!page.Screen())
         return found;
-    for (QQuickItem* item : page.Screen()->findChildren<QQuickItem*>(QLatin1String(name)))
-        if (item->isVisible())
-            found.push_back(item);
+    Collect(page.Screen(), QLatin1String(name), found);
     std::sort(found.begin(), found.end(), [](QQuickItem* a, QQuickItem* b) {
         return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y();
     });
@@ -644,7 +670,8 @@ TEST_F(MarkupScreenTest, CardTextsStayInsideTheirCards)
                     continue;
                 const QRectF inCard = text->mapRectToItem(card, QRectF(0, 0, text->property("contentWidth").toReal(),
                                                                        text->property("contentHeight").toReal()));
-                EXPECT_LE(inCard.right(), card->width()) << name << " " << text->property("text").toString().toStdString();
+                EXPECT_LE(inCard.right(), card->width())
+                    << name << " " << text->property("text").toString().toStdString();
                 EXPECT_LE(inCard.bottom(), card->height()) << name;
                 EXPECT_GE(inCard.top(), 0) << name;
             }
@@ -755,46 +782,171 @@ TEST_F(MarkupScreenTest, SampleRunsComeFromTheSettingsWithTheirNamesAsWritten)
     EXPECT_EQ(m_recorder.Events.back().Value.toString(), m_samples + QStringLiteral("Diabetes.gep"));
 }
 
+// The templates are read when the screen is first made: a missing item
+// template shows no recent run, a broken page a message, a missing page
+// nothing.
 TEST_F(MarkupScreenTest, MissingTemplatesGiveAnEmptyScreenAndBrokenOnesAMessage)
 {
-    QFile::remove(m_home + QStringLiteral("HomepageMruItemTemplate.qml"));
-    document::HomePage page;
-    Show(page);
-    EXPECT_TRUE(Elements(page, "RecentRun").empty());
-    EXPECT_FALSE(Elements(page, "NewRun").empty());
+    const struct {
+        const char* Case;
+        const char* File;
+        const char* Text; // null: the file removed
+        bool Shown;
+        std::size_t Runs;
+        bool Errors;
+    } cases[] = {
+        {"no item template", "HomepageMruItemTemplate.qml", nullptr, true, 0, false},
+        {"broken page", "HomepageTemplate.qml", "import QtQuick\nRectangle { this is not markup }\n", false, 0, true},
+        {"no page", "HomepageTemplate.qml", nullptr, false, 0, false},
+        {"empty page", "HomepageTemplate.qml", "", false, 0, false},
+    };
+    for (const auto& c : cases) {
+        const QString file = m_home + QLatin1String(c.File);
+        ASSERT_TRUE(QFile::remove(file)) << c.Case;
+        if (c.Text)
+            Write(QLatin1String(c.File), QLatin1String(c.Text));
+        {
+            document::HomePage page;
+            page.resize(1000, 900);
+            page.show();
+            page.Init(&m_list);
+            QApplication::processEvents();
+            EXPECT_EQ(page.Screen() != nullptr, c.Shown) << c.Case;
+            EXPECT_EQ(Elements(page, "RecentRun").size(), c.Runs) << c.Case;
+            EXPECT_EQ(!Elements(page, "NewRun").empty(), c.Shown) << c.Case;
+            EXPECT_EQ(!page.ScreenErrors().isEmpty(), c.Errors) << c.Case << ": " << page.ScreenErrors().toStdString();
+            auto* message = page.findChild<QLabel*>(QStringLiteral("lblMessage"));
+            ASSERT_TRUE(message);
+            EXPECT_EQ(message->isVisible(), c.Errors) << c.Case;
+            if (!c.Shown && !c.Errors)
+                EXPECT_TRUE(page.Caption().trimmed().isEmpty()) << c.Case;
+            // Without recent runs the other screen shows, whatever became of this one.
+            m_list.Entries.clear();
+            page.Update();
+            EXPECT_FALSE(Elements(page, "NewRun").empty()) << c.Case;
+            EXPECT_TRUE(page.ScreenErrors().isEmpty()) << c.Case;
+            m_list.Add("Iris.gep", "/runs/Iris.gep", 1);
+            m_list.Add("Evil\"); home.OnNewRun(null); (\"", "/runs/evil.gep", 0);
+        }
+        QFile::remove(file);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(MRVN_BIN_DIR "/home/") + QLatin1String(c.File), file)) << c.Case;
+    }
+}
 
-    Write("HomepageTemplate.qml", "import QtQuick\nRectangle { this is not markup }\n");
-    page.Update();
-    EXPECT_FALSE(page.Screen());
-    EXPECT_FALSE(page.ScreenErrors().isEmpty());
-    QFile::remove(m_home + QStringLiteral("HomepageTemplate.qml"));
-    page.Update();
-    EXPECT_TRUE(page.Caption().isEmpty());
-    EXPECT_TRUE(page.ScreenErrors().isEmpty());
+// The recent runs reach any item template of one element as data, placed in
+// its string texts however they are quoted or joined, as written (quotes and
+// code in a name stay text); comments stay as written. An item template of
+// several elements has them put in as markup for each list.
+TEST_F(MarkupScreenTest, ItemTemplatesShowTheRunsWhereverTheirPlaceholdersStand)
+{
+    const QString evil = QStringLiteral("Evil\"); home.OnNewRun(null); (\"");
+    const QString ff = foundation::Utility::GetProblemCategoryName(0);
+    const QString cl = foundation::Utility::GetProblemCategoryName(1);
+    const struct {
+        const char* Case;
+        const char* Template;
+        const char* Property;
+        std::vector<QString> Expected; // the newest run first
+    } cases[] = {
+        {"mixed quotes",
+         "// The run '<!--NAME-->' of \"<!--PATH-->\"\n"
+         "Text {\n"
+         "    objectName: \"RecentRun\"\n"
+         "    property string tag: '<!--PATH-->'\n"
+         "    text: \"Run <!--NAME--> (<!--ALGORITHM-->)\" /* \"<!--NAME-->\" */\n"
+         "}\n",
+         "text",
+         {QStringLiteral("Run Wine (") + cl + QLatin1Char(')'),
+          QStringLiteral("Run ") + evil + QStringLiteral(" (") + ff + QLatin1Char(')'),
+          QStringLiteral("Run Iris (") + cl + QLatin1Char(')')}},
+        {"escapes kept",
+         "Text { objectName: \"RecentRun\"; property string tag: \"\\t<!--PATH-->\\\\\" }\n",
+         "tag",
+         {QStringLiteral("\t/runs/Wine.gep\\"), QStringLiteral("\t/runs/evil.gep\\"),
+          QStringLiteral("\t/runs/Iris.gep\\")}},
+        {"colour",
+         "Rectangle { objectName: \"RecentRun\"; width: 10; height: 10; color: \"AlgoColor\" }\n",
+         "color",
+         {QColor(foundation::Utility::GetProblemCategoryColor(1)).name(),
+          QColor(foundation::Utility::GetProblemCategoryColor(0)).name(),
+          QColor(foundation::Utility::GetProblemCategoryColor(1)).name()}},
+        {"two elements a run",
+         "Text { objectName: \"RecentRun\"; text: \"<!--NAME-->\" }\n"
+         "Text { objectName: \"RecentRun\"; text: \"<!--ALGORITHM-->\" }\n",
+         "text",
+         {QStringLiteral("Wine"), cl, evil, ff, QStringLiteral("Iris"), cl}},
+    };
+    for (const auto& c : cases) {
+        Write(QStringLiteral("HomepageMruItemTemplate.qml"), QLatin1String(c.Template));
+        m_list.Entries.clear();
+        m_list.Add("Iris.gep", "/runs/Iris.gep", 1);
+        m_list.Add("Evil\"); home.OnNewRun(null); (\"", "/runs/evil.gep", 0);
+        document::HomePage page;
+        page.resize(1000, 900);
+        page.show();
+        page.Init(&m_list);
+        m_list.Add("Wine.gep", "/runs/Wine.gep", 1);
+        page.Update();
+        QApplication::processEvents();
+        std::vector<QString> shown;
+        for (QQuickItem* run : Elements(page, "RecentRun")) {
+            const QVariant value = run->property(c.Property);
+            shown.push_back(value.typeId() == QMetaType::QColor ? value.value<QColor>().name() : value.toString());
+        }
+        EXPECT_EQ(shown, c.Expected) << c.Case;
+        EXPECT_TRUE(page.ScreenErrors().isEmpty()) << c.Case << ": " << page.ScreenErrors().toStdString();
+        EXPECT_TRUE(m_recorder.Events.empty()) << c.Case;
+    }
 }
 
 } // namespace
 
-// Showing the screen again for the same recent runs keeps the screen shown
-// (nothing to compile again); a changed list makes a new one that shows it.
-TEST_F(MarkupScreenTest, TheSameRecentRunsKeepTheScreenAndAChangedListMakesANewOne)
+// Each screen is made once: a changed recent list shows on the same screen,
+// with no template read again; the list emptied shows the screen without
+// recent runs, and filled again the first one.
+TEST_F(MarkupScreenTest, TheScreensAreMadeOnceAndShowEachRecentList)
 {
     document::HomePage page;
     Show(page);
-    QQuickItem* shown = page.Screen();
+    const QPointer<QQuickItem> shown = page.Screen();
     const QString caption = page.Caption();
+    int listed = 0;
+    QObject::connect(&page, &document::HomePage::RecentRunsChanged, [&] { ++listed; });
     page.Update();
     QApplication::processEvents();
-    EXPECT_EQ(page.Screen(), shown);
+    EXPECT_EQ(page.Screen(), shown.data());
     EXPECT_EQ(page.Caption(), caption);
     EXPECT_EQ(Elements(page, "RecentRun").size(), 2U);
+    EXPECT_EQ(listed, 0) << "the same list given again";
 
+    // The templates on disk are not read again.
+    Write("HomepageTemplate.qml", "import QtQuick\nRectangle { this is not markup }\n");
+    QFile::remove(m_home + QStringLiteral("HomepageMruItemTemplate.qml"));
     m_list.Add("Wine.gep", "/runs/Wine.gep", 1);
     page.Update();
     QApplication::processEvents();
-    ASSERT_TRUE(page.Screen());
-    EXPECT_NE(page.Screen(), shown);
+    EXPECT_EQ(page.Screen(), shown.data());
+    EXPECT_TRUE(page.ScreenErrors().isEmpty()) << page.ScreenErrors().toStdString();
     const auto runs = Elements(page, "RecentRun");
     ASSERT_EQ(runs.size(), 3U);
     EXPECT_EQ(runs[0]->property("tag").toString(), QLatin1String("/runs/Wine.gep"));
+    EXPECT_EQ(runs[0]->property("name").toString(), QLatin1String("Wine"));
+    EXPECT_EQ(runs[2]->property("tag").toString(), QLatin1String("/runs/Iris.gep"));
+    EXPECT_EQ(listed, 1);
+
+    m_list.Entries.clear();
+    page.Update();
+    ASSERT_TRUE(page.Screen());
+    EXPECT_NE(page.Screen(), shown.data());
+    EXPECT_FALSE(shown.isNull());
+    EXPECT_FALSE(shown->isVisible());
+    EXPECT_TRUE(Elements(page, "RecentRun").empty());
+    EXPECT_FALSE(Elements(page, "NewRun").empty());
+    EXPECT_FALSE(page.Caption().contains(QLatin1String("RecentRuns")));
+
+    m_list.Add("Sunspots.gep", "/runs/Sunspots.gep", 2);
+    page.Update();
+    EXPECT_EQ(page.Screen(), shown.data());
+    ASSERT_EQ(Elements(page, "RecentRun").size(), 1U);
+    EXPECT_EQ(Elements(page, "RecentRun")[0]->property("tag").toString(), QLatin1String("/runs/Sunspots.gep"));
 }

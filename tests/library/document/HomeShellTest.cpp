@@ -44,16 +44,23 @@ protected:
         shell::BaseChild* window = HomeWindow();
         return window ? window->findChild<document::HomePage*>() : nullptr;
     }
-    // The visible elements of the home screen with that name, top to bottom.
+    // The visible elements of the home screen with that name, top to bottom,
+    // as drawn (the recent runs are placed, not owned, by their column).
+    static void Collect(QQuickItem* item, const QString& name, std::vector<QQuickItem*>& found)
+    {
+        for (QQuickItem* child : item->childItems()) {
+            if (child->objectName() == name && child->isVisible())
+                found.push_back(child);
+            Collect(child, name, found);
+        }
+    }
     std::vector<QQuickItem*> Elements(const char* name) const
     {
         std::vector<QQuickItem*> found;
         document::HomePage* home = Home();
         if (!home || !home->Screen())
             return found;
-        for (QQuickItem* item : home->Screen()->findChildren<QQuickItem*>(QLatin1String(name)))
-            if (item->isVisible())
-                found.push_back(item);
+        Collect(home->Screen(), QLatin1String(name), found);
         std::sort(found.begin(), found.end(), [](QQuickItem* a, QQuickItem* b) {
             return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y();
         });
@@ -143,16 +150,23 @@ TEST_F(HomeShellTest, TheShellsEventsRebuildTheScreenOnceOnTheNextTurn)
     EXPECT_NE(Element("OpenRun"), nullptr);
 }
 
-// Behind a run window the home screen is not made again as runs open (Qt
-// Quick compiling it would hold the window during the opening); it is made
-// once when it comes to the front, with the runs opened meanwhile.
-TEST_F(HomeShellTest, BehindARunWindowTheScreenIsMadeAgainOnlyWhenItComesToTheFront)
+// Behind a run window the home screen does nothing as runs open; it shows
+// the runs opened meanwhile when it comes to the front. Its two screens
+// (without recent runs, with them) were made with the window and are only
+// fed the list: none is made again.
+TEST_F(HomeShellTest, BehindARunWindowTheScreenShowsTheNewRunsOnlyWhenItComesToTheFront)
 {
     StartBig();
     ASSERT_NE(Home(), nullptr);
     QApplication::processEvents();
     const QPointer<QQuickItem> shown = Home()->Screen();
     ASSERT_FALSE(shown.isNull()) << Home()->ScreenErrors().toStdString();
+    ASSERT_TRUE(Elements("RecentRun").empty());
+    int listed = 0;
+    QObject::connect(Home(), &document::HomePage::RecentRunsChanged, [&] { ++listed; });
+    // The screens made with the window.
+    const QList<QQuickItem*> made = Home()->View()->rootObject()->childItems();
+    ASSERT_EQ(made.size(), 2);
     const QString first = Sample(QStringLiteral("Diabetes.gep"), QStringLiteral("Behind1.gep"));
     const QString second = Sample(QStringLiteral("Multiplexer6.gep"), QStringLiteral("Behind2.gep"));
     OpenWithCommand(first);
@@ -161,17 +175,65 @@ TEST_F(HomeShellTest, BehindARunWindowTheScreenIsMadeAgainOnlyWhenItComesToTheFr
         QApplication::processEvents();
     ASSERT_EQ(RunWindows().size(), 2U);
     ASSERT_NE(Front(), HomeWindow());
-    EXPECT_EQ(Home()->Screen(), shown.data()) << "the home screen was made again behind the run windows";
-    EXPECT_EQ(Element("RecentRun", first), nullptr);
+    EXPECT_EQ(Home()->Screen(), shown.data()) << "the home screen changed behind the run windows";
+    EXPECT_EQ(listed, 0);
 
     Execute(cmd::kHome);
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
     EXPECT_EQ(Front(), HomeWindow());
-    EXPECT_TRUE(shown.isNull()) << "the screen was not made again as it came to the front";
+    EXPECT_EQ(listed, 1);
     ASSERT_NE(Home()->Screen(), nullptr) << Home()->ScreenErrors().toStdString();
     EXPECT_NE(Element("RecentRun", first), nullptr);
     EXPECT_NE(Element("RecentRun", second), nullptr);
+    EXPECT_FALSE(shown.isNull());
+    EXPECT_EQ(Home()->View()->rootObject()->childItems(), made) << "a screen was made again";
+    EXPECT_TRUE(made.contains(Home()->Screen()));
+}
+
+// Closing the last run brings the home screen to the front with the runs
+// just closed at the head of its list, on the screen made with the window.
+TEST_F(HomeShellTest, ClosingTheLastRunShowsTheNewRecentList)
+{
+    StartBig();
+    const QString first = Sample(QStringLiteral("Diabetes.gep"), QStringLiteral("Closed1.gep"));
+    const QString second = Sample(QStringLiteral("Sunspots.gep"), QStringLiteral("Closed2.gep"));
+    OpenWithCommand(first);
+    Execute(cmd::kClose);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    ASSERT_TRUE(RunWindows().empty());
+    ASSERT_EQ(Front(), HomeWindow());
+    const QPointer<QQuickItem> shown = Home()->Screen();
+    auto recent = Elements("RecentRun");
+    ASSERT_EQ(recent.size(), 1U);
+    EXPECT_EQ(recent[0]->property("tag").toString(), first);
+    EXPECT_EQ(recent[0]->property("name").toString(), QLatin1String("Closed1"));
+
+    OpenWithCommand(second);
+    OpenWithCommand(first);
+    Execute(cmd::kCloseAll);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    ASSERT_TRUE(RunWindows().empty());
+    EXPECT_EQ(Front(), HomeWindow());
+    EXPECT_EQ(Home()->Screen(), shown.data());
+    recent = Elements("RecentRun");
+    ASSERT_EQ(recent.size(), 2U);
+    EXPECT_EQ(recent[0]->property("tag").toString(), first);
+    EXPECT_EQ(recent[1]->property("tag").toString(), second);
+    // What it shows: the names and categories, drawn.
+    const auto texts = [](QQuickItem* item) {
+        QStringList shownTexts;
+        for (QObject* child : item->findChildren<QObject*>())
+            if (child->metaObject()->indexOfProperty("text") >= 0)
+                shownTexts << child->property("text").toString();
+        return shownTexts;
+    };
+    EXPECT_TRUE(texts(recent[1]).contains(QLatin1String("Closed2"))) << texts(recent[1]).join('|').toStdString();
+    EXPECT_TRUE(texts(recent[1]).contains(QLatin1String("Time Series"))) << texts(recent[1]).join('|').toStdString();
+    Click(Element("RecentRun", second));
+    EXPECT_TRUE(RunOpen(second));
 }
 
 TEST_F(HomeShellTest, SampleRunOpensFromTheHomeScreen)

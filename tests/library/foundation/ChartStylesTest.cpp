@@ -9,14 +9,36 @@
 #include <QFile>
 #include <QLegend>
 #include <QLineSeries>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QValueAxis>
 #include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
 
 using namespace foundation;
 
 namespace {
 QString AppPath() { return QString(MRVN_BIN_DIR) + "/"; }
+
+void WriteFile(const QString& path, const QByteArray& text)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+}
+
+// A collection of two styles, a palette and a content, in a folder of its own.
+QByteArray Collection(const char* background)
+{
+    return QByteArray("<chartStyles version='1'><style name='MyChartPalette.xml'><Palette><background color='")
+           + background
+           + "'/><series color='#FF0000'/></Palette></style>"
+             "<style name='MyChart.xml'><Content><title text='Mine'/></Content></style></chartStyles>";
+}
 } // namespace
 
 TEST(ChartStyles, EveryAdapterStyleIsInTheStyleFile)
@@ -113,4 +135,96 @@ TEST(ChartStyles, ContentThenPaletteOnAChart)
     EXPECT_EQ(first->color(), palette.Series.at(0));
     EXPECT_EQ(second->color(), palette.Series.at(1));
     EXPECT_EQ(chart.axes().first()->gridLineColor(), palette.Grid);
+}
+
+// Every chart of a run window reads its styles: the collection is parsed
+// once for all of them, and again only once it changed on disk (same size,
+// later time too), the next chart showing the change.
+TEST(ChartStyles, TheCollectionIsParsedOnceForAllChartsAndAgainWhenItChanges)
+{
+    QTemporaryDir dir;
+    const QString collection = dir.filePath(ChartStyles::CollectionFileName());
+    WriteFile(collection, Collection("#102030"));
+    const QString palette = dir.filePath("MyChartPalette.xml");
+    const QString content = dir.filePath("MyChart.xml");
+    const int before = ChartStyles::StyleFilesRead();
+    for (int chart = 0; chart < 35; ++chart) {
+        EXPECT_EQ(ChartStyles::ReadPalette(palette).Background, QColor("#102030"));
+        EXPECT_EQ(ChartStyles::ReadContent(content).Title, QString("Mine"));
+    }
+    EXPECT_EQ(ChartStyles::StyleFilesRead() - before, 1);
+
+    // The same size, written later.
+    const QDateTime written = QFileInfo(collection).lastModified();
+    WriteFile(collection, Collection("#A0B0C0"));
+    QFile touched(collection);
+    ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(touched.setFileTime(written.addSecs(2), QFileDevice::FileModificationTime));
+    touched.close();
+    EXPECT_EQ(ChartStyles::ReadPalette(palette).Background, QColor("#A0B0C0"));
+    EXPECT_EQ(ChartStyles::ReadContent(content).Title, QString("Mine"));
+    EXPECT_EQ(ChartStyles::StyleFilesRead() - before, 2);
+
+    // Another size.
+    WriteFile(collection, Collection("#405060") + "\n");
+    EXPECT_EQ(ChartStyles::ReadPalette(palette).Background, QColor("#405060"));
+    EXPECT_EQ(ChartStyles::StyleFilesRead() - before, 3);
+}
+
+// A missing, damaged or empty collection fails every chart's read as it
+// always did, however often it is asked; mended, it is read again.
+TEST(ChartStyles, AMissingOrDamagedCollectionFailsEveryReadUntilMended)
+{
+    const struct {
+        const char* Case;
+        const char* Text; // null: no collection
+        int Error;
+    } cases[] = {
+        {"missing", nullptr, 53},
+        {"cut short", "<chartStyles><style name='MyChartPalette.xml'><Palette>", 31037},
+        {"not markup", "background #102030", 31037},
+        {"empty", "", 31037},
+        {"without the style", "<chartStyles><style name='Other.xml'><Palette/></style></chartStyles>", 53},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const QString collection = dir.filePath(ChartStyles::CollectionFileName());
+        if (c.Text)
+            WriteFile(collection, c.Text);
+        const QString palette = dir.filePath("MyChartPalette.xml");
+        for (int chart = 0; chart < 2; ++chart) {
+            try {
+                ChartStyles::ReadPalette(palette);
+                ADD_FAILURE() << c.Case;
+            } catch (const MrvnError& error) {
+                EXPECT_EQ(error.Number(), c.Error) << c.Case;
+            }
+        }
+        QChart chart;
+        EXPECT_THROW(GenericUIHelpers::LoadChartPalette(chart, palette), MrvnError) << c.Case;
+
+        WriteFile(collection, Collection("#102030") + "<!-- mended -->");
+        EXPECT_EQ(ChartStyles::ReadPalette(palette).Background, QColor("#102030")) << c.Case;
+    }
+}
+
+// The charts of other threads share the one parse.
+TEST(ChartStyles, ThreadsShareOneParse)
+{
+    QTemporaryDir dir;
+    WriteFile(dir.filePath(ChartStyles::CollectionFileName()), Collection("#102030"));
+    const QString palette = dir.filePath("MyChartPalette.xml");
+    const int before = ChartStyles::StyleFilesRead();
+    std::vector<int> right(4, 0);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < right.size(); ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i)
+                if (ChartStyles::ReadPalette(palette).Series == QList<QColor>{QColor(Qt::red)})
+                    ++right[t];
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(right, std::vector<int>(4, 200));
+    EXPECT_EQ(ChartStyles::StyleFilesRead() - before, 1);
 }
