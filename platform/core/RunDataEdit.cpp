@@ -31,7 +31,7 @@ const char* const kDataTables[] = {"TrainingSet", "TestingSet", "TrainingSetBack
 // so that a stop is answered between two statements, never inside one
 // (an interrupted change rolls its whole transaction back before it
 // returns).
-constexpr std::int64_t kMappingStretch = 32768;
+constexpr std::int64_t kMappingStretch = 4096;
 
 std::string NumberText(double value)
 {
