@@ -39,7 +39,7 @@ double CalculateError(double target, double value, double selectionRange, double
 // engine::kStatsStopped when `goOn` said no.
 long CalculateAllLogisticRegressionStats(IRun& run, const work::ContinueCallback& goOn = {});
 long CalculateLogisticRegressionStatsForModel(IRun& run, std::int64_t modelId, const work::ContinueCallback& goOn = {});
-long CalculateSomeStatsForRunUpgrade(IRun& run);
+long CalculateSomeStatsForRunUpgrade(IRun& run, const work::ContinueCallback& goOn = {});
 
 } // namespace HistoryEngine
 } // namespace history
