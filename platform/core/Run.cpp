@@ -846,8 +846,10 @@ public:
         // The share of each part: the replacements recorded, the records
         // that miss them written, the data sets read back.
         constexpr double kRecorded = 0.02, kWritten = 0.4, kRead = 0.95;
-        // Asked from inside SQLite too: a long statement ends within a few
-        // milliseconds of a no.
+        // Asked between the statements that change the records (a stretch
+        // of rows each), and from inside SQLite while the data sets are read
+        // back: a no is answered within a few milliseconds, the transaction
+        // left open for its rollback elsewhere.
         runfile::WorkStop stop(goOn);
         Abandoned open;
         try {
@@ -858,10 +860,9 @@ public:
             // As the run's own connection writes its working copy.
             db.Exec("PRAGMA synchronous = OFF");
             // The changed pages stay in memory until the commit: the file is
-            // never written before it, and a stop (an interrupted statement
-            // rolls the whole transaction back before it returns) drops them
-            // without writing pages back from the journal, which took twice
-            // as long on a large run.
+            // never written before it, and the rollback after a stop drops
+            // them without writing pages back from the journal, which took
+            // twice as long on a large run.
             db.Exec("PRAGMA cache_spill = OFF");
             // The right to write taken at once, waiting for a writing let go
             // of before to have rolled back (a deferred one would be refused
@@ -945,7 +946,9 @@ private:
     bool WriteAndRead(runfile::SqliteDb& db, runfile::WorkStop& stop, const work::ProgressCallback& progress,
                       DataSets& sets, Abandoned& open, double recorded, double written, double read)
     {
-        const runfile::StatementInterrupt interrupt(db, stop);
+        // The changes are asked between their statements, never from
+        // inside one: SQLite rolls the whole transaction back inside an
+        // interrupted change, which the stop would wait for.
         std::vector<int> columns;
         for (const MissingChange& c : m_changes) {
             RecordMissingMapping(db, c.Column, c.Representation, c.Value, c.Type);
@@ -955,15 +958,13 @@ private:
         if (stop.Stopped())
             return false;
         work::Report(progress, recorded, 1.0);
-        for (std::size_t i = 0; i < columns.size(); ++i) {
-            WriteMissingMapping(db, columns[i]);
-            if (stop.Stopped())
-                return false;
-            work::Report(progress,
-                         recorded + (written - recorded) * static_cast<double>(i + 1)
-                                        / static_cast<double>(columns.size()),
-                         1.0);
-        }
+        if (!WriteMissingMappings(
+                db, columns, [&stop] { return !stop.Stopped(); },
+                [&](double share) { work::Report(progress, recorded + (written - recorded) * share, 1.0); }))
+            return false;
+        // An interrupted read rolls nothing back: the reading back is asked
+        // from inside SQLite.
+        const runfile::StatementInterrupt interrupt(db, stop);
         // Read inside the transaction: what it wrote, uncommitted.
         runfile::RunFileReader reader(db);
         open.Read = std::make_unique<Content>();

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <cstdint>
 #include <map>
@@ -241,6 +242,10 @@ public:
     // Called on the thread of the rollback of a stopped write before it
     // begins (tests hold the rollback there).
     static std::function<void()>& RollbackProbe();
+    // The rows of the original data whose records one statement of a
+    // mapping of missing values written off the run's thread changes (tests
+    // set a few).
+    static std::atomic<std::int64_t>& MappingStretch();
 
 private:
     class BackgroundSave;
@@ -254,6 +259,17 @@ private:
                                      long type);
     // False when the column has no missing values to replace.
     static bool WriteMissingMapping(runfile::SqliteDb& db, int column);
+    // The replacement written into the records of `column` that miss a
+    // value, `entries` its recorded replacements (not empty).
+    static double ReplacementOf(runfile::SqliteDb& db, int column, const std::vector<MissingEntry>& entries);
+    // Writes the replacements of `columns` into the records that miss them
+    // inside the open transaction of `db`, a stretch of rows per statement
+    // (MappingStretch), `goOn` asked after each statement and `progress`
+    // told the share of the stretches written; false at a no, what was
+    // written left in the transaction.
+    static bool WriteMissingMappings(runfile::SqliteDb& db, const std::vector<int>& columns,
+                                     const std::function<bool()>& goOn,
+                                     const std::function<void(double)>& progress);
     class FileChangeWrite;
     struct WriteGate;
     struct RollbackGate;

@@ -26,6 +26,13 @@ constexpr const char* kSource = "Run";
 // The data tables a category or missing-value change is written to.
 const char* const kDataTables[] = {"TrainingSet", "TestingSet", "TrainingSetBackup", "TestingSetBackup"};
 
+// The rows of the original data whose records one statement of a mapping
+// written off the run's thread changes: a few ms of work on a large run,
+// so that a stop is answered between two statements, never inside one
+// (an interrupted change rolls its whole transaction back before it
+// returns).
+constexpr std::int64_t kMappingStretch = 4096;
+
 std::string NumberText(double value)
 {
     char buffer[32];
@@ -514,14 +521,12 @@ void Run::ApplyMissingMapping(int column)
     m_changed = true;
 }
 
-bool Run::WriteMissingMapping(runfile::SqliteDb& db, int column)
+double Run::ReplacementOf(runfile::SqliteDb& db, int column, const std::vector<MissingEntry>& entries)
 {
-    const std::vector<MissingEntry> entries = MissingEntriesOf(db, column);
-    if (entries.empty())
-        return false;
-    const std::string name = runfile::DataColumnName(column);
     if (!HasColumn(db, "OriginalData", column))
-        throw MrvnError(5, kSource, "The run keeps no original data to find the missing values of " + name + " in.");
+        throw MrvnError(5, kSource,
+                        "The run keeps no original data to find the missing values of "
+                            + runfile::DataColumnName(column) + " in.");
     // The original data mark a missing cell, not which text stood in it: a
     // variable with several texts takes the replacement of its most frequent
     // one.
@@ -529,15 +534,90 @@ bool Run::WriteMissingMapping(runfile::SqliteDb& db, int column)
     for (const MissingEntry& e : entries)
         if (e.Count > chosen->Count)
             chosen = &e;
+    return chosen->Value;
+}
+
+bool Run::WriteMissingMapping(runfile::SqliteDb& db, int column)
+{
+    const std::vector<MissingEntry> entries = MissingEntriesOf(db, column);
+    if (entries.empty())
+        return false;
+    const double value = ReplacementOf(db, column, entries);
+    const std::string name = runfile::DataColumnName(column);
     runfile::SqliteTransaction sp(db);
     for (const char* table : kDataTables) {
         if (!HasColumn(db, table, column))
             continue;
         auto update = db.Prepare(std::string("UPDATE ") + table + " SET " + name
                                  + " = ? WHERE row IN (SELECT row FROM OriginalData WHERE " + name + " IS NULL)");
-        update.Bind(1, chosen->Value).Run();
+        update.Bind(1, value).Run();
     }
     sp.Commit();
+    return true;
+}
+
+std::atomic<std::int64_t>& Run::MappingStretch()
+{
+    static std::atomic<std::int64_t> rows{kMappingStretch};
+    return rows;
+}
+
+bool Run::WriteMissingMappings(runfile::SqliteDb& db, const std::vector<int>& columns,
+                               const std::function<bool()>& goOn, const std::function<void(double)>& progress)
+{
+    // One statement per data table holding a column that misses values,
+    // each changing the records of a stretch of rows of the original data.
+    // A table whose rows are neither its key nor indexed is read whole by
+    // each: such tables (the twins a run has kept nothing in) are empty, and
+    // the empty ones are left out.
+    struct Update {
+        runfile::SqliteStatement Statement;
+        double Value;
+    };
+    std::vector<Update> updates;
+    for (const int column : columns) {
+        const std::vector<MissingEntry> entries = MissingEntriesOf(db, column);
+        if (entries.empty())
+            continue;
+        const double value = ReplacementOf(db, column, entries);
+        const std::string name = runfile::DataColumnName(column);
+        for (const char* table : kDataTables) {
+            if (!HasColumn(db, table, column)
+                || !db.Prepare(std::string("SELECT 1 FROM ") + table + " LIMIT 1").Step())
+                continue;
+            updates.push_back({db.Prepare(std::string("UPDATE ") + table + " SET " + name
+                                          + " = ?1 WHERE row >= ?2 AND row < ?3 AND row IN (SELECT row FROM "
+                                            "OriginalData WHERE row >= ?2 AND row < ?3 AND "
+                                          + name + " IS NULL)"),
+                               value});
+        }
+    }
+    if (updates.empty())
+        return true;
+    std::int64_t first = 0, last = -1;
+    {
+        auto bounds = db.Prepare("SELECT MIN(row), MAX(row) FROM OriginalData");
+        if (bounds.Step() && !bounds.IsNull(0)) {
+            first = bounds.GetInt64(0);
+            last = bounds.GetInt64(1);
+        }
+    }
+    if (last < first)
+        return true;
+    const std::int64_t stretch = std::clamp<std::int64_t>(MappingStretch().load(), 1, last - first + 1);
+    const std::int64_t stretches = (last - first) / stretch + 1;
+    for (std::int64_t i = 0; i < stretches; ++i) {
+        const std::int64_t from = first + i * stretch;
+        for (Update& u : updates) {
+            u.Statement.Reset();
+            u.Statement.Bind(1, u.Value).BindInt64(2, from).BindInt64(3, from + stretch);
+            u.Statement.Run();
+            if (goOn && !goOn())
+                return false;
+        }
+        if (progress)
+            progress(static_cast<double>(i + 1) / static_cast<double>(stretches));
+    }
     return true;
 }
 

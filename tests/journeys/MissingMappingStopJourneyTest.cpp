@@ -12,6 +12,7 @@
 
 #include "interfaces/CommandIds.h"
 #include "interfaces/IDataSet.h"
+#include "interfaces/IDataSetTransform.h"
 #include "interfaces/IRun.h"
 #include "library/foundation/WaitHelpers.h"
 #include "platform/core/Run.h"
@@ -20,6 +21,7 @@
 #include "platform/core/runfile/keys/General.h"
 #include "shell/BaseChild.h"
 #include "support/GeneratedRun.h"
+#include "support/WriteLock.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -31,6 +33,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -274,6 +277,82 @@ TEST_F(MissingMappingStopJourney, ASaveAndAnOkGivenAtOnceAfterAStoppedOkWaitForI
         ADD_FAILURE() << "the mapping said: " << prompt.Text.toStdString();
     EXPECT_EQ(run->GetDataset(IRun::kTraining)->GetItem(0, 0), run->GetColumnStatistic(0, QStringLiteral("Average")))
         << "the first record missed x0";
+    EXPECT_TRUE(Shell().MenuReachable(cmd::kMapMissingValues));
+}
+
+// OK stopped while the records are written (the wait form's Stop clicked at
+// the first share past a tenth, a few stretches of records in): the dialog
+// closes and the user is told while the stopped writing still holds the
+// file for its rollback, done on a thread of its own (held here until the
+// file was looked at), so that the Stop waits for no rollback; the file is
+// untouched meanwhile and after the rollback, and the run keeps the data
+// sets it held. OK again then maps the values.
+TEST_F(MissingMappingStopJourney, AnOkStoppedWhileItWritesTheRecordsClosesBeforeItsRollbackASecondOkMaps)
+{
+    shell::BaseChild* window = OpenCopy(s_run, QStringLiteral("missing-stretches.gep"));
+    ASSERT_NE(window, nullptr);
+    const auto run = RunOf(window);
+    const QString file = run->Path();
+    const QByteArray fileBefore = Checksum(file);
+    const auto training = run->GetDataset(IRun::kTraining);
+    const double missedBefore = training->GetItem(0, 0);
+
+    std::promise<void> looked;
+    const auto entered = std::make_shared<std::atomic<bool>>(false);
+    core::Run::RollbackProbe() = [entered, lookedAt = looked.get_future().share()] {
+        *entered = true;
+        lookedAt.wait_for(std::chrono::minutes(1));
+    };
+    struct Release {
+        std::promise<void>& Looked;
+        bool Done = false;
+        void operator()()
+        {
+            if (!Done)
+                Looked.set_value();
+            Done = true;
+        }
+        ~Release() { (*this)(); }
+    } release{looked};
+
+    Shell().m_prompts.clear();
+    bool visibleAfter = true;
+    Answer([&](QDialog& dialog) {
+        ChooseAverage(dialog);
+        CancelWhileItRuns("the mapping", foundation::WaitHelpers::ProgressProbe(), WaitFormCancel, 0.1,
+                          [&] { Child<QPushButton>(dialog, "OKButton")->click(); });
+        visibleAfter = dialog.isVisible();
+    });
+    EXPECT_TRUE(Shell().ClickMenu(cmd::kMapMissingValues));
+    EXPECT_FALSE(visibleAfter) << "the dialog stayed after the Stop";
+    EXPECT_TRUE(Shell().Prompted(QStringLiteral("not mapped"))) << "the Stop was not told";
+    EXPECT_TRUE(testsupport::WriteLockHeld(file)) << "the Stop waited for the rollback of the stopped mapping";
+    EXPECT_EQ(Checksum(file), fileBefore) << "the stopped mapping wrote the run file";
+    EXPECT_TRUE(Shell().MenuReachable(cmd::kMapMissingValues));
+    release();
+
+    // The run's next use of its file waits for the rollback: x0 still
+    // misses its values.
+    auto* transform = dynamic_cast<IDataSetTransform*>(run.get());
+    ASSERT_NE(transform, nullptr);
+    EXPECT_GT(transform->MissingInfo(0), 0);
+    EXPECT_TRUE(*entered) << "the stopped mapping had no rollback";
+    EXPECT_FALSE(testsupport::WriteLockHeld(file)) << "the rollback left the file held";
+    EXPECT_EQ(Checksum(file), fileBefore) << "the stopped mapping changed the run file";
+    EXPECT_EQ(run->GetDataset(IRun::kTraining), training) << "the stopped mapping replaced the data sets";
+    EXPECT_EQ(run->GetDataset(IRun::kTraining)->GetItem(0, 0), missedBefore);
+
+    // OK to its end: the average of x0 replaces its missing values.
+    Shell().m_prompts.clear();
+    Answer([&](QDialog& dialog) {
+        ChooseAverage(dialog);
+        Child<QPushButton>(dialog, "OKButton")->click();
+    });
+    EXPECT_TRUE(Shell().ClickMenu(cmd::kMapMissingValues));
+    ExpectNothingSaid("the mapping");
+    EXPECT_EQ(run->GetDataset(IRun::kTraining)->GetItem(0, 0), run->GetColumnStatistic(0, QStringLiteral("Average")))
+        << "the first record missed x0";
+    EXPECT_NE(Checksum(file), fileBefore);
     EXPECT_TRUE(Shell().MenuReachable(cmd::kMapMissingValues));
 }
 

@@ -13,6 +13,7 @@
 #include "support/AskEvery.h"
 #include "support/FileDigest.h"
 #include "support/PreparedRunFixture.h"
+#include "support/WriteLock.h"
 
 #include <QFile>
 
@@ -433,9 +434,9 @@ TEST(RunDataEdit, AFailedMappingOffTheThreadLeavesTheFileAsItWas)
 using testsupport::AskEvery;
 
 // Stopped anywhere before its commit (at the k-th of the N questions a
-// whole mapping asks, SQLite asking every few steps of its statements, so
-// that the stops land inside the recording, the writing of the records and
-// the reading back), the mapping leaves the file byte for byte as it was and
+// whole mapping asks: after the recording, after each statement writing the
+// records, and every few steps of SQLite's while the data sets are read
+// back), the mapping leaves the file byte for byte as it was and
 // the run with the data sets it held; a mapping begun again then runs to
 // its end.
 TEST(RunDataEdit, AMappingStoppedOffTheThreadLeavesTheRunAndItsFileAsTheyWere)
@@ -483,18 +484,18 @@ TEST(RunDataEdit, AMappingStoppedOffTheThreadLeavesTheRunAndItsFileAsTheyWere)
 }
 
 
-// A stopped mapping's rollback ends on a thread of its own, holding the
-// file meanwhile (held here for a while). A write of the run given at once
-// waits for the rollback instead of failing as busy; the file then holds
-// what the write wrote and nothing of the stopped mapping.
-TEST(RunDataEdit, AWriteRightAfterAStoppedMappingWaitsForItsRollback)
+// A write of the run given right after a stopped mapping, and x of the
+// training records in the file afterwards (before it, x of the third record
+// misses its value and stands at 0).
+struct FollowingWrite {
+    const char* Name;
+    std::function<void(core::Run&)> Write;
+    std::vector<double> XInFile; // x of the training records afterwards
+};
+
+const std::vector<FollowingWrite>& FollowingWrites()
 {
-    struct Case {
-        const char* Name;
-        std::function<void(core::Run&)> Write;
-        std::vector<double> XInFile; // x of the training records afterwards
-    };
-    const Case cases[] = {
+    static const std::vector<FollowingWrite> writes = {
         {"a data edit (reads, then writes)",
          [](core::Run& run) {
              run.BeginDataEdit();
@@ -522,7 +523,16 @@ TEST(RunDataEdit, AWriteRightAfterAStoppedMappingWaitsForItsRollback)
          },
          {1, 2, 5, 4, 5, 6}},
     };
-    for (const Case& c : cases) {
+    return writes;
+}
+
+// A stopped mapping's rollback ends on a thread of its own, holding the
+// file meanwhile (held here for a while). A write of the run given at once
+// waits for the rollback instead of failing as busy; the file then holds
+// what the write wrote and nothing of the stopped mapping.
+TEST(RunDataEdit, AWriteRightAfterAStoppedMappingWaitsForItsRollback)
+{
+    for (const FollowingWrite& c : FollowingWrites()) {
         SCOPED_TRACE(c.Name);
         PreparedRun prepared;
         auto& run = *prepared.Run;
@@ -554,5 +564,266 @@ TEST(RunDataEdit, AWriteRightAfterAStoppedMappingWaitsForItsRollback)
     }
 }
 
-} // namespace
+// ------------------------------ missing values written a stretch at a time
 
+// Mappings written off the run's thread change the records of `rows` rows
+// of the original data per statement while the object lives.
+class StretchOf {
+public:
+    explicit StretchOf(std::int64_t rows) : m_was(core::Run::MappingStretch().exchange(rows)) {}
+    ~StretchOf() { core::Run::MappingStretch() = m_was; }
+    StretchOf(const StretchOf&) = delete;
+    StretchOf& operator=(const StretchOf&) = delete;
+
+private:
+    std::int64_t m_was;
+};
+
+// x of the records of a data table as another connection reads it.
+std::vector<double> XInFile(const QString& path, const char* table)
+{
+    runfile::SqliteDb db(path.toStdString(), runfile::SqliteDb::Mode::ReadOnly);
+    auto s = db.Prepare(std::string("SELECT d0 FROM ") + table + " ORDER BY row");
+    std::vector<double> values;
+    while (s.Step())
+        values.push_back(s.GetDouble(0));
+    return values;
+}
+
+// The prepared run's records 1, 3, 6, 7 and 8 miss x in the original data
+// (the first and last of either data set, and record 3): a mapping of x
+// writes its replacement into each of them.
+void MissXOfTheEnds(const QString& path)
+{
+    runfile::SqliteDb db(path.toStdString(), runfile::SqliteDb::Mode::ReadWrite);
+    db.Exec("UPDATE OriginalData SET d0 = NULL WHERE row IN (1, 3, 6, 7, 8)");
+}
+// x of the records afterwards, replaced by 5 (kMedianOfX).
+const std::vector<double> kTrainingXMapped = {5, 2, 5, 4, 5, 5};
+const std::vector<double> kValidationXMapped = {5, 5};
+
+// Where a mapping is, from the shares it tells: its first share once the
+// replacements are recorded, one share per stretch of the records written,
+// the last of them the share of all the records written; the go-on
+// questions asked in between are those asked after the statements that
+// write the records.
+struct WritingWatch {
+    // The share a mapping tells once its records are written.
+    static constexpr double kRecordsWritten = 0.4;
+    bool Recorded = false;
+    bool Written = false;
+    long Stretches = 0;
+    long Questions = 0;
+
+    void Told(double share)
+    {
+        if (!Recorded) {
+            Recorded = true;
+            return;
+        }
+        if (Written)
+            return;
+        ++Stretches;
+        Written = share >= kRecordsWritten - 1e-9;
+    }
+    bool Writing() const { return Recorded && !Written; }
+};
+
+// Whatever the rows per statement (one, a few, a number that does not
+// divide the records, all of them and more), a mapping writes its
+// replacement into every record that misses x, the first and last of
+// either data set included, and into no other record or variable.
+TEST(RunDataEdit, AMappingWrittenAStretchOfRowsAtATimeReachesEveryRecordThatMissesTheValue)
+{
+    for (const std::int64_t rows : {1, 2, 3, 5, 7, 8, 1000}) {
+        SCOPED_TRACE(std::to_string(rows) + " rows per statement");
+        const StretchOf stretch(rows);
+        PreparedRun prepared;
+        auto& run = *prepared.Run;
+        MissXOfTheEnds(run.Path());
+        std::unique_ptr<IDataSetsWrite> write = run.BeginMissingMappings(kMedianOfX);
+        ASSERT_NE(write, nullptr);
+        WritingWatch watch;
+        ASSERT_TRUE(write->Write([&](double share) { watch.Told(share); }, {}));
+        write->Adopt();
+        EXPECT_EQ(watch.Stretches, (8 + std::min<std::int64_t>(rows, 8) - 1) / std::min<std::int64_t>(rows, 8));
+        EXPECT_EQ(kTrainingXMapped, XInFile(run.Path(), "TrainingSet"));
+        EXPECT_EQ(kValidationXMapped, XInFile(run.Path(), "TestingSet"));
+        EXPECT_EQ(kTrainingXMapped, Column(run, IRun::kTraining, 0));
+        EXPECT_EQ(kValidationXMapped, Column(run, IRun::kValidation, 0));
+        EXPECT_EQ((std::vector<double>{1, 2, 3, 1, 2, 1}), Column(run, IRun::kTraining, 1));
+        EXPECT_EQ((std::vector<double>{3, 2}), Column(run, IRun::kValidation, 1));
+    }
+}
+
+// Holds the rollback of a stopped mapping at its start until Release (or
+// the end of the object; at most a minute), so that the file can be looked
+// at before it.
+class HeldRollback {
+public:
+    HeldRollback()
+    {
+        core::Run::RollbackProbe() = [entered = m_entered, released = m_released.get_future().share()] {
+            *entered = true;
+            released.wait_for(std::chrono::minutes(1));
+        };
+    }
+    ~HeldRollback()
+    {
+        Release();
+        core::Run::RollbackProbe() = nullptr;
+    }
+    HeldRollback(const HeldRollback&) = delete;
+    HeldRollback& operator=(const HeldRollback&) = delete;
+    void Release()
+    {
+        if (!m_done) {
+            m_done = true;
+            m_released.set_value();
+        }
+    }
+    bool Entered() const { return *m_entered; }
+
+private:
+    std::shared_ptr<std::atomic<bool>> m_entered = std::make_shared<std::atomic<bool>>(false);
+    std::promise<void> m_released;
+    bool m_done = false;
+};
+
+// The go-on questions asked while a whole mapping of the prepared run
+// (its ends missing x too) writes its records two rows per statement, and
+// the stretches it writes them in.
+WritingWatch CountedWriting()
+{
+    PreparedRun counted;
+    MissXOfTheEnds(counted.Run->Path());
+    std::unique_ptr<IDataSetsWrite> write = counted.Run->BeginMissingMappings(kMedianOfX);
+    WritingWatch watch;
+    if (!write) {
+        ADD_FAILURE() << "no mapping to count";
+        return watch;
+    }
+    EXPECT_TRUE(write->Write([&](double share) { watch.Told(share); },
+                             [&] {
+                                 if (watch.Writing())
+                                     ++watch.Questions;
+                                 return true;
+                             }));
+    return watch;
+}
+
+// Written two rows of the original data per statement (four stretches of a
+// statement per data set), a mapping stopped after any statement that
+// writes its records (inside the first stretch, after it, half-way, inside
+// the last stretch, after it) returns with its transaction open: the file
+// is still held for the rollback, which is done on a thread of its own
+// (held here until the file was looked at), so that the stop waits for no
+// rollback. The run's next use of its file waits for the rollback; the file
+// is then byte for byte as it was, the run holds the data sets it held, and
+// the mapping begun again writes every record that misses x.
+TEST(RunDataEdit, AMappingStoppedBetweenTheStatementsWritingItsRecordsRollsBackAfterItReturned)
+{
+    const StretchOf two(2);
+    const WritingWatch counted = CountedWriting();
+    ASSERT_EQ(counted.Stretches, 4);
+    ASSERT_GE(counted.Questions, 2 * counted.Stretches) << "not asked after each statement";
+    const long n = counted.Questions, perStretch = counted.Questions / counted.Stretches;
+    const struct {
+        const char* Where;
+        long At; // the question answered no
+    } stops[] = {
+        {"inside the first stretch", 1},
+        {"after the first stretch", perStretch},
+        {"half-way", n / 2},
+        {"inside the last stretch", n - 1},
+        {"after the last stretch", n},
+    };
+    for (const auto& stop : stops) {
+        SCOPED_TRACE(std::string("stopped ") + stop.Where + " (question " + std::to_string(stop.At) + " of "
+                     + std::to_string(n) + ")");
+        PreparedRun prepared;
+        auto& run = *prepared.Run;
+        MissXOfTheEnds(run.Path());
+        run.SetChanged(false);
+        const QByteArray before = FileDigest(run.Path());
+        const auto training = run.GetDataset(IRun::kTraining);
+        std::unique_ptr<IDataSetsWrite> write = run.BeginMissingMappings(kMedianOfX);
+        ASSERT_NE(write, nullptr);
+        {
+            HeldRollback held;
+            WritingWatch watch;
+            EXPECT_FALSE(write->Write([&](double share) { watch.Told(share); },
+                                      [&] { return !watch.Writing() || ++watch.Questions < stop.At; }));
+            EXPECT_EQ(watch.Questions, stop.At);
+            EXPECT_TRUE(testsupport::WriteLockHeld(run.Path()))
+                << "the stopped mapping rolled back before it returned";
+            held.Release();
+            // The run's next use of its file waits for the rollback.
+            EXPECT_EQ(0.0, run.MissingValues(0).at(0).Value);
+            EXPECT_TRUE(held.Entered()) << "the stopped mapping had no rollback to wait for";
+        }
+        EXPECT_FALSE(testsupport::WriteLockHeld(run.Path())) << "the rollback left the file held";
+        EXPECT_EQ(FileDigest(run.Path()), before) << "the stopped mapping changed the file";
+        EXPECT_ANY_THROW(write->Adopt());
+        EXPECT_EQ(run.GetDataset(IRun::kTraining), training);
+        EXPECT_FALSE(run.Changed());
+
+        std::unique_ptr<IDataSetsWrite> again = run.BeginMissingMappings(kMedianOfX);
+        ASSERT_NE(again, nullptr) << "the stopped mapping left a write under way";
+        ASSERT_TRUE(again->Write({}, {}));
+        again->Adopt();
+        EXPECT_EQ(kTrainingXMapped, XInFile(run.Path(), "TrainingSet"));
+        EXPECT_EQ(kValidationXMapped, XInFile(run.Path(), "TestingSet"));
+        EXPECT_EQ(kTrainingXMapped, Column(run, IRun::kTraining, 0));
+    }
+}
+
+// A write of the run given at once after a mapping stopped between two
+// stretches of its records, or inside the last, waits for the rollback
+// (held a while) instead of failing as busy; the file then holds what the
+// write wrote and nothing of the stopped mapping.
+TEST(RunDataEdit, AWriteRightAfterAMappingStoppedAmongItsStretchesWaitsForItsRollback)
+{
+    const StretchOf two(2);
+    // The prepared run as it is (only record 3 misses x): the stretches
+    // are the same, the questions too.
+    const WritingWatch counted = CountedWriting();
+    ASSERT_EQ(counted.Stretches, 4);
+    const long n = counted.Questions, perStretch = counted.Questions / counted.Stretches;
+    ASSERT_GE(perStretch, 2);
+    for (const long stopAt : {perStretch, n - 1}) {
+        for (const FollowingWrite& c : FollowingWrites()) {
+            SCOPED_TRACE(std::string(c.Name) + " after a stop at question " + std::to_string(stopAt) + " of "
+                         + std::to_string(n));
+            PreparedRun prepared;
+            auto& run = *prepared.Run;
+            std::promise<void> given;
+            const std::shared_future<void> started = given.get_future().share();
+            const auto held = std::make_shared<std::atomic<bool>>(false);
+            core::Run::RollbackProbe() = [held, started] {
+                *held = true;
+                started.wait_for(std::chrono::minutes(1));
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            };
+            std::unique_ptr<IDataSetsWrite> write = run.BeginMissingMappings(kMedianOfX);
+            ASSERT_NE(write, nullptr);
+            WritingWatch watch;
+            const bool written = write->Write([&](double share) { watch.Told(share); },
+                                              [&] { return !watch.Writing() || ++watch.Questions < stopAt; });
+            const bool heldForRollback = testsupport::WriteLockHeld(run.Path());
+            given.set_value();
+            EXPECT_FALSE(written);
+            EXPECT_TRUE(heldForRollback) << "the stopped mapping rolled back before it returned";
+            try {
+                c.Write(run);
+            } catch (const std::exception& error) {
+                ADD_FAILURE() << "the write failed: " << error.what();
+            }
+            core::Run::RollbackProbe() = nullptr;
+            EXPECT_TRUE(*held) << "the stopped mapping had no rollback to wait for";
+            EXPECT_EQ(c.XInFile, TrainingXInFile(run.Path()));
+        }
+    }
+}
+
+} // namespace
