@@ -1,9 +1,15 @@
 // Opens a run whose training set has 1,000,000 records of 20 columns and
 // reads it into memory; prints the time of each step and the peak memory.
-//   bench_core [records] [columns] [folder]
+// Then saves the run as the Run panel saves it after the engine, a few times
+// over: a new model with an output per training record joins the history and
+// the save is made in parts (begun on the run's thread, written on another,
+// finished back), each part timed, and the medians printed.
+//   bench_core [records] [columns] [folder] [saves=5]
 
 #include "bench/support/RandomRunFile.h"
 #include "interfaces/IDataSet.h"
+#include "interfaces/IModelHistory.h"
+#include "interfaces/IRunPersist.h"
 #include "platform/core/Run.h"
 #include "platform/core/RunFiles.h"
 #include "platform/core/runfile/RunFileReader.h"
@@ -13,6 +19,7 @@
 #include "platform/core/runfile/keys/General.h"
 #include "platform/core/runfile/SqliteDb.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +27,8 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -36,6 +45,12 @@ void MakeRun(const std::string& path, int records, int columns)
     benchruns::MakeRandomRun(path, records, columns,
                              {Param(keys::kGenes, ParamValue::FromLong(3)), Param(keys::kHead, ParamValue::FromLong(7)),
                               Param(keys::kTrainSamples, ParamValue::FromLong(records))});
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
 } // namespace
@@ -80,6 +95,37 @@ int main(int argc, char** argv)
                 "(%.2fx the raw data)\n",
                 openSeconds, train->Rows(), train->Columns(), peakMb, peakMb * 1.048576 / rawMb);
     std::printf("  check: min of d0 %.3f, max of d19 %.3f\n", train->GetMin(0), train->GetMax(columns - 1));
+
+    const int saves = argc > 4 ? std::max(1, std::atoi(argv[4])) : 5;
+    std::vector<double> begins, writes, finishes;
+    std::mt19937_64 rng(5);
+    std::uniform_real_distribution<double> output(-100.0, 100.0);
+    for (int i = 0; i < saves; ++i) {
+        runfile::StoredModel model;
+        model.Results.resize(static_cast<std::size_t>(train->Rows()));
+        for (double& v : model.Results)
+            v = output(rng);
+        std::vector<runfile::StoredModel> added;
+        added.push_back(std::move(model));
+        run->Models()->AddModels(*run, std::move(added));
+        t0 = Clock::now();
+        std::unique_ptr<IRunSaveWrite> save = run->BeginSave(8);
+        begins.push_back(Seconds(t0));
+        if (!save) {
+            std::printf("  (the save was not made in parts)\n");
+            break;
+        }
+        t0 = Clock::now();
+        std::thread([&] { save->Write(); }).join();
+        writes.push_back(Seconds(t0));
+        t0 = Clock::now();
+        save->Finish();
+        finishes.push_back(Seconds(t0));
+    }
+    std::printf("  save after a run of a new model of %d outputs, median of %zu: begun %.3f s, written %.3f s, "
+                "finished %.3f s (%.1f MB on disk)\n",
+                train->Rows(), writes.size(), Median(begins), Median(writes), Median(finishes),
+                std::filesystem::file_size(run->Path().toStdString()) / 1e6);
 
     run.reset();
     std::filesystem::remove(path);

@@ -16,8 +16,12 @@
 // file, seed and validation, called from a thread of its own as the panel
 // calls it (the same pool and worker priorities), the two in turn
 // --overhead-pairs times (3 by default), each pair's figures and the
-// medians printed; deployment is also cancelled from its progress form, telling how
-// long the work took to end after the click.
+// medians printed. The engine alone drops the models it hands over; the
+// figure is also given with the store of its models as the engine called
+// from the command line stores them (its result file, beside the run),
+// like for like with the panel's save of them into the run file.
+// Deployment is also cancelled from its progress form, telling how long the
+// work took to end after the click.
 //
 // Data preparation on the open run: Data > Partition (the same sizes,
 // shuffled), Data > Normalize (standardised, then undone); the new-run
@@ -676,7 +680,8 @@ public:
                                           kParamInteger, run.get());
         const long hasValidation = run->GetDataset(IRun::kValidation) ? -1 : 0;
         const runner::RunPresenter& presenter = panel->Presenter();
-        std::vector<double> panels, alones, overheads, evolutionOverheads, windows, starts, ends;
+        std::vector<double> panels, alones, overheads, evolutionOverheads, windows, starts, ends, storeds,
+            storedOverheads;
         for (int pair = 1; pair <= pairs; ++pair) {
             QElapsedTimer clock;
             double window = 0;
@@ -704,9 +709,13 @@ public:
             qApp->removeEventFilter(&tally);
             if (engineEnded < 0)
                 engineEnded = clock.elapsed();
+            if (qEnvironmentVariableIsSet("MRVN_BENCH_GAP_AT"))
+                std::printf("    (the engine ended at %.3f s, the run ended at %.3f s of the monotonic clock)\n",
+                            (clock.msecsSinceReference() + engineEnded) / 1000.0,
+                            (clock.msecsSinceReference() + static_cast<qint64>(fromPanel * 1000)) / 1000.0);
             // The file the panel's run just saved: the engine reads the same.
             const std::string path = run->Path().toStdString();
-            double alone = 0;
+            double alone = 0, stored = 0;
             long code = 0;
             std::atomic<bool> ended{false};
             std::thread engineThread;
@@ -714,13 +723,27 @@ public:
                 engineThread = std::thread([&] {
                     engine::EvolveCallbacks callbacks;
                     callbacks.Threads = 0; // every core, as from the panel
-                    callbacks.TakeModels = [](std::vector<runfile::StoredModel>&) {};
+                    std::vector<runfile::StoredModel> models;
+                    callbacks.TakeModels = [&models](std::vector<runfile::StoredModel>& taken) {
+                        models = std::move(taken);
+                    };
                     long count = 0;
                     QElapsedTimer own;
                     own.start();
                     code = engine::EvolveMainFF(callbacks, static_cast<double>(generations), stop::kGenerationNumber,
                                                 100, 0, hasValidation, 0, path, path, {}, {}, {}, count);
                     alone = own.elapsed() / 1000.0;
+                    // What the engine called from the command line does
+                    // with them then: its result file, beside the run.
+                    own.start();
+                    const std::string results = path + ".bench-results.txt";
+                    try {
+                        engine::WriteResultFileAtomically(results, models);
+                    } catch (const std::exception&) {
+                        std::printf("    (the result file could not be written)\n");
+                    }
+                    stored = own.elapsed() / 1000.0;
+                    std::remove(results.c_str());
                     ended = true;
                 });
             }, [&] { return ended.load(); });
@@ -737,6 +760,16 @@ public:
                         std::max<qint64>(engineStarted, 0) / 1000.0, evolution, evolutionOverhead, end);
             std::printf("    the window's thread handled %ld events, %ld of them calls queued by other threads\n",
                         tally.Events, tally.Calls);
+            // Like for like: the engine alone with the store of its models
+            // as from the command line (a result file) against the panel's
+            // run with its save of the models into the run file.
+            const double aloneStored = alone + stored;
+            const double storedOverhead = aloneStored > 0 ? 100.0 * (fromPanel - aloneStored) / aloneStored : 0.0;
+            std::printf("    the engine alone storing its models in a result file %.2f s (the store %.2f s): overhead "
+                        "%+.1f %%\n",
+                        aloneStored, stored, storedOverhead);
+            storeds.push_back(stored);
+            storedOverheads.push_back(storedOverhead);
             panels.push_back(fromPanel);
             alones.push_back(alone);
             overheads.push_back(overhead);
@@ -750,6 +783,9 @@ public:
                     "window's thread busy %.2f s\n",
                     pairs, Median(panels), Median(alones), Median(overheads), Median(evolutionOverheads),
                     Median(starts), Median(ends), Median(windows));
+        std::printf("    medians of %d pairs with the engine alone storing its models in a result file: the store %.2f s, "
+                    "the pairs' overhead %+.1f %%\n",
+                    pairs, Median(storeds), Median(storedOverheads));
         std::fflush(stdout);
     }
 

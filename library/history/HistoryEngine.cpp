@@ -54,9 +54,9 @@ long CalculateLogisticRegressionStatsForModel(IRun& run, std::int64_t modelId, c
     return engine::CalculateLogisticRegressionStatsForModel(run.Path().toStdString(), modelId, training, goOn);
 }
 
-long CalculateSomeStatsForRunUpgrade(IRun& run)
+long CalculateSomeStatsForRunUpgrade(IRun& run, const work::ContinueCallback& goOn)
 {
-    return engine::CalculateSomeStatsForRunUpgrade(run.Path().toStdString());
+    return engine::CalculateSomeStatsForRunUpgrade(run.Path().toStdString(), goOn);
 }
 
 } // namespace history::HistoryEngine

@@ -48,7 +48,7 @@ long CalculateAllLogisticRegressionStats(IRun& run, const work::ContinueCallback
                                          const runfile::DataMatrix* training = nullptr);
 long CalculateLogisticRegressionStatsForModel(IRun& run, std::int64_t modelId, const work::ContinueCallback& goOn = {},
                                               const runfile::DataMatrix* training = nullptr);
-long CalculateSomeStatsForRunUpgrade(IRun& run);
+long CalculateSomeStatsForRunUpgrade(IRun& run, const work::ContinueCallback& goOn = {});
 
 } // namespace HistoryEngine
 } // namespace history

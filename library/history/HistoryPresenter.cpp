@@ -213,6 +213,22 @@ std::vector<std::shared_ptr<IModel>> HistoryPresenter::HistoryModels() const
     return models ? models->Items() : std::vector<std::shared_ptr<IModel>>();
 }
 
+void HistoryPresenter::AwaitThresholds(const std::vector<std::shared_ptr<IModel>>& models)
+{
+    m_thresholdsBefore.clear();
+    for (const auto& model : models) {
+        m_thresholdsBefore.emplace_back(model, model->RoundingThreshold());
+        model->SetRoundingThreshold(IModel::kThresholdRecalculate);
+    }
+}
+
+void HistoryPresenter::PutBackThresholdsNotWorkedOut()
+{
+    for (const auto& [model, threshold] : m_thresholdsBefore)
+        if (model->RoundingThreshold() == IModel::kThresholdRecalculate)
+            model->SetRoundingThreshold(threshold);
+}
+
 std::vector<std::shared_ptr<IModel>> HistoryPresenter::CurrentFigureModels(int dataSet) const
 {
     const foundation::StaleStats::Marks stale(m_run.get(), dataSet);
@@ -852,6 +868,10 @@ bool HistoryPresenter::TestAndRefresh(int action, long first, long last)
                     if (m_list->GetItemByIndex(i)->ItemModel->RoundingThreshold() == IModel::kThresholdRecalculate)
                         positions.push_back(i);
                 ran = RunPass(1, positions, QStringLiteral("Training: Refreshing Model "), RecordCount(1));
+                // Stopped, the models not reached keep the thresholds they
+                // had, in the run and in the save below.
+                if (!ran)
+                    PutBackThresholdsNotWorkedOut();
                 break;
             }
             default: break;
@@ -927,12 +947,12 @@ void HistoryPresenter::UpdateAllThresholds()
             const long type =
                 RunHelper::GetParam(QString::fromLatin1(keys::kThresholdType), m_run.get(), 0).toLongLong();
             if (!FixedThresholdType(type)) {
-                for (const auto& model : HistoryModels())
-                    model->SetRoundingThreshold(IModel::kThresholdRecalculate);
+                AwaitThresholds(HistoryModels());
                 m_storeThresholds = m_storeOutputStats = true;
                 m_list.reset();
                 CreateHistoryList();
                 TestAndRefresh(testaction::kAwaitingThreshold, 1, m_list->Count());
+                PutBackThresholdsNotWorkedOut();
             } else {
                 const double threshold = RunHelper::ParamToDouble(
                     RunHelper::GetParam(QString::fromLatin1(keys::kThreshold), m_run.get(), 0));
@@ -946,6 +966,8 @@ void HistoryPresenter::UpdateAllThresholds()
         m_view.ReportError(QStringLiteral("Varnholt_ctlHistory_mnuUpdateAllThresholds_Click"),
                            QString::fromUtf8(e.what()));
     }
+    PutBackThresholdsNotWorkedOut();
+    m_thresholdsBefore.clear();
     m_storeThresholds = m_storeOutputStats = false;
 }
 
@@ -965,7 +987,7 @@ void HistoryPresenter::UpdateCurrentThreshold()
             const long type =
                 RunHelper::GetParam(QString::fromLatin1(keys::kThresholdType), m_run.get(), 0).toLongLong();
             if (!FixedThresholdType(type)) {
-                model->SetRoundingThreshold(IModel::kThresholdRecalculate);
+                AwaitThresholds({model});
                 m_storeThresholds = m_storeOutputStats = true;
                 if (!m_list)
                     CreateHistoryList();
@@ -974,6 +996,7 @@ void HistoryPresenter::UpdateCurrentThreshold()
                     if (m_list->GetItemByIndex(i)->ItemModel == model)
                         position = i;
                 TestAndRefresh(testaction::kAwaitingThreshold, position, position);
+                PutBackThresholdsNotWorkedOut();
             } else {
                 model->SetRoundingThreshold(RunHelper::ParamToDouble(
                     RunHelper::GetParam(QString::fromLatin1(keys::kThreshold), m_run.get(), 0)));
@@ -985,6 +1008,8 @@ void HistoryPresenter::UpdateCurrentThreshold()
         m_view.ReportError(QStringLiteral("Varnholt_ctlHistory_mnuUpdateCurrentThreshold_Click"),
                            QString::fromUtf8(e.what()));
     }
+    PutBackThresholdsNotWorkedOut();
+    m_thresholdsBefore.clear();
     m_storeThresholds = m_storeOutputStats = false;
 }
 
@@ -1040,21 +1065,32 @@ void HistoryPresenter::AfterAddSimpleModels(long addedCount)
     };
     long first = 0, last = 0;
     const long category = m_run->ProblemCategory();
-    auto fileStats = [&](long (*compute)(IRun&), void (*read)(IRun&)) {
-        if (!ok || !SaveRun(InterfaceHelpers::SaveAfterEngine, QStringLiteral("the new models")))
+    // The output statistics of every model, worked out by the engine on the
+    // saved working file behind the wait form; a stop leaves the file as it
+    // was and the new models untested.
+    auto outputStats = [&] {
+        if (!ok || !SaveRun(InterfaceHelpers::SaveAfterEngine, QStringLiteral("the new models"), true))
             return false;
-        if (const long code = compute(*m_run); code != 0) {
+        long code = 0;
+        const bool stopped =
+            m_view.RunBehindWait(QStringLiteral("Computing the statistics of the new models"),
+                                 [&](const work::ContinueCallback& goOn) {
+                                     code = HistoryEngine::CalculateSomeStatsForRunUpgrade(*m_run, goOn);
+                                 });
+        if (stopped || code == engine::kStatsStopped)
+            return false;
+        if (code != 0) {
             m_view.Warn(
                 QStringLiteral("The statistics of the new models could not be computed (engine code %1).").arg(code));
             return false;
         }
-        read(*m_run);
+        core::ModelsExt5Reader::ReadTargetStats(*m_run);
         return true;
     };
     if (ok) {
         range(first, last);
         if (category == categories::kClassification) {
-            ok = fileStats(&HistoryEngine::CalculateSomeStatsForRunUpgrade, &core::ModelsExt5Reader::ReadTargetStats);
+            ok = outputStats();
             if (ok) {
                 m_storeThresholds = true;
                 ok = TestAndRefresh(testaction::kAwaitingThreshold, first, last);
@@ -1070,7 +1106,7 @@ void HistoryPresenter::AfterAddSimpleModels(long addedCount)
             if (ok)
                 ok = TestAndRefresh(testaction::kRefreshRange, first, last);
         } else if (category == categories::kLogicSynthesis) {
-            ok = fileStats(&HistoryEngine::CalculateSomeStatsForRunUpgrade, &core::ModelsExt5Reader::ReadTargetStats);
+            ok = outputStats();
             if (ok)
                 ok = TestAndRefresh(testaction::kRefreshRange, first, last);
         } else {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class IModel;
@@ -197,6 +198,11 @@ private:
     bool RunHasTestingPass() const;
     bool RefreshPasses(const std::function<std::vector<long>(long dataSet)>& positions);
     std::vector<std::shared_ptr<IModel>> HistoryModels() const;
+    // Marks the models' thresholds for the next training pass to work out,
+    // noting the ones they had: a pass stopped before a model gives it back
+    // its own (PutBackThresholdsNotWorkedOut).
+    void AwaitThresholds(const std::vector<std::shared_ptr<IModel>>& models);
+    void PutBackThresholdsNotWorkedOut();
     // Whether the list holds the run's present model objects, every one.
     bool ListsRunModels() const;
     // The models whose figures of the data set describe the present data.
@@ -219,6 +225,8 @@ private:
     bool m_storeThresholds = false;
     bool m_storeOutputStats = false;
     long m_testDataSet = 0;
+    // The thresholds the models awaiting new ones had (AwaitThresholds).
+    std::vector<std::pair<std::shared_ptr<IModel>, double>> m_thresholdsBefore;
     std::size_t m_modelsTested = 0; // models given their figures since the test driver began
 };
 

@@ -590,7 +590,9 @@ bool ctlHistory::RunBehindWait(const QString& title,
     bool cancelled = false;
     foundation::WaitHelpers::RunBehindWait(
         title, QString(), this,
-        [&](const std::function<void(double)>&, const std::function<bool()>& goOn) {
+        [&](const std::function<void(double)>& progress, const std::function<bool()>& goOn) {
+            // The engine tells no share: the bar stands at its start.
+            progress(0.0);
             work(goOn);
             return 0L;
         },

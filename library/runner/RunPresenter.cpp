@@ -1051,7 +1051,11 @@ void RunPresenter::EndRun()
     m_numberOfTries = 0;
     const bool stepping = m_noChange.Enabled && m_noChange.ComplexityStop;
     IModelHistory* models = m_run->Models();
-    if (models && models->HasCurrentModel() && RunHelper::IsRegressionLikeCategory(m_runCategory)) {
+    // The model the run just made keeps the coefficient the engine worked
+    // out, as the run's save after the engine wrote it; the label holds it
+    // rounded to its text.
+    if (models && models->HasCurrentModel() && RunHelper::IsRegressionLikeCategory(m_runCategory)
+        && !IsNewModel(*models->CurrentModel())) {
         double r = 0;
         const bool numeric = automation::NumberText::ParseUser(Label(QStringLiteral("lblVal(10)")).trimmed(), r);
         models->CurrentModel()->SetTrainingCorrelationCoefficient(numeric ? r : -200);

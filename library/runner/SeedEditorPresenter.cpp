@@ -5,11 +5,9 @@
 #include "interfaces/IModelHistory.h"
 #include "interfaces/IResources.h"
 #include "interfaces/IRun.h"
-#include "interfaces/IRunPersist.h"
 #include "interfaces/MrvnError.h"
 #include "library/foundation/LibraryServices.h"
 #include "library/foundation/RunHelper.h"
-#include "library/foundation/InterfaceHelpers.h"
 #include "library/settings/AnalysisHelper.h"
 #include "platform/automation/NumberText.h"
 #include "platform/core/Model.h"
@@ -134,8 +132,6 @@ SeedEditorPresenter::Outcome SeedEditorPresenter::TakeSeed(const Trial& trial)
     return outcome;
 }
 
-SeedEditorPresenter::Outcome SeedEditorPresenter::TestSeed(const QString& text) { return TakeSeed(TrySeed(text, {})); }
-
 SeedEditorPresenter::GeneOutcome SeedEditorPresenter::AddNeutralGene(const Trial& trial,
                                                                      const std::function<bool(IRun&)>& save)
 {
@@ -175,17 +171,6 @@ SeedEditorPresenter::GeneOutcome SeedEditorPresenter::AddNeutralGene(const Trial
     settings::AnalysisHelper::RemoveLogisticRegressionAnalysis(m_run);
     outcome.Ok = true;
     outcome.ProgramSize = Model()->ProgramSize();
-    return outcome;
-}
-
-SeedEditorPresenter::Outcome SeedEditorPresenter::AddNeutralGene(const QString& text)
-{
-    const GeneOutcome outcome = AddNeutralGene(TrySeed(text, {}), [](IRun& run) {
-        auto* persist = dynamic_cast<IRunPersist*>(&run);
-        if (!persist || !persist->Save(run.Path(), foundation::InterfaceHelpers::SaveAfterEngine))
-            throw MrvnError(1004, kSource, "The run could not be saved.");
-        return true;
-    });
     return outcome;
 }
 

@@ -49,15 +49,8 @@ public:
         QString Message; // the message line: the fitness, or the error
         long ProgramSize = 0;
     };
-    // Applies the text to the model and scores it.
-    Outcome TestSeed(const QString& text);
-    // Applies the text, then adds a neutral gene to every model of the run
-    // and saves it. Not applied: "Create a viable seed before adding a
-    // neutral gene."
-    Outcome AddNeutralGene(const QString& text);
-
-    // The same in steps, so that the test, the long part, runs off the
-    // window's thread and can be stopped with nothing changed.
+    // Testing a seed goes in steps, so that the test, the long part, runs
+    // off the window's thread and can be stopped with nothing changed.
     struct Trial {
         QString Text;
         bool Ok = false;

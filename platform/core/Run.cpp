@@ -209,6 +209,15 @@ void WriteRows(runfile::SqliteDb& db, const std::vector<runfile::ParamEntry>& pa
 // own file gets its sync when the run is saved to it (RunFiles).
 void SkipSyncs(runfile::SqliteDb& db) { db.Exec("PRAGMA synchronous = OFF"); }
 
+// A write of new models' outputs (tens of megabytes of pages on a large run)
+// keeps the pages it changes in memory up to this much, so that they reach
+// the file once, at the commit, rather than in spills along the way.
+constexpr int kWriteCacheKb = 65536;
+void KeepPagesForCommit(runfile::SqliteDb& db)
+{
+    db.Exec("PRAGMA cache_size = -" + std::to_string(kWriteCacheKb));
+}
+
 #if defined(__x86_64__) && defined(__GLIBCXX__)
 static_assert(sizeof(runfile::ParamValue) == 56, "a stored parameter changed: update ContentDigest");
 static_assert(sizeof(runfile::FunctionRow) == 232, "a function row changed: update ContentDigest");
@@ -1614,9 +1623,13 @@ public:
             return;
         m_written = true;
         try {
-            runfile::SqliteDb db(m_path, runfile::SqliteDb::Mode::ReadWrite);
+            // A connection of this write alone, used on this thread only:
+            // without SQLite's lock around every call, of which the outputs
+            // of a large run's new model make a million.
+            runfile::SqliteDb db(m_path, runfile::SqliteDb::Mode::ReadWrite, runfile::SqliteDb::Threads::OneAtATime);
             if (WorkingCopy)
                 SkipSyncs(db);
+            KeepPagesForCommit(db);
             runfile::SqliteTransaction sp(db);
             // A stopped write raises here: the transaction undoes it, and
             // Finish raises before the models take any id given meanwhile.

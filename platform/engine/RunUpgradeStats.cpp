@@ -175,6 +175,11 @@ bool LogisticStats(const Problem& p, const runfile::StoredModel& m, Figures& f, 
 
 long CalculateSomeStatsForRunUpgrade(const std::string& runPath) { return ForModels(runPath, 0, OutputStats); }
 
+long CalculateSomeStatsForRunUpgrade(const std::string& runPath, const work::ContinueCallback& goOn)
+{
+    return ForModels(runPath, 0, OutputStats, goOn);
+}
+
 long CalculateAllLogisticRegressionStats(const std::string& runPath, const work::ContinueCallback& goOn)
 {
     return ForModels(runPath, 0, LogisticStats, goOn);

@@ -26,6 +26,9 @@ inline constexpr long kStatsStopped = -3;
 // maximum, with the training targets' maximum, minimum and the count of the
 // maximum, and the calculation errors.
 long CalculateSomeStatsForRunUpgrade(const std::string& runPath);
+// The same, asking goOn as it goes: a no leaves the file untouched and
+// answers kStatsStopped.
+long CalculateSomeStatsForRunUpgrade(const std::string& runPath, const work::ContinueCallback& goOn);
 
 // Logistic regression of the training targets on each model's output:
 // slope, intercept and the rounding threshold where the fitted probability

@@ -1,10 +1,12 @@
-// File > Deploy to Excel > Selected Model on a run of 100,000 records: the
-// workbook is written while the window keeps answering, its Cancel stops the
-// deployment leaving no file and the run as it was, and left alone it writes
-// the whole workbook.
+// File > Deploy to Excel > Selected Model and Selected Ensemble (every model
+// of a short run) on a run of 100,000 records: the workbook is written while
+// the window keeps answering, its Cancel stops the deployment leaving no file
+// and the run as it was, and left alone it writes the whole workbook.
 #include "JourneyFixture.h"
 
 #include "interfaces/CommandIds.h"
+#include "interfaces/IModel.h"
+#include "interfaces/IModelHistory.h"
 #include "interfaces/IRun.h"
 #include "library/deploy/DeploymentRequests.h"
 #include "library/deploy/DeploymentRun.h"
@@ -57,7 +59,19 @@ QWidget* ProgressFormAtWork()
     return nullptr;
 }
 
-class DeployJourney : public JourneyFixture {
+// A deployment command of the File menu.
+struct Deployment {
+    const char* Name;
+    long Command;
+    long ModelsNeeded;
+};
+
+const Deployment kDeployments[] = {
+    {"SelectedModel", cmd::kDeploySelectedModel, 1},
+    {"SelectedEnsemble", cmd::kDeploySelectedEnsemble, 2},
+};
+
+class DeployJourney : public JourneyFixture, public testing::WithParamInterface<Deployment> {
 protected:
     static void SetUpTestSuite()
     {
@@ -71,8 +85,9 @@ protected:
         JourneyFixture::TearDown();
     }
 
-    // Opens the run, evolves a model, and picks File > Deploy to Excel >
-    // Selected Model with the dialog's Deploy and `target`. While the
+    // Opens the run, evolves models, and picks the deployment command of
+    // File > Deploy to Excel with the dialog's Deploy (every model picked)
+    // and `target`. While the
     // deployment works, `duringWork` is called on each turn of the window's
     // event loop with the progress form; the answer counts those turns. The
     // checksums are the run's working file's when the work began and after
@@ -92,6 +107,15 @@ protected:
             return -1;
         auto run = RunOf(window);
         EXPECT_TRUE(run && run->HasModels());
+        // An ensemble of the best model and a copy of it when the short run
+        // found one model only.
+        for (long k = run ? run->Models()->Count() : 0; run && k < GetParam().ModelsNeeded; ++k) {
+            auto copy = run->Models()->NewModel(*run);
+            QString error;
+            EXPECT_TRUE(copy->SetChromosomeText(run->Models()->CurrentModel()->ChromosomeText(), error))
+                << error.toStdString();
+        }
+        EXPECT_GE(run ? run->Models()->Count() : 0, GetParam().ModelsNeeded) << "too few models to deploy";
         const QString runFile = run ? run->Path() : QString();
         testsupport::DeployWithoutDialogs(target,
                                           [] { ADD_FAILURE() << "the deployment dialog has no Deploy button"; });
@@ -106,7 +130,7 @@ protected:
             }
         });
         probe.start();
-        EXPECT_TRUE(Shell().ClickMenu(cmd::kDeploySelectedModel));
+        EXPECT_TRUE(Shell().ClickMenu(GetParam().Command));
         probe.stop();
         sums.workingAfter = Checksum(runFile);
         sums.userAfter = Checksum(s_run);
@@ -118,7 +142,7 @@ protected:
 
 QString DeployJourney::s_run;
 
-TEST_F(DeployJourney, CancelStopsTheWorkbookLeavingNoFileAndTheRunAsItWas)
+TEST_P(DeployJourney, CancelStopsTheWorkbookLeavingNoFileAndTheRunAsItWas)
 {
     const QString target = QDir(Folder()).filePath(QStringLiteral("cancelled"));
     bool clicked = false;
@@ -143,11 +167,11 @@ TEST_F(DeployJourney, CancelStopsTheWorkbookLeavingNoFileAndTheRunAsItWas)
     EXPECT_EQ(sums.workingAfter, sums.working) << "the run's working file changed";
     EXPECT_EQ(sums.userAfter, sums.user) << "the run file changed";
     // The window answers: its menus work as before.
-    EXPECT_TRUE(Shell().MenuReachable(cmd::kDeploySelectedModel));
+    EXPECT_TRUE(Shell().MenuReachable(GetParam().Command));
     EXPECT_TRUE(ShowView(Active(), QStringLiteral("History")));
 }
 
-TEST_F(DeployJourney, LeftAloneItWritesTheWholeWorkbookWhileTheWindowAnswers)
+TEST_P(DeployJourney, LeftAloneItWritesTheWholeWorkbookWhileTheWindowAnswers)
 {
     const QString target = QDir(Folder()).filePath(QStringLiteral("finished"));
     Checksums sums;
@@ -167,6 +191,9 @@ TEST_F(DeployJourney, LeftAloneItWritesTheWholeWorkbookWhileTheWindowAnswers)
     EXPECT_EQ(sums.workingAfter, sums.working) << "the run's working file changed";
     EXPECT_EQ(sums.userAfter, sums.user) << "the run file changed";
 }
+
+INSTANTIATE_TEST_SUITE_P(EachDeployment, DeployJourney, testing::ValuesIn(kDeployments),
+                         [](const testing::TestParamInfo<Deployment>& info) { return info.param.Name; });
 
 } // namespace
 } // namespace journeys

@@ -1,6 +1,6 @@
 // Long work on a large run can be stopped and leaves the run as it was: the
 // History panel's Test All (as it reads the records, and while it tests the
-// models) and the Results panel's test of the model stopped by their wait
+// models) and Refresh All (while it tests the models) and the Results panel's test of the model stopped by their wait
 // form's Stop, scoring to a file stopped by the Scoring panel's
 // own Stop, a deployment and opening the run stopped by their wait form's
 // Cancel, on a generated run of 100,000 records. A Stop pressed as the work
@@ -318,6 +318,63 @@ TEST_F(LongWorkStopJourney, TestAllStoppedWhileTestingKeepsTheFiguresOfTheModels
     for (const auto& model : models)
         EXPECT_NE(model->TestingFitness(), kUntested) << "model " << model->ModelId() << " untested";
     EXPECT_EQ(tested->TestingFitness(), testedFitness);
+    EXPECT_EQ(Checksum(s_run), fileBefore) << "the user's file changed without a save";
+}
+
+// Refresh All tests the models on the training records, then on the
+// validation records. Stopped after the first model of its training pass:
+// that model has new training figures, the others keep theirs, no model is
+// tested on the validation records, the user's file is untouched and the
+// panel answers; Refresh All then goes to its end.
+TEST_F(LongWorkStopJourney, RefreshAllStoppedWhileTestingKeepsTheFiguresOfTheModelsNotReached)
+{
+    shell::BaseChild* window = OpenWithModels();
+    ASSERT_NE(window, nullptr) << "the generated run did not evolve models";
+    const auto run = RunOf(window);
+    const auto models = run->Models()->Items();
+    ASSERT_GE(models.size(), 2u) << "a stop after the first model needs more than one";
+    ASSERT_TRUE(ShowView(window, QStringLiteral("History")));
+    auto* panel = qobject_cast<history::ctlHistory*>(VisiblePanel(window));
+    ASSERT_NE(panel, nullptr);
+    // Figures no test gives: a model tested shows its own instead.
+    constexpr double kUntested = -12345;
+    for (const auto& model : models) {
+        model->SetTrainingFitness(kUntested);
+        model->SetTestingFitness(kUntested);
+    }
+    const QByteArray fileBefore = Checksum(s_run);
+
+    StopWhileTesting tester(panel, 1);
+    panel->Presenter().SetTester(&tester);
+    struct EngineAgain {
+        history::HistoryPresenter& Presenter;
+        ~EngineAgain() { Presenter.SetTester(nullptr); }
+    } engineAgain{panel->Presenter()};
+    {
+        TurnProbe probe(Folder());
+        ASSERT_TRUE(ClickButton(window, QStringLiteral("cmdResAction(2)")));
+        EXPECT_GT(probe.Turns, 1) << "the window's thread took no turn during the pass";
+    }
+    ASSERT_TRUE(tester.Clicked) << "no wait form to stop after the first model";
+    ASSERT_EQ(tester.Delivered.size(), 1u) << "models delivered after the Stop";
+    const std::shared_ptr<IModel> tested = tester.Delivered.front();
+    for (const auto& model : models) {
+        if (model == tested)
+            EXPECT_NE(model->TrainingFitness(), kUntested) << "the model delivered before the Stop lost its figures";
+        else
+            EXPECT_EQ(model->TrainingFitness(), kUntested) << "model " << model->ModelId() << " tested after the Stop";
+        EXPECT_EQ(model->TestingFitness(), kUntested) << "model " << model->ModelId() << " validated after the Stop";
+    }
+    EXPECT_EQ(Checksum(s_run), fileBefore);
+
+    // The panel answers: Refresh All goes to its end, every model gets its
+    // training and validation figures.
+    panel->Presenter().SetTester(nullptr);
+    ASSERT_TRUE(ClickButton(window, QStringLiteral("cmdResAction(2)")));
+    for (const auto& model : models) {
+        EXPECT_NE(model->TrainingFitness(), kUntested) << "model " << model->ModelId() << " not refreshed";
+        EXPECT_NE(model->TestingFitness(), kUntested) << "model " << model->ModelId() << " not validated";
+    }
     EXPECT_EQ(Checksum(s_run), fileBefore) << "the user's file changed without a save";
 }
 

@@ -1,12 +1,16 @@
 #pragma once
 // Deploys without a person at the dialogs: the deployment dialog is
-// answered with its Deploy button, the workbook goes to `target` and is not
-// opened afterwards. For the journeys and the GUI benchmark.
+// answered with its Deploy button (the ensemble's with every model picked),
+// the workbook goes to `target` and is not opened afterwards. For the
+// journeys and the GUI benchmark.
+#include "library/deploy/DeploymentRequests.h"
 #include "library/deploy/TargetWorkbook.h"
+#include "library/deploy/frmDeployEmsembleToExcel.h"
 #include "library/deploy/frmDeployModelToExcel.h"
 
 #include <QPushButton>
 #include <QString>
+#include <QTreeWidget>
 
 #include <functional>
 
@@ -15,7 +19,7 @@ namespace testsupport {
 // `noDeployButton` is called when the dialog shows no Deploy button.
 inline void DeployWithoutDialogs(const QString& target, std::function<void()> noDeployButton = {})
 {
-    deploy::SetDialogHook([noDeployButton](deploy::frmDeployModelToExcel& dialog) {
+    const auto clickDeploy = [noDeployButton](QWidget& dialog) {
         for (QPushButton* button : dialog.findChildren<QPushButton*>())
             if (button->text().remove(QLatin1Char('&')) == QLatin1String("Deploy")) {
                 button->click();
@@ -23,6 +27,12 @@ inline void DeployWithoutDialogs(const QString& target, std::function<void()> no
             }
         if (noDeployButton)
             noDeployButton();
+    };
+    deploy::SetDialogHook([clickDeploy](deploy::frmDeployModelToExcel& dialog) { clickDeploy(dialog); });
+    deploy::SetEnsembleDialogHook([clickDeploy](deploy::frmDeployEmsembleToExcel& dialog) {
+        if (auto* models = dialog.findChild<QTreeWidget*>())
+            models->selectAll();
+        clickDeploy(dialog);
     });
     deploy::TargetWorkbook::SetAskHook([target](const QString&, const QString&) { return target; });
     deploy::TargetWorkbook::SetOpenHook([](const QString&) {});
@@ -32,6 +42,7 @@ inline void DeployWithoutDialogs(const QString& target, std::function<void()> no
 inline void DeployWithDialogs()
 {
     deploy::SetDialogHook(nullptr);
+    deploy::SetEnsembleDialogHook(nullptr);
     deploy::TargetWorkbook::SetAskHook(nullptr);
     deploy::TargetWorkbook::SetOpenHook(nullptr);
 }

@@ -119,32 +119,39 @@ constexpr const char* kModelTables[] = {"ModelStats", "ModelSizes", "ModelResult
 
 // The outputs of a model on its training records: as many rows as records,
 // a million on a large run. Many rows go in one statement, which saves most
-// of the cost of a statement a row.
+// of the cost of a statement a row, and the model's id is bound once a
+// statement (every row names the same parameter): a value is all a row binds.
 void InsertResults(SqliteDb& db, std::int64_t modelId, const std::vector<double>& results)
 {
-    // Two values a row, within SQLite's smallest limit of bound values (999).
-    constexpr std::size_t kRowsPerStatement = 400;
+    // The id and a value a row, within SQLite's smallest limit of bound
+    // values (999).
+    constexpr std::size_t kRowsPerStatement = 998;
     auto statement = [&](std::size_t rows) {
         std::string sql = "INSERT INTO ModelResults (ModelId, Value) VALUES ";
-        for (std::size_t r = 0; r < rows; ++r)
-            sql += r ? ", (?, ?)" : "(?, ?)";
+        sql.reserve(sql.size() + rows * 14);
+        for (std::size_t r = 0; r < rows; ++r) {
+            sql += r ? ", (?1, ?" : "(?1, ?";
+            sql += std::to_string(r + 2);
+            sql += ')';
+        }
         return db.Prepare(sql);
+    };
+    auto insert = [&](SqliteStatement& s, std::size_t first, std::size_t rows) {
+        s.Reset();
+        s.Bind(1, modelId);
+        for (std::size_t r = 0; r < rows; ++r)
+            s.Bind(static_cast<int>(r + 2), results[first + r]);
+        s.Run();
     };
     const std::size_t whole = results.size() / kRowsPerStatement * kRowsPerStatement;
     if (whole > 0) {
         auto s = statement(kRowsPerStatement);
-        for (std::size_t first = 0; first < whole; first += kRowsPerStatement) {
-            s.Reset();
-            for (std::size_t r = 0; r < kRowsPerStatement; ++r)
-                s.Bind(static_cast<int>(2 * r + 1), modelId).Bind(static_cast<int>(2 * r + 2), results[first + r]);
-            s.Run();
-        }
+        for (std::size_t first = 0; first < whole; first += kRowsPerStatement)
+            insert(s, first, kRowsPerStatement);
     }
     if (whole < results.size()) {
         auto s = statement(results.size() - whole);
-        for (std::size_t r = 0; whole + r < results.size(); ++r)
-            s.Bind(static_cast<int>(2 * r + 1), modelId).Bind(static_cast<int>(2 * r + 2), results[whole + r]);
-        s.Run();
+        insert(s, whole, results.size() - whole);
     }
 }
 

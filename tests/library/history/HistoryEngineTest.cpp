@@ -11,9 +11,13 @@
 #include "library/runner/StatsCalculations.h"
 #include "platform/core/runfile/keys/HistoryAndCode.h"
 #include "tests/support/MissingSamples.h"
+#include "interfaces/IRunPersist.h"
+#include "library/foundation/InterfaceHelpers.h"
+#include "platform/core/runfile/RunFileReader.h"
 
 #include <QLocale>
 
+#include <map>
 #include <stdexcept>
 
 using namespace historytest;
@@ -193,6 +197,97 @@ TEST_F(HistoryEngineTest, SimpleModelsAreTestedAfterTheyAreAdded)
     }
     EXPECT_EQ(history->CurrentModel(), history->Item(3));
     EXPECT_EQ(view.Events.back(), historyevent::kCurrentModelChanged);
+}
+
+// The output statistics the run's working file holds, by model id.
+struct OutputFigures {
+    double Average = 0, Deviation = 0, Minimum = 0, Maximum = 0;
+    bool operator==(const OutputFigures&) const = default;
+};
+
+std::map<std::int64_t, OutputFigures> FileOutputFigures(IRun& run)
+{
+    std::map<std::int64_t, OutputFigures> figures;
+    for (const auto& m : runfile::RunFileReader(run.Path().toStdString()).ReadModels(true))
+        figures[m.Id] = {m.TrainAverage, m.TrainStdev, m.TrainMin, m.TrainMax};
+    return figures;
+}
+
+// Two simple models added to a classification run with one evolved model.
+void AddTwoSimpleModels(IRun& run)
+{
+    auto* history = run.Models();
+    for (long v : {-1L, -3L}) {
+        auto model = history->NewModel(run);
+        ASSERT_TRUE(model->InitSimpleModel(v, history->Item(1).get(), 1));
+    }
+}
+
+// On a classification run the output statistics of the models are worked
+// out by the engine behind the wait form before the new models are tested.
+// Stopped at its first question, halfway or at its last, the working file
+// keeps the figures it held, nothing is said and no model is tested; to its
+// end, the new models have their statistics and their tests.
+TEST_F(HistoryEngineTest, SimpleModelsStatisticsStoppedLeaveTheFileAsItWas)
+{
+    // The questions of a whole computation, counted on a copy of its own.
+    int total = 0;
+    {
+        SampleRun counting;
+        if (!counting.Open("BreastCancer.gep", 1))
+            MRVN_SAMPLES_NOT_BUILT();
+        RecordingView view;
+        HistoryPresenter presenter(view);
+        presenter.Validate = [](IRun*) { return true; };
+        presenter.Init(counting.Run);
+        ASSERT_NO_FATAL_FAILURE(AddTwoSimpleModels(*counting.Run));
+        presenter.AfterAddSimpleModels(2);
+        ASSERT_EQ(view.BehindWait.size(), 1) << "the statistics were not worked out behind the wait form";
+        total = view.QuestionsAsked;
+        ASSERT_GT(total, 2);
+    }
+
+    if (!sample.Open("BreastCancer.gep", 1))
+        MRVN_SAMPLES_NOT_BUILT();
+    PromptRecorder prompts;
+    RecordingView view;
+    HistoryPresenter presenter(view);
+    presenter.Validate = [](IRun*) { return true; };
+    presenter.Init(sample.Run);
+    auto* run = sample.Run.get();
+    ASSERT_NO_FATAL_FAILURE(AddTwoSimpleModels(*run));
+    auto* persist = dynamic_cast<IRunPersist*>(run);
+    ASSERT_TRUE(
+        foundation::InterfaceHelpers::SaveRun(persist, run->Path(), foundation::InterfaceHelpers::SaveAfterEngine));
+    const std::map<std::int64_t, OutputFigures> before = FileOutputFigures(*run);
+    ASSERT_EQ(before.size(), 3u);
+    // A figure no test gives: a model tested shows its own instead.
+    constexpr double kUntested = -12345;
+    for (long k = 2; k <= 3; ++k)
+        run->Models()->Item(k)->SetTrainingFitness(kUntested);
+
+    for (const int stopAt : {1, total / 2, total}) {
+        SCOPED_TRACE(testing::Message() << "stopped at question " << stopAt << " of " << total);
+        view.BehindWait.clear();
+        view.NoFromQuestion = stopAt;
+        presenter.AfterAddSimpleModels(2);
+        EXPECT_EQ(view.BehindWait.size(), 1);
+        EXPECT_TRUE(view.Warnings.isEmpty()) << view.Warnings.join(QLatin1Char(';')).toStdString();
+        EXPECT_EQ(FileOutputFigures(*run), before);
+        for (long k = 2; k <= 3; ++k)
+            EXPECT_EQ(run->Models()->Item(k)->TrainingFitness(), kUntested) << "model " << k << " tested after the stop";
+    }
+
+    view.NoFromQuestion = 0;
+    presenter.AfterAddSimpleModels(2);
+    EXPECT_TRUE(view.Warnings.isEmpty()) << view.Warnings.join(QLatin1Char(';')).toStdString();
+    const std::map<std::int64_t, OutputFigures> after = FileOutputFigures(*run);
+    ASSERT_EQ(after.size(), 3u);
+    for (long k = 2; k <= 3; ++k) {
+        const auto model = run->Models()->Item(k);
+        EXPECT_NE(after.at(model->ModelId()), before.at(model->ModelId())) << "model " << k << " has no statistics";
+        EXPECT_NE(model->TrainingFitness(), kUntested) << "model " << k << " untested";
+    }
 }
 
 } // namespace

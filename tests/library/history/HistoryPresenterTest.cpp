@@ -19,6 +19,9 @@
 
 #include <QLocale>
 
+#include <algorithm>
+#include <map>
+
 using namespace historytest;
 using namespace history;
 namespace keys = runfile::keys;
@@ -552,6 +555,65 @@ TEST_F(HistoryPresenterTest, ThresholdUpdatesOfAClassificationRun)
     run->Models()->Item(3)->SetRoundingThreshold(0.9);
     presenter->TestAndRefresh(testaction::kRefreshAll);
     EXPECT_EQ(run->Models()->Item(3)->RoundingThreshold(), 0.9);
+}
+
+// The thresholds of the models a run's working file holds, by model id.
+std::map<std::int64_t, double> FileThresholds(IRun& run)
+{
+    std::map<std::int64_t, double> thresholds;
+    for (const auto& m : runfile::RunFileReader(run.Path().toStdString()).ReadModels(true))
+        thresholds[m.Id] = m.RoundingThreshold;
+    return thresholds;
+}
+
+// A classification run whose thresholds the training pass works out:
+// "Update All Thresholds" or "Update Current Threshold" stopped before a
+// model was reached leaves that model the threshold it had, in the run and
+// in its working file; the models reached before the Stop have their new
+// ones.
+TEST_F(HistoryPresenterTest, ClassificationThresholdUpdatesStoppedKeepTheThresholdsOfTheModelsNotReached)
+{
+    OPEN_OR_SKIP("BreastCancer.gep", 3);
+    auto* run = sample.Run.get();
+    foundation::RunHelper::SetParam(QString::fromLatin1(keys::kThresholdType), 1, run);
+    struct Case {
+        const char* Name;
+        bool Current;
+        bool StopAtOnce;
+        long StopAfter;
+        std::vector<long> Reached; // model numbers given a new threshold
+    };
+    const Case cases[] = {
+        {"all, stopped before the first model", false, true, 0, {}},
+        {"all, stopped after the first model", false, false, 1, {1}},
+        {"all, stopped after two models", false, false, 2, {1, 2}},
+        {"the current model, stopped before it", true, true, 0, {}},
+        {"the current model, to its end", true, false, 0, {2}},
+        {"all, to their end", false, false, 0, {1, 2, 3}},
+    };
+    const auto own = [](long k) { return 10.0 + double(k); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (long k = 1; k <= 3; ++k)
+            run->Models()->Item(k)->SetRoundingThreshold(own(k));
+        run->Models()->SetCurrentModel(run->Models()->Item(2));
+        view.StopNow = c.StopAtOnce;
+        tester.StopAfter = c.StopAfter;
+        tester.OnStop = [this] { view.StopNow = true; };
+        c.Current ? presenter->UpdateCurrentThreshold() : presenter->UpdateAllThresholds();
+        view.StopNow = false;
+        tester.StopAfter = 0;
+        const std::map<std::int64_t, double> file = FileThresholds(*run);
+        for (long k = 1; k <= 3; ++k) {
+            const auto model = run->Models()->Item(k);
+            const bool reached = std::find(c.Reached.begin(), c.Reached.end(), k) != c.Reached.end();
+            const double expected = reached ? 0.25 + double(k) / 1000.0 : own(k);
+            EXPECT_DOUBLE_EQ(model->RoundingThreshold(), expected) << "model " << k;
+            ASSERT_TRUE(file.contains(model->ModelId())) << "model " << k;
+            EXPECT_DOUBLE_EQ(file.at(model->ModelId()), expected) << "model " << k << " in the working file";
+        }
+        EXPECT_FALSE(presenter->Busy());
+    }
 }
 
 // The logistic figures of a model as the run holds them and as its working

@@ -12,6 +12,7 @@
 #include "library/runner/DLLcomm.h"
 #include "library/runner/RunControlHelpers.h"
 #include "platform/automation/NumberText.h"
+#include "platform/core/RunFiles.h"
 #include "platform/core/runfile/RunFileReader.h"
 #include "platform/core/runfile/keys/Data.h"
 #include "platform/core/runfile/keys/Fitness.h"
@@ -19,11 +20,13 @@
 #include "platform/core/runfile/keys/Status.h"
 #include "platform/core/runfile/SqliteDb.h"
 #include "platform/engine/Problem.h"
+#include "tests/support/GeneratedRun.h"
 #include "tests/support/MissingSamples.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 #include <QTimer>
@@ -31,9 +34,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <condition_variable>
 #include <filesystem>
+#include <map>
 #include <mutex>
+#include <random>
+#include <string>
 #include <thread>
 
 #include <sys/resource.h>
@@ -163,6 +170,48 @@ void HoldTheEndsSave(Panel& panel, std::function<void()> hook)
         if (!panel.Presenter.Runs().empty() && !panel.Presenter.BeforeSaveWrite)
             panel.Presenter.BeforeSaveWrite = hook;
     };
+}
+
+// The rows of a table of a run file as texts, in the order of their row
+// ids, the numbers exactly, without the row id's alias "Id" (kept for the
+// models, where it is the model's number the other tables name).
+std::vector<std::string> TableRows(const std::string& path, const std::string& table)
+{
+    runfile::SqliteDb db(path, runfile::SqliteDb::Mode::ReadOnly);
+    auto s = db.Prepare("SELECT * FROM " + runfile::QuoteIdentifier(table) + " ORDER BY rowid");
+    std::vector<std::string> rows;
+    while (s.Step()) {
+        std::string row;
+        for (int c = 0; c < s.ColumnCount(); ++c) {
+            if (s.ColumnName(c) == "Id" && table != "Models")
+                continue;
+            char number[64];
+            switch (s.ColumnType(c)) {
+            case 1: row += std::to_string(s.GetInt64(c)); break;
+            case 2:
+                std::snprintf(number, sizeof number, "%a", s.GetDouble(c));
+                row += number;
+                break;
+            case 5: row += "NULL"; break;
+            default: row += s.GetText(c); break;
+            }
+            row += '|';
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// A model's outputs as its run's file holds them, in their rows' order.
+std::vector<double> OutputsOnDisk(const std::string& path, long modelId)
+{
+    runfile::SqliteDb db(path, runfile::SqliteDb::Mode::ReadOnly);
+    auto s = db.Prepare("SELECT Value FROM ModelResults WHERE ModelId = ? ORDER BY rowid");
+    s.Bind(1, modelId);
+    std::vector<double> values;
+    while (s.Step())
+        values.push_back(s.GetDouble(0));
+    return values;
 }
 
 class RunPresenterTest : public testing::Test {
@@ -1100,4 +1149,110 @@ TEST_F(RunPresenterTest, FiguresOfChangedDataAreShownAsStaleUntilTheModelIsTeste
     }
     // The stored figures themselves were kept.
     EXPECT_GT(best->TrainingFitness(), 0);
+}
+
+namespace {
+
+// A generated function-finding run of `records` records in a folder of its
+// own, opened as the workbench opens it.
+struct GeneratedSample {
+    explicit GeneratedSample(int records)
+    {
+        Folder = std::filesystem::temp_directory_path() / ("mrvn-runend-" + std::to_string(std::random_device{}()));
+        std::filesystem::create_directories(Folder / "work");
+        testsupport::GeneratedRun spec;
+        spec.Records = records;
+        spec.Inputs = 3;
+        spec.Seed = 11;
+        spec.Response = [](const std::vector<double>& x) { return x[0] * x[1] - 2.0 * x[2]; };
+        User = QString::fromStdString((Folder / "generated.gep").string());
+        testsupport::WriteGeneratedRun(spec, QStringLiteral(MRVN_BIN_DIR "/templates/FF_1_3.db"), User);
+        Run = Open(User);
+    }
+    ~GeneratedSample()
+    {
+        Run.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(Folder, ec);
+    }
+    std::shared_ptr<core::Run> Open(const QString& path) const
+    {
+        core::RunFiles::OpenOptions options;
+        options.TempFolder = QString::fromStdString((Folder / "work").string());
+        return core::RunFiles::OpenRunFile(path, options);
+    }
+
+    std::filesystem::path Folder;
+    QString User;
+    std::shared_ptr<core::Run> Run;
+};
+
+} // namespace
+
+// The save at the end of a run writes the rows a whole save of the run
+// writes, table by table: on a generated run whose best models bring more
+// outputs than one statement writes, after a first run (whose outputs the
+// file then keeps as they are) and a second. Each model's outputs in the
+// file are those the engine handed over, in their order, and the file opened
+// again holds the same models.
+TEST(RunPresenterEnd, TheEndsSaveWritesWhatAWholeSaveWritesAndTheEnginesOutputs)
+{
+    if (!std::filesystem::exists(MRVN_BIN_DIR "/templates/FF_1_3.db"))
+        MRVN_SAMPLES_NOT_BUILT();
+    GeneratedSample sample(3000);
+    const std::shared_ptr<core::Run>& run = sample.Run;
+    const long training = run->GetDataset(IRun::kTraining)->Rows();
+    ASSERT_GT(training, 2 * 998) << "the outputs take several statements";
+    {
+        Panel panel(RealEngine(), run);
+        panel.StopAfter(5);
+        for (int i = 0; i < 2; ++i) {
+            panel.Presenter.Start();
+            panel.Presenter.WaitForSeries();
+            ASSERT_TRUE(panel.Messages.empty()) << panel.Messages[0].first.toStdString();
+            ASSERT_EQ(panel.Presenter.Runs().back().Code, 0);
+        }
+    }
+    const std::string path = run->Path().toStdString();
+    IModelHistory* models = run->Models();
+    int withOutputs = 0;
+    for (long i = 1; i <= models->Count(); ++i) {
+        const auto model = models->Item(i);
+        ASSERT_GT(model->ModelId(), 0) << "model " << i << " was saved";
+        EXPECT_EQ(OutputsOnDisk(path, model->ModelId()), model->ResultValues()) << "model " << i;
+        if (model->ResultCount() == training)
+            ++withOutputs;
+    }
+    EXPECT_EQ(withOutputs, 2) << "each run's best model brought an output per training record";
+
+    const char* const tables[] = {"Models",       "ModelStats", "ModelSizes", "ModelResults",  "ModelRndConsts",
+                                  "ModelsExt",    "ModelItems", "ModelsExt5", "ModelsVarImp", "RunParameters",
+                                  "FunctionSet"};
+    std::map<std::string, std::vector<std::string>> atEnd;
+    for (const char* table : tables)
+        atEnd[table] = TableRows(path, table);
+    // Another connection touched the file: the next save writes the run
+    // whole, every model's outputs again.
+    {
+        runfile::SqliteDb other(path, runfile::SqliteDb::Mode::ReadWrite);
+        other.Exec("CREATE TABLE touched (x); DROP TABLE touched");
+    }
+    ASSERT_TRUE(run->Save(run->Path(), 0));
+    for (const char* table : tables)
+        EXPECT_EQ(TableRows(path, table), atEnd[table]) << table;
+
+    // Opened again, the run holds the same models with the same outputs.
+    const QString copy = QString::fromStdString((sample.Folder / "reopened.gep").string());
+    ASSERT_TRUE(QFile::copy(run->Path(), copy));
+    const std::shared_ptr<core::Run> reopened = sample.Open(copy);
+    ASSERT_EQ(reopened->Models()->Count(), models->Count());
+    for (long i = 1; i <= models->Count(); ++i) {
+        const auto before = models->Item(i), after = reopened->Models()->Item(i);
+        EXPECT_EQ(after->ModelId(), before->ModelId()) << "model " << i;
+        EXPECT_EQ(after->Chromosome(), before->Chromosome()) << "model " << i;
+        EXPECT_EQ(after->Constants(), before->Constants()) << "model " << i;
+        EXPECT_EQ(after->TrainingFitness(), before->TrainingFitness()) << "model " << i;
+        EXPECT_EQ(after->ResultValues(), before->ResultValues()) << "model " << i;
+    }
+    EXPECT_EQ(reopened->Models()->CurrentModel()->ModelId(), models->CurrentModel()->ModelId());
 }

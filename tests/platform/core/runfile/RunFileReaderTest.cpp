@@ -281,11 +281,13 @@ TEST_F(RunFileTest, ModelsRoundTripEveryTableAndPickTheSelectedOneAsCurrent)
     EXPECT_EQ(current->Constants, models[0].Constants);
 }
 
-// The outputs go in by many rows a statement: every count, below, at and
-// past a statement's rows, reads back whole and in order, each model's own.
+// The outputs go in by many rows a statement, the model's id bound once a
+// statement: every count, below, at and past one and two statements' rows,
+// reads back whole and in order, each model's own, and the rows of each
+// model follow one another in the table.
 TEST_F(RunFileTest, ModelOutputsOfAnyCountReadBackInOrder)
 {
-    const std::size_t counts[] = {0, 1, 399, 400, 401, 1203};
+    const std::size_t counts[] = {0, 1, 399, 400, 401, 997, 998, 999, 1203, 1995, 1996, 1997, 2500};
     std::vector<StoredModel> models(std::size(counts));
     for (std::size_t i = 0; i < models.size(); ++i) {
         auto& m = models[i];
@@ -303,6 +305,16 @@ TEST_F(RunFileTest, ModelOutputsOfAnyCountReadBackInOrder)
     ASSERT_EQ(read.size(), models.size());
     for (std::size_t i = 0; i < models.size(); ++i)
         EXPECT_EQ(read[i].Results, models[i].Results) << counts[i] << " outputs";
+    // In the table itself: the rows in the order of their row ids are the
+    // models' outputs one model after another.
+    std::vector<std::pair<std::int64_t, double>> rows, expected;
+    auto s = m_db.Prepare("SELECT ModelId, Value FROM ModelResults ORDER BY rowid");
+    while (s.Step())
+        rows.emplace_back(s.GetInt64(0), s.GetDouble(1));
+    for (const auto& m : models)
+        for (double v : m.Results)
+            expected.emplace_back(m.Id, v);
+    EXPECT_EQ(rows, expected);
 }
 
 TEST_F(RunFileTest, ModelsExt5ReaderTakesTheLastRowOfDuplicates)
