@@ -7,6 +7,7 @@
 // and adds its models to the same file.
 #include "JourneyFixture.h"
 
+#include "interfaces/IDataSet.h"
 #include "interfaces/IModel.h"
 #include "interfaces/IModelHistory.h"
 #include "interfaces/IRun.h"
