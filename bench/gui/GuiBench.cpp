@@ -70,7 +70,8 @@
 // shows is named and closed, or
 // accepted where the command's work follows its OK), series (on the run "series", a time series of `records`
 // values made only when --runs names it: the Predictions panel, shown again after the Settings panel and its
-// Refresh clicked, then the embedding dimension and the delay time changed on the Settings panel, the question
+// Refresh clicked, its chart's most points cancelled after --prep-cancel-after, then to its end, then its
+// fewest points chosen again, then the embedding dimension and the delay time changed on the Settings panel, the question
 // that the models will be deleted answered Yes); the run "classes3" goes only through the steps on
 // its data (it can't evolve in a two-class problem); missing (Data > Map Missing Values on the run "missing", a
 // function-finding run of `records` x `columns` whose first five inputs miss every tenth value, made only when
@@ -129,6 +130,8 @@
 #include "library/scoring/ScoringJob.h"
 #include "library/scoring/ScoringPresenter.h"
 #include "library/scoring/ctlScoring.h"
+#include "library/timeseries/ctlTimeSeriesRes.h"
+#include "platform/charts/ChartModel.h"
 #include "platform/engine/EngineEntry.h"
 #include "platform/controls/CommandBarControl.h"
 #include "platform/controls/CommandBars.h"
@@ -163,6 +166,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -1288,21 +1292,26 @@ public:
             if (!closer.Analysed)
                 std::printf("    (the window showed no analysis)\n");
         }
-        Closer closer;
-        closeWhenShown(closer);
-        StopClick click;
-        qint64 endedAt = -1;
-        Step("Analysis: the test, Stop", [&] {
-            ClickWaitStopLater(nullptr, stopAfterMs, click);
-            Execute(cmd::kCutoffPoints);
-            endedAt = click.Clock.elapsed();
-        }, [&] { return closer.Closed; });
-        if (click.ClickedAt >= 0)
-            std::printf("    Stop clicked at %.2f s, the form closed %.0f ms later, the window showed %.2f s later%s\n",
-                        click.ClickedAt / 1000.0, ClosedAfter(click, endedAt), (endedAt - click.ClickedAt) / 1000.0,
-                        closer.Analysed ? " (analysed)" : "");
-        else
-            std::printf("    (the test ended before Stop could be clicked)\n");
+        {
+            Closer closer;
+            closeWhenShown(closer);
+            // Its poll goes with it: a Stop not clicked yet never lands on
+            // the next step's wait form.
+            StopClick click;
+            qint64 endedAt = -1;
+            Step("Analysis: the test, Stop", [&] {
+                ClickWaitStopLater(nullptr, stopAfterMs, click);
+                Execute(cmd::kCutoffPoints);
+                endedAt = click.Clock.elapsed();
+            }, [&] { return closer.Closed; });
+            if (click.ClickedAt >= 0)
+                std::printf(
+                    "    Stop clicked at %.2f s, the form closed %.0f ms later, the window showed %.2f s later%s\n",
+                    click.ClickedAt / 1000.0, ClosedAfter(click, endedAt), (endedAt - click.ClickedAt) / 1000.0,
+                    closer.Analysed ? " (analysed)" : "");
+            else
+                std::printf("    (the test ended before Stop could be clicked)\n");
+        }
         AnalysisWindow(stopAfterMs);
         UpdateThresholds(stopAfterMs);
     }
@@ -1340,6 +1349,9 @@ public:
                     return;
                 End();
                 analysed = window->Presenter().Analysed();
+                if (!analysed)
+                    std::printf("    (the window says: %s)\n",
+                                qPrintable(window->Presenter().SummaryShown().left(200)));
                 Begin("Analysis: Calculate Thresholds");
                 click(window, "cmdThresholds");
                 state = State::Thresholds;
@@ -2023,7 +2035,7 @@ public:
     // settings of its windows changed on the Settings panel (the embedding
     // dimension, then the delay time), each rebuilding the windows of the
     // series.
-    void Series()
+    void Series(int cancelAfterMs)
     {
         Command("Predictions panel", cmd::kTestingResults);
         Execute(cmd::kTimeSeriesSettings);
@@ -2032,6 +2044,8 @@ public:
         if (QWidget* predictions = PanelOf(document::Base::Predictions)) {
             if (auto* refresh = predictions->findChild<QAbstractButton*>(QStringLiteral("cmdRefresh")))
                 Step("Predictions: Refresh", [refresh] { refresh->click(); });
+            if (auto* panel = qobject_cast<timeseries::ctlTimeSeriesRes*>(predictions))
+                ShowAllPoints(*panel, cancelAfterMs);
         }
         Execute(cmd::kTimeSeriesSettings);
         Spin(300);
@@ -2057,6 +2071,60 @@ public:
     }
 
 private:
+    // The Predictions panel's chart menu: its most points (all of them, or
+    // 50,000 on a long series) cancelled `cancelAfterMs` after a wait form
+    // showed, then to its end, then its first entry (the fewest points)
+    // chosen again.
+    void ShowAllPoints(timeseries::ctlTimeSeriesRes& panel, int cancelAfterMs)
+    {
+        // The menu is made again at each opening: its items are looked up then.
+        const auto item = [&panel](bool most) -> QAction* {
+            QAction* found = nullptr;
+            for (QAction* action : panel.ChartMenu()->actions()) {
+                if (!action->objectName().startsWith(QLatin1String("mnuShowPoints")))
+                    continue;
+                if (!most)
+                    return action;
+                found = action;
+            }
+            return found;
+        };
+        const auto points = [&panel] {
+            const charts::ChartModel& chart = panel.Presenter().ChartInUse().Content();
+            long count = 0;
+            for (int i = 0; i < chart.SeriesCount(); ++i)
+                count += chart.Series(i).PointCount();
+            return count;
+        };
+        QAction* most = item(true);
+        if (!most || !most->isEnabled()) {
+            std::printf("    (no choice of points)\n");
+            return;
+        }
+        std::printf("    the most points: %s\n", qPrintable(most->text()));
+        {
+            StopClick click;
+            qint64 endedAt = -1;
+            Step("Predictions: the most points, Cancel", [&] {
+                ClickWhenShownLater(testsupport::WaitFormCancel, cancelAfterMs, click);
+                most->trigger();
+                endedAt = click.Clock.elapsed();
+            });
+            PrintCancel(click, endedAt, "points");
+            std::printf("    the chart shows %ld points\n", points());
+        }
+        Step("Predictions: the most points", [&] {
+            if (QAction* again = item(true))
+                again->trigger();
+        });
+        std::printf("    the chart shows %ld points\n", points());
+        Step("Predictions: the fewest points again", [&] {
+            if (QAction* fewest = item(false))
+                fewest->trigger();
+        });
+        std::printf("    the chart shows %ld points\n", points());
+    }
+
     // True when Finish made the run.
     bool DriveWizard(wizard::frmNewRun& form, const QString& csv, int cancelAfterMs)
     {
@@ -2365,7 +2433,7 @@ int main(int argc, char* argv[])
         if (wants("save"))
             bench.Save(run.Path);
         if (wants("series") && run.Path == series)
-            bench.Series();
+            bench.Series(prepCancelAfterMs);
         if (evolvable && steps.count("commands"))
             bench.Commands(run.Path, run.Path == large ? csv : QString(), run.Path == classes || run.Path == classes3,
                            run.Path == logistic, commands);

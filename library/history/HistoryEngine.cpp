@@ -42,14 +42,16 @@ double CalculateError(double target, double value, double selectionRange, double
     return engine::CalculateError(target, value, selectionRange, precision, outlier, undefined, fitnessId);
 }
 
-long CalculateAllLogisticRegressionStats(IRun& run, const work::ContinueCallback& goOn)
+long CalculateAllLogisticRegressionStats(IRun& run, const work::ContinueCallback& goOn,
+                                         const runfile::DataMatrix* training)
 {
-    return engine::CalculateAllLogisticRegressionStats(run.Path().toStdString(), goOn);
+    return engine::CalculateAllLogisticRegressionStats(run.Path().toStdString(), training, goOn);
 }
 
-long CalculateLogisticRegressionStatsForModel(IRun& run, std::int64_t modelId, const work::ContinueCallback& goOn)
+long CalculateLogisticRegressionStatsForModel(IRun& run, std::int64_t modelId, const work::ContinueCallback& goOn,
+                                              const runfile::DataMatrix* training)
 {
-    return engine::CalculateLogisticRegressionStatsForModel(run.Path().toStdString(), modelId, goOn);
+    return engine::CalculateLogisticRegressionStatsForModel(run.Path().toStdString(), modelId, training, goOn);
 }
 
 long CalculateSomeStatsForRunUpgrade(IRun& run, const work::ContinueCallback& goOn)

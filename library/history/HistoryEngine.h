@@ -7,6 +7,10 @@
 
 class IRun;
 
+namespace runfile {
+struct DataMatrix;
+} // namespace runfile
+
 namespace history {
 
 // The evolution engine's plain functions that the model history calls
@@ -37,8 +41,13 @@ double CalculateError(double target, double value, double selectionRange, double
 // the caller before) and writes into its ModelsExt5 table in one
 // transaction. 0, or a negative engine code (the file is then unchanged):
 // engine::kStatsStopped when `goOn` said no.
-long CalculateAllLogisticRegressionStats(IRun& run, const work::ContinueCallback& goOn = {});
-long CalculateLogisticRegressionStatsForModel(IRun& run, std::int64_t modelId, const work::ContinueCallback& goOn = {});
+// With `training`, the run's training table held in memory (taken on the
+// run's thread), the records come from it when it is the file's table, as
+// engine::TrainingOfTable tells; else they are read from the file.
+long CalculateAllLogisticRegressionStats(IRun& run, const work::ContinueCallback& goOn = {},
+                                         const runfile::DataMatrix* training = nullptr);
+long CalculateLogisticRegressionStatsForModel(IRun& run, std::int64_t modelId, const work::ContinueCallback& goOn = {},
+                                              const runfile::DataMatrix* training = nullptr);
 long CalculateSomeStatsForRunUpgrade(IRun& run, const work::ContinueCallback& goOn = {});
 
 } // namespace HistoryEngine

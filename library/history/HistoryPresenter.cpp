@@ -1,5 +1,6 @@
 #include "library/history/HistoryPresenter.h"
 
+#include "interfaces/IDataSet.h"
 #include "interfaces/IEventArgs.h"
 #include "interfaces/IModel.h"
 #include "interfaces/IModelHistory.h"
@@ -23,6 +24,7 @@
 #include "library/runner/StatsCalculations.h"
 #include "library/settings/AnalysisHelper.h"
 #include "platform/automation/NumberText.h"
+#include "platform/core/CoreDataSet.h"
 #include "platform/core/ModelsExt5Reader.h"
 #include "platform/core/runfile/keys/Data.h"
 #include "platform/core/runfile/keys/Fitness.h"
@@ -637,12 +639,17 @@ bool HistoryPresenter::LogisticStatsBehindWait(const std::shared_ptr<IModel>& mo
     if (!SaveRun(InterfaceHelpers::SaveAfterEngine, QStringLiteral("the models, so no threshold was computed"), true))
         return false;
     const std::int64_t modelId = model ? model->ModelId() : 0;
+    // The training records the run holds, taken here: once the run went
+    // into its file they are the file's, which the engine then reads no more.
+    const std::shared_ptr<IDataSet> training = m_run->GetDataset(IRun::kTraining);
+    const auto* held = dynamic_cast<const core::CoreDataSet*>(training.get());
+    const runfile::DataMatrix* table = held ? &held->Data() : nullptr;
     long code = 0;
     const bool stopped = m_view.RunBehindWait(
         model ? QStringLiteral("Computing the threshold") : QStringLiteral("Computing the thresholds"),
         [&](const work::ContinueCallback& goOn) {
-            code = model ? HistoryEngine::CalculateLogisticRegressionStatsForModel(*m_run, modelId, goOn)
-                         : HistoryEngine::CalculateAllLogisticRegressionStats(*m_run, goOn);
+            code = model ? HistoryEngine::CalculateLogisticRegressionStatsForModel(*m_run, modelId, goOn, table)
+                         : HistoryEngine::CalculateAllLogisticRegressionStats(*m_run, goOn, table);
         });
     // A stop leaves the file as it was: nothing to read back.
     if (stopped || code == engine::kStatsStopped)

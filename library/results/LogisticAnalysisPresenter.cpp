@@ -105,20 +105,7 @@ bool TrainingInMemory(const std::shared_ptr<IDataSet>& training, const std::stri
                       const work::ContinueCallback& goOn, bool& stopped)
 {
     const auto* held = dynamic_cast<const core::CoreDataSet*>(training.get());
-    if (!held)
-        return false;
-    const runfile::DataMatrix& table = held->Data();
-    if (table.Rows < 1 || table.Columns < 1 || std::size_t(table.Columns - 1) != problem.Training.Variables
-        || table.RowIds.size() != std::size_t(table.Rows))
-        return false;
-    runfile::RunFileReader reader(path);
-    auto ends = reader.Db().Prepare(std::string("SELECT MIN(row), MAX(row) FROM ")
-                                    + runfile::DataTableName(runfile::DataTable::Training));
-    if (!ends.Step() || ends.IsNull(0) || ends.GetInt64(0) != table.RowIds.front()
-        || ends.GetInt64(1) != table.RowIds.back())
-        return false;
-    stopped = !engine::DatasetOf(table, problem.Training, goOn);
-    return !stopped;
+    return held && engine::TrainingOfTable(held->Data(), path, problem, goOn, stopped);
 }
 
 } // namespace

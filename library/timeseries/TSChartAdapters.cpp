@@ -94,7 +94,79 @@ QString PredictionText(long number, long record, double value, bool valid = true
            + QString::number(record) + QStringLiteral(" (") + ValueText(value, valid) + QStringLiteral(")");
 }
 
+// Tooltips made when asked for: "Target, Point 7 (21)", "Model, ...".
+charts::ChartSeries::ToolTipMaker PointTexts(const char* what)
+{
+    return [what](int, const charts::ChartPoint& point) { return PointText(what, Record(point), point.Value); };
+}
+
+// "Prediction 2, Point 7 (21.5)": numbered from the record `offset`.
+charts::ChartSeries::ToolTipMaker PredictionTexts(long offset)
+{
+    return [offset](int, const charts::ChartPoint& point) {
+        return PredictionText(Record(point) - offset, Record(point), point.Value);
+    };
+}
+
+void Add(std::vector<charts::ChartPoint>& series, long record, double value, QString text = {})
+{
+    series.push_back(charts::ChartPoint{static_cast<double>(record), value, std::move(text), QString()});
+}
+
+// Tells the share done and asks whether to go on every so many points.
+class PlanPace {
+public:
+    PlanPace(long total, const std::function<void(double)>& progress, const std::function<bool()>& goOn)
+        : m_total(total)
+        , m_progress(progress)
+        , m_goOn(goOn)
+    {}
+    bool At(long done) const
+    {
+        constexpr long kEvery = 1L << 14;
+        if (done % kEvery != 0)
+            return true;
+        if (m_progress)
+            m_progress(m_total > 0 ? static_cast<double>(done) / static_cast<double>(m_total) : 0.0);
+        return !m_goOn || m_goOn();
+    }
+
+private:
+    long m_total;
+    const std::function<void(double)>& m_progress;
+    const std::function<bool()>& m_goOn;
+};
+
 } // namespace
+
+// The targets of the run's training data, read through one handle.
+class TSChartAdapterBase::TargetReader {
+public:
+    explicit TargetReader(const std::shared_ptr<IRun>& run)
+    {
+        if (!run)
+            throw MrvnError(91, kSource, "The chart has no run.");
+        m_training = run->GetDataset(IRun::kTraining);
+        if (!m_training)
+            throw MrvnError(91, kSource, "The run has no training data.");
+        m_column = m_training->TerminalCount();
+        m_series = dynamic_cast<IDataSetSeries*>(m_training.get());
+    }
+    double Target(long index) const { return m_training->GetItem(m_column, static_cast<int>(index)); }
+    double HeldOut(long index) const
+    {
+        if (!m_series)
+            throw MrvnError(91, kSource, "The training data hold no series.");
+        if (index < 0 || index >= m_series->WindowCount())
+            throw MrvnError(9, kSource, "Subscript out of range");
+        return m_series->Value(0, static_cast<int>(index));
+    }
+
+private:
+    std::shared_ptr<IDataSet> m_training;
+    IDataSetSeries* m_series = nullptr;
+    int m_column = 0;
+};
 
 // --- shared ---------------------------------------------------------------
 
@@ -176,6 +248,23 @@ void TSChartAdapterBase::ApplyRanges(double minimum, double maximum, bool xOptio
     chartsui::ChartsHelper::SetAxisYRange(content, minimum, maximum, margin);
 }
 
+void TSChartAdapterBase::ShowPoints(TSChartPoints& points)
+{
+    charts::ChartModel& content = Content();
+    for (int i = 0; i < tsseries::kCount; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        if (!points.Replaced[at])
+            continue;
+        charts::ChartSeries& series = content.Series(i);
+        series.SetToolTipMaker(std::move(points.ToolTips[at]));
+        series.SetPoints(std::move(points.Series[at]));
+    }
+    if (content.TitleCount() == 0)
+        content.AddTitle();
+    content.Title(0).Text = points.Title;
+    ApplyRanges(points.Minimum, points.Maximum, points.XOption);
+}
+
 long TSChartAdapterBase::KnownRecords() const
 {
     if (!m_run)
@@ -184,23 +273,6 @@ long TSChartAdapterBase::KnownRecords() const
     if (!training)
         throw MrvnError(91, kSource, "The run has no training data.");
     return training->Rows();
-}
-
-double TSChartAdapterBase::Target(long index) const
-{
-    auto training = m_run->GetDataset(IRun::kTraining);
-    return training->GetItem(training->TerminalCount(), static_cast<int>(index));
-}
-
-double TSChartAdapterBase::TestingTarget(long index) const
-{
-    auto training = m_run->GetDataset(IRun::kTraining);
-    auto* series = dynamic_cast<IDataSetSeries*>(training.get());
-    if (!series)
-        throw MrvnError(91, kSource, "The training data hold no series.");
-    if (index < 0 || index >= series->WindowCount())
-        throw MrvnError(9, kSource, "Subscript out of range");
-    return series->Value(0, static_cast<int>(index));
 }
 
 // --- testing chart ---------------------------------------------------------
@@ -245,6 +317,27 @@ void TSTestingChartAdapter::SetProperty(const QString& name, const QVariant& val
 void TSTestingChartAdapter::SetData3(std::int32_t count, std::span<const double> model, std::span<const double>,
                                      std::span<const std::int32_t>, std::span<const std::int32_t> valid)
 {
+    TSChartPoints points;
+    PlanData(count, model, valid, points);
+    ShowData(std::move(points));
+}
+
+bool TSTestingChartAdapter::PlanData(std::int32_t count, std::span<const double> values,
+                                     std::span<const std::int32_t> flags, TSChartPoints& points,
+                                     const std::function<void(double)>& progress,
+                                     const std::function<bool()>& goOn) const
+{
+    points = TSChartPoints();
+    switch (m_mode) {
+    case tsentry::kAll: return Plan(count, values, flags, false, points, progress, goOn);
+    case tsentry::kTraining: return Plan(count - (m_testingSamples + 1), values, flags, false, points, progress, goOn);
+    case tsentry::kTesting: return Plan(count, values, flags, true, points, progress, goOn);
+    default: return true;
+    }
+}
+
+void TSTestingChartAdapter::ShowData(TSChartPoints points)
+{
     charts::ChartModel& content = Content();
     if (m_mode == tsentry::kAll || m_mode == tsentry::kTraining || m_mode == tsentry::kTesting) {
         // The prediction chart draws into the same control with its own looks.
@@ -264,7 +357,6 @@ void TSTestingChartAdapter::SetData3(std::int32_t count, std::span<const double>
         content.Series(tsseries::kTargetAfter).Visible = targets;
         content.Series(tsseries::kModel).Visible = models;
         content.Series(tsseries::kModelAfter).Visible = models;
-        Draw(count, model, valid, false);
         break;
     case tsentry::kTraining:
         LoadPalette(m_which == tswhich::kModel ? tsstyle::kModelPalette : tsstyle::kTestingAllPalette);
@@ -272,7 +364,6 @@ void TSTestingChartAdapter::SetData3(std::int32_t count, std::span<const double>
         content.Series(tsseries::kTargetAfter).Visible = false;
         content.Series(tsseries::kModel).Visible = models;
         content.Series(tsseries::kModelAfter).Visible = false;
-        Draw(count - (m_testingSamples + 1), model, valid, false);
         break;
     case tsentry::kTesting:
         LoadPalette(tsstyle::kTestingPalette);
@@ -280,64 +371,84 @@ void TSTestingChartAdapter::SetData3(std::int32_t count, std::span<const double>
         content.Series(tsseries::kTargetAfter).Visible = true;
         content.Series(tsseries::kModel).Visible = false;
         content.Series(tsseries::kModelAfter).Visible = true;
-        Draw(count, model, valid, true);
         break;
     default: break;
     }
+    if (!points.Drawn)
+        return;
+    if (m_mode != tsentry::kTesting)
+        content.Series(tsseries::kTargetAfter).DashPattern = {kDash, kGap};
+    ShowPoints(points);
 }
 
-void TSTestingChartAdapter::Draw(long count, std::span<const double> values, std::span<const std::int32_t> flags,
-                                 bool testingView)
+bool TSTestingChartAdapter::Plan(long count, std::span<const double> values, std::span<const std::int32_t> flags,
+                                 bool testingView, TSChartPoints& points, const std::function<void(double)>& progress,
+                                 const std::function<bool()>& goOn) const
 {
-    charts::ChartModel& content = Content();
     const long known = KnownRecords();
+    const TargetReader read(m_run);
     const long valueCount = static_cast<long>(values.size());
     const long first = std::max(1L, m_startAt);
     const long last = TimeSeriesWindow::TestingChartLast(count, m_maxChartPoints, first, valueCount);
     // s: the first record past the known ones inside the window (0: none).
     const long s = last > known ? std::max(first, known + 1) : 0;
 
-    for (int i = 0; i < tsseries::kCount; ++i)
-        content.Series(i).RemoveAllPoints();
-    if (!testingView)
-        content.Series(tsseries::kTargetAfter).DashPattern = {kDash, kGap};
-    charts::ChartSeries& target = content.Series(tsseries::kTarget);
-    charts::ChartSeries& model = content.Series(tsseries::kModel);
-    charts::ChartSeries& modelAfter = content.Series(tsseries::kModelAfter);
-    charts::ChartSeries& targetAfter = content.Series(tsseries::kTargetAfter);
+    points.Drawn = true;
+    points.Replaced.fill(true);
+    std::vector<charts::ChartPoint>& target = points.Series[tsseries::kTarget];
+    std::vector<charts::ChartPoint>& model = points.Series[tsseries::kModel];
+    std::vector<charts::ChartPoint>& modelAfter = points.Series[tsseries::kModelAfter];
+    std::vector<charts::ChartPoint>& targetAfter = points.Series[tsseries::kTargetAfter];
+    points.ToolTips[tsseries::kTarget] = PointTexts("Target");
+    points.ToolTips[tsseries::kTargetAfter] = PointTexts("Target");
+    points.ToolTips[tsseries::kModel] = PointTexts("Model");
+    points.ToolTips[tsseries::kModelAfter] = PredictionTexts(known);
     const bool showTargets = m_which != tswhich::kModel;
     const bool showModel = m_which != tswhich::kTarget;
+    const long span = std::max(0L, last - first + 1);
+    const long before = s == 0 ? span : std::clamp(s - first, 0L, span);
+    const long after = s == 0 ? 0 : std::min(span, last - s + 2);
+    if (showTargets)
+        (testingView ? targetAfter : target).reserve(static_cast<std::size_t>(testingView ? span : before));
+    if (showModel)
+        (testingView ? modelAfter : model).reserve(static_cast<std::size_t>(testingView ? span : before));
+    if (!testingView && showTargets)
+        targetAfter.reserve(static_cast<std::size_t>(after));
+    if (!testingView && showModel)
+        modelAfter.reserve(static_cast<std::size_t>(after));
+    PlanPace pace(span, progress, goOn);
     Range range;
     for (long p = first; p <= last; ++p) {
-        const double y = p <= known ? Target(p - 1) : TestingTarget(p - known - 1);
+        if (!pace.At(p - first))
+            return false;
+        const double y = p <= known ? read.Target(p - 1) : read.HeldOut(p - known - 1);
         const bool valid = FlagAt(flags, p - 1);
         const double v = valid ? ValueAt(values, p - 1) : 0;
         const bool beforeJunction = s == 0 || p < s - 1;
         const bool junction = s != 0 && p == s - 1;
-        const QString targetText = PointText("Target", p, y);
         if (!testingView) {
             if (showTargets) {
                 if (beforeJunction || junction)
-                    target.AddPoint(p, y, targetText);
+                    Add(target, p, y);
                 if (!beforeJunction)
-                    targetAfter.AddPoint(p, y, targetText);
+                    Add(targetAfter, p, y);
             }
             if (valid && showModel) {
                 if (beforeJunction || junction)
-                    model.AddPoint(p, v, PointText("Model", p, v));
+                    Add(model, p, v);
                 if (junction)
-                    modelAfter.AddPoint(p, v, PointText("Model", p, v));
+                    Add(modelAfter, p, v, PointText("Model", p, v));
                 else if (!beforeJunction)
-                    modelAfter.AddPoint(p, v, PredictionText(p - known, p, v));
+                    Add(modelAfter, p, v);
             }
         } else {
             if (showTargets && (s == 0 || p >= s - 1))
-                targetAfter.AddPoint(p, y, targetText);
+                Add(targetAfter, p, y);
             if (valid && showModel) {
                 if (junction)
-                    modelAfter.AddPoint(p, v, PredictionText(0, p, v));
+                    Add(modelAfter, p, v, PredictionText(0, p, v));
                 else if (s == 0 || p >= s)
-                    modelAfter.AddPoint(p, v, PredictionText(p - known, p, v));
+                    Add(modelAfter, p, v);
             }
         }
         if (valid && showModel)
@@ -345,11 +456,11 @@ void TSTestingChartAdapter::Draw(long count, std::span<const double> values, std
         if (showTargets)
             range.Take(y);
     }
-    if (content.TitleCount() == 0)
-        content.AddTitle();
-    content.Title(0).Text =
-        QStringLiteral("Records ") + QString::number(first) + QStringLiteral(" to ") + QString::number(last);
-    ApplyRanges(range.Minimum, range.Maximum, testingView);
+    points.Title = QStringLiteral("Records ") + QString::number(first) + QStringLiteral(" to ") + QString::number(last);
+    points.Minimum = range.Minimum;
+    points.Maximum = range.Maximum;
+    points.XOption = testingView;
+    return true;
 }
 
 QString TSTestingChartAdapter::GetChartDataAsString(std::int32_t kind)
@@ -442,8 +553,29 @@ void TSPredictionChartAdapter::SetProperty(const QString& name, const QVariant& 
         m_maxChartPoints = value.toLongLong();
 }
 
-void TSPredictionChartAdapter::SetData3(std::int32_t, std::span<const double> model, std::span<const double>,
+void TSPredictionChartAdapter::SetData3(std::int32_t count, std::span<const double> model, std::span<const double>,
                                         std::span<const std::int32_t>, std::span<const std::int32_t> valid)
+{
+    TSChartPoints points;
+    PlanData(count, model, valid, points);
+    ShowData(std::move(points));
+}
+
+bool TSPredictionChartAdapter::PlanData(std::int32_t, std::span<const double> values,
+                                        std::span<const std::int32_t> flags, TSChartPoints& points,
+                                        const std::function<void(double)>& progress,
+                                        const std::function<bool()>& goOn) const
+{
+    points = TSChartPoints();
+    switch (m_mode) {
+    case tsentry::kAll:
+    case tsentry::kTraining: return PlanSeries(values, flags, points, progress, goOn);
+    case tsentry::kPrediction: return PlanPredictionSeries(values, flags, points, progress, goOn);
+    default: return true;
+    }
+}
+
+void TSPredictionChartAdapter::ShowData(TSChartPoints points)
 {
     charts::ChartModel& content = Content();
     if (m_mode >= tsentry::kAll && m_mode <= tsentry::kPrediction) {
@@ -461,46 +593,61 @@ void TSPredictionChartAdapter::SetData3(std::int32_t, std::span<const double> mo
         content.Series(tsseries::kModel).Visible = models;
         content.Series(tsseries::kModelAfter).Visible = m_mode == tsentry::kAll && models;
         content.Series(tsseries::kTargetAfter).Visible = false;
-        DrawSeries(model, valid);
         break;
     case tsentry::kPrediction:
         LoadPalette(tsstyle::kPredictionPalette);
         content.Series(tsseries::kModelAfter).Visible = true;
         content.Series(tsseries::kTargetAfter).Visible = false;
-        DrawPredictionSeries(model, valid);
+        content.Series(tsseries::kTarget).Visible = false;
+        content.Series(tsseries::kModel).Visible = false;
         break;
     default: break;
     }
+    if (points.Drawn)
+        ShowPoints(points);
 }
 
-void TSPredictionChartAdapter::DrawSeries(std::span<const double> values, std::span<const std::int32_t> flags)
+bool TSPredictionChartAdapter::PlanSeries(std::span<const double> values, std::span<const std::int32_t> flags,
+                                          TSChartPoints& points, const std::function<void(double)>& progress,
+                                          const std::function<bool()>& goOn) const
 {
-    charts::ChartModel& content = Content();
     const long p = m_predictionsStart;
     const long first = std::max(0L, m_startAt);
-    // The targets of the known records inside the window, and only those: a
-    // window of a long series reads a few hundred.
-    const long lastKnown = std::min(m_endAt, p - 1);
-    std::vector<double> targets(static_cast<std::size_t>(std::max(0L, lastKnown - first + 1)));
-    for (long i = first; i <= lastKnown; ++i)
-        targets[static_cast<std::size_t>(i - first)] = Target(i);
+    const TargetReader read(m_run);
+    points.Drawn = true;
     for (int i = 0; i < tsseries::kTargetAfter; ++i)
-        content.Series(i).RemoveAllPoints();
-    charts::ChartSeries& target = content.Series(tsseries::kTarget);
-    charts::ChartSeries& model = content.Series(tsseries::kModel);
-    charts::ChartSeries& predictions = content.Series(tsseries::kModelAfter);
+        points.Replaced[static_cast<std::size_t>(i)] = true;
+    std::vector<charts::ChartPoint>& target = points.Series[tsseries::kTarget];
+    std::vector<charts::ChartPoint>& model = points.Series[tsseries::kModel];
+    std::vector<charts::ChartPoint>& predictions = points.Series[tsseries::kModelAfter];
+    points.ToolTips[tsseries::kTarget] = PointTexts("Target");
+    points.ToolTips[tsseries::kModel] = PointTexts("Model");
+    points.ToolTips[tsseries::kModelAfter] = PredictionTexts(p);
+    // The known records inside the window, and only those: a window of a
+    // long series reads a few hundred.
+    const long lastKnown = std::min(m_endAt, p - 1);
+    const auto knownCount = static_cast<std::size_t>(std::max(0L, lastKnown - first + 1));
+    if (m_which != tswhich::kModel)
+        target.reserve(knownCount);
+    if (m_which != tswhich::kTarget) {
+        model.reserve(knownCount);
+        predictions.reserve(static_cast<std::size_t>(std::max(0L, m_endAt - std::max(first, p) + 2)));
+    }
+    PlanPace pace(std::max(0L, m_endAt - first + 1), progress, goOn);
     Range range;
     bool junctionDone = false;
     for (long i = first; i <= m_endAt; ++i) {
+        if (!pace.At(i - first))
+            return false;
         const long n = i + 1;
         const bool valid = FlagAt(flags, i);
         const double v = valid ? ValueAt(values, i) : 0;
         if (i < p) {
-            const double y = targets[static_cast<std::size_t>(i - first)];
+            const double y = read.Target(i);
             if (m_which != tswhich::kModel)
-                target.AddPoint(n, y, PointText("Target", n, y));
+                Add(target, n, y);
             if (valid && m_which != tswhich::kTarget)
-                model.AddPoint(n, v, PointText("Model", n, v));
+                Add(model, n, v);
             range.Take(y);
         } else if (m_which != tswhich::kTarget) {
             if (!junctionDone) {
@@ -508,47 +655,57 @@ void TSPredictionChartAdapter::DrawSeries(std::span<const double> values, std::s
                 if (m_mode != tsentry::kTraining && i >= 2) {
                     const bool before = FlagAt(flags, i - 1);
                     const double b = before ? ValueAt(values, i - 1) : 0;
-                    predictions.AddPoint(i, b, PointText("Model", i, b, before));
+                    Add(predictions, i, b, PointText("Model", i, b, before));
                 }
             }
             if (valid)
-                predictions.AddPoint(n, v, PredictionText(n - p, n, v));
+                Add(predictions, n, v);
         }
         if (valid)
             range.Take(v);
     }
-    if (content.TitleCount() == 0)
-        content.AddTitle();
     const long lastShown = m_mode == tsentry::kAll && m_which != tswhich::kTarget ? m_endAt + 1 : p;
-    content.Title(0).Text = QStringLiteral("Records ") + QString::number(m_startAt + 1) + QStringLiteral(" to ")
-                            + QString::number(lastShown);
-    ApplyRanges(range.Minimum, range.Maximum, false);
+    points.Title = QStringLiteral("Records ") + QString::number(m_startAt + 1) + QStringLiteral(" to ")
+                   + QString::number(lastShown);
+    points.Minimum = range.Minimum;
+    points.Maximum = range.Maximum;
+    points.XOption = false;
+    return true;
 }
 
-void TSPredictionChartAdapter::DrawPredictionSeries(std::span<const double> values, std::span<const std::int32_t> flags)
+bool TSPredictionChartAdapter::PlanPredictionSeries(std::span<const double> values,
+                                                    std::span<const std::int32_t> flags, TSChartPoints& points,
+                                                    const std::function<void(double)>& progress,
+                                                    const std::function<bool()>& goOn) const
 {
-    charts::ChartModel& content = Content();
     const long p = m_predictionsStart;
+    points.Drawn = true;
     for (int i = 0; i < tsseries::kTargetAfter; ++i)
-        content.Series(i).RemoveAllPoints();
-    content.Series(tsseries::kTarget).Visible = false;
-    content.Series(tsseries::kModel).Visible = false;
-    charts::ChartSeries& predictions = content.Series(tsseries::kModelAfter);
+        points.Replaced[static_cast<std::size_t>(i)] = true;
+    std::vector<charts::ChartPoint>& predictions = points.Series[tsseries::kModelAfter];
+    points.ToolTips[tsseries::kModelAfter] = PredictionTexts(p);
+    const long first = std::max(0L, m_startAt);
+    predictions.reserve(static_cast<std::size_t>(std::max(0L, m_endAt - std::max(first, p - 1) + 1)));
+    PlanPace pace(std::max(0L, m_endAt - first + 1), progress, goOn);
     Range range;
-    for (long i = std::max(0L, m_startAt); i <= m_endAt; ++i) {
+    for (long i = first; i <= m_endAt; ++i) {
+        if (!pace.At(i - first))
+            return false;
         const long n = i + 1;
         const bool valid = FlagAt(flags, i);
         const double v = valid ? ValueAt(values, i) : 0;
+        // A value that could not be computed says so in its own text.
         if (i >= p - 1)
-            predictions.AddPoint(n, v, PredictionText(i == p - 1 ? 0 : n - p, n, v, valid));
+            Add(predictions, n, v, valid ? QString() : PredictionText(i == p - 1 ? 0 : n - p, n, v, false));
         if (valid)
             range.Take(v);
     }
-    if (content.TitleCount() == 0)
-        content.AddTitle();
-    content.Title(0).Text =
+    points.Title =
         QStringLiteral("Records ") + QString::number(p) + QStringLiteral(" to ") + QString::number(m_endAt + 1);
-    ApplyRanges(range.Minimum, range.Maximum, true);
+    points.Minimum = range.Minimum;
+    points.Maximum = range.Maximum;
+    points.XOption = true;
+    return true;
 }
 
 QString TSPredictionChartAdapter::GetChartDataAsString(std::int32_t kind)

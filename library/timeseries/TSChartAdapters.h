@@ -1,9 +1,13 @@
 #pragma once
 #include "interfaces/IChartAdapter.h"
+#include "platform/charts/ChartModel.h"
 
 #include <QString>
 
+#include <array>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class IRun;
 class QPrinter;
@@ -38,6 +42,21 @@ inline constexpr int kTarget = 0, kModel = 1, kModelAfter = 2, kTargetAfter = 3,
 // Dashes and gaps of the dashed series.
 inline constexpr double kDash = 5, kGap = 3;
 
+// The points of a chart's window, worked out apart from the chart (on a
+// worker for a long window) and then shown at once. A point's tooltip is
+// made when it is asked for, by its series' maker, unless the point
+// carries its own text (the junction, a value that could not be computed).
+struct TSChartPoints {
+    bool Drawn = false; // false: the part shown draws nothing, the chart stays
+    std::array<bool, tsseries::kCount> Replaced{};
+    std::array<std::vector<charts::ChartPoint>, tsseries::kCount> Series;
+    std::array<charts::ChartSeries::ToolTipMaker, tsseries::kCount> ToolTips;
+    QString Title;
+    double Minimum = 0;
+    double Maximum = 0;
+    bool XOption = false;
+};
+
 // What the two time-series charts share: binding to the panel's chart
 // control, the style and palettes, clearing, copying and printing. Both
 // draw into the same control, so the chart shows whichever drew last.
@@ -64,6 +83,17 @@ public:
 
     // The run whose series is drawn.
     void SetRun(std::shared_ptr<IRun> run) { m_run = std::move(run); }
+
+    // The points SetData3 draws for the same arguments, worked out without
+    // touching the chart: only the run's training data are read, so a
+    // worker may do it while the window turns. `progress` is told the share
+    // done and `goOn` asked now and then; false when it said no (the points
+    // are then incomplete).
+    virtual bool PlanData(std::int32_t count, std::span<const double> values, std::span<const std::int32_t> flags,
+                          TSChartPoints& points, const std::function<void(double)>& progress = {},
+                          const std::function<bool()>& goOn = {}) const = 0;
+    // Shows what PlanData worked out, in the looks of the part shown.
+    virtual void ShowData(TSChartPoints points) = 0;
     charts::ChartControl* Control() const { return m_control; }
     charts::ChartModel& Content() const;
 
@@ -72,9 +102,11 @@ protected:
     void LoadPalette(const char* name);
     // Fixes the Y axis from the values drawn (none: left automatic).
     void ApplyRanges(double minimum, double maximum, bool xOption);
-    double Target(long index) const;        // of known record index (from 0)
-    double TestingTarget(long index) const; // of held-out value index (from 0)
     long KnownRecords() const;
+    // Puts the points in place with their tooltips, the title and the ranges.
+    void ShowPoints(TSChartPoints& points);
+    // The training targets, known and held out, read through one handle.
+    class TargetReader;
 
     std::shared_ptr<IRun> m_run;
     charts::ChartControl* m_control = nullptr;
@@ -95,6 +127,10 @@ public:
                   std::span<const std::int32_t> recordIds, std::span<const std::int32_t> valid) override;
     // 0 All, 1 Training, 2 (or 3) Testing; the empty text for other kinds.
     QString GetChartDataAsString(std::int32_t kind) override;
+    bool PlanData(std::int32_t count, std::span<const double> values, std::span<const std::int32_t> flags,
+                  TSChartPoints& points, const std::function<void(double)>& progress = {},
+                  const std::function<bool()>& goOn = {}) const override;
+    void ShowData(TSChartPoints points) override;
 
     long TestingSamples() const { return m_testingSamples; }
 
@@ -102,7 +138,9 @@ protected:
     int DashedSeries() const override { return 3; }
 
 private:
-    void Draw(long count, std::span<const double> values, std::span<const std::int32_t> flags, bool testingView);
+    bool Plan(long count, std::span<const double> values, std::span<const std::int32_t> flags, bool testingView,
+              TSChartPoints& points, const std::function<void(double)>& progress,
+              const std::function<bool()>& goOn) const;
 
     long m_testingSamples = 0;
 };
@@ -120,13 +158,20 @@ public:
     // The panel copies the picture through the testing chart.
     void CopyImage(QObject*, std::int32_t) override {}
     void Init(QObject* chart) override;
+    bool PlanData(std::int32_t count, std::span<const double> values, std::span<const std::int32_t> flags,
+                  TSChartPoints& points, const std::function<void(double)>& progress = {},
+                  const std::function<bool()>& goOn = {}) const override;
+    void ShowData(TSChartPoints points) override;
 
 protected:
     int DashedSeries() const override { return 2; }
 
 private:
-    void DrawSeries(std::span<const double> values, std::span<const std::int32_t> flags);
-    void DrawPredictionSeries(std::span<const double> values, std::span<const std::int32_t> flags);
+    bool PlanSeries(std::span<const double> values, std::span<const std::int32_t> flags, TSChartPoints& points,
+                    const std::function<void(double)>& progress, const std::function<bool()>& goOn) const;
+    bool PlanPredictionSeries(std::span<const double> values, std::span<const std::int32_t> flags,
+                              TSChartPoints& points, const std::function<void(double)>& progress,
+                              const std::function<bool()>& goOn) const;
 
     long m_predictions = 0;
     long m_predictionsStart = 0;

@@ -27,6 +27,7 @@
 #include "platform/automation/NumberText.h"
 #include "platform/charts/ChartControl.h"
 #include "platform/controls/MRVNFlexGrid.h"
+#include "platform/core/CoreErrors.h"
 #include "platform/core/runfile/keys/Data.h"
 #include "platform/core/runfile/keys/Fitness.h"
 #include "platform/core/runfile/keys/General.h"
@@ -489,21 +490,30 @@ void TimeSeriesPresenter::SelectWhich(int index)
 
 void TimeSeriesPresenter::SetScrollValue(long value)
 {
+    const long before = m_scroll.Value;
     m_scroll.Value =
         std::clamp(value, std::min(m_scroll.Minimum, m_scroll.Maximum), std::max(m_scroll.Minimum, m_scroll.Maximum));
     if (m_scroll.Maximum < m_scroll.Minimum)
         m_scroll.Value = m_scroll.Minimum;
-    DrawChart();
+    if (DrawChart())
+        return;
+    // Stopped: the bar goes back to the window the chart still shows.
+    m_scroll.Value = before;
+    ChartProperties(*m_series);
+    Changed();
 }
 
-void TimeSeriesPresenter::DrawChart()
+bool TimeSeriesPresenter::DrawChart()
 {
     if (m_busy || SuspendEvents() || ResultsToShow() < 0 || !m_run)
-        return;
+        return true;
+    bool drawn = true;
     Guard("Varnholt_ctlTimeSeriesRes_DrawChart", [&] {
-        SetChartData();
-        SaveResultsSettings();
+        drawn = SetChartData();
+        if (drawn)
+            SaveResultsSettings();
     });
+    return drawn;
 }
 
 void TimeSeriesPresenter::MouseWheel(long rotation, double gridHeight, double rowHeight)
@@ -562,6 +572,13 @@ bool TimeSeriesPresenter::RefreshResults()
             ShowStopped();
             return false;
         }
+        // The chart's points before anything is kept: a long window is
+        // drawn behind the wait form, and a Stop there leaves the run too.
+        TSChartPoints chartPoints;
+        if (predicted && !PlanChart(*series, chartPoints)) {
+            ShowStopped();
+            return false;
+        }
         if (testing && entry == tsentry::kTesting) {
             // The model's testing statistics, from the same predictions of
             // the held-out values: markers when the test cannot be made,
@@ -597,7 +614,7 @@ bool TimeSeriesPresenter::RefreshResults()
             m_grid->SetSeries(series);
             m_grid->SetProperty(QStringLiteral("Predictions"), QVariant::fromValue(qlonglong(Predictions())));
             m_grid->Draw(1, -1);
-            SetChartData();
+            ShowChart(std::move(chartPoints));
             CountCalcErrors();
             if (!testing)
                 ComputePredictionStatistics();
@@ -686,6 +703,11 @@ bool TimeSeriesPresenter::PredictOffWindow(long count, bool figures, bool outlie
     return true;
 }
 
+namespace {
+// Ends a training test whose save was undone by a Stop.
+struct WriteStopped {};
+} // namespace
+
 bool TimeSeriesPresenter::TestTrainingOffWindow()
 {
     IRun* run = m_run.get();
@@ -693,16 +715,36 @@ bool TimeSeriesPresenter::TestTrainingOffWindow()
     const bool wait = runner::ModelTestingHelper::NeedsResultsProgress(run, IRun::kTraining);
     m_calcEnded = false;
     // The engine reads the working file: a run that could not be saved is
-    // not tested, so that no stale file is taken for the current one.
+    // not tested, so that no stale file is taken for the current one. What
+    // the save writes is taken here and written on the test's worker before
+    // the engine starts; a Stop during the write undoes it.
     auto* persist = dynamic_cast<IRunPersist*>(run);
-    if (!persist || !foundation::InterfaceHelpers::SaveRun(persist, run->Path(), 0))
+    if (!persist)
+        throw MrvnError(45000, "ctlTimeSeriesRes", "The run could not be saved, so the model was not tested.");
+    std::unique_ptr<IRunSaveWrite> save = persist->BeginSave(0);
+    if (!save && !foundation::InterfaceHelpers::SaveRun(persist, run->Path(), 0))
         throw MrvnError(45000, "ctlTimeSeriesRes", "The run could not be saved, so the model was not tested.");
     runner::DLLcomm::Bind(0, runner::TestingPanel{nullptr, this, nullptr}, run, IRun::kTraining);
     std::atomic<bool> stopped{false};
+    bool written = false;
     const bool wasBusy = m_busy;
     m_busy = true;
     Changed();
     long result = 0;
+    // The save written on the worker counts once its write ended: a Stop
+    // during it leaves the file as it was (MrvnError kCancelled).
+    const auto finishSave = [&] {
+        if (!save || !written)
+            return true;
+        try {
+            save->Finish();
+        } catch (const MrvnError& e) {
+            if (e.Number() == core::errors::kCancelled)
+                return false;
+            throw;
+        }
+        return true;
+    };
     try {
         result = runner::DLLcomm::TestBestModel(
             IRun::kTraining, run->EngineKind(),
@@ -712,21 +754,46 @@ bool TimeSeriesPresenter::TestTrainingOffWindow()
                 m_view->RunFilling(
                     [&](const std::function<void(double)>& progress, const std::function<bool()>& goOn) {
                         progress(0.0);
-                        m_testShare = &progress;
-                        m_testRecords = records;
-                        engineWork([&] {
+                        const work::ContinueCallback asked = [&] {
                             if (!stopped.load() && goOn && !goOn())
                                 stopped = true;
                             return !stopped.load();
-                        });
+                        };
+                        if (save && !written) {
+                            written = true;
+                            save->WriteUnlessStopped(asked);
+                            // Stopped during the write: the engine never starts.
+                            if (stopped.load())
+                                return;
+                        }
+                        m_testShare = &progress;
+                        m_testRecords = records;
+                        engineWork(asked);
                         m_testShare = nullptr;
                     },
                     wait, records, QStringLiteral("Calculating fitness..."), QStringLiteral(" records processed."));
+                // The write's end is taken before anything of the test is
+                // kept; a write the Stop undid ends the test here, before the
+                // bridge keeps or saves anything of it.
+                const bool saved = finishSave();
+                save.reset();
+                if (!saved)
+                    throw WriteStopped{};
             });
+    } catch (const WriteStopped&) {
+        m_testShare = nullptr;
+        m_busy = wasBusy;
+        return false;
     } catch (...) {
         m_testShare = nullptr;
         m_busy = wasBusy;
         throw;
+    }
+    // Nothing was tested (the bridge never ran the work): the run is saved
+    // all the same, as before any test.
+    if (save && !written) {
+        save->Write();
+        save->Finish();
     }
     m_testShare = nullptr;
     m_busy = wasBusy;
@@ -760,16 +827,13 @@ void TimeSeriesPresenter::SetupChartScroll()
     m_maxChartPoints = m_scroll.MaxChartPoints;
 }
 
-void TimeSeriesPresenter::SetChartData()
+TSChartAdapterBase* TimeSeriesPresenter::ChartProperties(const TimeSeriesValues& series)
 {
-    if (!m_chartControl || m_series->Values.empty())
-        return;
+    if (!m_chartControl || series.Values.empty())
+        return nullptr;
     const long entry = ResultsToShow();
     const long which = WhichEntries()[static_cast<std::size_t>(m_whichIndex)].Data;
-    const std::vector<double>& values = m_series->Values;
-    static_assert(std::is_same_v<int, std::int32_t>, "the chart reads the flags where they are");
-    const std::span<const std::int32_t> flags(m_series->Flags);
-    const long upper = static_cast<long>(values.size()) - 1;
+    const long upper = static_cast<long>(series.Values.size()) - 1;
     if (TestingMode()) {
         TSTestingChartAdapter& chart = *m_testingChart;
         chart.SetProperty(QStringLiteral("Mode"), QVariant::fromValue(qlonglong(entry)));
@@ -778,23 +842,76 @@ void TimeSeriesPresenter::SetChartData()
         chart.SetProperty(QStringLiteral("TestingSamples"),
                           QVariant::fromValue(qlonglong(TimeSeriesHelpers::GetTestPredictions(m_run.get()))));
         chart.SetProperty(QStringLiteral("StartAt"), QVariant::fromValue(qlonglong(m_scroll.Value)));
-        chart.SetData3(static_cast<std::int32_t>(upper + 1), values, {}, {}, flags);
-    } else {
-        TSPredictionChartAdapter& chart = *m_predictionChart;
-        const long predictions = Predictions();
-        const TimeSeriesWindow::IndexWindow window = TimeSeriesWindow::PredictionChartWindow(
-            upper, m_scroll.Value, m_maxChartPoints, KnownRecords(), predictions);
-        chart.SetProperty(QStringLiteral("Mode"), QVariant::fromValue(qlonglong(entry)));
-        chart.SetProperty(QStringLiteral("MaxChartPoints"), QVariant::fromValue(qlonglong(m_maxChartPoints)));
-        chart.SetProperty(QStringLiteral("Which"), QVariant::fromValue(qlonglong(which)));
-        chart.SetProperty(QStringLiteral("Predictions"), QVariant::fromValue(qlonglong(predictions)));
-        chart.SetProperty(QStringLiteral("PredictionsStartIndex"),
-                          QVariant::fromValue(qlonglong(upper - predictions + 1)));
-        chart.SetProperty(QStringLiteral("StartAt"), QVariant::fromValue(qlonglong(window.StartAt)));
-        chart.SetProperty(QStringLiteral("EndAt"), QVariant::fromValue(qlonglong(window.EndAt)));
-        chart.SetData3(static_cast<std::int32_t>(m_maxChartPoints), values, {}, {}, flags);
+        return &chart;
     }
+    TSPredictionChartAdapter& chart = *m_predictionChart;
+    const long predictions = Predictions();
+    const TimeSeriesWindow::IndexWindow window =
+        TimeSeriesWindow::PredictionChartWindow(upper, m_scroll.Value, m_maxChartPoints, KnownRecords(), predictions);
+    chart.SetProperty(QStringLiteral("Mode"), QVariant::fromValue(qlonglong(entry)));
+    chart.SetProperty(QStringLiteral("MaxChartPoints"), QVariant::fromValue(qlonglong(m_maxChartPoints)));
+    chart.SetProperty(QStringLiteral("Which"), QVariant::fromValue(qlonglong(which)));
+    chart.SetProperty(QStringLiteral("Predictions"), QVariant::fromValue(qlonglong(predictions)));
+    chart.SetProperty(QStringLiteral("PredictionsStartIndex"), QVariant::fromValue(qlonglong(upper - predictions + 1)));
+    chart.SetProperty(QStringLiteral("StartAt"), QVariant::fromValue(qlonglong(window.StartAt)));
+    chart.SetProperty(QStringLiteral("EndAt"), QVariant::fromValue(qlonglong(window.EndAt)));
+    return &chart;
+}
+
+bool TimeSeriesPresenter::PlanChart(const TimeSeriesValues& series, TSChartPoints& points)
+{
+    points = TSChartPoints();
+    TSChartAdapterBase* chart = ChartProperties(series);
+    if (!chart)
+        return true;
+    static_assert(std::is_same_v<int, std::int32_t>, "the chart reads the flags where they are");
+    const std::span<const double> values(series.Values);
+    const std::span<const std::int32_t> flags(series.Flags);
+    // The testing chart counts the values, the prediction chart its window.
+    const auto count = static_cast<std::int32_t>(TestingMode() ? static_cast<long>(values.size()) : m_maxChartPoints);
+    const long drawn = std::min(m_maxChartPoints, static_cast<long>(values.size()));
+    if (drawn <= m_longChartWindow)
+        return chart->PlanData(count, values, flags, points);
+    bool planned = false;
+    const bool wasBusy = m_busy;
+    m_busy = true;
+    Changed();
+    bool cancelled = false;
+    try {
+        cancelled = m_view->RunFilling(
+            [&](const std::function<void(double)>& progress, const std::function<bool()>& goOn) {
+                planned = chart->PlanData(count, values, flags, points, progress, goOn);
+            },
+            true, drawn, QStringLiteral("Drawing the chart..."), QStringLiteral(" points drawn."));
+    } catch (...) {
+        m_busy = wasBusy;
+        Changed();
+        throw;
+    }
+    m_busy = wasBusy;
+    Changed();
+    return planned && !cancelled;
+}
+
+void TimeSeriesPresenter::ShowChart(TSChartPoints points)
+{
+    if (!m_chartControl)
+        return;
+    ChartInUse().ShowData(std::move(points));
     ApplyChartOptions();
+}
+
+bool TimeSeriesPresenter::SetChartData()
+{
+    if (!m_chartControl || m_series->Values.empty())
+        return true;
+    // Held here: the values stay whatever the work meanwhile.
+    const SharedSeriesValues series = m_series;
+    TSChartPoints points;
+    if (!PlanChart(*series, points))
+        return false;
+    ShowChart(std::move(points));
+    return true;
 }
 
 void TimeSeriesPresenter::ApplyChartOptions()
@@ -1168,8 +1285,22 @@ void TimeSeriesPresenter::ChoosePoints(long tag)
         return;
     m_busy = true;
     Guard("Varnholt_ctlTimeSeriesRes_mnuShowPoints_Click", [&] {
+        // Nothing shown (a refresh was stopped): the values are worked out again.
+        if (m_series->Values.empty() || !m_chartControl) {
+            m_maxChartPoints = tag;
+            RefreshResults();
+            return;
+        }
+        // The values shown stay: only the chart's window changes.
+        const long maxChartPoints = m_maxChartPoints;
+        const TimeSeriesWindow::ChartScroll scroll = m_scroll;
         m_maxChartPoints = tag;
-        RefreshResults();
+        SetupChartScroll();
+        if (!SetChartData()) {
+            m_maxChartPoints = maxChartPoints;
+            m_scroll = scroll;
+            ChartProperties(*m_series);
+        }
     });
     m_busy = false;
     Changed();

@@ -213,7 +213,13 @@ public:
     // The "Show ... Points" items for the points the chart can show, the one
     // of the present limit checked.
     results::PointsMenu PointsMenu();
+    // Only the chart changes: the values shown stay. A Stop while a long
+    // window is drawn leaves the chart and the menu as they were.
     void ChoosePoints(long tag);
+    // Chart windows of more points than this are drawn behind the wait form
+    // (tests lower it to stop small ones); the menu offers up to 50,000.
+    static constexpr long kLongChartWindow = 20000;
+    void SetLongChartWindow(long points) { m_longChartWindow = points; }
     // Another model became the run's current one in the model selector.
     void ModelSelected();
 
@@ -251,9 +257,19 @@ private:
     // reads its file); false when the user stopped it.
     bool TestTrainingOffWindow();
     void ShowStopped();
-    void SetChartData();
+    // The chart's window of `series` set on the adapter in use; null when
+    // there is no chart or nothing to draw.
+    TSChartAdapterBase* ChartProperties(const TimeSeriesValues& series);
+    // The points of the window of `series`: a long window is worked out
+    // behind the wait form. False when the user stopped it.
+    bool PlanChart(const TimeSeriesValues& series, TSChartPoints& points);
+    void ShowChart(TSChartPoints points);
+    // The chart of the values shown, planned then shown; false when the
+    // user stopped it (the chart is then as it was).
+    bool SetChartData();
     void ApplyChartOptions();
-    void DrawChart();
+    // False when the user stopped a long window's drawing.
+    bool DrawChart();
     void StoreModelValues(const std::vector<double>& values);
     void CountCalcErrors();
     void ComputePredictionStatistics();
@@ -310,6 +326,7 @@ private:
     const std::function<void(double)>* m_testShare = nullptr;
     long m_testRecords = 0;
     long m_maxChartPoints = kDefaultMaxChartPoints;
+    long m_longChartWindow = kLongChartWindow;
     TimeSeriesWindow::ChartScroll m_scroll;
     std::map<QString, bool> m_options;
 };

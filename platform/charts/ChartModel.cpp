@@ -118,6 +118,31 @@ void ChartSeries::RemoveAllPoints()
     m_owner->Touch();
 }
 
+void ChartSeries::SetPoints(std::vector<ChartPoint> points)
+{
+    if (m_points.size() >= kPointsFreedElsewhere)
+        core::ReleaseElsewhere(std::exchange(m_points, std::move(points)));
+    else
+        m_points = std::move(points);
+    m_ascending = true;
+    if (!m_points.empty()) {
+        m_minArg = m_maxArg = m_points.front().Argument;
+        m_minValue = m_maxValue = m_points.front().Value;
+    }
+    double before = m_points.empty() ? 0 : m_points.front().Argument;
+    for (const ChartPoint& p : m_points) {
+        if (p.Argument < before)
+            m_ascending = false;
+        before = p.Argument;
+        m_minArg = std::min(m_minArg, p.Argument);
+        m_maxArg = std::max(m_maxArg, p.Argument);
+        m_minValue = std::min(m_minValue, p.Value);
+        m_maxValue = std::max(m_maxValue, p.Value);
+    }
+    ++m_revision;
+    m_owner->Touch();
+}
+
 ChartSeries& ChartModel::Series(int index)
 {
     if (index < 0 || index >= SeriesCount())

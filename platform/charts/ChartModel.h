@@ -155,6 +155,10 @@ public:
     void SetToolTipMaker(ToolTipMaker maker) { m_toolTipMaker = std::move(maker); }
     QString ToolTipAt(int index) const;
     void RemoveAllPoints();
+    // Takes the points as they are, in place of those held (freed as
+    // RemoveAllPoints frees them): a series made elsewhere, e.g. on a
+    // worker, comes in without a copy.
+    void SetPoints(std::vector<ChartPoint> points);
     void Reserve(int count) { m_points.reserve(static_cast<size_t>(count)); }
 
     // Changes of the point list; a view compares it with what it last drew.

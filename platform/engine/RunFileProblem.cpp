@@ -10,6 +10,8 @@
 #include "interfaces/ProblemCategory.h"
 
 #include "platform/core/runfile/RunFileReader.h"
+#include "platform/core/runfile/RunFileSchema.h"
+#include "platform/core/runfile/SqliteDb.h"
 #include "platform/core/runfile/keys/Data.h"
 #include "platform/core/runfile/keys/Fitness.h"
 #include "platform/core/runfile/keys/General.h"
@@ -243,6 +245,23 @@ bool DatasetOf(const runfile::DataMatrix& table, Dataset& set, const work::Conti
     d.Target.assign(target, target + rows);
     set = std::move(d);
     return true;
+}
+
+bool TrainingOfTable(const runfile::DataMatrix& table, const std::string& runPath, Problem& problem,
+                     const work::ContinueCallback& goOn, bool& stopped)
+{
+    stopped = false;
+    if (table.Rows < 1 || table.Columns < 1 || std::size_t(table.Columns - 1) != problem.Training.Variables
+        || table.RowIds.size() != std::size_t(table.Rows))
+        return false;
+    runfile::RunFileReader reader(runPath);
+    auto ends = reader.Db().Prepare(std::string("SELECT MIN(row), MAX(row) FROM ")
+                                    + runfile::DataTableName(runfile::DataTable::Training));
+    if (!ends.Step() || ends.IsNull(0) || ends.GetInt64(0) != table.RowIds.front()
+        || ends.GetInt64(1) != table.RowIds.back())
+        return false;
+    stopped = !DatasetOf(table, problem.Training, goOn);
+    return !stopped;
 }
 
 std::optional<runfile::StoredModel> LoadModel(const std::string& runPath, std::int64_t modelId, bool outputs)

@@ -44,6 +44,15 @@ Problem LoadProblem(runfile::RunFileReader& reader, RecordsRead read, int firstT
 // asking `goOn` before each: false, `set` left empty, when it said no.
 bool DatasetOf(const runfile::DataMatrix& table, Dataset& set, const work::ContinueCallback& goOn = {});
 
+// The training records of `problem` (loaded from the file at `runPath`
+// without them) taken from a table held in memory, as the file gives them
+// once the run went into it: only when the table has the file's columns and
+// begins and ends with the training table's first and last record (found
+// through the table's key: no record is read). False when it is not that
+// table (nothing set), or when `goOn` said no (`stopped` then true).
+bool TrainingOfTable(const runfile::DataMatrix& table, const std::string& runPath, Problem& problem,
+                     const work::ContinueCallback& goOn, bool& stopped);
+
 // The stored model with that id, when the file has it; without `outputs`
 // its stored outputs on the training records stay unread.
 std::optional<runfile::StoredModel> LoadModel(const std::string& runPath, std::int64_t modelId, bool outputs = true);

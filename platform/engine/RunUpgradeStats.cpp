@@ -37,16 +37,30 @@ struct Stopped {};
 
 // With `path` (a file whose changes are all committed) the records are
 // read through readers of their own, a large table in parts at once, rather
-// than through `db` alone.
+// than through `db` alone; with `training` too, the training records are
+// that table's when it is the file's (TrainingOfTable), and nothing else of
+// the records is read.
 long ForModelsIn(runfile::SqliteDb& db, std::int64_t onlyModel, const Compute& compute,
-                 const work::ContinueCallback& goOn, const std::string* path = nullptr)
+                 const work::ContinueCallback& goOn, const std::string* path = nullptr,
+                 const runfile::DataMatrix* training = nullptr)
 {
     try {
         runfile::RunFileReader reader(db);
         Problem problem;
         try {
-            problem =
-                path ? LoadProblem(*path, RecordsRead::All, 0, goOn) : LoadProblem(reader, RecordsRead::All, 0, goOn);
+            bool held = false;
+            if (path && training) {
+                problem = LoadProblem(*path, RecordsRead::None, 0, goOn);
+                bool stopped = false;
+                held = TrainingOfTable(*training, *path, problem, goOn, stopped);
+                if (stopped)
+                    throw Stopped{};
+            }
+            if (!held)
+                problem = path ? LoadProblem(*path, RecordsRead::All, 0, goOn)
+                               : LoadProblem(reader, RecordsRead::All, 0, goOn);
+        } catch (const Stopped&) {
+            throw;
         } catch (...) {
             if (!work::GoOn(goOn))
                 throw Stopped{};
@@ -88,12 +102,12 @@ long ForModelsIn(runfile::SqliteDb& db, std::int64_t onlyModel, const Compute& c
 }
 
 long ForModels(const std::string& runPath, std::int64_t onlyModel, const Compute& compute,
-               const work::ContinueCallback& goOn = {})
+               const work::ContinueCallback& goOn = {}, const runfile::DataMatrix* training = nullptr)
 {
     try {
         // The connection of this call alone, on its thread.
         runfile::SqliteDb db(runPath, runfile::SqliteDb::Mode::ReadWrite, runfile::SqliteDb::Threads::OneAtATime);
-        return ForModelsIn(db, onlyModel, compute, goOn, &runPath);
+        return ForModelsIn(db, onlyModel, compute, goOn, &runPath, training);
     } catch (...) {
         return -1;
     }
@@ -171,6 +185,12 @@ long CalculateAllLogisticRegressionStats(const std::string& runPath, const work:
     return ForModels(runPath, 0, LogisticStats, goOn);
 }
 
+long CalculateAllLogisticRegressionStats(const std::string& runPath, const runfile::DataMatrix* training,
+                                         const work::ContinueCallback& goOn)
+{
+    return ForModels(runPath, 0, LogisticStats, goOn, training);
+}
+
 long CalculateSomeStatsForRunUpgrade(runfile::SqliteDb& db, const work::ContinueCallback& goOn)
 {
     return ForModelsIn(db, 0, OutputStats, goOn);
@@ -185,6 +205,12 @@ long CalculateLogisticRegressionStatsForModel(const std::string& runPath, std::i
                                               const work::ContinueCallback& goOn)
 {
     return modelId > 0 ? ForModels(runPath, modelId, LogisticStats, goOn) : -2;
+}
+
+long CalculateLogisticRegressionStatsForModel(const std::string& runPath, std::int64_t modelId,
+                                              const runfile::DataMatrix* training, const work::ContinueCallback& goOn)
+{
+    return modelId > 0 ? ForModels(runPath, modelId, LogisticStats, goOn, training) : -2;
 }
 
 } // namespace engine

@@ -6,7 +6,8 @@
 
 namespace runfile {
 class SqliteDb;
-}
+struct DataMatrix;
+} // namespace runfile
 
 namespace engine {
 
@@ -43,5 +44,14 @@ long CalculateAllLogisticRegressionStats(runfile::SqliteDb& db, const work::Cont
 
 long CalculateLogisticRegressionStatsForModel(const std::string& runPath, std::int64_t modelId,
                                               const work::ContinueCallback& goOn = {});
+
+// The same two with the training records of `training`, a table held in
+// memory, when it is the file's training table (TrainingOfTable: same
+// columns, same first and last record), else read from the file; null:
+// read from the file. The figures are those of the file's records.
+long CalculateAllLogisticRegressionStats(const std::string& runPath, const runfile::DataMatrix* training,
+                                         const work::ContinueCallback& goOn);
+long CalculateLogisticRegressionStatsForModel(const std::string& runPath, std::int64_t modelId,
+                                              const runfile::DataMatrix* training, const work::ContinueCallback& goOn);
 
 } // namespace engine

@@ -12,11 +12,14 @@
 #include "library/foundation/WaitHelpers.h"
 #include "library/results/ResultsText.h"
 #include "library/timeseries/ctlTimeSeriesRes.h"
+#include "platform/charts/ChartControl.h"
 #include "platform/controls/MRVNFlexGrid.h"
 #include "shell/BaseChild.h"
 #include "support/CancelWhileHeld.h"
 
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
 
 namespace journeys {
 namespace {
@@ -97,6 +100,100 @@ TEST_F(PredictionsStopJourney, PredictionsCancelledLeaveThePanelEmptyAndTheRunAs
             EXPECT_EQ(panel->Grid()->TextMatrix(long(row), 1), "ERROR") << "row " << row;
     }
     ExpectNothingSaid("the panel");
+}
+
+// The points of each series of the chart shown and its title.
+struct ChartShot {
+    explicit ChartShot(const charts::ChartModel& chart)
+    {
+        for (int i = 0; i < timeseries::tsseries::kCount; ++i) {
+            Counts.push_back(chart.Series(i).PointCount());
+            const auto& points = chart.Series(i).Points();
+            Ends.push_back(points.empty() ? 0.0 : points.front().Argument);
+            Ends.push_back(points.empty() ? 0.0 : points.back().Argument);
+        }
+        Title = chart.TitleCount() > 0 ? chart.Title(0).Text : QString();
+    }
+    bool operator==(const ChartShot&) const = default;
+    std::vector<int> Counts;
+    std::vector<double> Ends;
+    QString Title;
+};
+
+// The chart menu's choice of the most points (50,000 on a long series).
+QAction* MostPoints(timeseries::ctlTimeSeriesRes& panel)
+{
+    QAction* most = nullptr;
+    for (QAction* action : panel.ChartMenu()->actions())
+        if (action->objectName().startsWith(QStringLiteral("mnuShowPoints")))
+            most = action;
+    return most;
+}
+
+// The chart's most points on the same run: the values shown stay (nothing
+// is predicted again) and the chart's points are worked out behind the wait
+// form. Cancelled while they are, the chart, its menu, the run and its file
+// are as they were and the window answers; chosen again, the chart draws
+// that many records.
+TEST_F(PredictionsStopJourney, MostPointsCancelledLeavesTheChartAsItWasThenDrawsThem)
+{
+    shell::BaseChild* window = OpenCopy(s_run, QStringLiteral("predictions-all-points.gep"));
+    ASSERT_NE(window, nullptr);
+    const auto run = RunOf(window);
+    ASSERT_NE(run, nullptr);
+    ASSERT_TRUE(WaitForComplete(window));
+    ASSERT_TRUE(Evolve(window, QStringLiteral("3")));
+    const long rows = run->GetDataset(IRun::kTraining)->Rows();
+    ASSERT_GT(rows, 90000);
+    ASSERT_TRUE(ShowView(window, QStringLiteral("Predictions")));
+    auto* panel = qobject_cast<timeseries::ctlTimeSeriesRes*>(VisiblePanel(window));
+    ASSERT_NE(panel, nullptr);
+    timeseries::TimeSeriesPresenter& presenter = panel->Presenter();
+    // The whole series: the known records and the predictions.
+    if (presenter.ResultsToShow() != timeseries::tsentry::kAll) {
+        presenter.SelectEntry(int(timeseries::tsentry::kAll));
+        ASSERT_EQ(presenter.ResultsToShow(), timeseries::tsentry::kAll);
+    }
+    ASSERT_FALSE(presenter.SeriesValues().empty());
+    const charts::ChartModel& chart = presenter.ChartInUse().Content();
+    const ChartShot before(chart);
+    ASSERT_GT(before.Counts[timeseries::tsseries::kTarget], 0);
+    ASSERT_LT(before.Counts[timeseries::tsseries::kTarget], rows);
+    const long maxPoints = presenter.MaxChartPoints();
+    const bool changed = run->Changed();
+    const QByteArray file = Checksum(run->Path());
+    QAction* all = MostPoints(*panel);
+    ASSERT_NE(all, nullptr);
+    ASSERT_TRUE(all->isEnabled());
+    const long tag = all->data().toLongLong();
+    ASSERT_GT(tag, timeseries::TimeSeriesPresenter::kLongChartWindow);
+    Shell().m_prompts.clear();
+
+    testsupport::CancelWhileItRuns("the chart's points", foundation::WaitHelpers::ProgressProbe(),
+                                   testsupport::WaitFormCancel, 1e-9, [&] { all->trigger(); });
+    EXPECT_TRUE(ChartShot(chart) == before) << "the cancelled choice changed the chart";
+    EXPECT_EQ(presenter.MaxChartPoints(), maxPoints);
+    all = MostPoints(*panel);
+    ASSERT_NE(all, nullptr);
+    EXPECT_FALSE(all->isChecked()) << "the menu took the cancelled choice";
+    EXPECT_FALSE(presenter.SeriesValues().empty()) << "the cancelled choice dropped the values shown";
+    EXPECT_EQ(Checksum(run->Path()), file) << "the cancelled choice changed the run file";
+    EXPECT_EQ(run->Changed(), changed) << "the cancelled choice marked the run changed";
+    ExpectNothingSaid("the cancel");
+    EXPECT_TRUE(panel->Control(QStringLiteral("cmdRefresh"))->isEnabled()) << "the panel stayed busy";
+    EXPECT_TRUE(Shell().MenuReachable(cmd::kTimeSeriesSettings));
+
+    // Chosen again to its end: that many records.
+    const std::size_t values = presenter.SeriesValues().size();
+    all->trigger();
+    EXPECT_EQ(presenter.MaxChartPoints(), tag);
+    EXPECT_TRUE(MostPoints(*panel)->isChecked());
+    EXPECT_EQ(presenter.SeriesValues().size(), values);
+    const ChartShot after(chart);
+    EXPECT_GE(after.Counts[timeseries::tsseries::kTarget] + after.Counts[timeseries::tsseries::kModelAfter], tag - 1);
+    EXPECT_LE(after.Counts[timeseries::tsseries::kTarget], tag);
+    EXPECT_EQ(Checksum(run->Path()), file) << "the chart's points changed the run file";
+    ExpectNothingSaid("the chart's points");
 }
 
 } // namespace

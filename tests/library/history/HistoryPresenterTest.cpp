@@ -14,6 +14,7 @@
 #include "platform/core/runfile/keys/Fitness.h"
 #include "platform/core/runfile/keys/HistoryAndCode.h"
 #include "platform/core/runfile/RunFileReader.h"
+#include "platform/engine/RunUpgradeStats.h"
 #include "tests/support/MissingSamples.h"
 
 #include <QLocale>
@@ -701,6 +702,35 @@ TEST_F(HistoryPresenterTest, LogisticThresholdUpdatesStoppedLeaveTheModelsAndThe
         EXPECT_TRUE(view.Events.empty());
         EXPECT_EQ(long(tester.Passes.size()), passes) << "nothing was tested again";
     }
+}
+
+// "Update All Thresholds" takes the training records the run holds once it
+// went into its file: each model's figures are those the engine gives for
+// that model alone from the file's records, into a file that held others.
+TEST_F(HistoryPresenterTest, AllThresholdsAreThoseOfEachModelAloneFromTheFile)
+{
+    OPEN_OR_SKIP("BreastCancerLogistic.gep", 3);
+    auto* run = sample.Run.get();
+    presenter->UpdateAllThresholds();
+    ASSERT_TRUE(view.Warnings.isEmpty()) << view.Warnings.join(QLatin1Char('\n')).toStdString();
+    const std::vector<LogisticFigures> all = RunFigures(*run);
+    ASSERT_EQ(all.size(), 3u);
+
+    // Other figures into the file, then each model's own, one by one.
+    for (long k = 1; k <= run->Models()->Count(); ++k) {
+        auto m = run->Models()->Item(k);
+        m->SetSlope(10.0 + double(k));
+        m->SetIntercept(-double(k));
+        m->SetRoundingThreshold(0.25 * double(k));
+    }
+    auto* persist = dynamic_cast<IRunPersist*>(run);
+    ASSERT_TRUE(
+        foundation::InterfaceHelpers::SaveRun(persist, run->Path(), foundation::InterfaceHelpers::SaveAfterEngine));
+    ASSERT_NE(FileFigures(*run), all);
+    const std::string path = run->Path().toStdString();
+    for (long k = 1; k <= run->Models()->Count(); ++k)
+        ASSERT_EQ(engine::CalculateLogisticRegressionStatsForModel(path, run->Models()->Item(k)->ModelId()), 0) << k;
+    EXPECT_EQ(FileFigures(*run), all);
 }
 
 TEST_F(HistoryPresenterTest, FunctionFindingHasNoThresholdCommands)

@@ -80,9 +80,9 @@ TEST(TSTestingChart, AllViewSplitsAtTheJunction)
     EXPECT_EQ(Records(chart.Series(tsseries::kModel)), (std::vector<long>{1, 2, 3, 4, 5}));
     EXPECT_EQ(Records(chart.Series(tsseries::kModelAfter)), (std::vector<long>{5, 6, 7, 8}));
     EXPECT_EQ(Records(chart.Series(tsseries::kTargetAfter)), (std::vector<long>{5, 6, 7, 8}));
-    EXPECT_EQ(chart.Series(tsseries::kModelAfter).Point(0).ToolTip, "Model, Point 5 (14.5)");
-    EXPECT_EQ(chart.Series(tsseries::kModelAfter).Point(1).ToolTip, "Prediction 1, Point 6 (20.5)");
-    EXPECT_EQ(chart.Series(tsseries::kTargetAfter).Point(3).ToolTip, "Target, Point 8 (22)");
+    EXPECT_EQ(chart.Series(tsseries::kModelAfter).ToolTipAt(0), "Model, Point 5 (14.5)");
+    EXPECT_EQ(chart.Series(tsseries::kModelAfter).ToolTipAt(1), "Prediction 1, Point 6 (20.5)");
+    EXPECT_EQ(chart.Series(tsseries::kTargetAfter).ToolTipAt(3), "Target, Point 8 (22)");
     EXPECT_EQ(chart.Series(tsseries::kTargetAfter).DashPattern, (std::vector<double>{5, 3}));
     EXPECT_TRUE(chart.Series(tsseries::kModel).DashPattern.empty());
     // On screen: the held-out targets dashed, the rest solid.
@@ -150,8 +150,8 @@ TEST(TSTestingChart, WindowsCalculationErrorsAndEmptyBlocks)
     chart.Draw(tsentry::kAll, tswhich::kBoth, 7, s);
     EXPECT_TRUE(chart.Series(tsseries::kTarget).Points().empty());
     EXPECT_EQ(Records(chart.Series(tsseries::kModelAfter)), (std::vector<long>{7, 8}));
-    EXPECT_EQ(chart.Series(tsseries::kModelAfter).Point(0).ToolTip, "Prediction 2, Point 7 (21.5)");
-    EXPECT_EQ(chart.Series(tsseries::kTargetAfter).Point(0).ToolTip, "Target, Point 7 (21)");
+    EXPECT_EQ(chart.Series(tsseries::kModelAfter).ToolTipAt(0), "Prediction 2, Point 7 (21.5)");
+    EXPECT_EQ(chart.Series(tsseries::kTargetAfter).ToolTipAt(0), "Target, Point 7 (21)");
     // No training rows: the training block is left out, nothing raised.
     EXPECT_EQ(chart.adapter.GetChartDataAsString(0),
               "Testing:\r\nRecord ID\tTarget\tModel\r\n7\t21\t21.5\r\n8\t22\t22.5");
@@ -232,8 +232,8 @@ TEST(TSPredictionChart, AllViewContinuesFromTheLastKnownValue)
     chart.Draw(tsentry::kAll, tswhich::kBoth, 0, 7, s);
     EXPECT_EQ(Records(chart.Series(tsseries::kTarget)), (std::vector<long>{1, 2, 3, 4, 5}));
     EXPECT_EQ(Records(chart.Series(tsseries::kModelAfter)), (std::vector<long>{5, 6, 7, 8}));
-    EXPECT_EQ(chart.Series(tsseries::kModelAfter).Point(0).ToolTip, "Model, Point 5 (14.5)");
-    EXPECT_EQ(chart.Series(tsseries::kModelAfter).Point(1).ToolTip, "Prediction 1, Point 6 (20.5)");
+    EXPECT_EQ(chart.Series(tsseries::kModelAfter).ToolTipAt(0), "Model, Point 5 (14.5)");
+    EXPECT_EQ(chart.Series(tsseries::kModelAfter).ToolTipAt(1), "Prediction 1, Point 6 (20.5)");
     EXPECT_EQ(chart.Series(tsseries::kModelAfter).DashPattern, (std::vector<double>{5, 3}));
     EXPECT_FALSE(chart.Series(tsseries::kTargetAfter).Visible);
     EXPECT_EQ(chart.control.Content().Title(0).Text, "Records 1 to 8");
@@ -259,9 +259,9 @@ TEST(TSPredictionChart, PredictionViewAndFailedPredictions)
     chart.Draw(tsentry::kPrediction, tswhich::kBoth, 4, 7, s);
     EXPECT_FALSE(chart.Series(tsseries::kTarget).Visible);
     EXPECT_EQ(Records(chart.Series(tsseries::kModelAfter)), (std::vector<long>{5, 6, 7, 8}));
-    EXPECT_EQ(chart.Series(tsseries::kModelAfter).Point(0).ToolTip, "Prediction 0, Point 5 (14.5)");
+    EXPECT_EQ(chart.Series(tsseries::kModelAfter).ToolTipAt(0), "Prediction 0, Point 5 (14.5)");
     // Drawn at 0 and said to be an error.
-    EXPECT_EQ(chart.Series(tsseries::kModelAfter).Point(2).ToolTip, "Prediction 2, Point 7 (ERROR)");
+    EXPECT_EQ(chart.Series(tsseries::kModelAfter).ToolTipAt(2), "Prediction 2, Point 7 (ERROR)");
     EXPECT_EQ(chart.Series(tsseries::kModelAfter).Point(2).Value, 0);
     EXPECT_EQ(chart.control.Content().Title(0).Text, "Records 5 to 8");
     EXPECT_EQ(chart.adapter.GetChartDataAsString(2),
@@ -325,7 +325,7 @@ TEST(TSPredictionChart, AWindowOfALongSeriesReadsItsOwnTargetsOnly)
     ASSERT_EQ(target.Points().size(), 4u);
     EXPECT_EQ(target.Point(0).Value, 1000.0 + double(kKnown - 4));
     EXPECT_EQ(target.Point(3).Value, 1000.0 + double(kKnown - 1));
-    EXPECT_EQ(target.Point(3).ToolTip, QStringLiteral("Target, Point %1 (%2)").arg(kKnown).arg(1000 + kKnown - 1));
+    EXPECT_EQ(target.ToolTipAt(3), QStringLiteral("Target, Point %1 (%2)").arg(kKnown).arg(1000 + kKnown - 1));
     EXPECT_EQ(Records(control.Content().Series(tsseries::kModelAfter)),
               (std::vector<long>{kKnown, kKnown + 1, kKnown + 2, kKnown + 3}));
     EXPECT_EQ(control.Content().Title(0).Text, QStringLiteral("Records %1 to %2").arg(kKnown - 3).arg(kKnown + 3));

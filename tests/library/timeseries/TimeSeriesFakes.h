@@ -18,10 +18,11 @@ namespace tstest {
 inline constexpr long kKnown = 5;
 
 struct SmallSeries {
-    SmallSeries(bool testing = false)
+    // `made`: a run of a kind of the caller's, set up here as the others.
+    SmallSeries(bool testing = false, std::shared_ptr<bridgetest::BridgeRun> made = nullptr)
     {
         QLocale::setDefault(QLocale::c());
-        run = std::make_shared<bridgetest::BridgeRun>();
+        run = made ? std::move(made) : std::make_shared<bridgetest::BridgeRun>();
         run->Category = categories::kTimeSeries;
         run->Fitness = 6;
         data = std::make_shared<bridgetest::SeriesDataSet>();

@@ -3,10 +3,13 @@
 // statistics, the status of a showing, the model selector and the points menu.
 #include "TimeSeriesFakes.h"
 
+#include "interfaces/IRunPersist.h"
+#include "library/results/ResultsText.h"
 #include "library/runner/EvolveFFTSeries.h"
 #include "library/timeseries/TimeSeriesPresenter.h"
 #include "platform/charts/ChartControl.h"
 #include "platform/controls/MRVNFlexGrid.h"
+#include "platform/core/CoreErrors.h"
 #include "platform/core/runfile/keys/Status.h"
 
 #include <gtest/gtest.h>
@@ -472,4 +475,256 @@ TEST(TimeSeriesPresenter, ThePanelAndItsGridShareTheValuesThePredictionWrote)
     ExpectEmptyPanel(p, "stopped");
     EXPECT_TRUE(shown.expired()) << "the values of the stopped refresh's panel are still held";
     EXPECT_EQ(grid.Rows(), 0);
+}
+
+namespace {
+
+// What a chart shows: each series' points, visibility and the title.
+struct ChartShot {
+    explicit ChartShot(const charts::ChartModel& chart)
+    {
+        for (int i = 0; i < tsseries::kCount; ++i) {
+            std::vector<std::pair<double, double>> points;
+            for (const charts::ChartPoint& point : chart.Series(i).Points())
+                points.emplace_back(point.Argument, point.Value);
+            Points.push_back(std::move(points));
+            Visible.push_back(chart.Series(i).Visible);
+        }
+        Title = chart.TitleCount() > 0 ? chart.Title(0).Text : QString();
+    }
+    bool operator==(const ChartShot&) const = default;
+    std::vector<std::vector<std::pair<double, double>>> Points;
+    std::vector<bool> Visible;
+    QString Title;
+};
+
+long CheckedTag(const results::PointsMenu& menu)
+{
+    for (const results::PointsMenuItem& item : menu)
+        if (item.Checked)
+            return item.Tag;
+    return -1;
+}
+
+} // namespace
+
+// "Show All Points" on a long series only changes the chart: the values
+// shown stay (nothing is predicted again), and the chart's points are worked
+// out behind the wait form. Stopped at any of its questions, or with the
+// Cancel seen only once the work ended, the chart, its window, the menu and
+// the run are as they were; then the same choice draws every point.
+TEST(TimeSeriesPresenter, ShowAllPointsStoppedLeavesTheChartAsItWasThenDrawsEveryPoint)
+{
+    constexpr long kPredictions = 40000;
+    const struct {
+        const char* Where;
+        int StopAt;
+        bool Late;
+    } cases[] = {
+        {"at the chart's first question", 1, false},
+        {"halfway through the points", 2, false},
+        {"at its last question", 3, false},
+        {"after the work ended", 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Where);
+        SmallSeries s;
+        Scripted scripted;
+        charts::ChartControl chart;
+        StoppingView view;
+        TimeSeriesPresenter p(&view);
+        p.BindControls(nullptr, &chart);
+        p.SetLongChartWindow(1000);
+        p.Init(s.run, QStringLiteral("TABLE1"));
+        p.SetPredictionText(QString::number(kPredictions));
+        p.Predict();
+        ASSERT_EQ(p.SeriesValues().size(), std::size_t(tstest::kKnown + kPredictions));
+        const results::PointsMenu menu = p.PointsMenu();
+        ASSERT_EQ(menu.back().Caption, "Show All Points");
+        const long all = menu.back().Tag;
+        ASSERT_GT(all, p.MaxChartPoints());
+        const ChartShot before(chart.Content());
+        ASSERT_FALSE(before.Points[tsseries::kModelAfter].empty());
+        const long maxPoints = p.MaxChartPoints();
+        const long scroll = p.Scroll().Value;
+        const int inits = scripted.engine.PredictionInits;
+        const RunState run(s);
+        const int fillings = view.Fillings;
+
+        view.Asked = 0;
+        view.StopAt = c.StopAt;
+        view.Late = c.Late;
+        p.ChoosePoints(all);
+        EXPECT_EQ(view.Fillings, fillings + 1) << "the points were not worked out behind the wait form";
+        EXPECT_EQ(scripted.engine.PredictionInits, inits) << "the values shown were predicted again";
+        EXPECT_TRUE(ChartShot(chart.Content()) == before) << "the stopped choice changed the chart";
+        EXPECT_EQ(p.MaxChartPoints(), maxPoints);
+        EXPECT_EQ(p.Scroll().Value, scroll);
+        EXPECT_EQ(CheckedTag(p.PointsMenu()), CheckedTag(menu));
+        EXPECT_TRUE(RunState(s) == run) << "the stopped choice changed the run";
+        EXPECT_TRUE(p.StoppedText().isEmpty()) << "the values shown were dropped";
+        EXPECT_EQ(p.SeriesValues().size(), std::size_t(tstest::kKnown + kPredictions));
+        EXPECT_FALSE(p.Busy());
+
+        // To its end: every point, still without a new prediction.
+        view.StopAt = 0;
+        view.Late = false;
+        p.ChoosePoints(all);
+        EXPECT_EQ(scripted.engine.PredictionInits, inits);
+        EXPECT_EQ(p.MaxChartPoints(), all);
+        EXPECT_EQ(CheckedTag(p.PointsMenu()), all);
+        const charts::ChartModel& shown = chart.Content();
+        EXPECT_EQ(shown.Series(tsseries::kTarget).PointCount(), tstest::kKnown);
+        EXPECT_EQ(shown.Series(tsseries::kModel).PointCount(), tstest::kKnown);
+        // The junction (the last known record's model value) and every prediction.
+        const charts::ChartSeries& predictions = shown.Series(tsseries::kModelAfter);
+        ASSERT_EQ(predictions.PointCount(), kPredictions + 1);
+        const double last = p.SeriesValues().back();
+        EXPECT_EQ(predictions.Point(kPredictions).Value, last);
+        EXPECT_EQ(predictions.ToolTipAt(kPredictions), QStringLiteral("Prediction %1, Point %2 (%3)")
+                                                           .arg(kPredictions)
+                                                           .arg(tstest::kKnown + kPredictions)
+                                                           .arg(results::GeneralText(last)));
+        EXPECT_EQ(predictions.ToolTipAt(0), QStringLiteral("Model, Point %1 (%2)")
+                                                .arg(tstest::kKnown)
+                                                .arg(results::GeneralText(p.SeriesValues()[tstest::kKnown - 1])));
+        EXPECT_EQ(shown.Title(0).Text,
+                  QStringLiteral("Records 1 to %1").arg(tstest::kKnown + kPredictions));
+        EXPECT_TRUE(view.Errors.isEmpty()) << view.Errors.join('|').toStdString();
+    }
+}
+
+namespace {
+
+// A run whose saves are split as the program's own: taken on the run's
+// thread, written elsewhere (asking its question once), finished on the
+// run's thread; a no to the question undoes the write.
+class SplitSaveRun : public bridgetest::BridgeRun {
+public:
+    class SplitWrite final : public IRunSaveWrite {
+    public:
+        explicit SplitWrite(SplitSaveRun& run) : m_run(run) {}
+        void Write() override { WriteUnlessStopped({}); }
+        void WriteUnlessStopped(const std::function<bool()>& goOn) override
+        {
+            m_run.WroteInFilling = m_run.Filling && *m_run.Filling;
+            m_undone = goOn && !goOn();
+            if (!m_undone)
+                ++m_run.Written;
+        }
+        void Finish() override
+        {
+            if (m_undone)
+                throw MrvnError(core::errors::kCancelled, "SplitSaveRun", "The save was stopped.");
+            ++m_run.Finished;
+        }
+
+    private:
+        SplitSaveRun& m_run;
+        bool m_undone = false;
+    };
+    std::unique_ptr<IRunSaveWrite> BeginSave(long) override
+    {
+        ++Begun;
+        return std::make_unique<SplitWrite>(*this);
+    }
+    const bool* Filling = nullptr; // true while the view runs a work
+    int Begun = 0, Written = 0, Finished = 0;
+    bool WroteInFilling = false;
+};
+
+// Tells whether a work of the panel is running.
+class FillingView : public StoppingView {
+public:
+    bool RunFilling(const FillWork& work, bool wait, long count, const QString& caption,
+                    const QString& counterText) override
+    {
+        Filling = true;
+        const bool stopped = StoppingView::RunFilling(work, wait, count, caption, counterText);
+        Filling = false;
+        return stopped;
+    }
+    bool Filling = false;
+};
+
+QStringList Captions(const TimeSeriesPresenter& p)
+{
+    QStringList captions;
+    for (const auto& [index, label] : p.Labels())
+        captions << QString::number(index) + "=" + label.Caption;
+    return captions;
+}
+
+} // namespace
+
+// Testing mode's training test needs the run in its file: the save is taken
+// before the test and written on the test's worker, before the engine
+// starts. To its end it shows the figures the whole save on the window's
+// thread gave; stopped during the write, the write is undone and nothing of
+// the test runs or is kept; stopped in the engine's test once the write
+// ended, the run stays saved and nothing of the test is kept.
+TEST(TimeSeriesPresenter, TestingModeWritesTheRunOnTheTestsWorkerAndAStopDuringTheWriteUndoesIt)
+{
+    // The figures of the whole save, as the run that cannot split its save gives them.
+    QStringList whole;
+    {
+        SmallSeries s(true);
+        Scripted scripted;
+        scripted.engine.Statistics = bridgetest::NumberedStatistics();
+        StoppingView view;
+        TimeSeriesPresenter p(&view);
+        p.Init(s.run, QStringLiteral("TABLE1"));
+        ASSERT_FALSE(s.run->Saves.empty());
+        whole = Captions(p);
+    }
+    const struct {
+        const char* Where;
+        int StopAt; // 6: the write's question, 7: the engine's first
+        bool Stopped;
+        int Finished;
+    } cases[] = {
+        {"to its end", 0, false, 1},
+        {"stopped during the write", 6, true, 0},
+        {"stopped in the engine's test after the write", 7, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Where);
+        const auto run = std::make_shared<SplitSaveRun>();
+        SmallSeries s(true, run);
+        Scripted scripted;
+        scripted.engine.AsksGoOn = true;
+        scripted.engine.Statistics = bridgetest::NumberedStatistics();
+        FillingView view;
+        run->Filling = &view.Filling;
+        TimeSeriesPresenter p(&view);
+        p.Init(s.run, QStringLiteral("TABLE1"));
+        ASSERT_TRUE(p.StoppedText().isEmpty());
+        EXPECT_EQ(Captions(p), whole) << "the figures differ from those of the whole save";
+        EXPECT_EQ(run->Begun, 1);
+        EXPECT_EQ(run->Finished, 1);
+        EXPECT_TRUE(run->WroteInFilling) << "the run was not written on the test's worker";
+
+        const RunState before(s);
+        const std::size_t tests = scripted.engine.Tests.size();
+        const std::size_t saves = run->Saves.size();
+        run->WroteInFilling = false;
+        view.Asked = 0;
+        view.StopAt = c.StopAt;
+        p.RefreshClicked();
+        EXPECT_TRUE(run->WroteInFilling);
+        EXPECT_EQ(run->Begun, 2);
+        EXPECT_EQ(run->Finished, 1 + c.Finished);
+        if (c.Stopped) {
+            ExpectEmptyPanel(p, c.Where);
+            EXPECT_TRUE(RunState(s) == before) << "the stopped test changed the run";
+            EXPECT_EQ(scripted.engine.Tests.size(), tests) << "the stopped test went on";
+            EXPECT_EQ(run->Saves.size(), saves) << "the stopped test saved the run";
+        } else {
+            EXPECT_TRUE(p.StoppedText().isEmpty());
+            EXPECT_EQ(scripted.engine.Tests.size(), tests + 1);
+            EXPECT_EQ(Captions(p), whole);
+        }
+        EXPECT_FALSE(p.Busy());
+        EXPECT_TRUE(view.Errors.isEmpty()) << view.Errors.join('|').toStdString();
+    }
 }

@@ -53,6 +53,52 @@ TEST(ChartModel, PointsKeepBoundsOrderAndRevision)
     EXPECT_EQ(s.MaxValue(), 0);
 }
 
+// Points taken whole (made elsewhere, e.g. on a worker) give the series the
+// bounds, order and texts that adding them one by one gives, take the place
+// of those held, count as a change of the points and tell the view once.
+TEST(ChartModel, PointsTakenWholeAreAsThoseAddedOneByOne)
+{
+    const struct {
+        const char* Name;
+        std::vector<std::pair<double, double>> Points;
+    } cases[] = {
+        {"ascending", {{1, 5}, {2, -3}, {4, 9}}},
+        {"one back", {{1, 5}, {3, 2}, {2, 8}, {5, -1}}},
+        {"equal arguments", {{2, 1}, {2, 1}, {2, 0}}},
+        {"one point", {{-4, 6}}},
+        {"none", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ChartModel model;
+        ChartSeries& added = model.AddSeries();
+        ChartSeries& taken = model.AddSeries();
+        taken.AddPoint(100, 100, "held before");
+        std::vector<ChartPoint> points;
+        for (const auto& [x, y] : c.Points) {
+            added.AddPoint(x, y, QString::number(x));
+            points.push_back({x, y, QString::number(x), {}});
+        }
+        int calls = 0;
+        model.SetChangeHandler([&] { ++calls; });
+        const quint64 revision = taken.PointsRevision();
+        taken.SetPoints(std::move(points));
+        EXPECT_EQ(calls, 1);
+        EXPECT_GT(taken.PointsRevision(), revision);
+        ASSERT_EQ(taken.PointCount(), added.PointCount());
+        for (int i = 0; i < added.PointCount(); ++i) {
+            EXPECT_EQ(taken.Point(i).Argument, added.Point(i).Argument);
+            EXPECT_EQ(taken.Point(i).Value, added.Point(i).Value);
+            EXPECT_EQ(taken.ToolTipAt(i), added.ToolTipAt(i));
+        }
+        EXPECT_EQ(taken.MinArgument(), added.MinArgument());
+        EXPECT_EQ(taken.MaxArgument(), added.MaxArgument());
+        EXPECT_EQ(taken.MinValue(), added.MinValue());
+        EXPECT_EQ(taken.MaxValue(), added.MaxValue());
+        EXPECT_EQ(taken.ArgumentsAscending(), added.ArgumentsAscending());
+    }
+}
+
 // Points let go of, small or large (a large series is freed off the calling
 // thread), are gone at once; the series starts again from nothing and text
 // shared with the points freed elsewhere stays whole here.

@@ -151,6 +151,78 @@ TEST_F(RunUpgradeStats, AStoppedLogisticRegressionStatsWritesNothing)
     }
 }
 
+// Given the training table a run holds in memory, the statistics take its
+// records when it is the file's table (the same columns, the same first and
+// last record) and read the file's otherwise: the file's own table gives the
+// file's figures bit for bit, for every model and for one alone; a table
+// whose records differ only in their targets gives other figures, which
+// shows its records were the ones used; tables of other ends or columns are
+// left for the file's records. A stop writes nothing.
+TEST_F(RunUpgradeStats, TheTrainingTableHeldInMemoryGivesTheFiguresOfTheFile)
+{
+    struct Figures {
+        double Slope, Intercept, Threshold;
+        bool operator==(const Figures&) const = default;
+    };
+    const auto stored = [&] {
+        runfile::RunFileReader reader(run.Path);
+        const auto m = reader.ReadModel(run.Model.Id, false);
+        return m ? Figures{m->Slope, m->Intercept, m->RoundingThreshold} : Figures{0, 0, 0};
+    };
+    ASSERT_EQ(CalculateAllLogisticRegressionStats(run.Path), 0);
+    const Figures fromFile = stored();
+    ASSERT_NE(fromFile.Slope, 0.0);
+    const runfile::DataMatrix table = runfile::RunFileReader(run.Path).ReadData(runfile::DataTable::Training);
+    ASSERT_GT(table.Rows, 2);
+
+    runfile::DataMatrix otherTargets = table;
+    for (int r = 0; r < otherTargets.Rows; r += 3)
+        otherTargets.Column(otherTargets.Columns - 1)[r] = 1 - otherTargets.At(otherTargets.Columns - 1, r);
+    runfile::DataMatrix recordShort = otherTargets;
+    recordShort.Rows -= 1;
+    recordShort.RowIds.pop_back();
+    recordShort.Values.clear();
+    for (int c = 0; c < otherTargets.Columns; ++c)
+        recordShort.Values.insert(recordShort.Values.end(), otherTargets.Column(c),
+                                  otherTargets.Column(c) + recordShort.Rows);
+    runfile::DataMatrix columnShort = otherTargets;
+    columnShort.Columns -= 1;
+    columnShort.Values.resize(static_cast<std::size_t>(columnShort.Columns) * columnShort.Rows);
+
+    const struct {
+        const char* Name;
+        const runfile::DataMatrix* Table;
+        bool One;
+        bool FileFigures;
+    } cases[] = {
+        {"the file's own table", &table, false, true},
+        {"the file's own table, the model alone", &table, true, true},
+        {"no table", nullptr, false, true},
+        {"the same records but other targets", &otherTargets, false, false},
+        {"other targets, the model alone", &otherTargets, true, false},
+        {"other targets and a record short", &recordShort, false, true},
+        {"other targets and a column short", &columnShort, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        run.ClearExt5();
+        const long code = c.One ? CalculateLogisticRegressionStatsForModel(run.Path, run.Model.Id, c.Table, {})
+                                : CalculateAllLogisticRegressionStats(run.Path, c.Table, {});
+        ASSERT_EQ(code, 0);
+        EXPECT_EQ(stored() == fromFile, c.FileFigures);
+    }
+
+    // Stopped while the table is copied or the model evaluated: nothing written.
+    for (const int noFrom : {1, 2, 3}) {
+        SCOPED_TRACE(noFrom);
+        run.ClearExt5();
+        int asked = 0;
+        const work::ContinueCallback goOn = [&] { return ++asked < noFrom; };
+        EXPECT_EQ(CalculateAllLogisticRegressionStats(run.Path, &table, goOn), kStatsStopped);
+        EXPECT_EQ(run.Rows("ModelsExt5"), 0);
+    }
+}
+
 // Through the caller's connection the statistics read the changes its
 // transaction holds and leave what they write in it: rolled back, the file
 // is as it was; committed, it holds what the file-path form writes once the
