@@ -300,17 +300,20 @@ TEST_P(HistoryThresholdsStopJourney, StoppedLeavesTheModelsNotReachedAsTheyWereT
     for (const auto& m : run->Models()->Items()) {
         SCOPED_TRACE(testing::Message() << "model " << m->ModelId());
         EXPECT_NE(m->RoundingThreshold(), IModel::kThresholdRecalculate);
-        if (c.Command == cmd::kUpdateAllThresholds || m == current)
+        if (c.Command == cmd::kUpdateAllThresholds || m == current) {
             for (double madeUp : kMadeUp)
                 EXPECT_NE(m->RoundingThreshold(), madeUp) << "the threshold was not worked out";
+        }
     }
     const std::size_t n = items.size();
     if (c.Command == cmd::kUpdateAllThresholds) {
         EXPECT_EQ(items[n - 2]->RoundingThreshold(), items[n - 1]->RoundingThreshold());
     } else {
-        for (std::size_t k = 0; k < n; ++k)
-            if (items[k] != current)
+        for (std::size_t k = 0; k < n; ++k) {
+            if (items[k] != current) {
                 EXPECT_EQ(done[k], before[k]) << "model " << k + 1;
+            }
+        }
     }
     EXPECT_EQ(FileFigures(*run), RunFigures(*run)) << "the working file does not hold the run's models";
     EXPECT_EQ(Checksum(run->OriginalPath()), userFile) << "the user's file changed without a save";

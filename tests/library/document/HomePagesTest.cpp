@@ -818,8 +818,9 @@ TEST_F(MarkupScreenTest, MissingTemplatesGiveAnEmptyScreenAndBrokenOnesAMessage)
             auto* message = page.findChild<QLabel*>(QStringLiteral("lblMessage"));
             ASSERT_TRUE(message);
             EXPECT_EQ(message->isVisible(), c.Errors) << c.Case;
-            if (!c.Shown && !c.Errors)
+            if (!c.Shown && !c.Errors) {
                 EXPECT_TRUE(page.Caption().trimmed().isEmpty()) << c.Case;
+            }
             // Without recent runs the other screen shows, whatever became of this one.
             m_list.Entries.clear();
             page.Update();
