@@ -1,5 +1,6 @@
 // Command dispatch and the refresh of popups before they open.
 #include "shell/MainForm.h"
+#include "shell/Document.h"
 #include "interfaces/StatusTexts.h"
 
 #include "interfaces/IAppPaths.h"
