@@ -39,8 +39,8 @@
 //
 // --steps runs only the steps named (open and close always run): idle, run,
 // data, evolve, overhead, history, results, model, scoring, testall, score,
-// deploy, cancel, save (File > Save, then Save As to a new file, each first stopped --prep-cancel-after
-// after its wait form showed), import
+// deploy, cancel, save (File > Save, then Save As to a new file, each first stopped as soon as its wait form
+// shows), import
 // (the new-run wizard), partition, normalise, prototypes (the Data panel's "Calculate
 // Prototypes", cancelled after --cancel-after, then to its end), analysis (the logistic regression analysis
 // window's test of the model, to the window and stopped after --stop-after; the window filled and shown,
@@ -572,17 +572,23 @@ public:
 
     // File > Save, then File > Save As to a new file in the bench folder;
     // with cancelAfterMs >= 0 each is first stopped from its wait form that
-    // long after the form shows, telling how long the save took to end after
-    // the click and whether the files stayed as they were.
+    // long after the form shows (the form shows once the save has run for
+    // a while), telling how long the save took to end after the click and
+    // whether the files stayed as they were.
     void Save(const QString& path, int cancelAfterMs = -1)
     {
         const QString copy = path + QStringLiteral(".saved-as.gep");
+        // A stopped Save As has a name of its own: a Stop that came too late
+        // leaves the run on that file.
+        const QString stoppedCopy = path + QStringLiteral(".stopped-save-as.gep");
         QFile::remove(copy);
-        const auto saveAs = [&] {
-            m_dialogs->Saves.push_back(copy);
+        QFile::remove(stoppedCopy);
+        const auto saveAsTo = [&](const QString& target) {
+            m_dialogs->Saves.push_back(target);
             Execute(cmd::kSaveAs);
             m_dialogs->Saves.clear();
         };
+        const auto saveAs = [&] { saveAsTo(copy); };
         if (cancelAfterMs >= 0) {
             const auto run = CurrentRun();
             const QString user = run ? run->OriginalPath() : QString();
@@ -600,17 +606,18 @@ public:
                 PrintCancel(click, endedAt, "save");
                 std::printf("    the run's file %s, %s, the run %s\n",
                             FileHash(user) == before ? "as it was" : "CHANGED",
-                            QFileInfo::exists(copy) ? "a Save As file LEFT" : "no Save As file",
+                            QFileInfo::exists(stoppedCopy) ? "a Save As file LEFT" : "no Save As file",
                             run && run->Changed() ? "still marked changed" : "NOT MARKED CHANGED");
             };
             stopped("save, Stop", [&] { Execute(cmd::kSave); });
-            stopped("save as, Stop", saveAs);
+            stopped("save as, Stop", [&] { saveAsTo(stoppedCopy); });
         }
         Step("save", [&] { Execute(cmd::kSave); });
         Step("save as", saveAs);
         if (!QFileInfo::exists(copy))
             std::printf("    (save as wrote no file)\n");
         QFile::remove(copy);
+        QFile::remove(stoppedCopy);
     }
 
     // The SHA-256 of a file's bytes; empty when it cannot be read.
@@ -2481,7 +2488,7 @@ int main(int argc, char* argv[])
         if (wants("missing") && run.Path == missing)
             bench.MissingMapping(prepCancelAfterMs);
         if (wants("save"))
-            bench.Save(run.Path, prepCancelAfterMs);
+            bench.Save(run.Path, 0);
         if (wants("series") && run.Path == series)
             bench.Series(prepCancelAfterMs);
         if (evolvable && steps.count("commands"))
