@@ -95,6 +95,30 @@ bool MergeColumns(datasets::DataSetMerge& merge, const std::shared_ptr<IDataSet>
     return merged && !cancelled;
 }
 
+// Picks the variables of the model from the base into `picked`, as
+// MergeColumns joins sets. False when stopped.
+bool PickModelVariables(datasets::DataSetModelVars& picked, const std::shared_ptr<IDataSet>& base, const IModel& model,
+                        std::vector<long>& udfs, QWidget* owner)
+{
+    if (!owner || !WorksBehindForm(base.get())) {
+        picked.PickModelVariables(*base, model, udfs);
+        return true;
+    }
+    bool cancelled = false;
+    bool made = false;
+    foundation::WaitHelpers::RunBehindWait(
+        QStringLiteral("Data"), QStringLiteral("Preparing the view"), owner,
+        [&](const std::function<void(double)>& progress, const std::function<bool()>& goOn) {
+            made = picked.PickModelVariables(*base, model, udfs, [&](double share) {
+                progress(share);
+                return goOn();
+            });
+            return 0L;
+        },
+        cancelled, Qt::ApplicationModal);
+    return made && !cancelled;
+}
+
 // A table of the run file that the run does not keep as a data set (the
 // original data, the series of a time-series run), read once.
 class MatrixDataSet final : public IDataSet {
@@ -626,7 +650,10 @@ std::shared_ptr<IDataSet> DataPanelPresenter::GetModelVariables()
         return nullptr;
     auto picked = std::make_shared<datasets::DataSetModelVars>();
     std::vector<long> udfs;
-    picked->PickModelVariables(*base, *model, udfs);
+    if (!PickModelVariables(*picked, base, *model, udfs, Owner())) {
+        FillCancelled();
+        return nullptr;
+    }
     auto outputs = GetModelOutputsDataSet();
     if (!outputs)
         return nullptr;

@@ -198,7 +198,8 @@ TEST_F(DataViewsStopJourney, HistoryModelsCancelledLeavesTheRunAsItWasThenShowsE
 
 // A view of the panel made by calculators, the form whose Cancel stops it
 // (the derived variables', the models' outputs or the view's statistics;
-// none: the wait form of the view's preparation, as it joins its parts),
+// none: the wait form of the view's preparation, as it picks or joins its
+// parts),
 // and the columns it shows made to its end, from the run's numbers of
 // inputs, user functions and models (none when it depends on the model).
 struct CalculatedView {
@@ -225,7 +226,7 @@ TEST_F(DataViewsStopJourney, CalculatedViewsCancelledShowWhatTheyShowedThenEachI
          nullptr},
         {"Original & Derived, stopped as its parts are joined", datapanel::variableschoice::kOriginalAndDerived,
          nullptr, [](int inputs, int functions, int) { return inputs + functions + 1; }},
-        {"Model Variables, stopped as its parts are joined", datapanel::variableschoice::kModelVariables, nullptr,
+        {"Model Variables, stopped as its variables are picked", datapanel::variableschoice::kModelVariables, nullptr,
          nullptr},
     };
     int copies = 0;
