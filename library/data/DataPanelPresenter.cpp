@@ -547,8 +547,12 @@ std::shared_ptr<IDataSet> DataPanelPresenter::GetHistoryModels()
     datasets::frmCalculateModels form(Owner());
     form.Init(m_run.get(), base, DataChoice, OutputType, false);
     RunForm(form, base.get(), Owner());
-    if (form.Cancelled())
-        return nullptr; // a stopped calculation is not cached as the view
+    // A stopped calculation is not cached as the view, and the redraw that
+    // asked for it puts back what was shown.
+    if (form.Cancelled()) {
+        m_redrawStopped = true;
+        return nullptr;
+    }
     auto result = form.Dataset();
     m_historyModels[key] = result;
     return result;
@@ -721,19 +725,29 @@ void DataPanelPresenter::OnVariablesChoice(long code)
 {
     if (EventsSuspended())
         return;
+    const long variables = VariablesChoice;
+    const Range statsIndex = StatsIndex;
     VariablesChoice = code;
     StatsIndex.SetLimits(1, VariablesChoice == variableschoice::kModelVariables ? 10 : 9, true);
     if (auto* adapter = PanelChartAdapter(ChartKind()))
         adapter->ClearRecordToPlot();
-    Redraw(true, false, false);
+    if (RedrawUnlessStopped(true, false, false))
+        return;
+    // Cancelled: the choice that goes with what is shown.
+    VariablesChoice = variables;
+    StatsIndex = statsIndex;
 }
 
 void DataPanelPresenter::OnOutputType(long code)
 {
     if (EventsSuspended())
         return;
+    const long outputType = OutputType;
     OutputType = code;
-    Redraw(false, false, false);
+    if (RedrawUnlessStopped(false, false, false))
+        return;
+    // Cancelled: the output type that goes with what is shown.
+    OutputType = outputType;
 }
 
 void DataPanelPresenter::OnChartType(int type)
@@ -999,21 +1013,29 @@ void DataPanelPresenter::Redraw(bool resetPositions, bool resetBins, bool resetH
     Shown before{m_viewed, m_shown, m_marks, {}, ScrollPosition, StatsScrollPosition};
     for (std::size_t i = 0; i < before.Ranges.size(); ++i)
         before.Ranges[i] = *ranges()[i];
+    const auto putBack = [&] {
+        m_viewed = before.Viewed;
+        m_shown = before.Data;
+        m_marks = before.Marks;
+        for (std::size_t i = 0; i < before.Ranges.size(); ++i)
+            *ranges()[i] = before.Ranges[i];
+        ScrollPosition = before.Scroll;
+        StatsScrollPosition = before.StatsScroll;
+        SetSuspendEvents(false);
+    };
     try {
         m_viewed = GetViewedDataSet();
+        // Its filling cancelled, the view stays as it was.
+        if (m_stopRedraw && m_redrawStopped) {
+            putBack();
+            return;
+        }
         m_shown = GetFilteredView(m_viewed);
         ShowDataSetErrors(m_shown);
         if (!IsOriginalDataView()) {
             ResetChartControls(resetBins, resetPositions, resetHighlight);
             if (!ShowStatistics(m_viewed)) {
-                m_viewed = before.Viewed;
-                m_shown = before.Data;
-                m_marks = before.Marks;
-                for (std::size_t i = 0; i < before.Ranges.size(); ++i)
-                    *ranges()[i] = before.Ranges[i];
-                ScrollPosition = before.Scroll;
-                StatsScrollPosition = before.StatsScroll;
-                SetSuspendEvents(false);
+                putBack();
                 return;
             }
         }
