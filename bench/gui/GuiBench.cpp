@@ -60,7 +60,7 @@
 // of its menu and its Copy Table, each chart of the Run panel, the Model panel's trees, genes and
 // C code, the fitness function, linking function and numerical constants settings, the run tree's Change Seed (closed,
 // then again with its editor's Test, a Test stopped after 300 ms, Add Neutral Gene and OK, each a step) and
-// neutral genes, History's working statistic, Add Simple Models, Import Models (from the run's own file, every
+// neutral genes, History's working statistic, Add Simple Models, Import Models (from the run's own working file, every
 // model imported with Import All, then tested), Delete Active Model and Keep Active Model Only, History's Test
 // Current, Test New, Refresh New and Refresh Current buttons,
 // Print, Copy, Change Data Set (on the large run: its training set replaced by the records of the text file the
@@ -1925,7 +1925,7 @@ public:
             {"History", cmd::kHistory, false},
             {"History: working statistic", cmd::kSetWorkingStatistic, true},
             {"History: Add Simple Models", cmd::kAddSimpleModels, true},
-            {"History: Import Models (from the run's file)", cmd::kImportModels, true},
+            {"History: Import Models (from the run's working file)", cmd::kImportModels, true},
             {"History: Delete Active Model", cmd::kDeleteActiveModel, true},
             {"History: Keep Active Model Only", cmd::kKeepActiveModelOnly, true},
             {"Print", cmd::kPrint, false},
@@ -1949,7 +1949,7 @@ public:
             if (!named(e.Name))
                 continue;
             if (e.Id == cmd::kImportModels) {
-                ImportModels(e.Name, path);
+                ImportModels(e.Name);
                 continue;
             }
             if (e.Id == cmd::kDeleteValidationSet)
@@ -1987,20 +1987,21 @@ public:
         }
     }
 
-    // History's Import Models from the run's own file: the file opened
-    // (the other run read) and every model imported with the dialog's Import
-    // All, then the dialog closed and the new models tested. With
+    // History's Import Models from the run's own working file (the models
+    // the steps before gave it): the file opened (the other run read) and
+    // every model imported with the dialog's Import All, then the dialog
+    // closed and the new models tested. With
     // --stop-commands it is first stopped from the wait form that shows
     // kCommandStopAfterMs after it was given (the opening or the tests).
-    void ImportModels(const char* name, const QString& path)
+    void ImportModels(const char* name)
     {
         Execute(cmd::kHistory);
         auto* panel = qobject_cast<history::ctlHistory*>(PanelOf(document::Base::History));
-        if (!panel) {
+        if (!panel || !CurrentRun()) {
             std::printf("    (no History panel)\n");
             return;
         }
-        panel->AskImportFile = [path] { return path; };
+        panel->AskImportFile = [path = CurrentRun()->Path()] { return path; };
         const auto importAll = [](QDialog& dialog) {
             if (auto* all = dialog.findChild<QAbstractButton*>(QStringLiteral("btImportAll")); all && all->isEnabled())
                 all->click();

@@ -1447,17 +1447,21 @@ void Run::OpenFile(const QString& path, const work::ContinueCallback& goOn)
     try {
         connection->Db().Open(path.toStdString(), runfile::SqliteDb::Mode::ReadOnly);
         // The question is asked from inside SQLite every few thousand steps
-        // of its machine: the check of a large file and the reading of its
-        // records stop within a frame.
+        // of its machine, and by a watcher during the steps that take long
+        // alone (the check of a large file is one): the check and the
+        // reading of the records stop within a frame.
         runfile::WorkStop stop(goOn);
-        const runfile::StatementInterrupt interrupt(connection->Db(), stop);
+        runfile::StatementInterrupt interrupt(connection->Db(), stop);
         try {
-            CheckIntegrity(connection->Db());
-            std::unique_ptr<Content> content = ReadContent(connection->Db(), [&](double share) {
-                // A reader that took the interruption for an answer read
-                // less than there is: nothing of it is taken.
-                if (share >= 1.0 && stop.WasStopped())
-                    LoadStopped();
+            std::unique_ptr<Content> content;
+            interrupt.Watching([&] {
+                CheckIntegrity(connection->Db());
+                content = ReadContent(connection->Db(), [&](double share) {
+                    // A reader that took the interruption for an answer read
+                    // less than there is: nothing of it is taken.
+                    if (share >= 1.0 && stop.WasStopped())
+                        LoadStopped();
+                });
             });
             if (stop.Stopped())
                 LoadStopped();
