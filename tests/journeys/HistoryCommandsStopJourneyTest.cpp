@@ -23,12 +23,12 @@
 #include "platform/core/runfile/RunFileReader.h"
 #include "shell/BaseChild.h"
 #include "support/CancelWhileHeld.h"
+#include "support/EventLoopProbes.h"
 #include "support/GeneratedRun.h"
 
 #include <QDialog>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 #include <QTreeWidget>
 
 #include <map>
@@ -173,21 +173,6 @@ private:
     QPointer<QWidget> m_panel;
 };
 
-// Counts the turns of the window's event loop while it lives.
-class Turns {
-public:
-    Turns()
-    {
-        m_timer.setInterval(0);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { ++Count; });
-        m_timer.start();
-    }
-    long Count = 0;
-
-private:
-    QTimer m_timer;
-};
-
 class HistoryCommandsStopJourney : public JourneyFixture, public testing::WithParamInterface<Case> {
 public:
     static void SetUpTestSuite()
@@ -295,12 +280,12 @@ TEST_P(HistoryCommandsStopJourney, StoppedLeavesTheRunTheListAndTheFilesAsTheyWe
     } else {
         StopAsRead tester(m_panel);
         m_panel->Presenter().SetTester(&tester);
-        Turns turns;
+        testsupport::TurnCounter turns;
         Give(window, c);
         m_panel->Presenter().SetTester(nullptr);
         ASSERT_TRUE(tester.Clicked) << "the testing pass showed no Stop";
         EXPECT_EQ(tester.Delivered, 0) << "models delivered after the Stop";
-        EXPECT_GT(turns.Count, 1) << "the window's thread took no turn during the pass";
+        EXPECT_GT(turns.Turns, 1) << "the window's thread took no turn during the pass";
     }
     ExpectNothingSaid("a stopped command");
     EXPECT_EQ(RunFigures(*run), before) << "the stopped command changed the history";
@@ -314,9 +299,9 @@ TEST_P(HistoryCommandsStopJourney, StoppedLeavesTheRunTheListAndTheFilesAsTheyWe
     // To its end.
     Shell().m_prompts.clear();
     {
-        Turns turns;
+        testsupport::TurnCounter turns;
         Give(window, c);
-        EXPECT_GT(turns.Count, 1) << "the window's thread took no turn during the work";
+        EXPECT_GT(turns.Turns, 1) << "the window's thread took no turn during the work";
     }
     ExpectNothingSaid("the command");
     const auto items = run->Models()->Items();
