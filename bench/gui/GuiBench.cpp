@@ -63,15 +63,17 @@
 // of its menu and its Copy Table, each chart of the Run panel, the Model panel's trees, genes and
 // C code, the fitness function, linking function and numerical constants settings, the run tree's Change Seed (closed,
 // then again with its editor's Test, a Test stopped after 300 ms, Add Neutral Gene and OK, each a step) and
-// neutral genes, History's working statistic, Add Simple Models, Import Models (from the run's own file), Delete
-// Active Model and Keep Active Model Only,
+// neutral genes, History's working statistic, Add Simple Models, Import Models (from the run's own working file, every
+// model imported with Import All, then tested), Delete Active Model and Keep Active Model Only, History's Test
+// Current, Test New, Refresh New and Refresh Current buttons,
 // Print, Copy, Change Data Set (on the large run: its training set replaced by the records of the text file the
 // wizard step imports), Delete Validation Set, the Data panel's views made by its calculators ("Data view:
 // Derived", "Model Variables", "Original & Derived", "All", on the run with a derived variable x0 + x1 added; each
 // cancelled --prep-cancel-after after its form showed, then to its end); a classification run's own charts and its
 // conversion to
 // logistic regression, a logistic regression run's class representation inverted and its conversion to
-// classification, each conversion saved as a new file (with --stop-commands these three and Delete Validation Set are
+// classification, each conversion saved as a new file (with --stop-commands these three, Delete Validation Set,
+// Import Models and History's four buttons are
 // first stopped from their wait form, telling how long the work took to end after the click); a dialog a command
 // shows is named and closed, or
 // accepted where the command's work follows its OK), series (on the run "series", a time series of `records`
@@ -123,6 +125,7 @@
 #include "library/document/tree/frmTree.h"
 #include "library/foundation/UserPromptLib.h"
 #include "library/foundation/frmWait.h"
+#include "library/history/HistoryPresenter.h"
 #include "library/history/ctlHistory.h"
 #include "library/data/IDataPanelChartAdapter.h"
 #include "library/data/DataPanelRules.h"
@@ -1976,9 +1979,9 @@ public:
     bool StopCommands = false;
     // When the commands step cancels the Data panel's calculators.
     int ViewsCancelAfterMs = 500;
-    void StoppedCommand(const char* name, long id)
+    void StoppedCommand(const char* name, long id, std::function<void(QDialog&)> fill = {})
     {
-        ModalAnswer answer(true);
+        ModalAnswer answer(true, std::move(fill));
         StopClick click;
         ClickWaitStopLater(nullptr, kCommandStopAfterMs, click);
         qint64 endedAt = -1;
@@ -2112,7 +2115,7 @@ public:
             {"History", cmd::kHistory, false},
             {"History: working statistic", cmd::kSetWorkingStatistic, true},
             {"History: Add Simple Models", cmd::kAddSimpleModels, true},
-            {"History: Import Models (from the run's file)", cmd::kImportModels, true},
+            {"History: Import Models (from the run's working file)", cmd::kImportModels, true},
             {"History: Delete Active Model", cmd::kDeleteActiveModel, true},
             {"History: Keep Active Model Only", cmd::kKeepActiveModelOnly, true},
             {"Print", cmd::kPrint, false},
@@ -2135,8 +2138,10 @@ public:
         for (const Entry& e : list) {
             if (!named(e.Name))
                 continue;
-            if (e.Id == cmd::kImportModels)
-                m_dialogs->Opens.push_back(path);
+            if (e.Id == cmd::kImportModels) {
+                ImportModels(e.Name);
+                continue;
+            }
             if (e.Id == cmd::kDeleteValidationSet)
                 ChangeDataSet(csv);
             if (std::string_view(e.Name) == "Model: trees after a change")
@@ -2155,6 +2160,7 @@ public:
             if (e.Id == cmd::kResultsStatistics)
                 ResultsGrid();
         }
+        HistoryActions(named);
         CalculatedViews(named, ViewsCancelAfterMs);
         const char* conversion = classification ? "Convert to Logistic Regression" : "Convert to Classification";
         if ((classification || logistic) && named(conversion)) {
@@ -2174,6 +2180,83 @@ public:
                 std::printf("    (the conversion wrote no file)\n");
             m_dialogs->Saves.clear();
             QFile::remove(converted);
+        }
+    }
+
+    // History's Import Models from the run's own working file (the models
+    // the steps before gave it): the file opened (the other run read) and
+    // every model imported with the dialog's Import All, then the dialog
+    // closed and the new models tested. With
+    // --stop-commands it is first stopped from the wait form that shows
+    // kCommandStopAfterMs after it was given (the opening or the tests).
+    void ImportModels(const char* name)
+    {
+        Execute(cmd::kHistory);
+        auto* panel = qobject_cast<history::ctlHistory*>(PanelOf(document::Base::History));
+        if (!panel || !CurrentRun()) {
+            std::printf("    (no History panel)\n");
+            return;
+        }
+        panel->AskImportFile = [path = CurrentRun()->Path()] { return path; };
+        const auto importAll = [](QDialog& dialog) {
+            if (auto* all = dialog.findChild<QAbstractButton*>(QStringLiteral("btImportAll")); all && all->isEnabled())
+                all->click();
+            else
+                std::printf("    (nothing to import)\n");
+        };
+        const long before = CurrentRun() && CurrentRun()->Models() ? CurrentRun()->Models()->Count() : 0;
+        const auto models = [this] {
+            return CurrentRun() && CurrentRun()->Models() ? CurrentRun()->Models()->Count() : 0;
+        };
+        if (StopCommands) {
+            StoppedCommand(name, cmd::kImportModels, importAll);
+            std::printf("    the run holds %ld models (%ld before)\n", models(), before);
+        }
+        Command(name, cmd::kImportModels, true, 300, importAll);
+        std::printf("    the run holds %ld models (%ld before)\n", models(), before);
+        panel->AskImportFile = {};
+    }
+
+    // The History panel's Test Current, Test New, Refresh New and Refresh
+    // Current buttons (those `named` keeps), each to its end; with
+    // --stop-commands each first stopped from its wait form
+    // kCommandStopAfterMs after the click.
+    template <class Named>
+    void HistoryActions(const Named& named)
+    {
+        static constexpr std::pair<const char*, int> kActions[] = {
+            {"History: Test Current", history::testaction::kTestCurrent},
+            {"History: Test New", history::testaction::kTestNew},
+            {"History: Refresh New", history::testaction::kRefreshNew},
+            {"History: Refresh Current", history::testaction::kRefreshCurrent},
+        };
+        for (const auto& [name, action] : kActions) {
+            if (!named(name))
+                continue;
+            Execute(cmd::kHistory);
+            QWidget* panel = PanelOf(document::Base::History);
+            auto* button =
+                panel ? panel->findChild<QPushButton*>(QStringLiteral("cmdResAction(%1)").arg(action)) : nullptr;
+            if (!button || !button->isEnabled()) {
+                std::printf("    (no %s button)\n", name);
+                continue;
+            }
+            if (StopCommands) {
+                StopClick click;
+                ClickWaitStopLater(panel, kCommandStopAfterMs, click);
+                qint64 endedAt = -1;
+                Step((std::string(name) + " (stopped)").c_str(), [&] {
+                    button->click();
+                    endedAt = click.Clock.elapsed();
+                });
+                if (click.ClickedAt < 0)
+                    std::printf("    (no wait form was there to stop)\n");
+                else
+                    std::printf("    stopped (%s): the work ended %.0f ms after the click\n", click.During.c_str(),
+                                ClosedAfter(click, endedAt));
+                PrintClickAt(click, endedAt);
+            }
+            Step(name, [button] { button->click(); });
         }
     }
 

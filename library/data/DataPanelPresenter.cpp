@@ -812,8 +812,12 @@ void DataPanelPresenter::OnOutputType(long code)
 {
     if (EventsSuspended())
         return;
+    const long outputType = OutputType;
     OutputType = code;
-    Redraw(false, false, false);
+    if (RedrawUnlessStopped(false, false, false))
+        return;
+    // Cancelled: the output type that goes with what is shown.
+    OutputType = outputType;
 }
 
 void DataPanelPresenter::OnChartType(int type)

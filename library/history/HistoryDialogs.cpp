@@ -2,6 +2,7 @@
 
 #include "interfaces/IRun.h"
 #include "library/foundation/UserPromptLib.h"
+#include "library/foundation/WaitHelpers.h"
 #include "library/history/HistoryHelpers.h"
 
 #include <QColor>
@@ -265,6 +266,22 @@ void frmImportModels::ChooseFile()
     if (!path.isEmpty())
         Init(path);
     m_file->setEnabled(true);
+}
+
+bool frmImportModels::OpenBehindWait(const std::function<void(const work::ContinueCallback& goOn)>& open)
+{
+    bool stopped = false;
+    QWidget* owner = isVisible() || !parentWidget() ? static_cast<QWidget*>(this) : parentWidget();
+    foundation::WaitHelpers::RunBehindWait(
+        QStringLiteral("Opening the run file"), QString(), owner,
+        [&](const std::function<void(double)>& progress, const std::function<bool()>& goOn) {
+            // The reading tells no share: the bar stands at its start.
+            progress(0.0);
+            open(goOn);
+            return 0L;
+        },
+        stopped, Qt::ApplicationModal);
+    return stopped;
 }
 
 void frmImportModels::PromptInfo(const QString& message)

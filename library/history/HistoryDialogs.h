@@ -61,6 +61,9 @@ public:
     QPushButton* ImportAllButton() const { return m_importAll; }
 
     void PromptInfo(const QString& message) override;
+    // The opening of the other file behind the wait form, owned by the
+    // dialog once it shows, by its owner before.
+    bool OpenBehindWait(const std::function<void(const work::ContinueCallback& goOn)>& open) override;
     // Messages shown, for tests (also shown to the user).
     QStringList Prompts;
     bool Quiet = false;

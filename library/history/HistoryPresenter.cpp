@@ -652,8 +652,10 @@ bool HistoryPresenter::LogisticStatsBehindWait(const std::shared_ptr<IModel>& mo
                          : HistoryEngine::CalculateAllLogisticRegressionStats(*m_run, goOn, table);
         });
     // A stop leaves the file as it was: nothing to read back.
-    if (stopped || code == engine::kStatsStopped)
+    if (stopped || code == engine::kStatsStopped) {
+        m_stopped = true;
         return false;
+    }
     if (code != 0) {
         m_view.Warn(failure.arg(code));
         return false;
@@ -809,6 +811,7 @@ bool HistoryPresenter::RefreshPasses(const std::function<std::vector<long>(long 
 
 bool HistoryPresenter::TestAndRefresh(int action, long first, long last)
 {
+    m_stopped = false;
     if (SuspendEvents() || !m_run || m_busy)
         return false;
     m_busy = true;
@@ -877,6 +880,8 @@ bool HistoryPresenter::TestAndRefresh(int action, long first, long last)
             default: break;
             }
             m_view.EndWait();
+            // A pass answers false only when it was stopped.
+            m_stopped = !ran;
             // One save keeps every figure of the pass.
             SaveRun(InterfaceHelpers::SaveAfterEngine, QStringLiteral("the tested models"), true);
             completed = ran;
@@ -1016,10 +1021,49 @@ void HistoryPresenter::UpdateCurrentThreshold()
 void HistoryPresenter::DeployModel() { Raise(historyevent::kDeployModelToExcel); }
 void HistoryPresenter::DeployEnsemble() { Raise(historyevent::kDeployEnsembleToExcel); }
 
-void HistoryPresenter::AfterImport(long importedCount, bool needsThresholdRecalc, long importedCategory)
+void HistoryPresenter::BeforeImport()
 {
-    if (!m_run || importedCount < 1)
+    m_beforeImport = {};
+    if (!m_run || !m_run->Models())
         return;
+    for (const auto& model : m_run->Models()->Items())
+        m_beforeImport.Numbers.emplace_back(model, model->Index());
+    m_beforeImport.Current = m_run->Models()->CurrentModel();
+    m_beforeImport.Changed = m_run->Changed();
+    m_beforeImport.Noted = true;
+}
+
+void HistoryPresenter::TakeBackImport()
+{
+    IModelHistory* history = m_run->Models();
+    std::vector<std::shared_ptr<IModel>> added;
+    for (const auto& model : history->Items())
+        if (std::none_of(m_beforeImport.Numbers.begin(), m_beforeImport.Numbers.end(),
+                         [&model](const auto& noted) { return noted.first == model; }))
+            added.push_back(model);
+    history->RemoveModels(added);
+    for (const auto& [model, number] : m_beforeImport.Numbers)
+        model->SetIndex(number);
+    if (m_beforeImport.Current)
+        history->SetCurrentModel(m_beforeImport.Current);
+    history->CommitChanges();
+    // The pass saved the imported models into the working file: it holds
+    // the history as it was again.
+    SaveRun(InterfaceHelpers::SaveAfterEngine, QStringLiteral("the models"), true);
+    m_list.reset();
+    CreateHistoryList();
+    FillModelList();
+    NotifyModelsChanged();
+    NotifyModelSelected();
+    m_run->SetChanged(m_beforeImport.Changed);
+}
+
+bool HistoryPresenter::AfterImport(long importedCount, bool needsThresholdRecalc, long importedCategory)
+{
+    const ModelsBefore before = std::exchange(m_beforeImport, {});
+    m_stopped = false;
+    if (!m_run || importedCount < 1)
+        return false;
     CreateHistoryList();
     FillModelList();
     const long count = m_run->Models()->Count();
@@ -1047,9 +1091,18 @@ void HistoryPresenter::AfterImport(long importedCount, bool needsThresholdRecalc
     }
     if (ok && !refreshed)
         ok = TestAndRefresh(testaction::kRefreshRange, first, last);
+    if (!ok && m_stopped && before.Noted) {
+        m_beforeImport = before;
+        TakeBackImport();
+        m_beforeImport = {};
+        m_view.Refreshed();
+        Raise(historyevent::kCurrentModelChanged);
+        return false;
+    }
     SelectLastItem();
     m_view.Refreshed();
     Raise(historyevent::kCurrentModelChanged);
+    return ok;
 }
 
 void HistoryPresenter::AfterAddSimpleModels(long addedCount)

@@ -172,8 +172,15 @@ public:
     void UpdateCurrentThreshold();
     void DeployModel();
     void DeployEnsemble();
+    // What the run's history was before the import dialog: a stopped
+    // import puts it back (BeforeImport notes it).
+    void BeforeImport();
     // What follows a closed import dialog and a closed simple-models dialog.
-    void AfterImport(long importedCount, bool needsThresholdRecalc, long importedCategory);
+    // The imported models are tested; when the user stops that (or the
+    // figures worked out before it), the import is taken back: the run, its
+    // history, its working file and the list are as they were before the
+    // dialog. False when the import was taken back or failed part way.
+    bool AfterImport(long importedCount, bool needsThresholdRecalc, long importedCategory);
     void AfterAddSimpleModels(long addedCount);
 
 private:
@@ -187,6 +194,10 @@ private:
     // with a warning when they could not be computed, false without one when
     // the user stopped them (the models and the file then as they were).
     bool LogisticStatsBehindWait(const std::shared_ptr<IModel>& model, const QString& failure);
+    // Takes the models imported since BeforeImport back out of the run and
+    // its working file, with the numbers, current model and changed mark
+    // the history had.
+    void TakeBackImport();
     void NotifyModelsChanged();
     void NotifyModelSelected();
     void AfterModelsRemoved(bool notifySelected);
@@ -228,6 +239,15 @@ private:
     // The thresholds the models awaiting new ones had (AwaitThresholds).
     std::vector<std::pair<std::shared_ptr<IModel>, double>> m_thresholdsBefore;
     std::size_t m_modelsTested = 0; // models given their figures since the test driver began
+    // The last test driver's pass or engine work was stopped by the user.
+    bool m_stopped = false;
+    // The history before the import dialog (BeforeImport).
+    struct ModelsBefore {
+        std::vector<std::pair<std::shared_ptr<IModel>, long>> Numbers;
+        std::shared_ptr<IModel> Current;
+        bool Changed = false;
+        bool Noted = false;
+    } m_beforeImport;
 };
 
 } // namespace history

@@ -22,6 +22,7 @@
 #include "platform/core/runfile/keys/HistoryAndCode.h"
 #include "platform/core/runfile/keys/Operators.h"
 
+#include <QThread>
 #include <QUrl>
 
 namespace history {
@@ -58,9 +59,36 @@ void ImportPresenter::DisposeImportedRun()
 
 std::shared_ptr<IRun> ImportPresenter::OpenImportedRun(const QString& path)
 {
-    auto run = std::make_shared<core::Run>();
+    std::shared_ptr<core::Run> run;
     try {
-        run->OpenFile(path);
+        // A large file takes seconds to check and read: the run is made and
+        // read where the view runs the opening, then joins this thread.
+        QThread* home = QThread::currentThread();
+        std::exception_ptr failure;
+        const bool stopped = m_view.OpenBehindWait([&](const work::ContinueCallback& goOn) {
+            try {
+                auto opened = std::make_shared<core::Run>();
+                opened->OpenFile(path, goOn);
+                opened->moveToThread(home);
+                run = std::move(opened);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        if (failure) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const MrvnError& e) {
+                if (e.Number() != core::errors::kCancelled)
+                    throw;
+                m_openingStopped = true;
+            }
+        }
+        // A Stop after the opening's last question stops it too.
+        if (stopped || m_openingStopped || !run) {
+            m_openingStopped = true;
+            return nullptr;
+        }
         const QString key = QString::fromLatin1(keys::kWorkingStatistic);
         if (RunHelper::HasParam(key, run.get()))
             m_workingStatistic = RunHelper::GetParam(key, run.get()).toLongLong();
@@ -159,11 +187,16 @@ bool ImportPresenter::CheckStructures() const
 
 bool ImportPresenter::Init(const QString& path)
 {
-    m_result.clear();
     try {
-        m_structures[1] = ShowRunStructure(*m_currentRun);
-        DisposeImportedRun();
+        m_openingStopped = false;
+        const RunStructure current = ShowRunStructure(*m_currentRun);
         auto run = OpenImportedRun(path);
+        // Stopped, the dialog stays as it was.
+        if (m_openingStopped)
+            return false;
+        m_result.clear();
+        m_structures[1] = current;
+        DisposeImportedRun();
         if (!run)
             return false;
         if (!RunHelper::IsCurrentVersion(run.get())) {

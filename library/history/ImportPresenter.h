@@ -4,7 +4,10 @@
 
 #include <QString>
 
+#include "interfaces/WorkProgress.h"
+
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -38,6 +41,16 @@ class IImportView {
 public:
     virtual ~IImportView() = default;
     virtual void PromptInfo(const QString& message) = 0;
+    // Runs the opening of the other file (given the question it asks: a no
+    // stops it) and returns when it has ended; true when the user stopped
+    // it. The dialog runs it on a thread of its own behind the wait form,
+    // whose Stop answers no, while the window turns; by default it runs at
+    // once and nothing stops it.
+    virtual bool OpenBehindWait(const std::function<void(const work::ContinueCallback& goOn)>& open)
+    {
+        open({});
+        return false;
+    }
 };
 
 // The import dialog without widgets: opens another run file, compares the
@@ -49,8 +62,10 @@ public:
     ~ImportPresenter();
 
     // Opens the file and prepares the dialog; false when it may not be
-    // shown (the user was told why).
+    // shown (the user was told why) or the user stopped the opening (the
+    // dialog then keeps the run it had, if any, and says nothing).
     bool Init(const QString& path);
+    bool OpeningStopped() const { return m_openingStopped; }
     void DisposeImportedRun();
     bool HasImportedRun() const { return m_importedRun != nullptr; }
 
@@ -83,6 +98,9 @@ public:
     long ImportedModelsProblemCategory() const { return m_importedCategory; }
 
 private:
+    // The other run read (off the window's thread where the view does so);
+    // null when it may not be imported (the user was told why) or was
+    // stopped (m_openingStopped).
     std::shared_ptr<IRun> OpenImportedRun(const QString& path);
     void SetupColumns(IRun& run);
     void FillImportList(IRun& run);
@@ -102,6 +120,7 @@ private:
     long m_importedCategory = 0;
     bool m_sortToggle = false;
     bool m_importEnabled = false;
+    bool m_openingStopped = false;
 };
 
 } // namespace history

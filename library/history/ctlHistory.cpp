@@ -396,6 +396,7 @@ void ctlHistory::ImportModels()
     const QString path = AskImportFile();
     if (path.isEmpty())
         return;
+    m_presenter->BeforeImport();
     frmImportModels dialog(run, this);
     dialog.AskFile = AskImportFile;
     if (!dialog.Init(path)) {

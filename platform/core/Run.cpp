@@ -1431,7 +1431,7 @@ ISqliteConnection* Run::DataStore()
     return m_connection && m_connection->IsOpen() ? m_connection : nullptr;
 }
 
-void Run::OpenFile(const QString& path)
+void Run::OpenFile(const QString& path, const work::ContinueCallback& goOn)
 {
     SettleWrite();
     if (!QFileInfo(path).isFile())
@@ -1446,8 +1446,33 @@ void Run::OpenFile(const QString& path)
     auto connection = new SqliteConnection(this);
     try {
         connection->Db().Open(path.toStdString(), runfile::SqliteDb::Mode::ReadOnly);
-        CheckIntegrity(connection->Db());
-        LoadFrom(connection->Db(), true);
+        // The question is asked from inside SQLite every few thousand steps
+        // of its machine, and by a watcher during the steps that take long
+        // alone (the check of a large file is one): the check and the
+        // reading of the records stop within a frame.
+        runfile::WorkStop stop(goOn);
+        runfile::StatementInterrupt interrupt(connection->Db(), stop);
+        try {
+            std::unique_ptr<Content> content;
+            interrupt.Watching([&] {
+                CheckIntegrity(connection->Db());
+                content = ReadContent(connection->Db(), [&](double share) {
+                    // A reader that took the interruption for an answer read
+                    // less than there is: nothing of it is taken.
+                    if (share >= 1.0 && stop.WasStopped())
+                        LoadStopped();
+                });
+            });
+            if (stop.Stopped())
+                LoadStopped();
+            m_readOnly = true;
+            Adopt(std::move(content));
+        } catch (const MrvnError&) {
+            // An interrupted read looks like a damaged file to its reader.
+            if (stop.WasStopped())
+                LoadStopped();
+            throw;
+        }
     } catch (...) {
         delete connection;
         throw;

@@ -145,7 +145,11 @@ public:
     Q_INVOKABLE void Reload() override;
     void ReloadModel(long modelId) override;
     void AfterSave() override;
-    void OpenFile(const QString& path) override;
+    void OpenFile(const QString& path) override { OpenFile(path, {}); }
+    // As OpenFile, asking `goOn` every few thousand steps of the reading,
+    // from the thread that opens: a no ends it with errors::kCancelled and
+    // the run stays as it was.
+    void OpenFile(const QString& path, const work::ContinueCallback& goOn);
     ISqliteConnection* DataStore() override;
 
     // IRun: data preparation

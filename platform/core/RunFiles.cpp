@@ -384,7 +384,7 @@ namespace {
 // copy durable then waits for a few megabytes, not for the whole file, and
 // a stop is heard between two of them.
 constexpr qint64 kBytesPerQuestion = qint64(1) << 20;
-constexpr qint64 kBytesPerFlush = qint64(8) << 20;
+constexpr qint64 kBytesPerFlush = qint64(2) << 20;
 
 // Starts the disk's write of [from, to) of fd and waits for the stretch
 // before it to be written. Only hastens the final sync: failures are left
@@ -464,6 +464,12 @@ bool ReplaceFileAsking(const QString& source, const QString& target, const RunFi
                 FlushBehind(fd, flushed, copied, started);
                 flushed = started;
             }
+        }
+        // The sync below waits for what is not on the disk yet: a stop
+        // heard before it needs no wait.
+        if (!goesOn()) {
+            tempFile.remove();
+            return false;
         }
         if (replacing && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {
             // Only an administrator may give the file away; a group the user

@@ -1,8 +1,8 @@
 // The Data panel's "History Models" view of a run of 100,000 records with
 // the models of a short run: every model is tested on the records behind the
 // progress form, off the window's thread. Cancelled as the form shows, the
-// models keep their figures, the user's file is as it was and the window
-// answers; picked again, the view shows a column
+// models keep their figures, the panel shows the view it showed, the
+// user's file is as it was and the window answers; picked again, the view shows a column
 // of outputs for every model beside the response.
 //
 // The views made by the derived variables' and the models' calculators
@@ -168,6 +168,20 @@ TEST_F(DataViewsStopJourney, HistoryModelsCancelledLeavesTheRunAsItWasThenShowsE
     ASSERT_NE(panel->Presenter().ShownDataSet(), nullptr);
     const std::vector<Figures> figuresBefore = FiguresOf(*run);
     const QByteArray userFile = Checksum(run->OriginalPath());
+    // What the panel shows before: the view, the entry of its list and the
+    // grid's records and headers.
+    auto* variables = panel->findChild<QComboBox*>(QStringLiteral("cmbVariables"));
+    ASSERT_NE(variables, nullptr);
+    const auto shownBefore = panel->Presenter().ShownDataSet();
+    const QString choiceBefore = variables->currentText();
+    const long gridRowsBefore = panel->Grid()->Rows();
+    const auto headers = [panel] {
+        QStringList texts;
+        for (long c = 0; c < panel->Grid()->GridCols(); ++c)
+            texts << panel->Grid()->GridText(0, c);
+        return texts;
+    };
+    const QStringList headersBefore = headers();
     Shell().m_prompts.clear();
 
     {
@@ -178,6 +192,10 @@ TEST_F(DataViewsStopJourney, HistoryModelsCancelledLeavesTheRunAsItWasThenShowsE
     }
     ExpectNothingSaid("a cancelled view");
     EXPECT_EQ(FiguresOf(*run), figuresBefore) << "a cancelled view changed the models' figures";
+    EXPECT_EQ(panel->Presenter().ShownDataSet(), shownBefore) << "a cancelled fill changed the view";
+    EXPECT_EQ(variables->currentText(), choiceBefore) << "the list names another view than the one shown";
+    EXPECT_EQ(panel->Grid()->Rows(), gridRowsBefore);
+    EXPECT_EQ(headers(), headersBefore);
     EXPECT_EQ(Checksum(run->OriginalPath()), userFile);
     EXPECT_TRUE(Shell().MenuReachable(cmd::kPartitionDataSets)) << "the window does not answer";
 

@@ -10,6 +10,7 @@
 #include "library/foundation/RunHelper.h"
 #include "library/foundation/StaleStats.h"
 #include "library/history/HistoryHelpers.h"
+#include "library/history/ImportPresenter.h"
 #include "library/runner/StatsCalculations.h"
 #include "platform/core/runfile/keys/Fitness.h"
 #include "platform/core/runfile/keys/HistoryAndCode.h"
@@ -249,6 +250,99 @@ TEST_F(HistoryPresenterTest, APassStoppedBeforeItsFirstModelTellsTheOtherPanelsN
         EXPECT_EQ(told(historyevent::kModelSelected), c.Told);
         EXPECT_EQ(view.Events.back(), historyevent::kTestingFinishes);
         EXPECT_FALSE(presenter->Busy());
+    }
+}
+
+// The models an import brought are tested when its dialog closes; a Stop
+// of those tests takes the import back: the run holds the models, numbers
+// and current model it had, the working file holds them too, the list shows
+// what it showed. Run to its end, the import stays.
+TEST_F(HistoryPresenterTest, AStoppedImportIsTakenBack)
+{
+    OPEN_OR_SKIP("Diabetes.gep", 3);
+    struct Case {
+        const char* Name;
+        bool StopAtOnce;
+        long StopAfter; // 0: not stopped on the way
+    };
+    const Case cases[] = {
+        {"stopped before the first model", true, 0},
+        {"stopped after a model", false, 1},
+        {"to its end", false, 0},
+    };
+    const QString file = sample.MakeImportFile("Diabetes.gep", 2, 1);
+    ASSERT_FALSE(file.isEmpty());
+    class Quiet final : public IImportView {
+    public:
+        void PromptInfo(const QString& message) override { ADD_FAILURE() << message.toStdString(); }
+    } importView;
+    auto* persist = dynamic_cast<IRunPersist*>(sample.Run.get());
+    ASSERT_TRUE(foundation::InterfaceHelpers::SaveRun(persist, sample.Run->Path(),
+                                                      foundation::InterfaceHelpers::SaveAfterEngine));
+    const auto fileIds = [&] {
+        std::vector<long> ids;
+        for (const auto& m : runfile::RunFileReader(sample.Run->Path().toStdString()).ReadModels(false))
+            ids.push_back(long(m.Id));
+        return ids;
+    };
+    const auto heldIds = [&] {
+        std::vector<long> ids;
+        for (const auto& m : sample.Run->Models()->Items())
+            ids.push_back(long(m->ModelId()));
+        return ids;
+    };
+    const auto rowTexts = [&] {
+        std::vector<std::array<QString, kColumnCount>> texts;
+        for (const auto& row : presenter->Rows())
+            texts.push_back(row.Texts);
+        return texts;
+    };
+    // Numbers the import renumbers: not those it would give.
+    for (long k = 1; k <= 3; ++k)
+        sample.Run->Models()->Item(k)->SetIndex(10 * k);
+    presenter->FillModelList();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto models = sample.Run->Models()->Items();
+        std::vector<long> numbers;
+        for (const auto& m : models)
+            numbers.push_back(m->Index());
+        const auto current = sample.Run->Models()->CurrentModel();
+        sample.Run->SetChanged(false);
+        const auto rows = rowTexts();
+        const auto ids = fileIds();
+        ASSERT_EQ(ids, heldIds());
+
+        presenter->BeforeImport();
+        ImportPresenter import(importView, sample.Run);
+        ASSERT_TRUE(import.Init(file));
+        import.ImportModels(nullptr);
+        ASSERT_EQ(import.ImportedCount(), 2);
+        view.StopNow = c.StopAtOnce;
+        tester.StopAfter = c.StopAfter;
+        tester.OnStop = [this] { view.StopNow = true; };
+        const bool completed = presenter->AfterImport(import.ImportedCount(), import.NeedsRoundingThresholdRecalc(),
+                                                      import.ImportedModelsProblemCategory());
+        view.StopNow = false;
+        tester.StopAfter = 0;
+        const bool stopped = c.StopAtOnce || c.StopAfter > 0;
+        EXPECT_EQ(completed, !stopped);
+        EXPECT_TRUE(view.Warnings.isEmpty()) << view.Warnings.join(QStringLiteral("; ")).toStdString();
+        if (stopped) {
+            EXPECT_EQ(sample.Run->Models()->Items(), models);
+            std::vector<long> after;
+            for (const auto& m : sample.Run->Models()->Items())
+                after.push_back(m->Index());
+            EXPECT_EQ(after, numbers) << "the numbers the models had";
+            EXPECT_EQ(sample.Run->Models()->CurrentModel(), current);
+            EXPECT_FALSE(sample.Run->Changed());
+            EXPECT_EQ(rowTexts(), rows) << "the list shows other rows";
+            EXPECT_EQ(fileIds(), ids) << "the working file holds other models";
+        } else {
+            EXPECT_EQ(sample.Run->Models()->Count(), long(models.size()) + 2);
+            EXPECT_EQ(fileIds(), heldIds());
+            EXPECT_EQ(presenter->Rows().size(), models.size() + 2);
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include "library/history/SimpleModelsPresenter.h"
 #include "platform/core/runfile/keys/Fitness.h"
 #include "platform/core/runfile/keys/General.h"
+#include "tests/support/AskEvery.h"
 #include "tests/support/MissingSamples.h"
 
 #include <QLocale>
@@ -178,6 +179,74 @@ TEST_F(ImportTest, EmptyHistoryAndUnreadableFiles)
     EXPECT_FALSE(import.HasImportedRun());
     EXPECT_FALSE(import.Init(QString::fromStdString(sample.Folder() + "/missing.gep")));
     EXPECT_EQ(view.Prompts.size(), 2);
+}
+
+// The opening of the other file runs behind the view's wait form: stopped
+// at its first question, part way or after its last one, the dialog keeps
+// the file it showed (or none) and says nothing; not stopped, it shows the
+// new one.
+TEST_F(ImportTest, AStoppedOpeningLeavesTheDialogAsItWas)
+{
+    if (!sample.Open("Diabetes.gep", 1))
+        MRVN_SAMPLES_NOT_BUILT();
+    const QString first = sample.MakeImportFile("Diabetes.gep", 3, 0);
+    const QString second = sample.MakeImportFile("Diabetes.gep", 5, 1);
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_FALSE(second.isEmpty());
+    class StoppingView final : public RecordingImportView {
+    public:
+        bool OpenBehindWait(const std::function<void(const work::ContinueCallback& goOn)>& open) override
+        {
+            long asked = 0;
+            bool no = false;
+            open([&] {
+                no = no || (NoAt > 0 && ++asked >= NoAt);
+                return !no;
+            });
+            Asked = asked;
+            return no || StopAfterLast;
+        }
+        long NoAt = 0, Asked = 0; // NoAt 0: never no
+        bool StopAfterLast = false;
+    };
+    const struct {
+        const char* Name;
+        long NoAt;
+        bool StopAfterLast;
+    } cases[] = {
+        {"no at the first question", 1, false},
+        {"no at the third question", 3, false},
+        {"Stop after the last question", 0, true},
+    };
+    const testsupport::AskEvery often(5);
+    for (bool shown : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.Name << (shown ? ", another file shown" : ""));
+            StoppingView stopping;
+            ImportPresenter import(stopping, sample.Run);
+            if (shown)
+                ASSERT_TRUE(import.Init(first));
+            const auto rows = import.Rows().size();
+            stopping.NoAt = c.NoAt;
+            stopping.StopAfterLast = c.StopAfterLast;
+            EXPECT_FALSE(import.Init(second));
+            EXPECT_TRUE(import.OpeningStopped());
+            if (c.NoAt > 0)
+                EXPECT_EQ(stopping.Asked, c.NoAt) << "asked on after the no";
+            EXPECT_TRUE(stopping.Prompts.isEmpty()) << stopping.Prompts.join(QStringLiteral("; ")).toStdString();
+            EXPECT_EQ(import.HasImportedRun(), shown);
+            EXPECT_EQ(import.Path(), shown ? first : QString());
+            EXPECT_EQ(import.Rows().size(), rows);
+            EXPECT_EQ(sample.Run->Models()->Count(), 1);
+
+            stopping.NoAt = 0;
+            stopping.StopAfterLast = false;
+            ASSERT_TRUE(import.Init(second));
+            EXPECT_FALSE(import.OpeningStopped());
+            EXPECT_EQ(import.Path(), second);
+            EXPECT_EQ(import.Rows().size(), 5u);
+        }
+    }
 }
 
 TEST_F(ImportTest, UserFunctionsAreComparedByDefinition)
