@@ -603,10 +603,11 @@ bool Run::WriteCategoryMappings(runfile::SqliteDb& db, const std::vector<Categor
         category.Run();
     }
     // One statement per data table holding a changed column, each changing
-    // the records of a stretch of the table's rows: every record takes the
-    // number its category's number before becomes, in one go, so that two
-    // categories may swap theirs. Empty tables (the twins a run has kept
-    // nothing in) are left out.
+    // the records of a stretch of the table's rows (by rowid, the key of
+    // every table, the twins whose record numbers are not theirs included):
+    // every record takes the number its category's number before becomes,
+    // in one go, so that two categories may swap theirs. Empty tables are
+    // left out.
     struct Update {
         runfile::SqliteStatement Statement;
         const std::vector<std::pair<double, double>>* Recoding;
@@ -628,11 +629,14 @@ bool Run::WriteCategoryMappings(runfile::SqliteDb& db, const std::vector<Categor
         for (const char* table : kDataTables) {
             if (!HasColumn(db, table, column))
                 continue;
-            auto bounds = db.Prepare(std::string("SELECT MIN(row), MAX(row) FROM ") + table);
+            // Each bound on its own: SQLite finds one of them in the key,
+            // but reads the whole table for the two in one go.
+            auto bounds = db.Prepare(std::string("SELECT (SELECT MIN(rowid) FROM ") + table
+                                     + "), (SELECT MAX(rowid) FROM " + table + ")");
             if (!bounds.Step() || bounds.IsNull(0))
                 continue;
             Update u{db.Prepare(std::string("UPDATE ") + table + " SET " + name + " = CASE " + name + cases
-                                + " END WHERE row >= ?1 AND row < ?2 AND " + name + " IN (" + olds + ")"),
+                                + " END WHERE rowid >= ?1 AND rowid < ?2 AND " + name + " IN (" + olds + ")"),
                      &recoding, bounds.GetInt64(0), bounds.GetInt64(1)};
             stretches += (u.Last - u.First) / stretch + 1;
             updates.push_back(std::move(u));
@@ -700,7 +704,9 @@ bool Run::WriteMissingMappings(runfile::SqliteDb& db, const std::vector<int>& co
         return true;
     std::int64_t first = 0, last = -1;
     {
-        auto bounds = db.Prepare("SELECT MIN(row), MAX(row) FROM OriginalData");
+        // Each bound on its own: SQLite finds one of them in the key, but
+        // reads the whole table for the two in one go.
+        auto bounds = db.Prepare("SELECT (SELECT MIN(row) FROM OriginalData), (SELECT MAX(row) FROM OriginalData)");
         if (bounds.Step() && !bounds.IsNull(0)) {
             first = bounds.GetInt64(0);
             last = bounds.GetInt64(1);

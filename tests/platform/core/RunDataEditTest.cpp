@@ -934,6 +934,32 @@ TEST(RunDataEdit, CategoriesMappedOffTheThreadAreInTheFileAndTheDataSets)
     }
 }
 
+// A twin table holding records whose record numbers are not its key (in
+// another order than the record numbers) has them written too, each by the
+// number of its own category, whatever the rows per statement.
+TEST(RunDataEdit, ATwinTableHoldingRecordsHasItsCategoriesMappedToo)
+{
+    for (const std::int64_t rows : {1, 4, 1000}) {
+        SCOPED_TRACE(std::to_string(rows) + " rows per statement");
+        const StretchOf stretch(rows);
+        PreparedRun prepared;
+        auto& run = *prepared.Run;
+        {
+            runfile::SqliteDb db(run.Path().toStdString(), runfile::SqliteDb::Mode::ReadWrite);
+            db.Exec("DROP TABLE IF EXISTS TrainingSetBackup");
+            db.Exec("CREATE TABLE TrainingSetBackup (d0 FLOAT, d1 FLOAT, d2 FLOAT, row INTEGER)");
+            db.Exec("INSERT INTO TrainingSetBackup SELECT d0, d1, d2, row FROM TrainingSet ORDER BY row DESC");
+        }
+        std::unique_ptr<IDataSetsWrite> write =
+            run.BeginCategoryMappings({{1, QStringLiteral("red"), 2}, {1, QStringLiteral("green"), 1}});
+        ASSERT_NE(write, nullptr);
+        ASSERT_TRUE(write->Write({}, {}));
+        write->Adopt();
+        EXPECT_EQ((std::vector<double>{2, 1, 3, 2, 1, 2}), ColourInFile(run.Path(), "TrainingSetBackup"));
+        EXPECT_EQ((std::vector<double>{2, 1, 3, 2, 1, 2}), ColourInFile(run.Path(), "TrainingSet"));
+    }
+}
+
 // An unknown category or variable, or a number that is not finite, is
 // refused on Adopt with nothing written, even after other changes were.
 TEST(RunDataEdit, ARefusedCategoryMappingOffTheThreadLeavesTheFileAsItWas)
