@@ -218,32 +218,25 @@ const StyleFile::Sections& FindSections(std::shared_ptr<const StyleFile>& file, 
     return found == file->Styles.cend() ? none : *found;
 }
 
-[[noreturn]] void NoSection(const QString& path, const char* section)
+// A section of the style named by the path's file name, as FindSections
+// finds it; throws when the style has no such section.
+template <typename Section>
+Section ReadSection(const QString& path, std::optional<Section> StyleFile::Sections::*member, const char* name)
 {
-    throw MrvnError(53, "ChartStyles", ("File not found: " + path + " (no " + section + " section)").toStdString());
+    std::shared_ptr<const StyleFile> file;
+    const std::optional<Section>& section = FindSections(file, path).*member;
+    if (!section)
+        throw MrvnError(53, "ChartStyles", ("File not found: " + path + " (no " + name + " section)").toStdString());
+    return *section;
 }
 
 } // namespace
 
 int StyleFilesRead() { return g_filesRead.load(); }
 
-ChartPalette ReadPalette(const QString& path)
-{
-    std::shared_ptr<const StyleFile> file;
-    const StyleFile::Sections& sections = FindSections(file, path);
-    if (!sections.Palette)
-        NoSection(path, "Palette");
-    return *sections.Palette;
-}
+ChartPalette ReadPalette(const QString& path) { return ReadSection(path, &StyleFile::Sections::Palette, "Palette"); }
 
-ChartContent ReadContent(const QString& path)
-{
-    std::shared_ptr<const StyleFile> file;
-    const StyleFile::Sections& sections = FindSections(file, path);
-    if (!sections.Content)
-        NoSection(path, "Content");
-    return *sections.Content;
-}
+ChartContent ReadContent(const QString& path) { return ReadSection(path, &StyleFile::Sections::Content, "Content"); }
 
 void ApplyPalette(QChart& chart, const ChartPalette& palette)
 {

@@ -12,9 +12,9 @@
 #include "library/runner/ctlRun.h"
 #include "platform/core/runfile/RunFileReader.h"
 #include "shell/BaseChild.h"
+#include "support/EventLoopProbes.h"
 #include "support/GeneratedRun.h"
 
-#include <QTimer>
 
 #include <ostream>
 
@@ -73,19 +73,15 @@ TEST_P(EvolutionStopJourney, StoppedTheRunEndsAndTheFileIsAsItWasThenARunGoesToI
     const QByteArray userFile = Checksum(run->OriginalPath());
     SetGenerations(*panel, kLongRun);
 
-    long turns = 0;
-    QTimer probe;
-    probe.setInterval(0);
-    QObject::connect(&probe, &QTimer::timeout, [&] { ++turns; });
-    probe.start();
+    testsupport::TurnCounter probe;
     if (c.AfterFirstModel)
         ASSERT_TRUE(StartAndWaitForModel(window)) << "no model appeared";
     else
         ASSERT_TRUE(ClickButton(window, QStringLiteral("cmdStart")));
     ASSERT_TRUE(ClickButton(window, QStringLiteral("cmdStop"))) << "STOP was off while the run evolved";
     ASSERT_TRUE(WaitForRunEnd(window, 60000)) << "the run went on after STOP";
-    probe.stop();
-    EXPECT_GT(turns, 1) << "the window's thread took no turn while the run evolved and ended";
+    probe.Finish();
+    EXPECT_GT(probe.Turns, 1) << "the window's thread took no turn while the run evolved and ended";
     ExpectNothingSaid("a stopped run");
     if (c.AfterFirstModel) {
         EXPECT_GT(run->Models()->Count(), 0) << "the model found before STOP was lost";

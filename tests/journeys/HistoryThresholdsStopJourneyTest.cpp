@@ -25,11 +25,11 @@
 #include "platform/core/runfile/keys/Fitness.h"
 #include "shell/BaseChild.h"
 #include "support/CancelWhileHeld.h"
+#include "support/EventLoopProbes.h"
 #include "support/GeneratedRun.h"
 
 #include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 
 #include <algorithm>
 #include <map>
@@ -167,20 +167,7 @@ private:
     StopPoint m_point;
 };
 
-// Counts the turns of the window's event loop while it lives.
-class Turns {
-public:
-    Turns()
-    {
-        m_timer.setInterval(0);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { ++Count; });
-        m_timer.start();
-    }
-    long Count = 0;
-
-private:
-    QTimer m_timer;
-};
+using testsupport::TurnCounter;
 
 class HistoryThresholdsStopJourney : public JourneyFixture, public testing::WithParamInterface<Case> {
 public:
@@ -265,11 +252,11 @@ TEST_P(HistoryThresholdsStopJourney, StoppedLeavesTheModelsNotReachedAsTheyWereT
     } else {
         StopTheTests tester(m_panel, c.Point);
         m_panel->Presenter().SetTester(&tester);
-        Turns turns;
+        TurnCounter turns;
         EXPECT_TRUE(Shell().ClickMenu(c.Command));
         m_panel->Presenter().SetTester(nullptr);
         ASSERT_TRUE(tester.Clicked) << "the testing pass showed no Stop";
-        EXPECT_GT(turns.Count, 1) << "the window's thread took no turn during the pass";
+        EXPECT_GT(turns.Turns, 1) << "the window's thread took no turn during the pass";
         delivered = tester.Delivered;
         EXPECT_EQ(delivered.size(), c.Point == StopPoint::AfterFirstModel ? 1u : 0u) << "models delivered after the Stop";
     }
@@ -291,9 +278,9 @@ TEST_P(HistoryThresholdsStopJourney, StoppedLeavesTheModelsNotReachedAsTheyWereT
     // own; the two copies, one program, the same one.
     Shell().m_prompts.clear();
     {
-        Turns turns;
+        TurnCounter turns;
         EXPECT_TRUE(Shell().ClickMenu(c.Command));
-        EXPECT_GT(turns.Count, 1) << "the window's thread took no turn during the work";
+        EXPECT_GT(turns.Turns, 1) << "the window's thread took no turn during the work";
     }
     ExpectNothingSaid("a threshold update");
     const std::vector<Figures> done = ListFigures(*run);

@@ -13,9 +13,9 @@
 #include "library/runner/ctlRun.h"
 #include "platform/core/runfile/SqliteDb.h"
 #include "shell/BaseChild.h"
+#include "support/EventLoopProbes.h"
 #include "support/GeneratedRun.h"
 
-#include <QTimer>
 
 namespace journeys {
 namespace {
@@ -82,16 +82,12 @@ TEST_F(LogisticStartJourney, StartKeepsTheStoredOutputsOfTheModelsAndStopEndsThe
     runner::ctlRun* panel = RunPanel(window);
     ASSERT_NE(panel, nullptr);
     SetGenerations(*panel, QStringLiteral("100000000"));
-    long turns = 0;
-    QTimer probe;
-    probe.setInterval(0);
-    QObject::connect(&probe, &QTimer::timeout, [&] { ++turns; });
-    probe.start();
+    testsupport::TurnCounter probe;
     ASSERT_TRUE(StartAndWaitForModel(window));
-    EXPECT_GT(turns, 0);
+    EXPECT_GT(probe.Turns, 0);
     ASSERT_TRUE(ClickButton(window, QStringLiteral("cmdStop")));
     ASSERT_TRUE(WaitForRunEnd(window, 60000));
-    probe.stop();
+    probe.Finish();
     EXPECT_FALSE(panel->Presenter().SeriesActive());
     EXPECT_GE(run->Models()->Count(), models);
     EXPECT_EQ(DeletedOutputs(working), deleted) << "the outputs the file held were written again";

@@ -34,6 +34,7 @@
 #include "shell/BaseChild.h"
 #include "shell/MainForm.h"
 #include "support/DeployHooks.h"
+#include "support/EventLoopProbes.h"
 #include "support/GeneratedRun.h"
 
 #include <QApplication>
@@ -45,6 +46,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <functional>
 
 #include <unistd.h>
 
@@ -89,37 +91,9 @@ std::vector<Figures> FiguresOf(IRun& run)
 
 // Clicks Stop on the first wait form shown (inside `owner` when given) while
 // the window's thread takes its turns, and counts those turns.
-class WaitFormStopper {
+class WaitFormStopper : public testsupport::FormStopper<foundation::frmWait> {
 public:
-    explicit WaitFormStopper(QWidget* owner = nullptr) : m_owner(owner), m_anywhere(!owner)
-    {
-        m_timer.setInterval(0);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            ++Turns;
-            foundation::frmWait* wait = m_owner ? m_owner->findChild<foundation::frmWait*>() : nullptr;
-            if (m_anywhere)
-                for (QWidget* top : QApplication::topLevelWidgets())
-                    if (auto* form = qobject_cast<foundation::frmWait*>(top); form && form->isVisible())
-                        wait = form;
-            auto* stop = wait && wait->isVisible() ? wait->findChild<QPushButton*>(QStringLiteral("cmdStop")) : nullptr;
-            if (!Clicked && stop) {
-                Title = wait->windowTitle();
-                stop->click();
-                Clicked = true;
-            }
-        });
-        m_timer.start();
-    }
-    void Finish() { m_timer.stop(); }
-
-    bool Clicked = false;
-    long Turns = 0;
-    QString Title; // of the form whose Stop was clicked
-
-private:
-    QPointer<QWidget> m_owner;
-    bool m_anywhere;
-    QTimer m_timer;
+    explicit WaitFormStopper(QWidget* owner = nullptr) : FormStopper(true, owner) {}
 };
 
 // The working copies this program holds in the temporary folder.
@@ -129,41 +103,25 @@ QStringList WorkingCopies()
         .entryList({QStringLiteral("mrvn-run-%1-*").arg(::getpid())}, QDir::Files | QDir::Hidden);
 }
 
-// Takes every turn of the window's event loop while it lives: counts them,
-// notes whether a save's file was being written beside `folder`'s runs at
-// one of them, and clicks the Cancel of a wait form as soon as one shows
-// when asked to.
-class TurnProbe {
+// Takes every turn of the window's event loop while it lives and notes
+// whether a save's file was being written beside `folder`'s runs at one of
+// them.
+class SaveProbe {
 public:
-    explicit TurnProbe(const QString& folder, bool cancelWaitForm = false) : m_folder(folder), m_cancel(cancelWaitForm)
+    explicit SaveProbe(const QString& folder) : m_folder(folder)
     {
         m_timer.setInterval(0);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { Turn(); });
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (!SawSaveUnderWay)
+                SawSaveUnderWay =
+                    !QDir(m_folder).entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden).isEmpty();
+        });
         m_timer.start();
     }
-    long Turns = 0;
     bool SawSaveUnderWay = false;
-    bool Cancelled = false;
 
 private:
-    void Turn()
-    {
-        ++Turns;
-        if (!SawSaveUnderWay)
-            SawSaveUnderWay =
-                !QDir(m_folder).entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden).isEmpty();
-        if (!m_cancel || Cancelled)
-            return;
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* wait = qobject_cast<foundation::frmWait*>(top); wait && wait->isVisible())
-                if (auto* button = wait->findChild<QPushButton*>(QStringLiteral("cmdStop"))) {
-                    button->click();
-                    Cancelled = true;
-                    return;
-                }
-    }
     QString m_folder;
-    bool m_cancel;
     QTimer m_timer;
 };
 
@@ -232,8 +190,54 @@ protected:
         return OpenWithModels(path);
     }
 
+    // The models of the generated run, opened with models, on the History
+    // panel: each has `mark` applied (figures no test gives, so that a model
+    // tested shows its own instead); then the panel's `button` (Test All,
+    // Refresh All), whose wait form's Stop is clicked as soon as the first
+    // model was delivered while the tests of the others go on. The window's
+    // thread turns meanwhile; the Stop lets no other model be delivered.
+    struct StoppedPass {
+        shell::BaseChild* Window = nullptr;
+        std::vector<std::shared_ptr<IModel>> Models;
+        history::ctlHistory* Panel = nullptr;
+        std::shared_ptr<IModel> Tested; // the model delivered before the Stop
+        QByteArray FileBefore;
+    };
+    void StopAfterTheFirstModel(const QString& button, const std::function<void(IModel&)>& mark, StoppedPass& pass)
+    {
+        pass.Window = OpenWithModels();
+        ASSERT_NE(pass.Window, nullptr) << "the generated run did not evolve models";
+        pass.Models = RunOf(pass.Window)->Models()->Items();
+        ASSERT_GE(pass.Models.size(), 2u) << "a stop after the first model needs more than one";
+        ASSERT_TRUE(ShowView(pass.Window, QStringLiteral("History")));
+        pass.Panel = qobject_cast<history::ctlHistory*>(VisiblePanel(pass.Window));
+        ASSERT_NE(pass.Panel, nullptr);
+        for (const auto& model : pass.Models)
+            mark(*model);
+        pass.FileBefore = Checksum(s_run);
+
+        StopWhileTesting tester(pass.Panel, 1);
+        pass.Panel->Presenter().SetTester(&tester);
+        struct EngineAgain {
+            history::HistoryPresenter& Presenter;
+            ~EngineAgain() { Presenter.SetTester(nullptr); }
+        } engineAgain{pass.Panel->Presenter()};
+        {
+            testsupport::TurnCounter counter;
+            ASSERT_TRUE(ClickButton(pass.Window, button));
+            EXPECT_GT(counter.Turns, 1) << "the window's thread took no turn during the pass";
+        }
+        ASSERT_TRUE(tester.Clicked) << "no wait form to stop after the first model";
+        ASSERT_EQ(tester.Delivered.size(), 1u) << "models delivered after the Stop";
+        pass.Tested = tester.Delivered.front();
+        EXPECT_EQ(Checksum(s_run), pass.FileBefore);
+    }
+
     static QString s_run, s_inputs;
 };
+
+// A figure no test gives.
+constexpr double kUntested = -12345;
 
 QString LongWorkStopJourney::s_run;
 QString LongWorkStopJourney::s_inputs;
@@ -275,50 +279,23 @@ TEST_F(LongWorkStopJourney, TestAllStoppedLeavesTheModelsAndTheRunFileAsTheyWere
 // untouched, and the panel answers.
 TEST_F(LongWorkStopJourney, TestAllStoppedWhileTestingKeepsTheFiguresOfTheModelsDelivered)
 {
-    shell::BaseChild* window = OpenWithModels();
-    ASSERT_NE(window, nullptr) << "the generated run did not evolve models";
-    const auto run = RunOf(window);
-    const auto models = run->Models()->Items();
-    ASSERT_GE(models.size(), 2u) << "a stop after the first model needs more than one";
-    ASSERT_TRUE(ShowView(window, QStringLiteral("History")));
-    auto* panel = qobject_cast<history::ctlHistory*>(VisiblePanel(window));
-    ASSERT_NE(panel, nullptr);
-    // A figure no test gives: a model tested shows its own instead.
-    constexpr double kUntested = -12345;
-    for (const auto& model : models)
-        model->SetTestingFitness(kUntested);
-    const QByteArray fileBefore = Checksum(s_run);
-
-    StopWhileTesting tester(panel, 1);
-    panel->Presenter().SetTester(&tester);
-    struct EngineAgain {
-        history::HistoryPresenter& Presenter;
-        ~EngineAgain() { Presenter.SetTester(nullptr); }
-    } engineAgain{panel->Presenter()};
-    {
-        TurnProbe probe(Folder());
-        ASSERT_TRUE(ClickButton(window, QStringLiteral("cmdResAction(1)")));
-        EXPECT_GT(probe.Turns, 1) << "the window's thread took no turn during the pass";
-    }
-    ASSERT_TRUE(tester.Clicked) << "no wait form to stop after the first model";
-    ASSERT_EQ(tester.Delivered.size(), 1u) << "models delivered after the Stop";
-    const std::shared_ptr<IModel> tested = tester.Delivered.front();
-    for (const auto& model : models)
-        if (model == tested)
+    StoppedPass pass;
+    ASSERT_NO_FATAL_FAILURE(StopAfterTheFirstModel(QStringLiteral("cmdResAction(1)"),
+                                                   [](IModel& model) { model.SetTestingFitness(kUntested); }, pass));
+    for (const auto& model : pass.Models)
+        if (model == pass.Tested)
             EXPECT_NE(model->TestingFitness(), kUntested) << "the model delivered before the Stop lost its figures";
         else
             EXPECT_EQ(model->TestingFitness(), kUntested) << "model " << model->ModelId() << " tested after the Stop";
-    EXPECT_EQ(Checksum(s_run), fileBefore);
 
     // The panel answers: Test All runs to its end, every model gets its
     // figures, the one tested before the same again.
-    const double testedFitness = tested->TestingFitness();
-    panel->Presenter().SetTester(nullptr);
-    ASSERT_TRUE(ClickButton(window, QStringLiteral("cmdResAction(1)")));
-    for (const auto& model : models)
+    const double testedFitness = pass.Tested->TestingFitness();
+    ASSERT_TRUE(ClickButton(pass.Window, QStringLiteral("cmdResAction(1)")));
+    for (const auto& model : pass.Models)
         EXPECT_NE(model->TestingFitness(), kUntested) << "model " << model->ModelId() << " untested";
-    EXPECT_EQ(tested->TestingFitness(), testedFitness);
-    EXPECT_EQ(Checksum(s_run), fileBefore) << "the user's file changed without a save";
+    EXPECT_EQ(pass.Tested->TestingFitness(), testedFitness);
+    EXPECT_EQ(Checksum(s_run), pass.FileBefore) << "the user's file changed without a save";
 }
 
 // Refresh All tests the models on the training records, then on the
@@ -328,54 +305,29 @@ TEST_F(LongWorkStopJourney, TestAllStoppedWhileTestingKeepsTheFiguresOfTheModels
 // panel answers; Refresh All then goes to its end.
 TEST_F(LongWorkStopJourney, RefreshAllStoppedWhileTestingKeepsTheFiguresOfTheModelsNotReached)
 {
-    shell::BaseChild* window = OpenWithModels();
-    ASSERT_NE(window, nullptr) << "the generated run did not evolve models";
-    const auto run = RunOf(window);
-    const auto models = run->Models()->Items();
-    ASSERT_GE(models.size(), 2u) << "a stop after the first model needs more than one";
-    ASSERT_TRUE(ShowView(window, QStringLiteral("History")));
-    auto* panel = qobject_cast<history::ctlHistory*>(VisiblePanel(window));
-    ASSERT_NE(panel, nullptr);
-    // Figures no test gives: a model tested shows its own instead.
-    constexpr double kUntested = -12345;
-    for (const auto& model : models) {
-        model->SetTrainingFitness(kUntested);
-        model->SetTestingFitness(kUntested);
-    }
-    const QByteArray fileBefore = Checksum(s_run);
-
-    StopWhileTesting tester(panel, 1);
-    panel->Presenter().SetTester(&tester);
-    struct EngineAgain {
-        history::HistoryPresenter& Presenter;
-        ~EngineAgain() { Presenter.SetTester(nullptr); }
-    } engineAgain{panel->Presenter()};
-    {
-        TurnProbe probe(Folder());
-        ASSERT_TRUE(ClickButton(window, QStringLiteral("cmdResAction(2)")));
-        EXPECT_GT(probe.Turns, 1) << "the window's thread took no turn during the pass";
-    }
-    ASSERT_TRUE(tester.Clicked) << "no wait form to stop after the first model";
-    ASSERT_EQ(tester.Delivered.size(), 1u) << "models delivered after the Stop";
-    const std::shared_ptr<IModel> tested = tester.Delivered.front();
-    for (const auto& model : models) {
-        if (model == tested)
+    StoppedPass pass;
+    ASSERT_NO_FATAL_FAILURE(StopAfterTheFirstModel(QStringLiteral("cmdResAction(2)"),
+                                                   [](IModel& model) {
+                                                       model.SetTrainingFitness(kUntested);
+                                                       model.SetTestingFitness(kUntested);
+                                                   },
+                                                   pass));
+    for (const auto& model : pass.Models) {
+        if (model == pass.Tested)
             EXPECT_NE(model->TrainingFitness(), kUntested) << "the model delivered before the Stop lost its figures";
         else
             EXPECT_EQ(model->TrainingFitness(), kUntested) << "model " << model->ModelId() << " tested after the Stop";
         EXPECT_EQ(model->TestingFitness(), kUntested) << "model " << model->ModelId() << " validated after the Stop";
     }
-    EXPECT_EQ(Checksum(s_run), fileBefore);
 
     // The panel answers: Refresh All goes to its end, every model gets its
     // training and validation figures.
-    panel->Presenter().SetTester(nullptr);
-    ASSERT_TRUE(ClickButton(window, QStringLiteral("cmdResAction(2)")));
-    for (const auto& model : models) {
+    ASSERT_TRUE(ClickButton(pass.Window, QStringLiteral("cmdResAction(2)")));
+    for (const auto& model : pass.Models) {
         EXPECT_NE(model->TrainingFitness(), kUntested) << "model " << model->ModelId() << " not refreshed";
         EXPECT_NE(model->TestingFitness(), kUntested) << "model " << model->ModelId() << " not validated";
     }
-    EXPECT_EQ(Checksum(s_run), fileBefore) << "the user's file changed without a save";
+    EXPECT_EQ(Checksum(s_run), pass.FileBefore) << "the user's file changed without a save";
 }
 
 TEST_F(LongWorkStopJourney, ResultsTestStoppedShowsTheRecordsSoFarAndTheRunFileStaysAsItWas)
@@ -538,9 +490,9 @@ TEST_F(LongWorkStopJourney, OpeningCancelledLeavesNothingAndSavingLetsTheWindowA
 
     // File > Open, and the wait form's Cancel as soon as it shows.
     {
-        TurnProbe probe(folder, true);
+        WaitFormStopper probe;
         Shell().OpenWithCommand(path);
-        EXPECT_TRUE(probe.Cancelled) << "the opening showed no wait form with a Cancel";
+        EXPECT_TRUE(probe.Clicked) << "the opening showed no wait form with a Cancel";
     }
     EXPECT_EQ(Shell().RunWindows().size(), windowsBefore) << "a cancelled opening left a run window";
     EXPECT_EQ(WorkingCopies(), copiesBefore) << "a cancelled opening left its working copy";
@@ -554,7 +506,7 @@ TEST_F(LongWorkStopJourney, OpeningCancelledLeavesNothingAndSavingLetsTheWindowA
     const auto run = RunOf(window);
     ASSERT_TRUE(run->Changed());
     {
-        TurnProbe probe(folder);
+        SaveProbe probe(folder);
         ASSERT_TRUE(Shell().ClickMenu(cmd::kSave));
         EXPECT_TRUE(probe.SawSaveUnderWay) << "the window took no turn while the file was written";
     }
@@ -567,7 +519,7 @@ TEST_F(LongWorkStopJourney, OpeningCancelledLeavesNothingAndSavingLetsTheWindowA
     QFile::remove(other);
     Shell().m_dialogs->Saves.push_back(other);
     {
-        TurnProbe probe(folder);
+        SaveProbe probe(folder);
         ASSERT_TRUE(Shell().ClickMenu(cmd::kSaveAs));
         EXPECT_TRUE(probe.SawSaveUnderWay) << "the window took no turn while the file was written";
     }

@@ -68,19 +68,69 @@ protected:
         JourneyFixture::TearDown();
     }
 
+    // A copy of the run opened as `copyName`, and what it holds before a
+    // mapping: its working file and that file's checksum, its training set
+    // and the value of x0 its first record misses.
+    struct Opened {
+        shell::BaseChild* Window = nullptr;
+        std::shared_ptr<IRun> Run;
+        QString File;
+        QByteArray FileBefore;
+        std::shared_ptr<IDataSet> Training;
+        double MissedBefore = 0;
+    };
+    void OpenCopyOfTheRun(const QString& copyName, Opened& opened)
+    {
+        opened.Window = OpenCopy(s_run, copyName);
+        ASSERT_NE(opened.Window, nullptr);
+        opened.Run = RunOf(opened.Window);
+        opened.File = opened.Run->Path();
+        opened.FileBefore = Checksum(opened.File);
+        opened.Training = opened.Run->GetDataset(IRun::kTraining);
+        opened.MissedBefore = opened.Training->GetItem(0, 0);
+    }
+
     static QString s_run;
 };
 
 QString MissingMappingStopJourney::s_run;
 
+// The average of the first variable chosen in the dialog.
+void ChooseAverage(QDialog& dialog)
+{
+    auto* table = Child<QTableWidget>(dialog, "rcMappings");
+    ASSERT_NE(table, nullptr);
+    auto* type = qobject_cast<QComboBox*>(table->cellWidget(0, 3));
+    ASSERT_NE(type, nullptr);
+    const int average = type->findText(QStringLiteral("Average"));
+    ASSERT_GE(average, 0);
+    type->setCurrentIndex(average);
+    emit type->activated(average);
+}
+
+// Answers the dialog with the average of its first variable, then OK.
+void ChooseAverageAndOk(QDialog& dialog)
+{
+    ASSERT_NO_FATAL_FAILURE(ChooseAverage(dialog));
+    Child<QPushButton>(dialog, "OKButton")->click();
+}
+
+// Answers the dialog with the average of its first variable and OK, whose
+// wait form's Stop is clicked while the mapping runs, at the first share it
+// tells from `from` on; notes whether the dialog stayed after the Stop.
+void ChooseAverageAndStopTheOk(QDialog& dialog, double from, bool& visibleAfter)
+{
+    ASSERT_NO_FATAL_FAILURE(ChooseAverage(dialog));
+    CancelWhileItRuns("the mapping", foundation::WaitHelpers::ProgressProbe(), WaitFormCancel, from,
+                      [&] { Child<QPushButton>(dialog, "OKButton")->click(); });
+    visibleAfter = dialog.isVisible();
+}
+
 TEST_F(MissingMappingStopJourney, StatisticsCancelledShowNoDialogAndLeaveTheRunAsItWasASecondOpeningCompletes)
 {
-    shell::BaseChild* window = OpenCopy(s_run, QStringLiteral("missing.gep"));
-    ASSERT_NE(window, nullptr);
-    const auto run = RunOf(window);
-    const QString file = run->Path();
-    const QByteArray fileBefore = Checksum(file);
-    const double missedBefore = run->GetDataset(IRun::kTraining)->GetItem(0, 0);
+    Opened opened;
+    ASSERT_NO_FATAL_FAILURE(OpenCopyOfTheRun(QStringLiteral("missing.gep"), opened));
+    const auto& [window, run, file, fileBefore, training, missedBefore] = opened;
     Shell().m_prompts.clear();
 
     int shown = 0;
@@ -109,13 +159,7 @@ TEST_F(MissingMappingStopJourney, StatisticsCancelledShowNoDialogAndLeaveTheRunA
         for (int i = 0; i < statistics->childCount(); ++i)
             if (statistics->child(i)->text(0) == QLatin1String("Average"))
                 shownAverage = statistics->child(i)->text(1);
-        auto* type = qobject_cast<QComboBox*>(Child<QTableWidget>(dialog, "rcMappings")->cellWidget(0, 3));
-        ASSERT_NE(type, nullptr);
-        const int average = type->findText(QStringLiteral("Average"));
-        ASSERT_GE(average, 0);
-        type->setCurrentIndex(average);
-        emit type->activated(average);
-        Child<QPushButton>(dialog, "OKButton")->click();
+        ChooseAverageAndOk(dialog);
     });
     EXPECT_TRUE(Shell().ClickMenu(cmd::kMapMissingValues));
     ExpectNothingSaid("the mapping");
@@ -131,28 +175,11 @@ TEST_F(MissingMappingStopJourney, StatisticsCancelledShowNoDialogAndLeaveTheRunA
     EXPECT_NE(Checksum(file), fileBefore);
 }
 
-// The average of the first variable chosen in the dialog.
-void ChooseAverage(QDialog& dialog)
-{
-    auto* table = Child<QTableWidget>(dialog, "rcMappings");
-    ASSERT_NE(table, nullptr);
-    auto* type = qobject_cast<QComboBox*>(table->cellWidget(0, 3));
-    ASSERT_NE(type, nullptr);
-    const int average = type->findText(QStringLiteral("Average"));
-    ASSERT_GE(average, 0);
-    type->setCurrentIndex(average);
-    emit type->activated(average);
-}
-
 TEST_F(MissingMappingStopJourney, TheDialogsCancelAndAStoppedOkLeaveTheRunAsItWasASecondOkMapsTheValues)
 {
-    shell::BaseChild* window = OpenCopy(s_run, QStringLiteral("missing-ok.gep"));
-    ASSERT_NE(window, nullptr);
-    const auto run = RunOf(window);
-    const QString file = run->Path();
-    const QByteArray fileBefore = Checksum(file);
-    const auto training = run->GetDataset(IRun::kTraining);
-    const double missedBefore = training->GetItem(0, 0);
+    Opened opened;
+    ASSERT_NO_FATAL_FAILURE(OpenCopyOfTheRun(QStringLiteral("missing-ok.gep"), opened));
+    const auto& [window, run, file, fileBefore, training, missedBefore] = opened;
 
     // Cancel after the average was chosen: the run holds the very data sets
     // it held, and the file is as it was.
@@ -174,10 +201,7 @@ TEST_F(MissingMappingStopJourney, TheDialogsCancelAndAStoppedOkLeaveTheRunAsItWa
     bool visibleAfter = true;
     Answer([&](QDialog& dialog) {
         ++shown;
-        ChooseAverage(dialog);
-        CancelWhileItRuns("the mapping", foundation::WaitHelpers::ProgressProbe(), WaitFormCancel, 0.3,
-                          [&] { Child<QPushButton>(dialog, "OKButton")->click(); });
-        visibleAfter = dialog.isVisible();
+        ChooseAverageAndStopTheOk(dialog, 0.3, visibleAfter);
     });
     EXPECT_TRUE(Shell().ClickMenu(cmd::kMapMissingValues));
     EXPECT_EQ(shown, 2);
@@ -192,8 +216,7 @@ TEST_F(MissingMappingStopJourney, TheDialogsCancelAndAStoppedOkLeaveTheRunAsItWa
     Shell().m_prompts.clear();
     Answer([&](QDialog& dialog) {
         ++shown;
-        ChooseAverage(dialog);
-        Child<QPushButton>(dialog, "OKButton")->click();
+        ChooseAverageAndOk(dialog);
     });
     EXPECT_TRUE(Shell().ClickMenu(cmd::kMapMissingValues));
     EXPECT_EQ(shown, 3);
@@ -221,10 +244,11 @@ TEST_F(MissingMappingStopJourney, ASaveAndAnOkGivenAtOnceAfterAStoppedOkWaitForI
     run->SetChanged(true);
 
     const auto held = std::make_shared<std::atomic<bool>>(false);
-    core::Run::RollbackProbe() = [held] {
+    const auto slowRollback = [held] {
         *held = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     };
+    core::Run::RollbackProbe() = slowRollback;
     Shell().m_prompts.clear();
     bool clicked = false;
     Answer([&](QDialog& dialog) {
@@ -255,10 +279,7 @@ TEST_F(MissingMappingStopJourney, ASaveAndAnOkGivenAtOnceAfterAStoppedOkWaitForI
 
     // Stopped again, then at once OK to its end.
     *held = false;
-    core::Run::RollbackProbe() = [held] {
-        *held = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    };
+    core::Run::RollbackProbe() = slowRollback;
     Answer([&](QDialog& dialog) {
         ChooseAverage(dialog);
         testsupport::CancelWhileHeld stop(foundation::WaitHelpers::ProgressProbe(), WaitFormCancel, 0.3);
@@ -266,10 +287,7 @@ TEST_F(MissingMappingStopJourney, ASaveAndAnOkGivenAtOnceAfterAStoppedOkWaitForI
     });
     EXPECT_TRUE(Shell().ClickMenu(cmd::kMapMissingValues));
     Shell().m_prompts.clear();
-    Answer([&](QDialog& dialog) {
-        ChooseAverage(dialog);
-        Child<QPushButton>(dialog, "OKButton")->click();
-    });
+    Answer(ChooseAverageAndOk);
     EXPECT_TRUE(Shell().ClickMenu(cmd::kMapMissingValues));
     core::Run::RollbackProbe() = nullptr;
     EXPECT_TRUE(*held);
@@ -289,13 +307,9 @@ TEST_F(MissingMappingStopJourney, ASaveAndAnOkGivenAtOnceAfterAStoppedOkWaitForI
 // sets it held. OK again then maps the values.
 TEST_F(MissingMappingStopJourney, AnOkStoppedWhileItWritesTheRecordsClosesBeforeItsRollbackASecondOkMaps)
 {
-    shell::BaseChild* window = OpenCopy(s_run, QStringLiteral("missing-stretches.gep"));
-    ASSERT_NE(window, nullptr);
-    const auto run = RunOf(window);
-    const QString file = run->Path();
-    const QByteArray fileBefore = Checksum(file);
-    const auto training = run->GetDataset(IRun::kTraining);
-    const double missedBefore = training->GetItem(0, 0);
+    Opened opened;
+    ASSERT_NO_FATAL_FAILURE(OpenCopyOfTheRun(QStringLiteral("missing-stretches.gep"), opened));
+    const auto& [window, run, file, fileBefore, training, missedBefore] = opened;
 
     std::promise<void> looked;
     const auto entered = std::make_shared<std::atomic<bool>>(false);
@@ -318,10 +332,7 @@ TEST_F(MissingMappingStopJourney, AnOkStoppedWhileItWritesTheRecordsClosesBefore
     Shell().m_prompts.clear();
     bool visibleAfter = true;
     Answer([&](QDialog& dialog) {
-        ChooseAverage(dialog);
-        CancelWhileItRuns("the mapping", foundation::WaitHelpers::ProgressProbe(), WaitFormCancel, 0.1,
-                          [&] { Child<QPushButton>(dialog, "OKButton")->click(); });
-        visibleAfter = dialog.isVisible();
+        ChooseAverageAndStopTheOk(dialog, 0.1, visibleAfter);
     });
     EXPECT_TRUE(Shell().ClickMenu(cmd::kMapMissingValues));
     EXPECT_FALSE(visibleAfter) << "the dialog stayed after the Stop";
@@ -344,10 +355,7 @@ TEST_F(MissingMappingStopJourney, AnOkStoppedWhileItWritesTheRecordsClosesBefore
 
     // OK to its end: the average of x0 replaces its missing values.
     Shell().m_prompts.clear();
-    Answer([&](QDialog& dialog) {
-        ChooseAverage(dialog);
-        Child<QPushButton>(dialog, "OKButton")->click();
-    });
+    Answer(ChooseAverageAndOk);
     EXPECT_TRUE(Shell().ClickMenu(cmd::kMapMissingValues));
     ExpectNothingSaid("the mapping");
     EXPECT_EQ(run->GetDataset(IRun::kTraining)->GetItem(0, 0), run->GetColumnStatistic(0, QStringLiteral("Average")))

@@ -37,6 +37,27 @@ public:
     }
 
 protected:
+    // A copy of the run, opened as `copyName` with its panels made, then
+    // evolved a few generations: a long series of training records.
+    struct EvolvedCopy {
+        shell::BaseChild* Window = nullptr;
+        std::shared_ptr<IRun> Run;
+        long Rows = 0; // its training records
+    };
+    void OpenEvolvedCopy(const QString& copyName, EvolvedCopy& copy)
+    {
+        copy.Window = OpenCopy(s_run, copyName);
+        ASSERT_NE(copy.Window, nullptr);
+        copy.Run = RunOf(copy.Window);
+        ASSERT_NE(copy.Run, nullptr);
+        ASSERT_TRUE(WaitForComplete(copy.Window));
+        ASSERT_TRUE(Evolve(copy.Window, QStringLiteral("3")));
+        ASSERT_NE(copy.Run->Models(), nullptr);
+        ASSERT_GT(copy.Run->Models()->Count(), 0);
+        copy.Rows = copy.Run->GetDataset(IRun::kTraining)->Rows();
+        ASSERT_GT(copy.Rows, 90000);
+    }
+
     static QString s_run;
 };
 
@@ -44,16 +65,11 @@ QString PredictionsStopJourney::s_run;
 
 TEST_F(PredictionsStopJourney, PredictionsCancelledLeaveThePanelEmptyAndTheRunAsItWasThenComplete)
 {
-    shell::BaseChild* window = OpenCopy(s_run, QStringLiteral("predictions-stop.gep"));
-    ASSERT_NE(window, nullptr);
-    const auto run = RunOf(window);
-    ASSERT_NE(run, nullptr);
-    ASSERT_TRUE(WaitForComplete(window));
-    ASSERT_TRUE(Evolve(window, QStringLiteral("3")));
-    ASSERT_NE(run->Models(), nullptr);
-    ASSERT_GT(run->Models()->Count(), 0);
-    const long rows = run->GetDataset(IRun::kTraining)->Rows();
-    ASSERT_GT(rows, 90000);
+    EvolvedCopy copy;
+    ASSERT_NO_FATAL_FAILURE(OpenEvolvedCopy(QStringLiteral("predictions-stop.gep"), copy));
+    shell::BaseChild* window = copy.Window;
+    const auto run = copy.Run;
+    const long rows = copy.Rows;
 
     // What the run and its file hold before the panel shows.
     const bool changed = run->Changed();
@@ -137,14 +153,11 @@ QAction* MostPoints(timeseries::ctlTimeSeriesRes& panel)
 // that many records.
 TEST_F(PredictionsStopJourney, MostPointsCancelledLeavesTheChartAsItWasThenDrawsThem)
 {
-    shell::BaseChild* window = OpenCopy(s_run, QStringLiteral("predictions-all-points.gep"));
-    ASSERT_NE(window, nullptr);
-    const auto run = RunOf(window);
-    ASSERT_NE(run, nullptr);
-    ASSERT_TRUE(WaitForComplete(window));
-    ASSERT_TRUE(Evolve(window, QStringLiteral("3")));
-    const long rows = run->GetDataset(IRun::kTraining)->Rows();
-    ASSERT_GT(rows, 90000);
+    EvolvedCopy copy;
+    ASSERT_NO_FATAL_FAILURE(OpenEvolvedCopy(QStringLiteral("predictions-all-points.gep"), copy));
+    shell::BaseChild* window = copy.Window;
+    const auto run = copy.Run;
+    const long rows = copy.Rows;
     ASSERT_TRUE(ShowView(window, QStringLiteral("Predictions")));
     auto* panel = qobject_cast<timeseries::ctlTimeSeriesRes*>(VisiblePanel(window));
     ASSERT_NE(panel, nullptr);

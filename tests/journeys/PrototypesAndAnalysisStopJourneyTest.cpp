@@ -23,6 +23,7 @@
 #include "library/results/LogisticAnalysis.h"
 #include "library/results/ResultsControlHelper.h"
 #include "shell/BaseChild.h"
+#include "support/EventLoopProbes.h"
 #include "support/GeneratedRun.h"
 #include "support/PopupMenus.h"
 
@@ -69,39 +70,7 @@ void MakeRun(const QString& path, bool logistic)
                                    path);
 }
 
-// Takes every turn of the window's event loop while it lives and counts
-// them; clicks the Cancel (Stop) of the first progress form of type Form
-// that shows, when asked to.
-template <typename Form>
-class CancelProbe {
-public:
-    explicit CancelProbe(bool cancel) : m_cancel(cancel)
-    {
-        m_timer.setInterval(0);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            ++Turns;
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (auto* form = qobject_cast<Form*>(top); form && form->isVisible()) {
-                    Shown = true;
-                    auto* stop = form->template findChild<QPushButton*>(QStringLiteral("cmdStop"));
-                    if (m_cancel && !Clicked && stop) {
-                        stop->click();
-                        Clicked = true;
-                    }
-                }
-        });
-        m_timer.start();
-    }
-    void Finish() { m_timer.stop(); }
-
-    long Turns = 0;
-    bool Shown = false;
-    bool Clicked = false;
-
-private:
-    bool m_cancel;
-    QTimer m_timer;
-};
+using testsupport::FormStopper;
 
 class LongWorkCancelJourney : public JourneyFixture {
 protected:
@@ -138,7 +107,7 @@ protected:
     // form showed and the window's thread took its turns meanwhile.
     static void PickCancelled(const RecordsChart& shown, const QString& entry)
     {
-        CancelProbe<datasets::frmCalculateStats> probe(true);
+        FormStopper<datasets::frmCalculateStats> probe(true);
         const auto picked = popupmenus::Pick([&shown] { shown.PopUp(); }, {entry});
         probe.Finish();
         ASSERT_TRUE(picked.Found && picked.Enabled) << picked.Entries.join(QLatin1Char(',')).toStdString();
@@ -173,7 +142,7 @@ TEST_F(LongWorkCancelJourney, PrototypesCancelledLeaveTheDataSetWithoutThemAndTh
     // The window answers: the same command runs to its end, off the
     // window's thread, and the centroid is the column's mean.
     {
-        CancelProbe<datasets::frmCalculateStats> probe(false);
+        FormStopper<datasets::frmCalculateStats> probe(false);
         const auto picked = popupmenus::Pick(popUp, {QStringLiteral("Calculate Prototypes")});
         probe.Finish();
         ASSERT_TRUE(picked.Found && picked.Enabled);
@@ -229,7 +198,7 @@ TEST_F(LongWorkCancelJourney, NormalisedRecordsChartCancelledLeavesTheRunThenDra
     // The window answers: another record is drawn at once, and the
     // cancelled statistics are not asked for again.
     {
-        CancelProbe<datasets::frmCalculateStats> probe(false);
+        FormStopper<datasets::frmCalculateStats> probe(false);
         auto* record = panel->findChild<QSpinBox*>(QStringLiteral("udRecordSequence"));
         ASSERT_NE(record, nullptr);
         record->setValue(2);
@@ -245,7 +214,7 @@ TEST_F(LongWorkCancelJourney, NormalisedRecordsChartCancelledLeavesTheRunThenDra
     // Normalised off and on again: the statistics run to their end behind
     // the form, and the chart draws the global centroid from them.
     {
-        CancelProbe<datasets::frmCalculateStats> probe(false);
+        FormStopper<datasets::frmCalculateStats> probe(false);
         ASSERT_TRUE(popupmenus::Pick(popUp, normalised).Found);
         EXPECT_FALSE(probe.Shown) << "statistics asked for the values as they are";
         ASSERT_TRUE(popupmenus::Pick(popUp, normalised).Found);
@@ -336,7 +305,7 @@ TEST_F(LongWorkCancelJourney, BivariateLineCancelledWhileReadingSaysWhyThenDraws
 
     // The window answers: another line redraws at once, without the form.
     {
-        CancelProbe<datasets::frmReadRecords> probe(false);
+        FormStopper<datasets::frmReadRecords> probe(false);
         auto* line2 = panel->findChild<QSpinBox*>(QStringLiteral("udLine2"));
         ASSERT_NE(line2, nullptr);
         line2->setValue(line2->minimum());
@@ -349,7 +318,7 @@ TEST_F(LongWorkCancelJourney, BivariateLineCancelledWhileReadingSaysWhyThenDraws
     // Picked again: read to its end behind the form, then drawn sorted by
     // the second line.
     {
-        CancelProbe<datasets::frmReadRecords> probe(false);
+        FormStopper<datasets::frmReadRecords> probe(false);
         ASSERT_NO_FATAL_FAILURE(pickTheChart());
         QApplication::processEvents();
         probe.Finish();
@@ -415,7 +384,7 @@ TEST_F(LongWorkCancelJourney, AnalysisTestStoppedShowsWhyAndLeavesTheModelAndThe
     {
         Seen seen;
         QTimer::singleShot(0, [&] { Look(seen); });
-        CancelProbe<foundation::frmWait> probe(true);
+        FormStopper<foundation::frmWait> probe(true);
         ASSERT_TRUE(Shell().ClickMenu(cmd::kCutoffPoints));
         ASSERT_TRUE(Shell().WaitFor([&] { return seen.Open; }, 60000));
         probe.Finish();
@@ -434,7 +403,7 @@ TEST_F(LongWorkCancelJourney, AnalysisTestStoppedShowsWhyAndLeavesTheModelAndThe
     {
         Seen seen;
         QTimer::singleShot(0, [&] { Look(seen); });
-        CancelProbe<foundation::frmWait> probe(false);
+        FormStopper<foundation::frmWait> probe(false);
         ASSERT_TRUE(Shell().ClickMenu(cmd::kCutoffPoints));
         ASSERT_TRUE(Shell().WaitFor([&] { return seen.Open; }, 60000));
         probe.Finish();

@@ -16,11 +16,11 @@
 #include "platform/charts/ChartModel.h"
 #include "platform/charts/CurveFittingControl.h"
 #include "shell/BaseChild.h"
+#include "support/EventLoopProbes.h"
 #include "support/GeneratedRun.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QTimer>
 
 #include <vector>
 
@@ -29,20 +29,7 @@ namespace {
 
 constexpr int kRecords = 100000;
 
-// Counts the turns the window's event loop takes while it lives.
-class TurnCounter {
-public:
-    TurnCounter()
-    {
-        m_timer.setInterval(0);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { ++Turns; });
-        m_timer.start();
-    }
-    long Turns = 0;
-
-private:
-    QTimer m_timer;
-};
+using testsupport::TurnCounter;
 
 class RunCurveJourney : public JourneyFixture {
 public:

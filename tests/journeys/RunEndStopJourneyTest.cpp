@@ -15,16 +15,16 @@
 #include "library/runner/ctlRun.h"
 #include "platform/core/runfile/SqliteDb.h"
 #include "shell/BaseChild.h"
+#include "support/EventLoopProbes.h"
 #include "support/GeneratedRun.h"
+#include "support/RunFileModels.h"
+#include "support/WriteHold.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
-#include <QTimer>
 
 #include <algorithm>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace journeys {
@@ -32,73 +32,11 @@ namespace {
 
 constexpr int kRecords = 100000;
 
-// Holds a write on its thread until released.
-class WriteHold {
-public:
-    void Wait()
-    {
-        std::unique_lock<std::mutex> guard(m_lock);
-        ++m_entered;
-        m_changed.notify_all();
-        m_changed.wait(guard, [this] { return m_released; });
-    }
-    int Entered()
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_entered;
-    }
-    void Release()
-    {
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_released = true;
-        }
-        m_changed.notify_all();
-    }
+using testsupport::TurnCounter;
+using testsupport::WriteHold;
 
-private:
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    int m_entered = 0;
-    bool m_released = false;
-};
-
-// Counts the turns the window's event loop takes while it lives.
-class TurnCounter {
-public:
-    TurnCounter()
-    {
-        m_timer.setInterval(0);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { ++Turns; });
-        m_timer.start();
-    }
-    long Turns = 0;
-
-private:
-    QTimer m_timer;
-};
-
-// The models a run file holds, by id, and the outputs it holds for one.
-std::vector<long> ModelIdsOnDisk(const QString& path)
-{
-    runfile::SqliteDb db(path.toStdString(), runfile::SqliteDb::Mode::ReadOnly);
-    auto s = db.Prepare("SELECT Id FROM Models ORDER BY Id");
-    std::vector<long> ids;
-    while (s.Step())
-        ids.push_back(static_cast<long>(s.GetInt64(0)));
-    return ids;
-}
-
-std::vector<double> OutputsOnDisk(const QString& path, long modelId)
-{
-    runfile::SqliteDb db(path.toStdString(), runfile::SqliteDb::Mode::ReadOnly);
-    auto s = db.Prepare("SELECT Value FROM ModelResults WHERE ModelId = ? ORDER BY rowid");
-    s.Bind(1, modelId);
-    std::vector<double> values;
-    while (s.Step())
-        values.push_back(s.GetDouble(0));
-    return values;
-}
+using testsupport::ModelIdsOnDisk;
+using testsupport::OutputsOnDisk;
 
 std::vector<long> ModelIdsOf(const IRun& run)
 {

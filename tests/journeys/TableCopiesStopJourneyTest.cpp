@@ -17,6 +17,7 @@
 #include "platform/controls/MRVNFlexGrid.h"
 #include "shell/BaseChild.h"
 #include "support/CancelWhileHeld.h"
+#include "support/EventLoopProbes.h"
 #include "support/GeneratedRun.h"
 
 #include <QAction>
@@ -24,7 +25,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QPushButton>
-#include <QTimer>
 
 namespace journeys {
 namespace {
@@ -69,31 +69,6 @@ protected:
 };
 
 QString TableCopiesStopJourney::s_run;
-
-// Clicks the Cancel of the first statistics progress form as it shows, and
-// counts the turns of the window's event loop meanwhile.
-class StatisticsCancel {
-public:
-    StatisticsCancel()
-    {
-        m_timer.setInterval(0);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            ++Turns;
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (auto* form = qobject_cast<datasets::frmCalculateStats*>(top); form && form->isVisible())
-                    if (auto* stop = form->findChild<QPushButton*>(QStringLiteral("cmdStop")); stop && !Clicked) {
-                        stop->click();
-                        Clicked = true;
-                    }
-        });
-        m_timer.start();
-    }
-    long Turns = 0;
-    bool Clicked = false;
-
-private:
-    QTimer m_timer;
-};
 
 // The visible entry of the Results grid's menu by object name.
 QAction* GridEntry(results::ctlResults& panel, const QString& name)
@@ -233,7 +208,7 @@ TEST_F(TableCopiesStopJourney, ValidationSetCancelledKeepsTheTrainingSetShownThe
     // Data > validation set, its statistics cancelled as their form shows:
     // the panel goes on showing the training set.
     {
-        StatisticsCancel cancel;
+        testsupport::FormStopper<datasets::frmCalculateStats> cancel;
         ASSERT_TRUE(Shell().ClickMenu(cmd::kTestingData));
         EXPECT_TRUE(cancel.Clicked) << "the validation set's statistics showed no progress form";
         EXPECT_GT(cancel.Turns, 1) << "the window's thread took no turn meanwhile";

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -93,6 +94,42 @@ void Reply(const script::ScriptResult& result)
     w.Result(result);
     WriteMessage(w.Message());
 }
+
+// The results of a batch's calls gathered into `reply`: sent together when
+// the calls are quick, and whenever a reply interval (RowReplyInterval of
+// the time limit) has passed since the last was sent, so that the program
+// sees the batch go on.
+class BatchReply {
+public:
+    BatchReply(protocol::Writer& reply, std::chrono::milliseconds timeLimit)
+        : m_reply(reply)
+        , m_every(protocol::RowReplyInterval(timeLimit))
+    {
+        m_reply.Clear();
+    }
+    // After a call's results were added: sends them when the interval passed.
+    void Added()
+    {
+        const Clock::time_point now = Clock::now();
+        if (now - m_last >= m_every) {
+            WriteMessage(m_reply.Message());
+            m_reply.Clear();
+            m_last = now;
+        }
+    }
+    // Sends what is left once the batch is done.
+    void Finish()
+    {
+        if (!m_reply.Empty())
+            WriteMessage(m_reply.Message());
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    protocol::Writer& m_reply;
+    const std::chrono::milliseconds m_every;
+    Clock::time_point m_last = Clock::now();
+};
 
 // Caps the address space at what the process uses now plus the allowance,
 // so the limit means the same with or without instrumentation that reserves
@@ -214,10 +251,7 @@ int main(int argc, char** argv)
             }
             // The results go back together, in one reply when the calls are
             // quick (see RowReplyInterval).
-            using Clock = std::chrono::steady_clock;
-            const auto every = protocol::RowReplyInterval(host.TimeLimit());
-            reply.Clear();
-            Clock::time_point last = Clock::now();
+            BatchReply batch(reply, host.TimeLimit());
             for (const ColumnsCall& c : calls) {
                 const script::ScriptResult r = host.CallColumns(c.Function, static_cast<int>(c.Arity),
                                                                 static_cast<std::size_t>(c.Rows), c.Values, columns);
@@ -225,15 +259,9 @@ int main(int argc, char** argv)
                 reply.Numbers(columns);
                 if (!r.Ok)
                     break;
-                const Clock::time_point now = Clock::now();
-                if (now - last >= every) {
-                    WriteMessage(reply.Message());
-                    reply.Clear();
-                    last = now;
-                }
+                batch.Added();
             }
-            if (!reply.Empty())
-                WriteMessage(reply.Message());
+            batch.Finish();
             break;
         }
         case protocol::Request::CallEach: {
@@ -265,22 +293,13 @@ int main(int argc, char** argv)
             const QStringList words = texts ? in.Texts() : QStringList();
             if (!in.Ok() || width <= 0)
                 return 2;
-            using Clock = std::chrono::steady_clock;
-            const auto every = protocol::RowReplyInterval(host.TimeLimit());
-            reply.Clear();
-            Clock::time_point last = Clock::now();
+            BatchReply batch(reply, host.TimeLimit());
             host.CallRows(function, static_cast<std::size_t>(width), numbers, texts ? &words : nullptr,
                           [&](const script::ScriptResult& r) {
                               reply.RowResult(r);
-                              const Clock::time_point now = Clock::now();
-                              if (now - last >= every) {
-                                  WriteMessage(reply.Message());
-                                  reply.Clear();
-                                  last = now;
-                              }
+                              batch.Added();
                           });
-            if (!reply.Empty())
-                WriteMessage(reply.Message());
+            batch.Finish();
             break;
         }
         default: return 2;

@@ -44,6 +44,16 @@ protected:
         shell::BaseChild* window = HomeWindow();
         return window ? window->findChild<document::HomePage*>() : nullptr;
     }
+    // Closes the run windows by the menu command and lets the work it posted
+    // run: no run window is left and the home window is in front.
+    void CloseToHome(long command)
+    {
+        Execute(command);
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        ASSERT_TRUE(RunWindows().empty());
+        ASSERT_EQ(Front(), HomeWindow());
+    }
     // The visible elements of the home screen with that name, top to bottom,
     // as drawn (the recent runs are placed, not owned, by their column).
     static void Collect(QQuickItem* item, const QString& name, std::vector<QQuickItem*>& found)
@@ -199,11 +209,7 @@ TEST_F(HomeShellTest, ClosingTheLastRunShowsTheNewRecentList)
     const QString first = Sample(QStringLiteral("Diabetes.gep"), QStringLiteral("Closed1.gep"));
     const QString second = Sample(QStringLiteral("Sunspots.gep"), QStringLiteral("Closed2.gep"));
     OpenWithCommand(first);
-    Execute(cmd::kClose);
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-    ASSERT_TRUE(RunWindows().empty());
-    ASSERT_EQ(Front(), HomeWindow());
+    ASSERT_NO_FATAL_FAILURE(CloseToHome(cmd::kClose));
     const QPointer<QQuickItem> shown = Home()->Screen();
     auto recent = Elements("RecentRun");
     ASSERT_EQ(recent.size(), 1U);
@@ -212,11 +218,7 @@ TEST_F(HomeShellTest, ClosingTheLastRunShowsTheNewRecentList)
 
     OpenWithCommand(second);
     OpenWithCommand(first);
-    Execute(cmd::kCloseAll);
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-    ASSERT_TRUE(RunWindows().empty());
-    EXPECT_EQ(Front(), HomeWindow());
+    ASSERT_NO_FATAL_FAILURE(CloseToHome(cmd::kCloseAll));
     EXPECT_EQ(Home()->Screen(), shown.data());
     recent = Elements("RecentRun");
     ASSERT_EQ(recent.size(), 2U);

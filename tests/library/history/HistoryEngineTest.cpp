@@ -31,6 +31,28 @@ protected:
     SampleRun sample;
 };
 
+// The History panel's presenter on a run (whose checks of the run pass) and
+// the view it tells.
+struct HistoryPanel {
+    explicit HistoryPanel(const std::shared_ptr<core::Run>& run) : presenter(view)
+    {
+        presenter.Validate = [](IRun*) { return true; };
+        presenter.Init(run);
+    }
+    RecordingView view;
+    HistoryPresenter presenter;
+};
+
+// Two simple models added to a run with one evolved model.
+void AddTwoSimpleModels(IRun& run)
+{
+    auto* history = run.Models();
+    for (long v : {-1L, -3L}) {
+        auto model = history->NewModel(run);
+        ASSERT_TRUE(model->InitSimpleModel(v, history->Item(1).get(), 1));
+    }
+}
+
 TEST_F(HistoryEngineTest, ResultsInListOrderEqualSingleTests)
 {
     if (!sample.Open("Diabetes.gep", 6))
@@ -117,10 +139,8 @@ TEST_F(HistoryEngineTest, RefreshAllAfterTheRunReadItsModelsAgainTestsTheNewOnes
     if (!sample.Open("Diabetes.gep", 4))
         MRVN_SAMPLES_NOT_BUILT();
     PromptRecorder prompts;
-    RecordingView view;
-    HistoryPresenter presenter(view);
-    presenter.Validate = [](IRun*) { return true; };
-    presenter.Init(sample.Run);
+    HistoryPanel panel(sample.Run);
+    auto& [view, presenter] = panel;
     auto* run = sample.Run.get();
     run->Reload();
     for (const auto& m : run->Models()->Items())
@@ -137,10 +157,8 @@ TEST_F(HistoryEngineTest, RefreshAllSurvivesSaveAndReopen)
     if (!sample.Open("Diabetes.gep", 4))
         MRVN_SAMPLES_NOT_BUILT();
     PromptRecorder prompts;
-    RecordingView view;
-    HistoryPresenter presenter(view);
-    presenter.Validate = [](IRun*) { return true; };
-    presenter.Init(sample.Run);
+    HistoryPanel panel(sample.Run);
+    auto& [view, presenter] = panel;
     ASSERT_TRUE(presenter.TestAndRefresh(testaction::kRefreshAll)) << view.Errors.join(QLatin1Char(';')).toStdString();
     EXPECT_TRUE(view.Warnings.isEmpty()) << view.Warnings.join(QLatin1Char(';')).toStdString();
     auto* run = sample.Run.get();
@@ -179,15 +197,10 @@ TEST_F(HistoryEngineTest, SimpleModelsAreTestedAfterTheyAreAdded)
     if (!sample.Open("Diabetes.gep", 1))
         MRVN_SAMPLES_NOT_BUILT();
     PromptRecorder prompts;
-    RecordingView view;
-    HistoryPresenter presenter(view);
-    presenter.Validate = [](IRun*) { return true; };
-    presenter.Init(sample.Run);
+    HistoryPanel panel(sample.Run);
+    auto& [view, presenter] = panel;
     auto* history = sample.Run->Models();
-    for (long v : {-1L, -3L}) {
-        auto model = history->NewModel(*sample.Run);
-        ASSERT_TRUE(model->InitSimpleModel(v, history->Item(1).get(), 1));
-    }
+    ASSERT_NO_FATAL_FAILURE(AddTwoSimpleModels(*sample.Run));
     presenter.AfterAddSimpleModels(2);
     EXPECT_TRUE(view.Warnings.isEmpty()) << view.Warnings.join(QLatin1Char(';')).toStdString();
     ASSERT_EQ(history->Count(), 3);
@@ -213,16 +226,6 @@ std::map<std::int64_t, OutputFigures> FileOutputFigures(IRun& run)
     return figures;
 }
 
-// Two simple models added to a classification run with one evolved model.
-void AddTwoSimpleModels(IRun& run)
-{
-    auto* history = run.Models();
-    for (long v : {-1L, -3L}) {
-        auto model = history->NewModel(run);
-        ASSERT_TRUE(model->InitSimpleModel(v, history->Item(1).get(), 1));
-    }
-}
-
 // On a classification run the output statistics of the models are worked
 // out by the engine behind the wait form before the new models are tested.
 // Stopped at its first question, halfway or at its last, the working file
@@ -236,10 +239,8 @@ TEST_F(HistoryEngineTest, SimpleModelsStatisticsStoppedLeaveTheFileAsItWas)
         SampleRun counting;
         if (!counting.Open("BreastCancer.gep", 1))
             MRVN_SAMPLES_NOT_BUILT();
-        RecordingView view;
-        HistoryPresenter presenter(view);
-        presenter.Validate = [](IRun*) { return true; };
-        presenter.Init(counting.Run);
+        HistoryPanel panel(counting.Run);
+        auto& [view, presenter] = panel;
         ASSERT_NO_FATAL_FAILURE(AddTwoSimpleModels(*counting.Run));
         presenter.AfterAddSimpleModels(2);
         ASSERT_EQ(view.BehindWait.size(), 1) << "the statistics were not worked out behind the wait form";
@@ -250,10 +251,8 @@ TEST_F(HistoryEngineTest, SimpleModelsStatisticsStoppedLeaveTheFileAsItWas)
     if (!sample.Open("BreastCancer.gep", 1))
         MRVN_SAMPLES_NOT_BUILT();
     PromptRecorder prompts;
-    RecordingView view;
-    HistoryPresenter presenter(view);
-    presenter.Validate = [](IRun*) { return true; };
-    presenter.Init(sample.Run);
+    HistoryPanel panel(sample.Run);
+    auto& [view, presenter] = panel;
     auto* run = sample.Run.get();
     ASSERT_NO_FATAL_FAILURE(AddTwoSimpleModels(*run));
     auto* persist = dynamic_cast<IRunPersist*>(run);

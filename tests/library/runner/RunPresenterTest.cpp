@@ -22,6 +22,8 @@
 #include "platform/engine/Problem.h"
 #include "tests/support/GeneratedRun.h"
 #include "tests/support/MissingSamples.h"
+#include "tests/support/RunFileModels.h"
+#include "tests/support/WriteHold.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -35,7 +37,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -114,42 +115,7 @@ std::size_t ModelsOnDisk(const core::Run& run)
     return reader.ReadModels(false).size();
 }
 
-// Holds the writes of a panel's run saves on their thread until released.
-class WriteHold {
-public:
-    // Runs on the save's thread: `first` (once), then waits for Release.
-    std::function<void()> Hook(std::function<void()> first = {})
-    {
-        return [this, first] {
-            if (first)
-                first();
-            std::unique_lock<std::mutex> guard(m_lock);
-            ++m_entered;
-            m_changed.notify_all();
-            m_changed.wait(guard, [this] { return m_released; });
-        };
-    }
-    int Entered()
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_entered;
-    }
-    void Release()
-    {
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_released = true;
-        }
-        m_changed.notify_all();
-    }
-    ~WriteHold() { Release(); }
-
-private:
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    int m_entered = 0;
-    bool m_released = false;
-};
+using testsupport::WriteHold;
 
 // Makes every write of rows into a table of the run's working file fail
 // from now on (or lets them through again), through a connection of its own.
@@ -202,17 +168,7 @@ std::vector<std::string> TableRows(const std::string& path, const std::string& t
     return rows;
 }
 
-// A model's outputs as its run's file holds them, in their rows' order.
-std::vector<double> OutputsOnDisk(const std::string& path, long modelId)
-{
-    runfile::SqliteDb db(path, runfile::SqliteDb::Mode::ReadOnly);
-    auto s = db.Prepare("SELECT Value FROM ModelResults WHERE ModelId = ? ORDER BY rowid");
-    s.Bind(1, modelId);
-    std::vector<double> values;
-    while (s.Step())
-        values.push_back(s.GetDouble(0));
-    return values;
-}
+using testsupport::OutputsOnDisk;
 
 class RunPresenterTest : public testing::Test {
 protected:
@@ -1219,7 +1175,7 @@ TEST(RunPresenterEnd, TheEndsSaveWritesWhatAWholeSaveWritesAndTheEnginesOutputs)
     for (long i = 1; i <= models->Count(); ++i) {
         const auto model = models->Item(i);
         ASSERT_GT(model->ModelId(), 0) << "model " << i << " was saved";
-        EXPECT_EQ(OutputsOnDisk(path, model->ModelId()), model->ResultValues()) << "model " << i;
+        EXPECT_EQ(OutputsOnDisk(run->Path(), model->ModelId()), model->ResultValues()) << "model " << i;
         if (model->ResultCount() == training)
             ++withOutputs;
     }
