@@ -39,7 +39,9 @@
 //
 // --steps runs only the steps named (open and close always run): idle, run,
 // data, evolve, overhead, history, results, model, scoring, testall, score,
-// deploy, cancel, save (File > Save, then Save As to a new file), import
+// scoredb (only when named: score's inputs written as the table of an SQLite
+// file first, then scored from that table to its end and stopped as score
+// does), deploy, cancel, save (File > Save, then Save As to a new file), import
 // (the new-run wizard), partition, normalise, prototypes (the Data panel's "Calculate
 // Prototypes", cancelled after --cancel-after, then to its end), analysis (the logistic regression analysis
 // window's test of the model, to the window and stopped after --stop-after; the window filled and shown,
@@ -63,7 +65,10 @@
 // neutral genes, History's working statistic, Add Simple Models, Import Models (from the run's own file), Delete
 // Active Model and Keep Active Model Only,
 // Print, Copy, Change Data Set (on the large run: its training set replaced by the records of the text file the
-// wizard step imports), Delete Validation Set; a classification run's own charts and its conversion to
+// wizard step imports), Delete Validation Set, the Data panel's views made by its calculators ("Data view:
+// Derived", "Model Variables", "Original & Derived", "All", on the run with a derived variable x0 + x1 added; each
+// cancelled --prep-cancel-after after its form showed, then to its end); a classification run's own charts and its
+// conversion to
 // logistic regression, a logistic regression run's class representation inverted and its conversion to
 // classification, each conversion saved as a new file (with --stop-commands these three and Delete Validation Set are
 // first stopped from their wait form, telling how long the work took to end after the click); a dialog a command
@@ -103,11 +108,13 @@
 #include "bench/support/RandomRunFile.h"
 #include "interfaces/CommandIds.h"
 #include "interfaces/IDataSet.h"
+#include "interfaces/IFunctionSet.h"
 #include "interfaces/IModelHistory.h"
 #include "interfaces/IRun.h"
 #include "interfaces/RunParameterType.h"
 #include "interfaces/StopCondition.h"
 #include "library/datasel/DataSelector.h"
+#include "library/datasel/DataTree.h"
 #include "library/datasel/DataSources.h"
 #include "library/deploy/DeploymentRequests.h"
 #include "library/deploy/TargetWorkbook.h"
@@ -118,13 +125,17 @@
 #include "library/foundation/frmWait.h"
 #include "library/history/ctlHistory.h"
 #include "library/data/IDataPanelChartAdapter.h"
+#include "library/data/DataPanelRules.h"
 #include "library/data/ctlData.h"
+#include "library/datasets/frmCalculateDVs.h"
+#include "library/datasets/frmCalculateModels.h"
 #include "library/datasets/frmCalculateStats.h"
 #include "library/datasets/frmReadRecords.h"
 #include "library/results/LogisticAnalysis.h"
 #include "library/results/ctlResults.h"
 #include "interfaces/ProblemCategory.h"
 #include "library/foundation/RunHelper.h"
+#include "platform/core/runfile/SqliteDb.h"
 #include "platform/core/runfile/keys/Data.h"
 #include "library/runner/ctlRun.h"
 #include "library/runner/frmChangeSeed.h"
@@ -941,8 +952,10 @@ public:
     }
 
     // Scoring the training records' inputs to a file, to its end and
-    // stopped after a while with the panel's own Stop.
-    void ScoreToFile(const QString& inputs, int stopAfterMs)
+    // stopped after a while with the panel's own Stop; with `database`, the
+    // records are read from the table "records" of that SQLite file (the
+    // inputs' columns checked by name) instead of the text file.
+    void ScoreToFile(const QString& inputs, int stopAfterMs, const QString& database = QString())
     {
         Execute(cmd::kScoring);
         auto* panel = qobject_cast<scoring::ctlScoring*>(PanelOf(document::Base::Scoring));
@@ -958,20 +971,37 @@ public:
         const QString output = inputs + QStringLiteral(".scores.txt");
         panel->AskOutputPathHook = [output] { return output; };
         if (auto* tabs = panel->findChild<QTabWidget*>(QStringLiteral("tcMain")))
-            tabs->setCurrentIndex(scoring::sourcetab::kTextFiles);
+            tabs->setCurrentIndex(database.isEmpty() ? scoring::sourcetab::kTextFiles : scoring::sourcetab::kDatabases);
         auto* choose = panel->findChild<QPushButton*>(QStringLiteral("cmdFileOutput"));
-        if (!panel->Selector()->ChooseFile(inputs) || !choose) {
+        bool chosen = false;
+        if (database.isEmpty()) {
+            chosen = panel->Selector()->ChooseFile(inputs);
+        } else {
+            QString error;
+            const auto run = CurrentRun();
+            const auto training = run ? run->GetDataset(IRun::kTraining) : nullptr;
+            QStringList names;
+            for (int c = 0; training && c < training->TerminalCount(); ++c)
+                names << training->GetLabel(c);
+            chosen = panel->Tree()->OpenDatabase(database, error)
+                     && panel->Tree()->ChooseTable(QStringLiteral("records"), names);
+            if (!error.isEmpty())
+                std::printf("    (%s)\n", qPrintable(error));
+        }
+        if (!chosen || !choose) {
             std::printf("    (the inputs could not be chosen)\n");
             return;
         }
         choose->click();
         QFile::remove(output);
-        Step("Scoring to a file", [&] { start->click(); }, [&] { return !p.Running(); });
+        const char* toEnd = database.isEmpty() ? "Scoring to a file" : "Scoring a database table to a file";
+        const char* stopped = database.isEmpty() ? "Scoring to a file, Stop" : "Scoring a database table to a file, Stop";
+        Step(toEnd, [&] { start->click(); }, [&] { return !p.Running(); });
         std::printf("    %s\n", qPrintable(p.Legend.left(120)));
         QFile::remove(output);
         QElapsedTimer clock;
         qint64 clickedAt = -1, enabledAt = -1;
-        Step("Scoring to a file, Stop", [&] {
+        Step(stopped, [&] {
             clock.start();
             start->click();
         }, [&] {
@@ -986,6 +1016,45 @@ public:
         std::printf("    Stop enabled after %.2f s, clicked at %.2f s, the run ended %.2f s later; %s\n",
                     enabledAt / 1000.0, clickedAt / 1000.0, (clock.elapsed() - clickedAt) / 1000.0,
                     qPrintable(p.SampleNo.trimmed()));
+    }
+
+    // The records of a text file of inputs with a names line (comma
+    // separated) as the table "records" of a new SQLite file: a record
+    // number, then the inputs as REAL columns named as in the file.
+    static bool WriteInputsDatabase(const QString& csv, const QString& database)
+    {
+        QFile text(csv);
+        if (!text.open(QIODevice::ReadOnly))
+            return false;
+        const QStringList names = QString::fromUtf8(text.readLine()).trimmed().split(u',');
+        QFile::remove(database);
+        try {
+            runfile::SqliteDb db(QFile::encodeName(database).toStdString(), runfile::SqliteDb::Mode::Create);
+            std::string create = "CREATE TABLE records (id INTEGER", insert = "INSERT INTO records VALUES (?";
+            for (const QString& name : names) {
+                create += ", " + runfile::QuoteIdentifier(name.toStdString()) + " REAL";
+                insert += ", ?";
+            }
+            db.Exec(create + ")");
+            db.Begin();
+            auto statement = db.Prepare(insert + ")");
+            long record = 0;
+            while (!text.atEnd()) {
+                const QList<QByteArray> values = text.readLine().trimmed().split(',');
+                if (values.size() != names.size())
+                    continue;
+                statement.Bind(1, ++record);
+                for (int c = 0; c < int(values.size()); ++c)
+                    statement.Bind(c + 2, values[c].toDouble());
+                statement.Run();
+                statement.Reset();
+            }
+            db.Commit();
+        } catch (const std::exception& e) {
+            std::printf("    (the database could not be written: %s)\n", e.what());
+            return false;
+        }
+        return true;
     }
 
     // File > Deploy to Excel > Selected Model with the dialog's defaults
@@ -1128,6 +1197,73 @@ public:
         Step("Data: Calculate Prototypes", [&] { popupmenus::Pick(popUp, entry); });
         if (!data->HasGlobalRecordStatistics())
             std::printf("    (no prototypes were calculated)\n");
+    }
+
+    // The Data panel's views made by its calculators, on the run with a
+    // derived variable added (x0 + x1, as the Functions panel adds one):
+    // each picked and its form cancelled after `cancelAfterMs`, then picked
+    // again to its end, then the original variables shown again. The words
+    // of --commands name them ("Data view: Derived", ...).
+    void CalculatedViews(const std::function<bool(const char*)>& named, int cancelAfterMs)
+    {
+        struct View {
+            const char* Name;
+            const char* Cancelled;
+            long Code;
+            bool Models; // the models' outputs form, else the derived variables'
+        };
+        const View views[] = {
+            {"Data view: Derived", "Data view: Derived, Cancel", datapanel::variableschoice::kDerived, false},
+            {"Data view: Model Variables", "Data view: Model Variables, Cancel",
+             datapanel::variableschoice::kModelVariables, true},
+            {"Data view: Original & Derived", "Data view: Original & Derived, Cancel",
+             datapanel::variableschoice::kOriginalAndDerived, false},
+            {"Data view: All", "Data view: All, Cancel", datapanel::variableschoice::kAll, true},
+        };
+        if (std::none_of(std::begin(views), std::end(views), [&](const View& v) { return named(v.Name); }))
+            return;
+        const auto run = CurrentRun();
+        if (!run || !run->FunctionSet()) {
+            std::printf("    (no run)\n");
+            return;
+        }
+        if (run->FunctionSet()->UdfCount() == 0) {
+            FunctionItem sum;
+            sum.index = 2000;
+            sum.itemtype = 2;
+            sum.name = QStringLiteral("Sum01");
+            sum.symbol = QStringLiteral("UDF0");
+            sum.definition = QStringLiteral("{ return terminals[0] + terminals[1]; }");
+            run->FunctionSet()->AddFunction(sum, 1);
+        }
+        Execute(cmd::kTrainingData);
+        auto* panel = qobject_cast<datapanel::ctlData*>(PanelOf(document::Base::Data));
+        auto* list = panel ? panel->findChild<QComboBox*>(QStringLiteral("cmbVariables")) : nullptr;
+        if (!list) {
+            std::printf("    (no Data panel)\n");
+            return;
+        }
+        const auto pick = [list](long code) {
+            const int index = list->findData(QVariant::fromValue(qlonglong(code)));
+            if (index < 0)
+                return;
+            list->setCurrentIndex(index);
+            emit list->activated(index);
+        };
+        for (const View& v : views) {
+            if (!named(v.Name))
+                continue;
+            const bool cancelled =
+                v.Models
+                    ? CancelledStep<datasets::frmCalculateModels>(v.Cancelled, cancelAfterMs, [&] { pick(v.Code); })
+                    : CancelledStep<datasets::frmCalculateDVs>(v.Cancelled, cancelAfterMs, [&] { pick(v.Code); });
+            if (cancelled)
+                std::printf("    the list shows %s\n", qPrintable(list->currentText()));
+            Step(v.Name, [&] { pick(v.Code); });
+            const auto shown = panel->Presenter().ShownDataSet();
+            std::printf("    %s: %d columns\n", qPrintable(list->currentText()), shown ? shown->Columns() : 0);
+            Step("Data view: Original", [&] { pick(datapanel::variableschoice::kOriginal); });
+        }
     }
 
     // The Data panel's charts that draw from the records' statistics, each
@@ -1810,6 +1946,8 @@ public:
     // --stop-commands: the conversions, Class Representation and Delete
     // Validation Set are first given and stopped (StoppedCommand).
     bool StopCommands = false;
+    // When the commands step cancels the Data panel's calculators.
+    int ViewsCancelAfterMs = 500;
     void StoppedCommand(const char* name, long id)
     {
         ModalAnswer answer(true);
@@ -1981,6 +2119,7 @@ public:
             if (e.Id == cmd::kResultsStatistics)
                 ResultsGrid();
         }
+        CalculatedViews(named, ViewsCancelAfterMs);
         const char* conversion = classification ? "Convert to Logistic Regression" : "Convert to Classification";
         if ((classification || logistic) && named(conversion)) {
             const QString converted = path + QStringLiteral(".converted.gep");
@@ -2291,7 +2430,8 @@ int main(int argc, char* argv[])
     const auto wants = [&](const char* step) { return steps.empty() || steps.count(step) > 0; };
     // The steps on a model need one.
     for (const char* onModel :
-         {"history", "results", "model", "testall", "score", "deploy", "cancel", "analysis", "commands", "series"})
+         {"history", "results", "model", "testall", "score", "scoredb", "deploy", "cancel", "analysis", "commands",
+          "series"})
         if (wants(onModel) && !wants("overhead"))
             steps.insert("evolve");
     const int idle = wants("idle") ? idleSeconds : 0;
@@ -2383,6 +2523,7 @@ int main(int argc, char* argv[])
     }
     Bench bench(dir);
     bench.StopCommands = stopCommands;
+    bench.ViewsCancelAfterMs = prepCancelAfterMs;
     if (!bench.Start()) {
         std::fprintf(stderr, "the main window did not start\n");
         return 1;
@@ -2437,6 +2578,14 @@ int main(int argc, char* argv[])
             bench.Analysis(stopAfterMs);
         if (onModels("score"))
             bench.ScoreToFile(run.Path + QStringLiteral(".csv"), 3000);
+        // Only when named: the table is written first (about a minute for a
+        // million records), not measured.
+        if (evolvable && steps.count("scoredb") > 0) {
+            const QString database = run.Path + QStringLiteral(".records.db");
+            if (Bench::WriteInputsDatabase(run.Path + QStringLiteral(".csv"), database))
+                bench.ScoreToFile(run.Path + QStringLiteral(".csv"), 3000, database);
+            QFile::remove(database);
+        }
         if (onModels("deploy"))
             bench.Deploy(run.DataMb);
         if (onModels("cancel"))

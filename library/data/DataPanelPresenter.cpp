@@ -21,6 +21,7 @@
 #include "platform/automation/NumberText.h"
 #include "platform/controls/MRVNFlexGrid.h"
 #include "library/foundation/ClipBoardHelpers.h"
+#include "library/foundation/WaitHelpers.h"
 #include "platform/core/DataTable.h"
 #include "platform/core/runfile/RunFileReader.h"
 
@@ -68,6 +69,54 @@ void RunForm(Form& form, const IDataSet* data, QWidget* owner)
     } else {
         form.Run();
     }
+}
+
+// Joins the sets beside the base's columns into `merge`: for large data on
+// a worker behind the wait form, whose Cancel stops it. False when stopped.
+bool MergeColumns(datasets::DataSetMerge& merge, const std::shared_ptr<IDataSet>& base,
+                  const datasets::DataSetMerge::DataSets& parts, QWidget* owner)
+{
+    if (!owner || !WorksBehindForm(base.get())) {
+        merge.MergeColumns(base, parts);
+        return true;
+    }
+    bool cancelled = false;
+    bool merged = false;
+    foundation::WaitHelpers::RunBehindWait(
+        QStringLiteral("Data"), QStringLiteral("Preparing the view"), owner,
+        [&](const std::function<void(double)>& progress, const std::function<bool()>& goOn) {
+            merged = merge.MergeColumns(base, parts, [&](double share) {
+                progress(share);
+                return goOn();
+            });
+            return 0L;
+        },
+        cancelled, Qt::ApplicationModal);
+    return merged && !cancelled;
+}
+
+// Picks the variables of the model from the base into `picked`, as
+// MergeColumns joins sets. False when stopped.
+bool PickModelVariables(datasets::DataSetModelVars& picked, const std::shared_ptr<IDataSet>& base, const IModel& model,
+                        std::vector<long>& udfs, QWidget* owner)
+{
+    if (!owner || !WorksBehindForm(base.get())) {
+        picked.PickModelVariables(*base, model, udfs);
+        return true;
+    }
+    bool cancelled = false;
+    bool made = false;
+    foundation::WaitHelpers::RunBehindWait(
+        QStringLiteral("Data"), QStringLiteral("Preparing the view"), owner,
+        [&](const std::function<void(double)>& progress, const std::function<bool()>& goOn) {
+            made = picked.PickModelVariables(*base, model, udfs, [&](double share) {
+                progress(share);
+                return goOn();
+            });
+            return 0L;
+        },
+        cancelled, Qt::ApplicationModal);
+    return made && !cancelled;
 }
 
 // A table of the run file that the run does not keep as a data set (the
@@ -523,6 +572,10 @@ std::shared_ptr<IDataSet> DataPanelPresenter::GetDerivedVariables()
         datasets::frmCalculateDVs form(Owner());
         form.Init(m_run.get(), base, DataChoice);
         RunForm(form, base.get(), Owner());
+        if (form.StopRequested()) {
+            FillCancelled();
+            return nullptr;
+        }
         entry = form.Dataset();
     }
     return entry;
@@ -547,8 +600,10 @@ std::shared_ptr<IDataSet> DataPanelPresenter::GetHistoryModels()
     datasets::frmCalculateModels form(Owner());
     form.Init(m_run.get(), base, DataChoice, OutputType, false);
     RunForm(form, base.get(), Owner());
-    if (form.Cancelled())
-        return nullptr; // a stopped calculation is not cached as the view
+    if (form.Cancelled()) {
+        FillCancelled();
+        return nullptr;
+    }
     auto result = form.Dataset();
     m_historyModels[key] = result;
     return result;
@@ -569,7 +624,7 @@ std::shared_ptr<IDataSet> DataPanelPresenter::GetModelOutputsDataSet()
     form.Init(m_run.get(), base, DataChoice, OutputType, true);
     RunForm(form, base.get(), Owner());
     if (form.Cancelled()) {
-        m_redrawStopped = true;
+        FillCancelled();
         return nullptr;
     }
     std::shared_ptr<IDataSet> outputs = ConstantWithoutProbabilities(*model) ? nullptr : form.Dataset();
@@ -595,7 +650,10 @@ std::shared_ptr<IDataSet> DataPanelPresenter::GetModelVariables()
         return nullptr;
     auto picked = std::make_shared<datasets::DataSetModelVars>();
     std::vector<long> udfs;
-    picked->PickModelVariables(*base, *model, udfs);
+    if (!PickModelVariables(*picked, base, *model, udfs, Owner())) {
+        FillCancelled();
+        return nullptr;
+    }
     auto outputs = GetModelOutputsDataSet();
     if (!outputs)
         return nullptr;
@@ -604,11 +662,18 @@ std::shared_ptr<IDataSet> DataPanelPresenter::GetModelVariables()
         datasets::frmCalculateDVs form(Owner());
         form.Init(m_run.get(), base, DataChoice, udfs);
         RunForm(form, base.get(), Owner());
+        if (form.StopRequested()) {
+            FillCancelled();
+            return nullptr;
+        }
         parts.push_back(form.Dataset());
     }
     parts.push_back(outputs);
     auto merge = std::make_shared<datasets::DataSetMerge>();
-    merge->MergeColumns(picked, parts);
+    if (!MergeColumns(*merge, picked, parts, Owner())) {
+        FillCancelled();
+        return nullptr;
+    }
     m_modelVariables[key] = merge;
     return merge;
 }
@@ -617,6 +682,7 @@ std::shared_ptr<IDataSet> DataPanelPresenter::GetViewedDataSet()
 {
     if (!m_run)
         return nullptr;
+    m_fillCancelled = false;
     if (DataChoice == datachoice::kOriginal)
         return OriginalDataSet();
     switch (VariablesChoice) {
@@ -630,10 +696,13 @@ std::shared_ptr<IDataSet> DataPanelPresenter::GetViewedDataSet()
         if (!entry) {
             auto derived = GetDerivedVariables();
             auto base = GetBaseDataSet();
-            if (!base)
+            if (!base || m_fillCancelled)
                 return nullptr;
             auto merge = std::make_shared<datasets::DataSetMerge>();
-            merge->MergeColumns(base, {derived});
+            if (!MergeColumns(*merge, base, {derived}, Owner())) {
+                FillCancelled();
+                return nullptr;
+            }
             if (auto* errors = dynamic_cast<IErrorReporter*>(derived.get()); errors && errors->HasErrors())
                 merge->SetErrorMessage(errors->ErrorMessage());
             entry = merge;
@@ -650,8 +719,13 @@ std::shared_ptr<IDataSet> DataPanelPresenter::GetViewedDataSet()
         datasets::DataSetMerge::DataSets parts{GetDerivedVariables()};
         if (m_run->HasModels())
             parts.push_back(GetHistoryModels());
+        if (m_fillCancelled)
+            return nullptr;
         auto merge = std::make_shared<datasets::DataSetMerge>();
-        merge->MergeColumns(base, parts);
+        if (!MergeColumns(*merge, base, parts, Owner())) {
+            FillCancelled();
+            return nullptr;
+        }
         m_allVariables[key] = merge;
         return merge;
     }
@@ -721,11 +795,17 @@ void DataPanelPresenter::OnVariablesChoice(long code)
 {
     if (EventsSuspended())
         return;
+    const long variables = VariablesChoice;
+    const Range stats = StatsIndex;
     VariablesChoice = code;
     StatsIndex.SetLimits(1, VariablesChoice == variableschoice::kModelVariables ? 10 : 9, true);
     if (auto* adapter = PanelChartAdapter(ChartKind()))
         adapter->ClearRecordToPlot();
-    Redraw(true, false, false);
+    if (RedrawUnlessStopped(true, false, false))
+        return;
+    // Cancelled: the choice that goes with what is shown.
+    VariablesChoice = variables;
+    StatsIndex = stats;
 }
 
 void DataPanelPresenter::OnOutputType(long code)
@@ -999,21 +1079,30 @@ void DataPanelPresenter::Redraw(bool resetPositions, bool resetBins, bool resetH
     Shown before{m_viewed, m_shown, m_marks, {}, ScrollPosition, StatsScrollPosition};
     for (std::size_t i = 0; i < before.Ranges.size(); ++i)
         before.Ranges[i] = *ranges()[i];
+    const auto putBack = [&] {
+        m_viewed = before.Viewed;
+        m_shown = before.Data;
+        m_marks = before.Marks;
+        for (std::size_t i = 0; i < before.Ranges.size(); ++i)
+            *ranges()[i] = before.Ranges[i];
+        ScrollPosition = before.Scroll;
+        StatsScrollPosition = before.StatsScroll;
+        SetSuspendEvents(false);
+    };
     try {
         m_viewed = GetViewedDataSet();
         m_shown = GetFilteredView(m_viewed);
+        // A calculator cancelled while the view was made: the chart and the
+        // grid go on showing what they showed.
+        if (m_stopRedraw && m_redrawStopped) {
+            putBack();
+            return;
+        }
         ShowDataSetErrors(m_shown);
         if (!IsOriginalDataView()) {
             ResetChartControls(resetBins, resetPositions, resetHighlight);
             if (!ShowStatistics(m_viewed)) {
-                m_viewed = before.Viewed;
-                m_shown = before.Data;
-                m_marks = before.Marks;
-                for (std::size_t i = 0; i < before.Ranges.size(); ++i)
-                    *ranges()[i] = before.Ranges[i];
-                ScrollPosition = before.Scroll;
-                StatsScrollPosition = before.StatsScroll;
-                SetSuspendEvents(false);
+                putBack();
                 return;
             }
         }
@@ -1062,6 +1151,12 @@ void DataPanelPresenter::ResetChartControls(bool resetBins, bool resetPositions,
     Line2.SetLimits(low, high, !resetPositions);
     if (resetPositions)
         Line2.Value = Line2.Maximum;
+}
+
+void DataPanelPresenter::FillCancelled()
+{
+    m_fillCancelled = true;
+    m_redrawStopped = true;
 }
 
 DataChartSettings DataPanelPresenter::FillChartSettings(IChartAdapter& adapter)

@@ -283,6 +283,9 @@ private:
     // Redraw for another data set the user chose; false when a Cancel
     // stopped it: what is shown, and the controls' ranges, are as they were.
     bool RedrawUnlessStopped(bool resetPositions, bool resetBins, bool resetHighlight);
+    // A calculator form of the view was cancelled: what it made is not kept,
+    // and a redraw that may stop stops.
+    void FillCancelled();
     void RedrawChartAndGrid();
     void ShowDataSetErrors(const std::shared_ptr<IDataSet>& data);
     void ShowError(int which, const QString& message);
@@ -343,12 +346,16 @@ private:
     long m_suspendCount = 0;
     // While a scroll redraws the chart: only its window moves.
     bool m_windowMoving = false;
-    // While the user's choice of the data set redraws: a Cancel of the
-    // models' outputs or of the statistics on the new data stops the redraw
-    // before the chart and the grid are touched (m_redrawStopped), and the
-    // choice goes back to what is shown.
+    // While the user's choice of the data set or of the variables redraws: a
+    // Cancel of the view's calculators (derived variables, models' outputs)
+    // or of the statistics on the new data stops the redraw before the chart
+    // and the grid are touched (m_redrawStopped), and the choice goes back to
+    // what is shown.
     bool m_stopRedraw = false;
     bool m_redrawStopped = false;
+    // A calculator form of the view being made was cancelled: nothing that
+    // holds its part is kept.
+    bool m_fillCancelled = false;
     long m_lastModelIndex = 0;
 
     ChoiceList m_dataList, m_highlightList, m_filterList, m_chartList;

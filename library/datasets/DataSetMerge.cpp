@@ -91,6 +91,12 @@ void DataSetMerge::MergeRows(const DataSets& pDataSets)
 
 void DataSetMerge::MergeColumns(const std::shared_ptr<IDataSet>& pOriginal, const DataSets& pDataSets)
 {
+    MergeColumns(pOriginal, pDataSets, {});
+}
+
+bool DataSetMerge::MergeColumns(const std::shared_ptr<IDataSet>& pOriginal, const DataSets& pDataSets,
+                                const std::function<bool(double)>& goOn)
+{
     if (!pOriginal)
         ViewErrors::BuildRefused(91, ViewName(), "MergeColumns", "No original data set was given.");
     const IDataSet& original = *pOriginal;
@@ -142,16 +148,23 @@ void DataSetMerge::MergeColumns(const std::shared_ptr<IDataSet>& pOriginal, cons
         if (set)
             CheckErrors(*set, hasErrors);
     }
+    // Asked about every few milliseconds of copying.
+    constexpr int kAskEvery = 4096;
     for (int j = 0; j < rows; ++j) {
+        if (goOn && j % kAskEvery == 0 && !goOn(static_cast<double>(j) / rows))
+            return false;
         for (int c = 0; c < columns; ++c) {
             const Source& s = layout[static_cast<std::size_t>(c)];
             table.Values[static_cast<std::size_t>(c)][static_cast<std::size_t>(j)] = s.Set->GetItem(s.Column, j);
         }
         table.RecordIds[static_cast<std::size_t>(j)] = original.GetRowOriginalIndex(j);
     }
+    if (goOn && !goOn(1.0))
+        return false;
 
     m_stacked.clear();
     Finish(std::move(table), minimum, maximum, class0, class1, hasErrors);
+    return true;
 }
 
 long DataSetMerge::GetTargetClassCount(int classIndex) const

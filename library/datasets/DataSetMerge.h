@@ -1,6 +1,7 @@
 #pragma once
 #include "ComputedView.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,6 +29,12 @@ public:
     // order, then the original's response. Refuses a set with fewer rows than
     // the original.
     void MergeColumns(const std::shared_ptr<IDataSet>& pOriginal, const DataSets& pDataSets);
+    // The same, asking `goOn` with the share of the records copied (0 to 1)
+    // every few thousand records: false stops the copy, and the view keeps
+    // what it held; answers whether the merge was made. May run on a worker
+    // while nothing changes the sets.
+    bool MergeColumns(const std::shared_ptr<IDataSet>& pOriginal, const DataSets& pDataSets,
+                      const std::function<bool(double)>& goOn);
 
     // 0 gives class 0's count, any other index class 1's.
     long GetTargetClassCount(int classIndex) const override;

@@ -52,6 +52,12 @@ void DataSetModelVars::ReadModelVariables(const IModel& model, std::vector<long>
 
 void DataSetModelVars::PickModelVariables(const IDataSet& source, const IModel& model, std::vector<long>& udfIds)
 {
+    PickModelVariables(source, model, udfIds, {});
+}
+
+bool DataSetModelVars::PickModelVariables(const IDataSet& source, const IModel& model, std::vector<long>& udfIds,
+                                          const std::function<bool(double)>& goOn)
+{
     const int r = source.TerminalCount();
     const double maximum = source.GetMax(r, 0, 0);
     const double minimum = source.GetMin(r, 0, 0);
@@ -78,13 +84,19 @@ void DataSetModelVars::PickModelVariables(const IDataSet& source, const IModel& 
         table.Labels[j] = source.GetLabel(sourceColumn);
         table.ColumnIndexes[static_cast<std::size_t>(j)] = source.GetColumnIndex(sourceColumn);
     }
+    // Asked about every few milliseconds of copying.
+    constexpr int kAskEvery = 4096;
     for (int i = 0; i < rows; ++i) {
+        if (goOn && i % kAskEvery == 0 && !goOn(static_cast<double>(i) / rows))
+            return false;
         for (int j = 0; j < k; ++j)
             table.Values[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)] =
                 source.GetItem(static_cast<int>(used[static_cast<std::size_t>(j)]), i);
         table.RecordIds[static_cast<std::size_t>(i)] = source.GetRowOriginalIndex(i);
         table.Values[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)] = source.GetItem(r, i);
     }
+    if (goOn && !goOn(1.0))
+        return false;
     const long class0 = source.GetTargetClassCount(0);
     const long class1 = source.GetTargetClassCount(1);
 
@@ -93,6 +105,7 @@ void DataSetModelVars::PickModelVariables(const IDataSet& source, const IModel& 
     m_classCounts[1] = class1;
     udfIds = std::move(ids);
     Adopt(std::move(table));
+    return true;
 }
 
 long DataSetModelVars::GetTargetClassCount(int classIndex) const

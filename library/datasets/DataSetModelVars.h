@@ -1,6 +1,7 @@
 #pragma once
 #include "ComputedView.h"
 
+#include <functional>
 #include <vector>
 
 class IModel;
@@ -18,6 +19,12 @@ public:
     // Builds the view from the source (response in column TerminalCount) and
     // the model. A failure raises and leaves the view empty.
     void PickModelVariables(const IDataSet& source, const IModel& model, std::vector<long>& udfIds);
+    // The same, asking `goOn` with the share of the records copied (0 to 1)
+    // every few thousand records: false stops the copy, and the view keeps
+    // what it held; answers whether the view was built. May run on a worker
+    // while nothing changes the source and the model.
+    bool PickModelVariables(const IDataSet& source, const IModel& model, std::vector<long>& udfIds,
+                            const std::function<bool(double)>& goOn);
 
     // The columns (source column numbers) and function ids a model uses, each
     // once, in the order of core::ColumnSelection::Arrange.

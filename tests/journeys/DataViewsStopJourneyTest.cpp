@@ -4,6 +4,12 @@
 // models keep their figures, the user's file is as it was and the window
 // answers; picked again, the view shows a column
 // of outputs for every model beside the response.
+//
+// The views made by the derived variables' and the models' calculators
+// (Derived, Original & Derived, All, Model Variables): cancelled as their
+// form shows, the panel goes on showing the view it showed, the run's files
+// are as they were and the window answers; picked again, each is made to
+// its end.
 #include "JourneyFixture.h"
 
 #include "interfaces/CommandIds.h"
@@ -14,14 +20,21 @@
 #include "library/data/DataPanelPresenter.h"
 #include "library/data/DataPanelRules.h"
 #include "library/data/ctlData.h"
+#include "interfaces/IFunctionSet.h"
+#include "library/datasets/CalculationProgressForm.h"
 #include "library/datasets/frmCalculateModels.h"
+#include "platform/controls/MRVNFlexGrid.h"
+#include "library/foundation/WaitHelpers.h"
 #include "shell/BaseChild.h"
+#include "support/CancelWhileHeld.h"
 #include "support/GeneratedRun.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTimer>
+
+#include <vector>
 
 namespace journeys {
 namespace {
@@ -78,6 +91,39 @@ public:
 
 private:
     bool m_cancel;
+    QTimer m_timer;
+};
+
+// Counts the turns of the window's event loop while it lives; with a form's
+// name, clicks the Cancel of the first calculator form of that name as it
+// shows, and notes the calculator forms that showed.
+class CalculatorProbe {
+public:
+    explicit CalculatorProbe(QString cancel) : m_cancel(std::move(cancel))
+    {
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            ++Turns;
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* form = qobject_cast<datasets::CalculationProgressForm*>(top);
+                if (!form || !form->isVisible())
+                    continue;
+                if (!Shown.contains(form->objectName()))
+                    Shown << form->objectName();
+                if (!Clicked && form->objectName() == m_cancel) {
+                    form->cmdStop->click();
+                    Clicked = true;
+                }
+            }
+        });
+        m_timer.start();
+    }
+    long Turns = 0;
+    QStringList Shown;
+    bool Clicked = false;
+
+private:
+    QString m_cancel;
     QTimer m_timer;
 };
 
@@ -148,6 +194,120 @@ TEST_F(DataViewsStopJourney, HistoryModelsCancelledLeavesTheRunAsItWasThenShowsE
     EXPECT_EQ(shown->Columns(), models + 1) << "a column for each model and the response";
     EXPECT_EQ(shown->Rows(), run->GetDataset(IRun::kTraining)->Rows());
     EXPECT_EQ(Checksum(run->OriginalPath()), userFile) << "the user's file changed without a save";
+}
+
+// A view of the panel made by calculators, the form whose Cancel stops it
+// (the derived variables', the models' outputs or the view's statistics;
+// none: the wait form of the view's preparation, as it picks or joins its
+// parts),
+// and the columns it shows made to its end, from the run's numbers of
+// inputs, user functions and models (none when it depends on the model).
+struct CalculatedView {
+    const char* Name;
+    long Code;
+    const char* Form;
+    std::function<int(int inputs, int functions, int models)> Columns;
+};
+
+TEST_F(DataViewsStopJourney, CalculatedViewsCancelledShowWhatTheyShowedThenEachIsMadeToItsEnd)
+{
+    const std::vector<CalculatedView> views = {
+        {"Derived", datapanel::variableschoice::kDerived, "frmCalculateDVs",
+         [](int, int functions, int) { return functions + 1; }},
+        {"Original & Derived", datapanel::variableschoice::kOriginalAndDerived, "frmCalculateDVs",
+         [](int inputs, int functions, int) { return inputs + functions + 1; }},
+        {"All, stopped in the models' outputs", datapanel::variableschoice::kAll, "frmCalculateModels",
+         [](int inputs, int functions, int models) { return inputs + functions + models + 1; }},
+        {"Derived, stopped in its statistics", datapanel::variableschoice::kDerived, "frmCalculateStats",
+         [](int, int functions, int) { return functions + 1; }},
+        // The model's outputs were worked out for the statistics of the
+        // view shown first: its statistics are left to stop.
+        {"Model Variables, stopped in its statistics", datapanel::variableschoice::kModelVariables, "frmCalculateStats",
+         nullptr},
+        {"Original & Derived, stopped as its parts are joined", datapanel::variableschoice::kOriginalAndDerived,
+         nullptr, [](int inputs, int functions, int) { return inputs + functions + 1; }},
+        {"Model Variables, stopped as its variables are picked", datapanel::variableschoice::kModelVariables, nullptr,
+         nullptr},
+    };
+    int copies = 0;
+    for (const CalculatedView& view : views) {
+        SCOPED_TRACE(view.Name);
+        // A panel of its own for each view: what a view made is kept.
+        shell::BaseChild* window = OpenCopy(s_run, QStringLiteral("calculated-views-%1.gep").arg(++copies));
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(Evolve(window, QStringLiteral("2")));
+        const auto run = RunOf(window);
+        ASSERT_TRUE(run->HasModels());
+        // A derived variable, as the Functions panel adds one.
+        FunctionItem sum;
+        sum.index = 2000;
+        sum.itemtype = 2;
+        sum.arity = 0;
+        sum.selected = true;
+        sum.name = QStringLiteral("Sum01");
+        sum.symbol = QStringLiteral("UDF0");
+        sum.definition = QStringLiteral("{ return terminals[0] + terminals[1]; }");
+        run->FunctionSet()->AddFunction(sum, 1);
+        ASSERT_EQ(run->FunctionSet()->UdfCount(), 1);
+        ASSERT_TRUE(ShowView(window, QStringLiteral("Data")));
+        auto* panel = qobject_cast<datapanel::ctlData*>(VisiblePanel(window));
+        ASSERT_NE(panel, nullptr);
+        auto* list = panel->findChild<QComboBox*>(QStringLiteral("cmbVariables"));
+        ASSERT_NE(list, nullptr);
+        const auto shownBefore = panel->Presenter().ShownDataSet();
+        ASSERT_NE(shownBefore, nullptr);
+        const QVariant choiceBefore = list->currentData();
+        const long gridRows = panel->Grid()->Rows();
+        const long gridColumns = panel->Grid()->Columns();
+        const std::vector<Figures> figuresBefore = FiguresOf(*run);
+        const QByteArray userFile = Checksum(run->OriginalPath());
+        const QByteArray workingFile = Checksum(run->Path());
+        Shell().m_prompts.clear();
+
+        if (view.Form) {
+            CalculatorProbe probe(QString::fromLatin1(view.Form));
+            ASSERT_NO_FATAL_FAILURE(PickVariables(*panel, view.Code));
+            EXPECT_TRUE(probe.Clicked) << "no " << view.Form
+                                       << " showed; forms shown: " << probe.Shown.join(u',').toStdString();
+            EXPECT_GT(probe.Turns, 1) << "the window's thread took no turn during the work";
+        } else {
+            testsupport::CancelWhileItRuns("the view's preparation", foundation::WaitHelpers::ProgressProbe(),
+                                           testsupport::WaitFormCancel, 0.0,
+                                           [&] { ASSERT_NO_FATAL_FAILURE(PickVariables(*panel, view.Code)); });
+        }
+        ExpectNothingSaid("a cancelled view");
+        EXPECT_EQ(list->currentData(), choiceBefore) << "the list does not show the view shown";
+        EXPECT_EQ(panel->Presenter().ShownDataSet(), shownBefore) << "the cancelled view changed what is shown";
+        EXPECT_EQ(panel->Grid()->Rows(), gridRows);
+        EXPECT_EQ(panel->Grid()->Columns(), gridColumns);
+        EXPECT_EQ(FiguresOf(*run), figuresBefore) << "a cancelled view changed the models' figures";
+        EXPECT_EQ(Checksum(run->OriginalPath()), userFile) << "a cancelled view changed the user's file";
+        EXPECT_EQ(Checksum(run->Path()), workingFile) << "a cancelled view changed the working file";
+        EXPECT_TRUE(Shell().MenuReachable(cmd::kPartitionDataSets)) << "the window does not answer";
+
+        // Picked again, to its end: nothing of the cancelled work was kept.
+        {
+            CalculatorProbe probe{QString()};
+            ASSERT_NO_FATAL_FAILURE(PickVariables(*panel, view.Code));
+            if (view.Form) {
+                EXPECT_TRUE(probe.Shown.contains(QLatin1String(view.Form))) << "the view was not made again";
+            }
+        }
+        ExpectNothingSaid("the view");
+        EXPECT_EQ(list->currentData().toLongLong(), view.Code);
+        const auto shown = panel->Presenter().ShownDataSet();
+        ASSERT_NE(shown, nullptr);
+        const auto training = run->GetDataset(IRun::kTraining);
+        EXPECT_EQ(shown->Rows(), training->Rows());
+        if (view.Columns) {
+            EXPECT_EQ(shown->Columns(), view.Columns(training->TerminalCount(), 1, int(run->Models()->Count())));
+        }
+        // The response, last, as the records hold it.
+        for (int r : {0, training->Rows() / 2, training->Rows() - 1})
+            EXPECT_EQ(shown->GetItem(shown->Columns() - 1, r), training->GetItem(training->TerminalCount(), r));
+        EXPECT_EQ(panel->Grid()->Rows(), gridRows) << "the grid does not show every record";
+        EXPECT_EQ(Checksum(run->OriginalPath()), userFile) << "the user's file changed without a save";
+    }
 }
 
 } // namespace

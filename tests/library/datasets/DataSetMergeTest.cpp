@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 using namespace datasets;
 using namespace datasets::test;
 
@@ -154,4 +157,43 @@ TEST(DataSetMerge, AStoppedMergeStatisticsResumes)
     view.CalculateStatistics(&again);
     EXPECT_EQ(again.calls.size(), 6u);
     EXPECT_TRUE(view.HasClassRecordStatistics());
+}
+
+// A column merge asked to go on with the share copied: stopped at any of its
+// questions, the view holds what it held before; never stopped, it holds
+// the same as the merge without questions, and the shares rise to 1.
+TEST(DataSetMerge, AColumnMergeStoppedKeepsWhatTheViewHeld)
+{
+    auto original = Set(10000, 4, 0, 2, 9, 1);
+    auto outputs = Set(10000, 3, 7000, 0, 1, 1);
+    DataSetMerge plain;
+    plain.MergeColumns(original, {outputs});
+    for (int stopAt : {0, 1, 2, 3}) {
+        SCOPED_TRACE(stopAt);
+        DataSetMerge view;
+        view.MergeRows({Set(5, 2, 40, 0, 1, 1)}); // what the view held
+        std::vector<double> shares;
+        EXPECT_FALSE(view.MergeColumns(original, {outputs}, [&](double share) {
+            shares.push_back(share);
+            return static_cast<int>(shares.size()) <= stopAt;
+        }));
+        EXPECT_EQ(static_cast<int>(shares.size()), stopAt + 1);
+        EXPECT_EQ(view.Rows(), 5);
+        EXPECT_EQ(view.Columns(), 2);
+        EXPECT_EQ(view.GetItem(0, 4), 44);
+    }
+    DataSetMerge view;
+    std::vector<double> shares;
+    EXPECT_TRUE(view.MergeColumns(original, {outputs}, [&](double share) {
+        shares.push_back(share);
+        return true;
+    }));
+    ASSERT_EQ(view.Rows(), plain.Rows());
+    ASSERT_EQ(view.Columns(), plain.Columns());
+    for (int c = 0; c < view.Columns(); ++c)
+        for (int r : {0, 4095, 4096, 9999})
+            EXPECT_EQ(view.GetItem(c, r), plain.GetItem(c, r)) << c << ", " << r;
+    ASSERT_GE(shares.size(), 2U);
+    EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+    EXPECT_EQ(shares.back(), 1.0);
 }

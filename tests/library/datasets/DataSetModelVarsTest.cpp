@@ -103,3 +103,53 @@ TEST(DataSetModelVars, StatisticsReportFromColumnZeroAndResume)
     EXPECT_EQ(cls, 1);
     EXPECT_EQ(mean, 1);
 }
+
+// A pick asked to go on with the share copied: stopped at any of its
+// questions, the view holds what it held and the user functions are not
+// told; never stopped, it holds what the pick without questions holds.
+TEST(DataSetModelVars, APickStoppedKeepsWhatTheViewHeld)
+{
+    constexpr int kRows = 10000;
+    std::vector<std::vector<double>> cells(4, std::vector<double>(kRows));
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < kRows; ++r)
+            cells[static_cast<std::size_t>(c)][static_cast<std::size_t>(r)] = 100000.0 * c + r;
+    std::vector<long> ids(kRows);
+    for (int r = 0; r < kRows; ++r)
+        ids[static_cast<std::size_t>(r)] = r + 1;
+    const auto source = std::make_shared<TableDataSet>(cells, ids);
+    FakeModel model;
+    model.variables = {"d2", "d0"};
+    model.functions = {"Add", "UDF1"};
+    DataSetModelVars plain;
+    std::vector<long> plainUdfs;
+    plain.PickModelVariables(*source, model, plainUdfs);
+    for (int stopAt : {0, 1, 2, 3}) {
+        SCOPED_TRACE(stopAt);
+        DataSetModelVars view;
+        std::vector<long> udfs;
+        view.PickModelVariables(*FiveInputs(), FakeModel(), udfs); // what the view held
+        udfs = {99};
+        int asked = 0;
+        EXPECT_FALSE(view.PickModelVariables(*source, model, udfs, [&](double) { return asked++ < stopAt; }));
+        EXPECT_EQ(asked, stopAt + 1);
+        EXPECT_EQ(view.Rows(), 4);
+        EXPECT_EQ(view.Columns(), 1);
+        EXPECT_EQ(udfs, std::vector<long>{99});
+    }
+    DataSetModelVars view;
+    std::vector<long> udfs;
+    std::vector<double> shares;
+    EXPECT_TRUE(view.PickModelVariables(*source, model, udfs, [&](double share) {
+        shares.push_back(share);
+        return true;
+    }));
+    EXPECT_EQ(udfs, plainUdfs);
+    ASSERT_EQ(view.Rows(), plain.Rows());
+    ASSERT_EQ(view.Columns(), plain.Columns());
+    for (int c = 0; c < view.Columns(); ++c)
+        for (int r : {0, 4095, 4096, kRows - 1})
+            EXPECT_EQ(view.GetItem(c, r), plain.GetItem(c, r)) << c << ", " << r;
+    ASSERT_GE(shares.size(), 2U);
+    EXPECT_EQ(shares.back(), 1.0);
+}
