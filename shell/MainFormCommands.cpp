@@ -1,5 +1,6 @@
 // Command dispatch and the refresh of popups before they open.
 #include "shell/MainForm.h"
+#include "shell/Document.h"
 #include "interfaces/StatusTexts.h"
 
 #include "interfaces/IAppPaths.h"
@@ -29,6 +30,7 @@
 #include "shell/SafeOpen.h"
 #include "shell/ShellContext.h"
 #include "interfaces/HubEvents.h"
+#include "interfaces/HubReplies.h"
 #include "interfaces/CommandIds.h"
 
 #include <QDir>
@@ -48,13 +50,27 @@ void MainForm::Execute(controls::CommandBarControl* control)
         m_context.Log(QStringLiteral("MainBar_Execute"),
                       QString::number(id) + QStringLiteral(" - ") + args->EventName());
         // Save As and its converting forms tell the listeners the new path.
+        // The document keeps the new path only when the library says the
+        // run was saved there: a save that failed or was stopped leaves the
+        // run, and so its window, on the old file.
         const auto saveAsAndSend = [&](bool converting) {
+            const auto document = active && m_documents.ContainsHandle(active->hWnd())
+                                      ? m_documents.Item(QString::number(active->hWnd()))
+                                      : nullptr;
+            const QString oldPath = document ? document->Path() : QString();
+            const QString oldName = document ? document->Name() : QString();
             const QString path = SaveDocumentAs(converting);
             if (path.isEmpty())
                 return;
             args->SetValueType(QStringLiteral("NEWPATH"));
             args->SetValue(path);
             SendEvent(*args);
+            if (document && args->RetValue().toString() != QLatin1String(hubreply::kDocumentSaved)) {
+                document->SetPath(oldPath);
+                document->SetName(oldName);
+                auto mru = CreateArgs(hubevent::kMruChanged, QStringLiteral("MRU"));
+                SendEvent(*mru);
+            }
         };
         switch (id) {
         case cmd::kHelpTopics: {

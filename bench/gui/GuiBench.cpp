@@ -41,7 +41,8 @@
 // data, evolve, overhead, history, results, model, scoring, testall, score,
 // scoredb (only when named: score's inputs written as the table of an SQLite
 // file first, then scored from that table to its end and stopped as score
-// does), deploy, cancel, save (File > Save, then Save As to a new file), import
+// does), deploy, cancel, save (File > Save, then Save As to a new file, each first stopped as soon as its wait
+// form shows), import
 // (the new-run wizard), partition, normalise, prototypes (the Data panel's "Calculate
 // Prototypes", cancelled after --cancel-after, then to its end), analysis (the logistic regression analysis
 // window's test of the model, to the window and stopped after --stop-after; the window filled and shown,
@@ -171,6 +172,7 @@
 #include <QDir>
 #include <QAction>
 #include <QElapsedTimer>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -201,6 +203,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -599,19 +602,65 @@ public:
         });
     }
 
-    // File > Save, then File > Save As to a new file in the bench folder.
-    void Save(const QString& path)
+    // File > Save, then File > Save As to a new file in the bench folder;
+    // with cancelAfterMs >= 0 each is first stopped from its wait form that
+    // long after the form shows (the form shows once the save has run for
+    // a while), telling how long the save took to end after the click and
+    // whether the files stayed as they were.
+    void Save(const QString& path, int cancelAfterMs = -1)
     {
-        Step("save", [&] { Execute(cmd::kSave); });
         const QString copy = path + QStringLiteral(".saved-as.gep");
+        // A stopped Save As has a name of its own: a Stop that came too late
+        // leaves the run on that file.
+        const QString stoppedCopy = path + QStringLiteral(".stopped-save-as.gep");
         QFile::remove(copy);
-        Step("save as", [&] {
-            m_dialogs->Saves.push_back(copy);
+        QFile::remove(stoppedCopy);
+        const auto saveAsTo = [&](const QString& target) {
+            m_dialogs->Saves.push_back(target);
             Execute(cmd::kSaveAs);
-        });
+            m_dialogs->Saves.clear();
+        };
+        const auto saveAs = [&] { saveAsTo(copy); };
+        if (cancelAfterMs >= 0) {
+            const auto run = CurrentRun();
+            const QString user = run ? run->OriginalPath() : QString();
+            const QByteArray before = FileHash(user);
+            const auto stopped = [&](const char* name, const std::function<void()>& act) {
+                if (run)
+                    run->SetChanged(true);
+                StopClick click;
+                qint64 endedAt = -1;
+                Step(name, [&] {
+                    ClickWhenShownLater(testsupport::WaitFormCancel, cancelAfterMs, click);
+                    act();
+                    endedAt = click.Clock.elapsed();
+                });
+                PrintCancel(click, endedAt, "save");
+                std::printf("    the run's file %s, %s, the run %s\n",
+                            FileHash(user) == before ? "as it was" : "CHANGED",
+                            QFileInfo::exists(stoppedCopy) ? "a Save As file LEFT" : "no Save As file",
+                            run && run->Changed() ? "still marked changed" : "NOT MARKED CHANGED");
+            };
+            stopped("save, Stop", [&] { Execute(cmd::kSave); });
+            stopped("save as, Stop", [&] { saveAsTo(stoppedCopy); });
+        }
+        Step("save", [&] { Execute(cmd::kSave); });
+        Step("save as", saveAs);
         if (!QFileInfo::exists(copy))
             std::printf("    (save as wrote no file)\n");
         QFile::remove(copy);
+        QFile::remove(stoppedCopy);
+    }
+
+    // The SHA-256 of a file's bytes; empty when it cannot be read.
+    static QByteArray FileHash(const QString& path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        hash.addData(&file);
+        return hash.result();
     }
 
     void Close()
@@ -2072,6 +2121,9 @@ public:
             {"Model: trees", cmd::kModelTrees, false},
             {"Model: genes", cmd::kModelKarvaGenes, false},
             {"Model: C code", cmd::kLanguageC, false},
+            // The run changed first (its comments): the panel saves it into
+            // its working file before it draws.
+            {"Model: trees after a change", cmd::kModelTrees, false},
             {"Settings: fitness function", cmd::kFitnessFunction, false},
             {"Settings: linking function", cmd::kLinkingFunction, false},
             {"Settings: numerical constants", cmd::kNumericalConstants, false},
@@ -2108,6 +2160,11 @@ public:
                 m_dialogs->Opens.push_back(path);
             if (e.Id == cmd::kDeleteValidationSet)
                 ChangeDataSet(csv);
+            if (std::string_view(e.Name) == "Model: trees after a change")
+                if (const auto run = CurrentRun()) {
+                    run->SetComments(QStringLiteral("changed by the benchmark"));
+                    run->SetChanged(true);
+                }
             if (StopCommands && (e.Id == cmd::kDeleteValidationSet || e.Id == cmd::kClassRepresentation))
                 StoppedCommand(e.Name, e.Id);
             Command(e.Name, e.Id, e.Accept);
@@ -2601,7 +2658,7 @@ int main(int argc, char* argv[])
         if (wants("missing") && run.Path == missing)
             bench.MissingMapping(prepCancelAfterMs);
         if (wants("save"))
-            bench.Save(run.Path);
+            bench.Save(run.Path, 0);
         if (wants("series") && run.Path == series)
             bench.Series(prepCancelAfterMs);
         if (evolvable && steps.count("commands"))

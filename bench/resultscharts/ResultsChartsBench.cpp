@@ -6,13 +6,17 @@
 //   (b) the classification tapestry of a 1,000,000-record run: the blocks of
 //       the last page (2,000 records, the most a page holds) made from the
 //       results and both block panels drawn at 520 x 500 each;
-//   (c) for comparison, every record of that run in one block panel.
+//   (c) for comparison, every record of that run in one block panel;
+//   (d) the curve-fitting chart's data of 50,000 records handed over (its
+//       series rebuilt, as the window's thread does on each change of the
+//       shown records), in each of its three layouts, without drawing.
 // Prints the median and the fastest of several repetitions in milliseconds.
 //   bench_resultscharts [repetitions]
 
 #include "library/charts/RunChartAdapters.h"
 #include "library/results/ResultsCharts.h"
 #include "platform/charts/BlockPanel.h"
+#include "platform/charts/CurveFittingControl.h"
 #include "platform/charts/RocChartControl.h"
 #include "bench/support/OffscreenDefaults.h"
 
@@ -120,6 +124,34 @@ int main(int argc, char* argv[])
             if (all.RenderImage(all.size()).isNull())
                 std::abort();
         });
+    }
+
+    // (d) The curve-fitting chart's series of 50,000 records.
+    {
+        constexpr int kPoints = 50000;
+        const auto records = Records(kPoints);
+        std::vector<double> model, target;
+        std::vector<std::int32_t> ids;
+        for (const auto& r : records) {
+            model.push_back(r.RawModel);
+            target.push_back(r.Target);
+            ids.push_back(r.RecordId);
+        }
+        const std::pair<const char*, charts::CurveLayout> layouts[] = {
+            {"(d) curve fitting of 50,000 records, sequence", charts::CurveLayout::Sequence},
+            {"(d) curve fitting of 50,000 records, ordered by model", charts::CurveLayout::ByModel},
+            {"(d) curve fitting of 50,000 records, model against target", charts::CurveLayout::TargetModel},
+        };
+        for (const auto& [name, layout] : layouts) {
+            charts::CurveFittingControl chart;
+            chart.TemplateLoaded(layout);
+            chart.DrawMisclassifications(0.5, 0);
+            Report(name, repetitions, [&] {
+                chart.SetData(kPoints, model, target, ids, 0, -1);
+                if (chart.Content().Series(1).PointCount() != kPoints)
+                    std::abort();
+            });
+        }
     }
     return 0;
 }

@@ -62,6 +62,91 @@ long RunBehindWait(const QString& formCaption, const QString& captionText, QWidg
     return result;
 }
 
+int& LateFormDelayMs()
+{
+    static int delay = kLateFormDelayMs;
+    return delay;
+}
+
+namespace {
+
+// Keeps the user's clicks, keys and wheel turns from every window while it
+// is held: the work behind a form that does not show yet must not be joined
+// by other commands. Events that the program itself sends pass.
+class UserInputHold final : public QObject {
+public:
+    UserInputHold() { qApp->installEventFilter(this); }
+    ~UserInputHold() override { Release(); }
+    void Release()
+    {
+        if (m_held) {
+            qApp->removeEventFilter(this);
+            m_held = false;
+        }
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (!event->spontaneous())
+            return false;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd: return true;
+        default: return false;
+        }
+    }
+
+private:
+    bool m_held = true;
+};
+
+} // namespace
+
+long RunBehindLateWait(const QString& formCaption, const QString& captionText, QWidget* owner, const ProgressWork& work,
+                       bool& cancelled)
+{
+    // Made now, shown later: the work tells it its share and its Cancel
+    // from the start.
+    frmWait* wait = new frmWait(owner);
+    wait->setWindowModality(Qt::ApplicationModal);
+    wait->MinValue(0);
+    wait->MaxValue(100);
+    wait->SetFormCaption(formCaption);
+    wait->SetCaptionText(captionText);
+    wait->SetMessage(captionText);
+    UserInputHold hold;
+    QTimer later;
+    later.setSingleShot(true);
+    QObject::connect(&later, &QTimer::timeout, wait, [&hold, wait] {
+        hold.Release();
+        wait->show();
+    });
+    later.start(std::max(0, LateFormDelayMs()));
+    long result = 0;
+    try {
+        result = RunOffWindow(wait, work);
+    } catch (...) {
+        later.stop();
+        hold.Release();
+        HideWait(wait);
+        throw;
+    }
+    later.stop();
+    hold.Release();
+    cancelled = wait->StopSel();
+    HideWait(wait);
+    return result;
+}
+
 std::function<void(double)>& ProgressProbe()
 {
     static std::function<void(double)> probe;
@@ -247,6 +332,34 @@ bool SaveRunUnlessStopped(frmWait* form, IRunPersist* run, const QString& path, 
     // Nothing of the work after the save is done yet. The write may have
     // ended just before the stop was seen.
     return WriteUnlessStopped(form, *save, 0.0) && !(shown && shown->StopSel());
+}
+
+bool SaveRunBehindLateWait(IRunPersist* run, const QString& path, long kind, const QString& formCaption, QWidget* owner)
+{
+    if (!run)
+        return false;
+    std::unique_ptr<IRunSaveWrite> save = run->BeginSave(kind);
+    // A save that cannot be split is quick (or writes nothing).
+    if (!save)
+        return run->Save(path, kind);
+    bool cancelled = false;
+    RunBehindLateWait(
+        formCaption, QStringLiteral("Saving the run..."), owner,
+        [&](const std::function<void(double)>& progress, const std::function<bool()>& goOn) {
+            progress(0.0);
+            save->WriteUnlessStopped(goOn);
+            return 0L;
+        },
+        cancelled);
+    // A Cancel after the write ended came too late to undo it: it stands.
+    try {
+        save->Finish();
+    } catch (const MrvnError& e) {
+        if (e.Number() == core::errors::kCancelled)
+            return false;
+        throw;
+    }
+    return true;
 }
 
 bool SaveChangeUnlessStopped(frmWait* form, IRunPersist* run, const QString& path, long kind, double share)

@@ -49,6 +49,19 @@ long RunOffWindow(frmWait* form, const ProgressWork& work);
 long RunBehindWait(const QString& formCaption, const QString& captionText, QWidget* owner, const ProgressWork& work,
                    bool& cancelled, Qt::WindowModality modality = Qt::NonModal);
 
+// How long work behind a late form (RunBehindLateWait) runs before its form
+// shows, in milliseconds: work that ends sooner shows none. Tests change it.
+inline constexpr int kLateFormDelayMs = 400;
+int& LateFormDelayMs();
+
+// Runs work as RunBehindWait does behind an application-modal wait form
+// that shows only once the work has run for LateFormDelayMs(): quick work
+// flashes no form. Until it shows, the user's clicks and keys are kept from
+// the windows, which repaint throughout. `cancelled` tells whether the
+// form's Cancel was pressed.
+long RunBehindLateWait(const QString& formCaption, const QString& captionText, QWidget* owner, const ProgressWork& work,
+                       bool& cancelled);
+
 // When set, called on the work's thread with each share the work of
 // RunOffWindow tells, before the form hears of it: tests hold the work there
 // to press Cancel while it runs.
@@ -74,6 +87,13 @@ bool SaveRunOffWindow(IRunPersist* run, const QString& path, long kind);
 // then holds what it held), true once saved. The write tells the form a
 // share of 0 once. Raises what the save raises.
 bool SaveRunUnlessStopped(frmWait* form, IRunPersist* run, const QString& path, long kind);
+
+// Saves the run into its working file as SaveRunOffWindow does, behind a
+// late wait form (RunBehindLateWait) whose Cancel stops the write: false
+// when it was stopped (the file then holds what it held and the run keeps
+// its changes), true once saved. Raises what the save raises.
+bool SaveRunBehindLateWait(IRunPersist* run, const QString& path, long kind, const QString& formCaption,
+                           QWidget* owner);
 
 // Saves a change of the run into its working file behind the wait form (may
 // be null), the write on a thread of its own, its Stop undoing the write:

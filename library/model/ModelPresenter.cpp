@@ -248,6 +248,13 @@ QString ModelPresenter::ErrorPage(long errorNumber)
            + QStringLiteral("\r\n") + second + QStringLiteral("</body></html>");
 }
 
+QString ModelPresenter::StoppedPage()
+{
+    return QStringLiteral("<html><body oncontextmenu='return false'><font face='Arial' size='2'>The view was not "
+                          "made: the save of the run was stopped. Choose the view again to make it.</font>"
+                          "</body></html>");
+}
+
 QString ModelPresenter::KarvaText() const
 {
     const auto model = CurrentModel();
@@ -316,8 +323,20 @@ void ModelPresenter::ShowCode()
             // (the shell is locked while the panel fills).
             if (m_run->Changed()) {
                 auto* persist = dynamic_cast<IRunPersist*>(m_run.get());
-                if (!foundation::WaitHelpers::SaveRunOffWindow(persist, m_run->Path(), 0))
+                if (!persist)
                     throw MrvnError(75, "ShowCode", "The run could not be saved to its working file.");
+                const bool saved = m_view ? m_view->SaveRunBehindWait(*persist, m_run->Path())
+                                          : foundation::WaitHelpers::SaveRunOffWindow(persist, m_run->Path(), 0);
+                if (!saved) {
+                    // Stopped: the view waits for the user's next choice.
+                    m_html = StoppedPage();
+                    m_viewKind = CodeView::kHtml;
+                    UpdateControlStates();
+                    Raise(codeevent::kAfterParsing);
+                    if (m_view)
+                        m_view->StateChanged();
+                    return;
+                }
             }
             const int language = SelectedLanguage();
             if (language == codelanguage::kExpressionTree) {

@@ -10,6 +10,7 @@
 
 class IRun;
 class IModel;
+class IRunPersist;
 
 namespace codegen {
 class CodeGenerator;
@@ -84,6 +85,11 @@ public:
     virtual QString SelectedText() const = 0;
     virtual QString DocumentText() const = 0;
     virtual void PromptInfo(const QString& message) = 0;
+    // Saves the run into its working file off the window's thread behind the
+    // panel's wait form, which shows when the save takes a while; false when
+    // its Cancel stopped the save (the file then holds what it held and the
+    // run keeps its changes).
+    virtual bool SaveRunBehindWait(IRunPersist& run, const QString& path) = 0;
 };
 
 // The model panel of a run window without its widgets: the current model
@@ -171,6 +177,8 @@ public:
     static QString SavePath(const QString& chosen, const QString& extension);
     // The page shown when a view cannot be built.
     static QString ErrorPage(long errorNumber);
+    // What the panel shows when the save before a view was stopped.
+    static QString StoppedPage();
     static QString WrapHtml(const QString& fragment);
 
     // Error number of a model that does not fit the run's function set.

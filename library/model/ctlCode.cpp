@@ -10,6 +10,7 @@
 #include "library/foundation/Logger.h"
 #include "library/foundation/StateHelper.h"
 #include "library/foundation/UserPromptLib.h"
+#include "library/foundation/WaitHelpers.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/controls/CodeEdit.h"
 
@@ -560,6 +561,11 @@ QString ctlCode::DocumentText() const
 }
 
 void ctlCode::PromptInfo(const QString& message) { foundation::UserPromptLib::PromptInfo(message); }
+
+bool ctlCode::SaveRunBehindWait(IRunPersist& run, const QString& path)
+{
+    return foundation::WaitHelpers::SaveRunBehindLateWait(&run, path, 0, QStringLiteral("Model"), this);
+}
 
 void ctlCode::showEvent(QShowEvent* event)
 {

@@ -120,6 +120,7 @@ public:
     QString SelectedText() const override;
     QString DocumentText() const override;
     void PromptInfo(const QString& message) override;
+    bool SaveRunBehindWait(IRunPersist& run, const QString& path) override;
 
     // Members the host calls by name.
     Q_INVOKABLE void ReloadModelIndexes();

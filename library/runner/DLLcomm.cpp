@@ -153,10 +153,12 @@ void RelayRecord(const TestingPanel& panel, long category, double roundingThresh
     }
 }
 
+// The save after a test: the model's new statistics, and on a large run its
+// outputs, written on a thread of its own while the window turns.
 void SaveRun(IRun* run, long kind)
 {
     if (auto* persist = dynamic_cast<IRunPersist*>(run))
-        InterfaceHelpers::SaveRun(persist, run->Path(), kind);
+        foundation::WaitHelpers::SaveRunOffWindow(persist, run->Path(), kind);
 }
 
 } // namespace

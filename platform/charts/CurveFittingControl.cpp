@@ -125,13 +125,28 @@ void CurveFittingControl::Rebuild()
     target.Reserve(static_cast<int>(m_order.size()));
     fitted.Reserve(static_cast<int>(m_order.size()));
     for (int i : m_order) {
-        const QString label = m_labels.empty() ? QString::number(m_ids[i]) : m_labels[i];
         const double y = m_layout == CurveLayout::TargetModel ? m_model[i] : m_target[i];
-        target.AddPoint(X(i), y, label);
-        fitted.AddPoint(X(i), m_model[i], label);
+        target.AddPoint(X(i), y);
+        fitted.AddPoint(X(i), m_model[i]);
     }
+    // A point's text (its record's label or id) is made when it is asked
+    // for, pointed at or drawn as a label: a window of 50,000 records would
+    // make 50,000 strings on every change of the chart.
+    const auto pointText = [this](int index, const ChartPoint&) {
+        return index >= 0 && static_cast<std::size_t>(index) < m_order.size() ? RecordText(m_order[index]) : QString();
+    };
+    target.SetToolTipMaker(pointText);
+    fitted.SetToolTipMaker(pointText);
     ApplyThresholdLine();
     RebuildMarks();
+}
+
+QString CurveFittingControl::RecordText(int record) const
+{
+    const auto at = static_cast<std::size_t>(record);
+    if (!m_labels.empty())
+        return at < m_labels.size() ? m_labels[at] : QString();
+    return at < m_ids.size() ? QString::number(m_ids[at]) : QString();
 }
 
 void CurveFittingControl::RebuildMarks()
@@ -150,13 +165,23 @@ void CurveFittingControl::RebuildMarks()
     }
     const bool onModel = m_marks == 0 || m_marks == 1;
     const bool onTarget = m_marks == 0 || m_marks == 2;
+    const bool targetMark = onTarget && m_layout != CurveLayout::TargetModel;
+    const bool modelMark = onModel || m_layout == CurveLayout::TargetModel;
     for (int i : m_misclassified) {
-        const QString label = QString::number(m_ids[i]);
-        if (onTarget && m_layout != CurveLayout::TargetModel)
-            marks.AddPoint(X(i), m_target[i], label);
-        if (onModel || m_layout == CurveLayout::TargetModel)
-            marks.AddPoint(X(i), m_model[i], label);
+        if (targetMark)
+            marks.AddPoint(X(i), m_target[i]);
+        if (modelMark)
+            marks.AddPoint(X(i), m_model[i]);
     }
+    // Each misclassified record has a mark on each series that carries them,
+    // one after the other; the text is its record id, made when asked for.
+    const int perRecord = (targetMark ? 1 : 0) + (modelMark ? 1 : 0);
+    marks.SetToolTipMaker([this, perRecord](int index, const ChartPoint&) {
+        const std::size_t record = perRecord > 0 && index >= 0 ? static_cast<std::size_t>(index / perRecord) : 0;
+        return perRecord > 0 && index >= 0 && record < m_misclassified.size()
+                   ? QString::number(m_ids[static_cast<std::size_t>(m_misclassified[record])])
+                   : QString();
+    });
     Content().Touch();
 }
 

@@ -88,6 +88,8 @@ private:
     void Rebuild();
     void RebuildMarks();
     void ApplyThresholdLine();
+    // The text of a record's points: its label, or its id.
+    QString RecordText(int record) const;
     double X(int record) const { return m_x[static_cast<std::size_t>(record)]; }
 
     CurveLayout m_layout = CurveLayout::Sequence;

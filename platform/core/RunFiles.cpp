@@ -377,8 +377,37 @@ void RunFiles::RemoveStaleWorkingCopies(const QString& folder)
     }
 }
 
-void RunFiles::ReplaceFile(const QString& source, const QString& target, const FileOps& ops)
+namespace {
+
+// How much of a copy is written between two questions, and how much is
+// handed to the disk at a time while it is copied: the sync that makes the
+// copy durable then waits for a few megabytes, not for the whole file, and
+// a stop is heard between two of them.
+constexpr qint64 kBytesPerQuestion = qint64(1) << 20;
+constexpr qint64 kBytesPerFlush = qint64(8) << 20;
+
+// Starts the disk's write of [from, to) of fd and waits for the stretch
+// before it to be written. Only hastens the final sync: failures are left
+// to it.
+void FlushBehind(int fd, qint64 flushedTo, qint64 writtenTo, qint64& startedTo)
 {
+    if (writtenTo > startedTo) {
+        (void)::sync_file_range(fd, startedTo, writtenTo - startedTo, SYNC_FILE_RANGE_WRITE);
+        startedTo = writtenTo;
+    }
+    if (flushedTo > 0)
+        (void)::sync_file_range(fd, 0, flushedTo,
+                                SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+}
+
+// ReplaceFile's work. goOn (may be empty) is asked every megabyte copied
+// and once more before target is replaced; a no removes the temporary file
+// and answers false with target untouched. progress (may be empty) is told
+// the share copied.
+bool ReplaceFileAsking(const QString& source, const QString& target, const RunFiles::FileOps& ops,
+                       const std::function<bool()>& goOn, const std::function<void(double)>& progress)
+{
+    const auto goesOn = [&] { return !goOn || goOn(); };
     const QString destination = SaveDestination(target);
     RemoveStaleSaveTemps(destination);
     const QFileInfo destinationInfo(destination);
@@ -401,8 +430,20 @@ void RunFiles::ReplaceFile(const QString& source, const QString& target, const F
             tempFile.remove();
             CopyFailed(QStringLiteral("Cannot read ") + source);
         }
+        const int fd = tempFile.handle();
+        const double size = std::max<qint64>(1, in.size());
+        qint64 copied = 0, asked = 0, flushed = 0, started = 0;
         char buffer[1 << 16];
         for (;;) {
+            if (copied - asked >= kBytesPerQuestion || copied == 0) {
+                asked = copied;
+                if (progress)
+                    progress(std::clamp(copied / size, 0.0, 1.0));
+                if (!goesOn()) {
+                    tempFile.remove();
+                    return false;
+                }
+            }
             const qint64 n = in.read(buffer, sizeof buffer);
             errno = 0;
             if (n < 0 || (n > 0 && tempFile.write(buffer, n) != n)) {
@@ -412,8 +453,18 @@ void RunFiles::ReplaceFile(const QString& source, const QString& target, const F
             }
             if (n == 0)
                 break;
+            copied += n;
+            if (copied - flushed >= kBytesPerFlush) {
+                // QFile buffers: what it holds goes to the file first.
+                if (!tempFile.flush()) {
+                    const int error = errno;
+                    tempFile.remove();
+                    WriteFailed(temp, target, error);
+                }
+                FlushBehind(fd, flushed, copied, started);
+                flushed = started;
+            }
         }
-        const int fd = tempFile.handle();
         if (replacing && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {
             // Only an administrator may give the file away; a group the user
             // belongs to is kept for anyone. Failing that the file is ours.
@@ -426,12 +477,27 @@ void RunFiles::ReplaceFile(const QString& source, const QString& target, const F
             tempFile.remove();
             WriteFailed(temp, target, error);
         }
+        if (progress)
+            progress(1.0);
+    }
+    // The last moment a stop keeps target as it was.
+    if (!goesOn()) {
+        QFile::remove(temp);
+        return false;
     }
     if (!ops.Rename(temp, destination)) {
         QFile::remove(temp);
         CopyFailed(QStringLiteral("Cannot replace ") + target);
     }
     SyncFolder(folder);
+    return true;
+}
+
+} // namespace
+
+void RunFiles::ReplaceFile(const QString& source, const QString& target, const FileOps& ops)
+{
+    ReplaceFileAsking(source, target, ops, {}, {});
 }
 
 void RunFiles::CopyRunFile(const QString& source, const QString& target, const FileOps& ops)
@@ -448,6 +514,24 @@ void RunFiles::CopyRunFile(const QString& source, const QString& target, const F
         throw;
     }
     db.Rollback();
+}
+
+bool RunFiles::ReplaceWithRunFileUnlessStopped(const QString& source, const QString& target,
+                                               const std::function<bool()>& goOn,
+                                               const std::function<void(double)>& progress, const FileOps& ops)
+{
+    runfile::SqliteDb db(QFile::encodeName(source).toStdString(), runfile::SqliteDb::Mode::ReadOnly);
+    db.Begin();
+    db.Exec("SELECT count(*) FROM sqlite_master");
+    bool replaced = false;
+    try {
+        replaced = ReplaceFileAsking(source, target, ops, goOn, progress);
+    } catch (...) {
+        db.Rollback();
+        throw;
+    }
+    db.Rollback();
+    return replaced;
 }
 
 bool RunFiles::CopyRunFileUnlessStopped(const QString& source, const QString& target,

@@ -65,6 +65,17 @@ public:
     // source waits until the copy is taken. Any thread.
     static void CopyRunFile(const QString& source, const QString& target, const FileOps& ops = FileOps());
 
+    // CopyRunFile that can be stopped: goOn is asked about every millisecond
+    // of the copy (the copy reaches the disk as it goes, so its final sync
+    // is short) and once more before target is replaced, and progress is
+    // told the share copied (0 to 1). False when goOn stopped it: target is
+    // then as it was and no temporary file is left. Raises as CopyRunFile.
+    // Any thread.
+    static bool ReplaceWithRunFileUnlessStopped(const QString& source, const QString& target,
+                                                const std::function<bool()>& goOn,
+                                                const std::function<void(double)>& progress = {},
+                                                const FileOps& ops = FileOps());
+
     // Copies the run file source to target, a new file of this user's only
     // (any file there before is replaced), under SQLite's shared lock of
     // source as CopyRunFile does, asking goOn about every millisecond and

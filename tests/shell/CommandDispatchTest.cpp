@@ -202,6 +202,41 @@ TEST_F(CommandDispatch, SaveAsRefusesOpenPathsThenSends)
     EXPECT_EQ(document->Name(), QStringLiteral("Renamed.gep"));
 }
 
+// The window takes the new path of Save As only when the library says the
+// run was saved there; a save that failed or was stopped leaves it, its name
+// and the recent list on the old file, so that the old file stays the
+// window's (opening it again is refused) and the new one is free.
+TEST_F(CommandDispatch, SaveAsKeepsTheOldPathUnlessTheRunWasSaved)
+{
+    struct Case {
+        const char* Name;
+        QString Reply;
+        bool Moves;
+    };
+    const Case cases[] = {
+        {"saved", QLatin1String(hubreply::kDocumentSaved), true},
+        {"not saved", QString(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString file = QStringLiteral("Kept-%1.gep").arg(QLatin1String(c.Name).left(3));
+        shell::BaseChild* window = OpenRun(file);
+        ASSERT_NE(window, nullptr);
+        auto document = Form()->Documents().Item(QString::number(window->hWnd()));
+        const QString own = document->Path();
+        const QString name = document->Name();
+        const QString target = m_dir.filePath(QStringLiteral("Moved-%1.gep").arg(QLatin1String(c.Name).left(3)));
+        Pane()->SaveAsReply = c.Reply;
+        m_dialogs->Saves = {target};
+        Execute(cmd::kSaveAs);
+        ASSERT_NE(Last(Pane(), 57604), nullptr);
+        EXPECT_EQ(document->Path(), c.Moves ? target : own);
+        EXPECT_EQ(document->Name(), c.Moves ? QStringLiteral("Moved-%1.gep").arg(QLatin1String(c.Name).left(3)) : name);
+        EXPECT_EQ(Form()->Documents().ContainsPath(own), !c.Moves);
+        EXPECT_EQ(Form()->Documents().ContainsPath(target), c.Moves);
+    }
+}
+
 TEST_F(CommandDispatch, ConversionAsksPaneFirstAndRefusesAnotherWindowsFile)
 {
     OpenRun(QStringLiteral("Other.gep"));

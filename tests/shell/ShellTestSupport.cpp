@@ -157,6 +157,10 @@ void FakePane::Handle(QObject*, IEventArgs& args)
             }
         }
         return;
+    case 57604:
+        if (!SaveAsReply.isEmpty())
+            args.SetRetValue(SaveAsReply);
+        return;
     case 57607:
         Printers.push_back(args.Value().value<QPrinter*>());
         args.SetHandled(true);

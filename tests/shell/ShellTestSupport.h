@@ -1,4 +1,5 @@
 #pragma once
+#include "interfaces/HubReplies.h"
 // Doubles and a fixture for driving the real shell headless: the real
 // configuration file (with test loader classes), the real hub, resources,
 // state manager and recent list; a fake run tree pane and a test document
@@ -82,6 +83,8 @@ public:
     bool AnyBusy = false;
     bool SendReady = true;
     QString CloseReply = QStringLiteral("DOCUMENT_CLOSED");
+    // The reply to Save As; empty: none (the run was not saved there).
+    QString SaveAsReply = QLatin1String(hubreply::kDocumentSaved);
     QVariant PrintStatus;
     QVariant PrintCaption;
     QVariant CopyStatus;

@@ -4,6 +4,7 @@
 #include "interfaces/IFeedback.h"
 #include "interfaces/IRun.h"
 #include "interfaces/IRunDatabase.h"
+#include "interfaces/IRunPersist.h"
 #include "interfaces/MrvnError.h"
 #include "interfaces/IAppPaths.h"
 #include "interfaces/IDataSet.h"
@@ -492,14 +493,57 @@ void RunLoadHelper::CopyAndReload(IRun& run, const QString& source, const QStrin
     core::RunFiles::CopyAndReload(*database, source, target);
 }
 
-void RunLoadHelper::CopyOffWindow(IRun& run, const QString& target)
+RunLoadHelper::SaveEnd RunLoadHelper::SaveToFile(IRun& run, const QString& target, long kind, QWidget* owner)
 {
+    auto* persist = dynamic_cast<IRunPersist*>(&run);
+    if (!persist)
+        throw MrvnError(91, "RunLoadHelper::SaveToFile", "Object variable not set: the run cannot be saved");
+    std::unique_ptr<IRunSaveWrite> save = persist->BeginSave(kind);
+    // A save that cannot be split is quick, or writes nothing.
+    if (!save)
+        persist->Save(run.Path(), kind);
     const QString source = run.Path();
-    foundation::WaitHelpers::RunOffWindow(nullptr, [&](const std::function<void(double)>&,
-                                                       const std::function<bool()>&) {
-        core::RunFiles::CopyRunFile(source, target);
-        return 0L;
-    });
+    // The write counts (or raises) on the run's own thread before anything
+    // is copied: the worker asks the window's thread and waits.
+    QObject window;
+    std::exception_ptr failure;
+    bool stopped = false, replaced = false, cancelled = false;
+    foundation::WaitHelpers::RunBehindLateWait(
+        QStringLiteral("Save"), QStringLiteral("Saving the run..."), owner,
+        [&](const std::function<void(double)>& progress, const std::function<bool()>& goOn) {
+            progress(0.0);
+            if (save) {
+                save->WriteUnlessStopped(goOn);
+                QMetaObject::invokeMethod(
+                    &window,
+                    [&] {
+                        try {
+                            save->Finish();
+                        } catch (const MrvnError& e) {
+                            if (e.Number() == core::errors::kCancelled)
+                                stopped = true;
+                            else
+                                failure = std::current_exception();
+                        } catch (...) {
+                            failure = std::current_exception();
+                        }
+                    },
+                    Qt::BlockingQueuedConnection);
+                if (stopped || failure)
+                    return 0L;
+            }
+            progress(kWritten);
+            // The whole copy tells kCopied itself, just before it takes the
+            // file's place.
+            replaced = core::RunFiles::ReplaceWithRunFileUnlessStopped(source, target, goOn, [&](double share) {
+                progress(share >= 1.0 ? kCopied : kWritten + (kCopied - kWritten) * share);
+            });
+            return 0L;
+        },
+        cancelled);
+    if (failure)
+        std::rethrow_exception(failure);
+    return replaced ? SaveEnd::Saved : SaveEnd::Stopped;
 }
 
 void RunLoadHelper::UpgradeFitnessParameters(IRun* run) { settings::SettingsPresenter::UpgradeFitnessParameters(run); }

@@ -7,6 +7,7 @@
 
 class IFeedback;
 class IRun;
+class QWidget;
 
 namespace foundation {
 class frmWait;
@@ -62,11 +63,25 @@ public:
     // The run lets go of its working file, the file is copied over target
     // (atomically) and the run is attached to it again.
     static void CopyAndReload(IRun& run, const QString& source, const QString& target);
-    // Copies the run's working file over target (atomically: target is
-    // either unchanged or the whole copy) on a thread of its own while the
-    // window's thread turns its event loop; the run stays on its working
-    // file throughout. Raises what the copy raises.
-    static void CopyOffWindow(IRun& run, const QString& target);
+    // How a save of a run to a file ended.
+    enum class SaveEnd {
+        Saved,
+        Stopped
+    };
+    // Shares of a save's work that the wait form is told: the write of the
+    // working file ends at kWritten, and the copy over the file fills the
+    // rest up to kCopied, told just before the copy takes the file's place.
+    static constexpr double kWritten = 0.1;
+    static constexpr double kCopied = 0.99;
+    // Writes the run into its working file, then copies that over target
+    // (atomically), both off the window's thread behind a wait form owned by
+    // owner that shows only when the save takes a while
+    // (foundation::WaitHelpers::RunBehindLateWait). Its Cancel stops the
+    // save: Stopped leaves target byte for byte as it was (a new target is
+    // not made) and the working file as it was or holding the run, the run
+    // keeping its changes; Saved once target holds the run. Raises what the
+    // save raises, target then untouched.
+    static SaveEnd SaveToFile(IRun& run, const QString& target, long kind, QWidget* owner);
     // Adds every fitness-page parameter the run lacks, with its default, and
     // leaves stored values alone. The Settings panel runs it first in every
     // set-up.

@@ -2,6 +2,7 @@
 #include "platform/core/runfile/keys/Fitness.h"
 #include "platform/core/runfile/keys/General.h"
 #include "interfaces/HubEvents.h"
+#include "interfaces/HubReplies.h"
 #include "interfaces/CommandIds.h"
 #include "interfaces/ProblemCategory.h"
 
@@ -1161,16 +1162,22 @@ void frmTree::CloseRunWithoutQuestion(IEventArgs& args, const std::shared_ptr<IR
     FinishClose(args, run, saveFirst);
 }
 
-bool frmTree::WriteRun(const std::shared_ptr<IRun>& run)
+bool frmTree::WriteRun(const std::shared_ptr<IRun>& run) { return run && WriteRunTo(run, run->OriginalPath()); }
+
+bool frmTree::WriteRunTo(const std::shared_ptr<IRun>& run, const QString& target)
 {
     try {
         // The write and the copy run off the window's thread: at a million
-        // records the copy alone takes a second.
-        if (!foundation::WaitHelpers::SaveRunOffWindow(dynamic_cast<IRunPersist*>(run.get()), run->Path(),
-                                                       foundation::InterfaceHelpers::SaveBeforeChange))
-            throw MrvnError(2600, "frmTree::WriteRun", "The run could not be written to its working file.");
+        // records the copy alone takes seconds. The wait form shows when
+        // the save takes a while, and its Cancel leaves the file as it was.
+        const RunLoadHelper::SaveEnd end = RunLoadHelper::SaveToFile(
+            *run, target, foundation::InterfaceHelpers::SaveBeforeChange, qobject_cast<QWidget*>(m_mdiParent.data()));
+        if (end == RunLoadHelper::SaveEnd::Stopped) {
+            // The file was not written: the run has changes it lacks.
+            run->SetChanged(true);
+            return false;
+        }
         run->AfterSave();
-        RunLoadHelper::CopyOffWindow(*run, run->OriginalPath());
     } catch (const std::exception& e) {
         const QString description = dynamic_cast<const MrvnError*>(&e)
                                         ? QString::fromStdString(static_cast<const MrvnError&>(e).Description())
@@ -1181,6 +1188,9 @@ bool frmTree::WriteRun(const std::shared_ptr<IRun>& run)
         run->SetChanged(true);
         return false;
     }
+    // Saved as another file, the run is that file's from now on.
+    if (target != run->OriginalPath())
+        run->SetOriginalPath(target);
     if (IMRUList* mru = SharedMruList())
         mru->Add(run->Name(), run->OriginalPath(), QVariant::fromValue(run->ProblemCategory()));
     if (IHub* hub = foundation::LibraryServices::Hub())
@@ -1216,10 +1226,12 @@ void frmTree::SaveActiveRunAs(IEventArgs& args)
     std::shared_ptr<IRun> run = GetActiveRun();
     if (!run)
         return;
-    run->SetOriginalPath(args.Value().toString());
-    if (WriteRun(run)) {
+    // A save stopped or failed leaves the run on its old file; the shell's
+    // window takes the new one when told.
+    if (WriteRunTo(run, args.Value().toString())) {
         run->SetConverted(false);
         run->SetChanged(false);
+        args.SetRetValue(QLatin1String(hubreply::kDocumentSaved));
     } else {
         run->SetChanged(true);
     }

@@ -124,7 +124,12 @@ public:
     bool SaveRun(const std::shared_ptr<IRun>& run);
     void SaveActiveRun();
     void SaveActiveRunAs(IEventArgs& args);
+    // Saves the run to its own file (WriteRun) or to target, which it then
+    // takes as its file. False when the save failed (the user was told) or
+    // was stopped from its wait form; the file is then as it was, and the
+    // run keeps its file and its changes.
     bool WriteRun(const std::shared_ptr<IRun>& run);
+    bool WriteRunTo(const std::shared_ptr<IRun>& run, const QString& target);
     void EditRunIdentification();
     // Lets the user edit the active run's current model in a seed editor on
     // a throw-away copy of the run, and takes the edited model back on OK.

@@ -7,7 +7,9 @@
 #include "platform/core/CoreErrors.h"
 #include "platform/core/runfile/RunFileData.h"
 
+#include <QApplication>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -279,4 +281,123 @@ TEST(WaitHelpers, AChangeSavedBehindTheFormStandsUnlessItsStopUndidTheWrite)
     WaitHelpers::ShowWait(form, 0, 100, QStringLiteral("Saving"), QString(), &owner);
     EXPECT_THROW(WaitHelpers::SaveChangeUnlessStopped(form, &failing, QStringLiteral("run.gep"), 8), MrvnError);
     WaitHelpers::HideWait(form);
+}
+
+namespace {
+
+// The wait forms shown at any time while it lives, and whether the one that
+// showed was application-modal; with `cancel`, clicks the Cancel of the
+// first that shows.
+class FormWatch {
+public:
+    explicit FormWatch(bool cancel)
+    {
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, cancel] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* form = qobject_cast<frmWait*>(top);
+                if (!form || !form->isVisible())
+                    continue;
+                Shown = true;
+                Modal = form->windowModality() == Qt::ApplicationModal;
+                if (cancel && !Clicked) {
+                    form->findChild<QPushButton*>(QStringLiteral("cmdStop"))->click();
+                    Clicked = true;
+                }
+            }
+        });
+        m_timer.start();
+    }
+    std::atomic<bool> Shown{false};
+    bool Modal = false;
+    bool Clicked = false;
+
+private:
+    QTimer m_timer;
+};
+
+// Puts the late form's delay back when the case ends.
+class DelayScope {
+public:
+    explicit DelayScope(int ms) : m_was(WaitHelpers::LateFormDelayMs()) { WaitHelpers::LateFormDelayMs() = ms; }
+    ~DelayScope() { WaitHelpers::LateFormDelayMs() = m_was; }
+
+private:
+    int m_was;
+};
+
+} // namespace
+
+// Work behind a late form: work that ends before the form's delay shows no
+// form; work still running when it ends shows it, application-modal, and
+// its Cancel is the work's answer to "go on?". Either way the work ran on a
+// thread of its own and its result comes back.
+TEST(WaitHelpers, ALateFormShowsOnlyForWorkThatOutlastsItsDelay)
+{
+    struct Case {
+        const char* Name;
+        int DelayMs;
+        bool WaitsForStop; // the work runs until it is told to stop
+        bool Shown, Cancelled;
+    };
+    const Case cases[] = {
+        {"quick work", 60000, false, false, false},
+        {"work outlasting the delay", 0, true, true, true},
+    };
+    QWidget owner;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        DelayScope delay(c.DelayMs);
+        FormWatch watch(true);
+        std::thread::id ranOn;
+        bool cancelled = false;
+        const long result = WaitHelpers::RunBehindLateWait(
+            QStringLiteral("Save"), QStringLiteral("Saving the run..."), &owner,
+            [&](const std::function<void(double)>& progress, const std::function<bool()>& goOn) {
+                ranOn = std::this_thread::get_id();
+                progress(0.5);
+                while (c.WaitsForStop && goOn())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                return 7L;
+            },
+            cancelled);
+        EXPECT_EQ(result, 7);
+        EXPECT_EQ(watch.Shown.load(), c.Shown);
+        EXPECT_EQ(cancelled, c.Cancelled);
+        if (c.Shown) {
+            EXPECT_TRUE(watch.Modal) << "the form lets the user reach the other windows";
+        }
+        EXPECT_NE(ranOn, std::this_thread::get_id()) << "the work ran on the window's thread";
+        for (QWidget* top : QApplication::topLevelWidgets())
+            EXPECT_FALSE(qobject_cast<frmWait*>(top) && top->isVisible()) << "the form stayed";
+    }
+}
+
+// Until the late form shows, the user's clicks reach no window (the work
+// must not be joined by other commands); once the work ended they do again.
+TEST(WaitHelpers, ClicksBeforeTheLateFormShowsReachNoWindow)
+{
+    DelayScope delay(60000);
+    QPushButton other(QStringLiteral("Other"));
+    other.show();
+    int clicks = 0;
+    QObject::connect(&other, &QPushButton::clicked, [&] { ++clicks; });
+    std::atomic<bool> clicked{false};
+    QTimer::singleShot(0, [&] {
+        QTest::mouseClick(&other, Qt::LeftButton);
+        QTest::keyClick(&other, Qt::Key_Space);
+        clicked = true;
+    });
+    bool cancelled = false;
+    WaitHelpers::RunBehindLateWait(
+        QStringLiteral("Save"), QString(), nullptr,
+        [&](const std::function<void(double)>&, const std::function<bool()>&) {
+            while (!clicked)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return 0L;
+        },
+        cancelled);
+    EXPECT_EQ(clicks, 0) << "a click reached a window while the work ran";
+    QTest::mouseClick(&other, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1) << "the clicks stay held after the work";
 }

@@ -13,6 +13,9 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <map>
 #include <set>
 #include <string>
@@ -371,10 +374,36 @@ public:
         return model;
     }
     void Set(const char* key, const QVariant& value, long type = 5) { Params.Put(QLatin1String(key), value, type); }
+    // With SplitSaves, a save is begun on the caller's thread and written
+    // where the caller writes it, as a large run's save is: the threads of
+    // the writes are kept, and Finish counts the save.
+    std::unique_ptr<IRunSaveWrite> BeginSave(long kind) override
+    {
+        if (!SplitSaves)
+            return nullptr;
+        class KeptWrite final : public IRunSaveWrite {
+        public:
+            KeptWrite(BridgeRun& run, long kind) : m_run(run), m_kind(kind) {}
+            void Write() override
+            {
+                std::lock_guard lock(m_run.WriteLock);
+                m_run.WriteThreads.push_back(std::this_thread::get_id());
+            }
+            void Finish() override { m_run.Saves.push_back({m_run.WorkingPath, m_kind}); }
+
+        private:
+            BridgeRun& m_run;
+            long m_kind;
+        };
+        return std::make_unique<KeptWrite>(*this, kind);
+    }
     // Counts the marks of a changed run.
     void SetChanged(bool changed) override { ChangedMarks += changed ? 1 : 0; }
 
     QString Original = "C:\\runs\\a.gep";
+    bool SplitSaves = false;
+    std::mutex WriteLock;
+    std::vector<std::thread::id> WriteThreads;
     int ChangedMarks = 0;
     bool Bounds = false;
     bool Reward = false;

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <thread>
 #include <limits>
 
 using namespace bridgetest;
@@ -238,6 +240,35 @@ TEST_F(DLLcommTest, HistoryTestEndsWithTestEndAndASave)
     ASSERT_EQ(run.Saves.size(), 1u);
     EXPECT_EQ(run.Saves[0].second, foundation::InterfaceHelpers::SaveBeforeEngine);
     EXPECT_TRUE(model->StatsCalculated(2));
+}
+
+// The save after a finished test of the History panel's or the Time-series
+// panel's model is written on a thread other than the window's, as a large
+// run's write is; the save counts once on the window's thread.
+TEST_F(DLLcommTest, TheSaveAfterATestIsWrittenOffTheWindowsThread)
+{
+    engine.Records = {{1, 1, 0}, {2, 2, 0}};
+    engine.Statistics = NumberedStatistics();
+    run.SplitSaves = true;
+    struct Case {
+        const char* Panel;
+        std::function<void()> Bind;
+    };
+    const Case cases[] = {
+        {"history", [&] { DLLcomm::Bind(0, &history, &run, 2); }},
+        {"time series", [&] { DLLcomm::Bind(0, &series, &run, 2); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Panel);
+        run.Saves.clear();
+        run.WriteThreads.clear();
+        c.Bind();
+        EXPECT_EQ(DLLcomm::TestBestModel(2, 0), 0);
+        ASSERT_EQ(run.WriteThreads.size(), 1u) << "the save was not written in parts";
+        EXPECT_NE(run.WriteThreads[0], std::this_thread::get_id()) << "the save was written on the window's thread";
+        ASSERT_EQ(run.Saves.size(), 1u);
+        EXPECT_EQ(run.Saves[0].second, foundation::InterfaceHelpers::SaveBeforeEngine);
+    }
 }
 
 // The Time-series results panel always gets the training test and CalcEnd

@@ -232,6 +232,61 @@ TEST(CurveFittingControl, ByModelOrdersTheRecordsAlongTheModelAndKeepsTheTargetL
     EXPECT_EQ(fitted.Point(0).Value, 0.1);
 }
 
+// Each point of the target and model series, and each mark of a
+// misclassified record, names its record when it is pointed at (its tooltip,
+// also the text of its value label): the record's own label when the panel
+// gave labels, else its id, in every layout and window of records, the
+// points in their drawing order. No text is held per point: a window of
+// 50,000 records makes none until one is asked for.
+TEST(CurveFittingControl, EveryPointNamesItsRecordWhenAskedAndHoldsNoText)
+{
+    const std::vector<double> model{0.9, 0.2, 0.6, 0.1, 0.4};
+    const std::vector<double> target{0, 0, 1, 1, 0};
+    const std::vector<std::int32_t> ids{11, 12, 13, 14, 15};
+    const std::vector<QString> labels{"a", "b", "c", "d", "e"};
+    struct Case {
+        const char* Name;
+        CurveLayout Layout;
+        bool Labels;
+        int First, Last;
+        std::vector<QString> Expected; // the texts of the points, in order
+    };
+    const Case cases[] = {
+        {"sequence, ids", CurveLayout::Sequence, false, 0, -1, {"11", "12", "13", "14", "15"}},
+        {"sequence, labels, a window", CurveLayout::Sequence, true, 1, 3, {"b", "c", "d"}},
+        {"ordered by model, ids", CurveLayout::ByModel, false, 0, -1, {"14", "12", "15", "13", "11"}},
+        {"ordered by model, labels, a window", CurveLayout::ByModel, true, 2, 4, {"d", "e", "c"}},
+        {"model against target, labels", CurveLayout::TargetModel, true, 0, -1, {"a", "b", "c", "d", "e"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CurveFittingControl chart;
+        chart.TemplateLoaded(c.Layout);
+        if (c.Labels)
+            chart.SetData(5, model, target, ids, labels, c.First, c.Last);
+        else
+            chart.SetData(5, model, target, ids, c.First, c.Last);
+        for (int series : {0, 1}) {
+            const ChartSeries& points = chart.Content().Series(series);
+            ASSERT_EQ(points.PointCount(), static_cast<int>(c.Expected.size())) << "series " << series;
+            for (int k = 0; k < points.PointCount(); ++k) {
+                EXPECT_EQ(points.ToolTipAt(k), c.Expected[static_cast<std::size_t>(k)])
+                    << "series " << series << ", point " << k;
+                EXPECT_TRUE(points.Point(k).ToolTip.isEmpty()) << "a text made for point " << k;
+            }
+        }
+        // The marks on both series: two a misclassified record, named by id.
+        chart.DrawMisclassifications(0.5, 0);
+        const ChartSeries& marks = chart.Content().Series(2);
+        const int perRecord = c.Layout == CurveLayout::TargetModel ? 1 : 2;
+        ASSERT_EQ(marks.PointCount(), static_cast<int>(chart.Misclassified().size()) * perRecord);
+        for (int k = 0; k < marks.PointCount(); ++k) {
+            const int record = chart.Misclassified()[static_cast<std::size_t>(k / perRecord)];
+            EXPECT_EQ(marks.ToolTipAt(k), QString::number(ids[static_cast<std::size_t>(record)])) << "mark " << k;
+        }
+    }
+}
+
 TEST(ClScatterPlotControl, CategoriesGoToTheirSeriesAndColumns)
 {
     ClScatterPlotControl chart;

@@ -423,6 +423,88 @@ TEST_F(RunFilesTest, ACopyStoppedAtAnyQuestionLeavesNoTargetAndAWholeOneIsTheSou
     }
 }
 
+// The files of a folder, hidden ones too: what a copy left behind.
+QStringList FilesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// A save's copy that can be stopped: stopped at its first question, further
+// into the copy or at the last one, before the file takes the copy's place,
+// a file there before is byte for byte as it was, with its permissions, a new
+// target is not made, and no temporary file is left; never stopped, the
+// target holds the source and keeps its permissions.
+TEST_F(RunFilesTest, AReplacementStoppedAtAnyQuestionLeavesTheTargetAsItWas)
+{
+    const QString large = QString::fromStdString(m_dir.File("large.gep"));
+    WriteLargeRunFile(large, 60000);
+    const QByteArray source = fixture::ReadAll(large);
+    const QString folder = QString::fromStdString(m_dir.File("saved"));
+    QDir().mkpath(folder);
+    const QString target = folder + QStringLiteral("/saved.gep");
+
+    // The questions a whole copy asks.
+    long questions = 0;
+    ASSERT_TRUE(RunFiles::ReplaceWithRunFileUnlessStopped(large, target, [&] { return ++questions > 0; }));
+    ASSERT_GE(questions, 3) << "the copy asks too seldom to be stopped part-way";
+    QFile::remove(target);
+
+    enum class StopAt {
+        First,
+        Middle,
+        Last,
+        Never
+    };
+    struct Case {
+        StopAt At;
+        bool Existing; // a file is at the target before
+    };
+    for (const Case c :
+         {Case{StopAt::First, true}, Case{StopAt::Middle, true}, Case{StopAt::Last, true}, Case{StopAt::Middle, false},
+          Case{StopAt::Last, false}, Case{StopAt::Never, true}, Case{StopAt::Never, false}}) {
+        const long stopAt = c.At == StopAt::First    ? 1
+                            : c.At == StopAt::Middle ? questions / 2 + 1
+                            : c.At == StopAt::Last   ? questions
+                                                     : 0;
+        SCOPED_TRACE("stopped at question " + std::to_string(stopAt) + " of " + std::to_string(questions)
+                     + (c.Existing ? ", a file there before" : ""));
+        QFile::remove(target);
+        QByteArray before;
+        if (c.Existing) {
+            QFile existing(target);
+            ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+            existing.write("the file as the user had it");
+            existing.close();
+            ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0640), 0);
+            before = fixture::ReadAll(target);
+        }
+        long asked = 0;
+        std::vector<double> shares;
+        const bool replaced = RunFiles::ReplaceWithRunFileUnlessStopped(
+            large, target, [&] { return stopAt == 0 || ++asked < stopAt; },
+            [&](double share) { shares.push_back(share); });
+        EXPECT_EQ(replaced, stopAt == 0);
+        EXPECT_EQ(FilesIn(folder), c.Existing || stopAt == 0 ? QStringList{QStringLiteral("saved.gep")} : QStringList{})
+            << "the copy left a temporary file, or made a target it was stopped before";
+        if (stopAt == 0) {
+            EXPECT_EQ(fixture::ReadAll(target), source);
+            ASSERT_GE(shares.size(), 2u) << "the copy tells too few shares";
+            EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+            EXPECT_EQ(shares.back(), 1.0);
+        } else {
+            EXPECT_EQ(asked, stopAt);
+            if (c.Existing)
+                EXPECT_EQ(fixture::ReadAll(target), before);
+        }
+        if (c.Existing) {
+            struct stat st {};
+            ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0640u);
+        }
+        EXPECT_EQ(fixture::ReadAll(large), source);
+    }
+}
+
 TEST_F(RunFilesTest, ClosingRemovesOnlyTheRunsOwnWorkingCopy)
 {
     auto run = RunFiles::OpenRunFile(m_user, m_options);
