@@ -105,7 +105,8 @@
 // benchmark's own threads only. With
 // MRVN_BENCH_GAP_AT set, each step also tells when its longest gap began and
 // ended on the monotonic clock, to match with a profile of the window's
-// thread (perf record -k CLOCK_MONOTONIC -t PID). With MRVN_BENCH_HEAP set,
+// thread (perf record -k CLOCK_MONOTONIC -t PID), and the processor time the
+// window's thread used in it (its work, whatever the machine's load). With MRVN_BENCH_HEAP set,
 // each close also tells what the allocator holds: blocks in use against
 // freed ones it keeps.
 //
@@ -254,17 +255,22 @@ public:
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const qint64 since = m_clock.msecsSinceReference();
             const qint64 gap = m_clock.restart();
+            const double cpu = ThreadCpuMs();
             if (gap > m_longest) {
                 m_longest = gap;
                 m_longestFrom = since;
+                m_longestCpu = cpu - m_cpuAt;
             }
+            m_cpuAt = cpu;
         });
     }
     void Start()
     {
         m_longest = 0;
         m_longestFrom = 0;
+        m_longestCpu = 0;
         m_clock.start();
+        m_cpuAt = ThreadCpuMs();
         m_timer.start();
     }
     // The longest gap in ms, beyond the probe's own interval.
@@ -273,6 +279,7 @@ public:
         if (m_clock.elapsed() > m_longest) {
             m_longest = m_clock.elapsed();
             m_longestFrom = m_clock.msecsSinceReference();
+            m_longestCpu = ThreadCpuMs() - m_cpuAt;
         }
         m_timer.stop();
         return std::max<qint64>(0, m_longest - m_timer.interval());
@@ -280,12 +287,24 @@ public:
     // When the longest gap began, in ms of the monotonic clock (a profiler's
     // clock with -k CLOCK_MONOTONIC), to find what the window's thread did.
     qint64 LongestFrom() const { return m_longestFrom; }
+    // The processor time the window's thread used during the longest gap:
+    // the work in it, whatever share of a core a loaded machine gave it.
+    double LongestCpuMs() const { return m_longestCpu; }
 
 private:
+    static double ThreadCpuMs()
+    {
+        timespec t{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+    }
+
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_longest = 0;
     qint64 m_longestFrom = 0;
+    double m_cpuAt = 0;
+    double m_longestCpu = 0;
 };
 
 // Counts the events the window's thread handles, by receiver and kind: what
@@ -552,8 +571,10 @@ public:
         std::printf("  %-34s %9.2f s   longest gap %7lld ms   peak %7.0f MB%s\n", m_stepName.c_str(), ms / 1000.0,
                     static_cast<long long>(gap), Mb(benchruns::StatusKb("VmHWM")), finished ? "" : "   (timed out)");
         if (qEnvironmentVariableIsSet("MRVN_BENCH_GAP_AT"))
-            std::printf("    (the longest gap from %.3f s to %.3f s of the monotonic clock)\n",
-                        m_stepProbe->LongestFrom() / 1000.0, (m_stepProbe->LongestFrom() + gap + 5) / 1000.0);
+            std::printf("    (the longest gap from %.3f s to %.3f s of the monotonic clock, %.1f ms of the window's "
+                        "thread's processor time)\n",
+                        m_stepProbe->LongestFrom() / 1000.0, (m_stepProbe->LongestFrom() + gap + 5) / 1000.0,
+                        m_stepProbe->LongestCpuMs());
         std::fflush(stdout);
         m_stepProbe.reset();
     }

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 using namespace timeseries;
 using tstest::SmallSeries;
 namespace keys = runfile::keys;
@@ -430,6 +432,69 @@ TEST(TimeSeriesPresenter, ThePredictionRunsThroughTheViewWhileThePanelIsBusy)
     EXPECT_TRUE(busyWhilePredicting);
     EXPECT_FALSE(p.Busy());
     EXPECT_EQ(p.SeriesValues().size(), 8u);
+}
+
+namespace {
+
+// A view whose n-th filling from its arming fails before its work starts,
+// as a worker that could not be started (0: none fails).
+class FailingView : public StoppingView {
+public:
+    bool RunFilling(const FillWork& work, bool wait, long count, const QString& caption,
+                    const QString& counterText) override
+    {
+        if (FailAt > 0 && ++Started == FailAt)
+            throw std::runtime_error("the worker could not be started");
+        return StoppingView::RunFilling(work, wait, count, caption, counterText);
+    }
+    int FailAt = 0;
+    int Started = 0;
+};
+
+} // namespace
+
+// A showing whose prediction, training test or chart drawing fails to run
+// leaves the panel no longer busy, the failure told to the caller; the next
+// showing completes.
+TEST(TimeSeriesPresenter, AFailedFillingLeavesThePanelNoLongerBusy)
+{
+    const struct {
+        const char* Where;
+        bool Testing;
+        bool LongChart;
+        int FailAt;
+    } cases[] = {
+        {"the prediction", false, false, 1},
+        {"testing mode's prediction", true, false, 1},
+        {"testing mode's training test", true, false, 2},
+        {"a long chart window", false, true, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Where);
+        SmallSeries s(c.Testing);
+        Scripted scripted;
+        charts::ChartControl chart;
+        FailingView view;
+        TimeSeriesPresenter p(&view);
+        if (c.LongChart) {
+            p.BindControls(nullptr, &chart);
+            p.SetLongChartWindow(2);
+        }
+        view.FailAt = c.FailAt;
+        EXPECT_THROW(p.Init(s.run, QStringLiteral("TABLE1")), std::runtime_error);
+        EXPECT_EQ(view.Started, c.FailAt) << "the failure came elsewhere";
+        EXPECT_FALSE(p.Busy());
+
+        view.FailAt = 0;
+        p.Init(s.run, QStringLiteral("TABLE1"));
+        EXPECT_FALSE(p.Busy());
+        EXPECT_TRUE(p.StoppedText().isEmpty());
+        EXPECT_FALSE(p.SeriesValues().empty());
+        if (c.LongChart) {
+            EXPECT_GT(chart.Content().Series(tsseries::kModel).PointCount(), 0);
+        }
+        EXPECT_TRUE(view.Errors.isEmpty()) << view.Errors.join('|').toStdString();
+    }
 }
 
 // The values the prediction wrote on its worker are the ones the panel, its
