@@ -672,7 +672,8 @@ public:
         void Write() override { WriteUnlessStopped({}); }
         void WriteUnlessStopped(const std::function<bool()>& goOn) override
         {
-            m_run.WroteInFilling = m_run.Filling && *m_run.Filling;
+            const bool filling = m_run.Filling && *m_run.Filling;
+            m_run.WrittenInFilling += filling ? 1 : 0;
             m_undone = goOn && !goOn();
             if (!m_undone)
                 ++m_run.Written;
@@ -695,7 +696,7 @@ public:
     }
     const bool* Filling = nullptr; // true while the view runs a work
     int Begun = 0, Written = 0, Finished = 0;
-    bool WroteInFilling = false;
+    int WrittenInFilling = 0;
 };
 
 // Tells whether a work of the panel is running.
@@ -746,11 +747,12 @@ TEST(TimeSeriesPresenter, TestingModeWritesTheRunOnTheTestsWorkerAndAStopDuringT
         const char* Where;
         int StopAt; // 6: the write's question, 7: the engine's first
         bool Stopped;
-        int Finished;
+        int Begun;    // the save on the test's worker, and the one after a test that ended
+        int Finished; // the saves that were not undone
     } cases[] = {
-        {"to its end", 0, false, 1},
-        {"stopped during the write", 6, true, 0},
-        {"stopped in the engine's test after the write", 7, true, 1},
+        {"to its end", 0, false, 2, 2},
+        {"stopped during the write", 6, true, 1, 0},
+        {"stopped in the engine's test after the write", 7, true, 1, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Where);
@@ -765,20 +767,21 @@ TEST(TimeSeriesPresenter, TestingModeWritesTheRunOnTheTestsWorkerAndAStopDuringT
         p.Init(s.run, QStringLiteral("TABLE1"));
         ASSERT_TRUE(p.StoppedText().isEmpty());
         EXPECT_EQ(Captions(p), whole) << "the figures differ from those of the whole save";
-        EXPECT_EQ(run->Begun, 1);
-        EXPECT_EQ(run->Finished, 1);
-        EXPECT_TRUE(run->WroteInFilling) << "the run was not written on the test's worker";
+        // The save on the test's worker, then the one after the test (off
+        // the window's thread, outside the test's work).
+        EXPECT_EQ(run->Begun, 2);
+        EXPECT_EQ(run->Finished, 2);
+        EXPECT_EQ(run->WrittenInFilling, 1) << "the run was not written on the test's worker";
 
         const RunState before(s);
         const std::size_t tests = scripted.engine.Tests.size();
         const std::size_t saves = run->Saves.size();
-        run->WroteInFilling = false;
         view.Asked = 0;
         view.StopAt = c.StopAt;
         p.RefreshClicked();
-        EXPECT_TRUE(run->WroteInFilling);
-        EXPECT_EQ(run->Begun, 2);
-        EXPECT_EQ(run->Finished, 1 + c.Finished);
+        EXPECT_EQ(run->WrittenInFilling, 2);
+        EXPECT_EQ(run->Begun, 2 + c.Begun);
+        EXPECT_EQ(run->Finished, 2 + c.Finished);
         if (c.Stopped) {
             ExpectEmptyPanel(p, c.Where);
             EXPECT_TRUE(RunState(s) == before) << "the stopped test changed the run";
