@@ -1,5 +1,8 @@
 #pragma once
+#include "interfaces/ISeriesWindows.h"
+
 #include <QString>
+#include <memory>
 #include <vector>
 
 // Editing the categories and classes of a run's data: the numbers that the
@@ -32,6 +35,9 @@ public:
     // class-like run needs exactly the two classes 0 and 1. False with the
     // reason in `message`.
     virtual bool ApplyMapping(QString& message) = 0;
+    // ApplyMapping's check given the numbers the response's categories
+    // would stand for (each category's, in any order).
+    virtual bool AcceptsResponseMapping(const std::vector<double>& mappings, QString& message) = 0;
     // Keeps the category changes made so far; true when that worked.
     virtual bool Commit() = 0;
     // Reads the categories again.
@@ -45,4 +51,25 @@ public:
     virtual void SetPositiveClass(const QString& representation) = 0;
     // The most frequent value of a column in the training set.
     virtual double MajorityClass(int column) = 0;
+
+    // A category of a column given another number.
+    struct CategoryChange {
+        int Column = 0;
+        QString Representation;
+        double Value = 0.0;
+    };
+    // SetCategoryValue of every change at once, in two halves
+    // (IDataSetsWrite): the numbers of the categories and the records
+    // written, in one transaction with the data sets read back, kept whole
+    // or not at all, away from the thread that owns the run; the run takes
+    // the data sets on its own thread. The records of a category are told
+    // apart by the number it stood for before the changes, so that two
+    // categories may swap their numbers. Null when the run cannot split it
+    // (a data edit open, or a file that holds changes other connections do
+    // not see yet).
+    virtual std::unique_ptr<IDataSetsWrite> BeginCategoryMappings(std::vector<CategoryChange> changes)
+    {
+        (void)changes;
+        return nullptr;
+    }
 };

@@ -334,66 +334,73 @@ BaseChild* MainForm::CreateChild(std::shared_ptr<DocumentType> type)
     m_context.Log(QStringLiteral("CreateChild"), QStringLiteral("pBc Is Nothing: ") + (type ? "NO" : "YES"));
     if (!type)
         return nullptr;
-    shellbase::ScopeGuard lock([this] { SetLocked(true); }, [this] { SetLocked(false); });
     BaseChild* result = nullptr;
-    try {
-        if (type->IsNewLoader()) {
-            auto* child = new BaseChild(m_context);
-            m_context.Log(QStringLiteral("CreateChild"), QStringLiteral("Entering BaseChild::Init"));
-            child->Init(m_hwndClient, type, nullptr);
-            child->SetCloseHandler([this](const QString& handle, bool childIsCalling, int reason) {
-                return CloseChild(handle, childIsCalling, reason);
-            });
-            child->SetActivateNext([this](BaseChild*) { m_mdiArea->activateNextSubWindow(); });
-            AddForm(child);
-            if (m_workspace)
-                m_workspace->AddWindow(child);
-            else
-                m_mdiArea->addSubWindow(child);
-            if (m_context.Pipeline)
-                m_context.Pipeline->Pipeline(child);
-            m_context.Log(QStringLiteral("CreateChild"), QStringLiteral("Show the new child"));
-            if (child->Caption() == QLatin1String("Home"))
-                ShowChild(child);
-            else
-                m_pendingChild = child;
-            result = child;
-        } else {
-            m_context.Log(QStringLiteral("CreateChild"), QStringLiteral("Creating Class: ") + type->LoaderClass());
-            QObject* object = automation::ClassRegistry::Instance().Create(type->LoaderClass(), nullptr);
-            auto* creator = dynamic_cast<IDocumentCreator*>(object);
-            if (!creator) {
-                delete object;
-                throw MrvnError(429, "CreateChild",
-                                "ActiveX component can't create object: " + type->LoaderClass().toStdString());
-            }
-            std::unique_ptr<QObject> owner(object);
-            if (m_context.Pipeline)
-                m_context.Pipeline->Pipeline(object);
-            QGuiApplication::restoreOverrideCursor();
-            m_context.Log(QStringLiteral("CreateChild"), QStringLiteral("iStart.Init"));
-            if (auto* form = qobject_cast<QWidget*>(object))
-                MDIParentHelper::CenterOver(form, this);
-            WindowRegistration registration(m_hub);
-            if (creator->Run(this)) {
-                QString path = creator->Path();
-                m_context.Log(QStringLiteral("CreateChild"), QStringLiteral("Entering NewDocumentSaveAs"));
-                const QString proposed = creator->Name() + QLatin1Char('.') + type->Extension();
-                if (!NewDocumentSaveAs(path, proposed)) {
-                    QFile::remove(creator->Path());
-                } else {
-                    m_context.Log(QStringLiteral("CreateChild"), QStringLiteral("Entering OpenDocument"));
-                    OpenDocument(path, type);
+    // A document a creator made and the user saved: opened as any other,
+    // once the window is unlocked and the creator gone.
+    QString made;
+    {
+        shellbase::ScopeGuard lock([this] { SetLocked(true); }, [this] { SetLocked(false); });
+        try {
+            if (type->IsNewLoader()) {
+                auto* child = new BaseChild(m_context);
+                m_context.Log(QStringLiteral("CreateChild"), QStringLiteral("Entering BaseChild::Init"));
+                child->Init(m_hwndClient, type, nullptr);
+                child->SetCloseHandler([this](const QString& handle, bool childIsCalling, int reason) {
+                    return CloseChild(handle, childIsCalling, reason);
+                });
+                child->SetActivateNext([this](BaseChild*) { m_mdiArea->activateNextSubWindow(); });
+                AddForm(child);
+                if (m_workspace)
+                    m_workspace->AddWindow(child);
+                else
+                    m_mdiArea->addSubWindow(child);
+                if (m_context.Pipeline)
+                    m_context.Pipeline->Pipeline(child);
+                m_context.Log(QStringLiteral("CreateChild"), QStringLiteral("Show the new child"));
+                if (child->Caption() == QLatin1String("Home"))
+                    ShowChild(child);
+                else
+                    m_pendingChild = child;
+                result = child;
+            } else {
+                m_context.Log(QStringLiteral("CreateChild"), QStringLiteral("Creating Class: ") + type->LoaderClass());
+                QObject* object = automation::ClassRegistry::Instance().Create(type->LoaderClass(), nullptr);
+                auto* creator = dynamic_cast<IDocumentCreator*>(object);
+                if (!creator) {
+                    delete object;
+                    throw MrvnError(429, "CreateChild",
+                                    "ActiveX component can't create object: " + type->LoaderClass().toStdString());
+                }
+                std::unique_ptr<QObject> owner(object);
+                if (m_context.Pipeline)
+                    m_context.Pipeline->Pipeline(object);
+                QGuiApplication::restoreOverrideCursor();
+                m_context.Log(QStringLiteral("CreateChild"), QStringLiteral("iStart.Init"));
+                if (auto* form = qobject_cast<QWidget*>(object))
+                    MDIParentHelper::CenterOver(form, this);
+                WindowRegistration registration(m_hub);
+                if (creator->Run(this)) {
+                    QString path = creator->Path();
+                    m_context.Log(QStringLiteral("CreateChild"), QStringLiteral("Entering NewDocumentSaveAs"));
+                    const QString proposed = creator->Name() + QLatin1Char('.') + type->Extension();
+                    if (!NewDocumentSaveAs(path, proposed))
+                        QFile::remove(creator->Path());
+                    else
+                        made = path;
                 }
             }
+            if (!m_types.Contains(type.get()))
+                m_types.Add(type);
+        } catch (const MrvnError& e) {
+            m_context.Log(QStringLiteral("CreateChild"), QString::fromStdString(e.Source()) + QStringLiteral(" - ")
+                                                             + QString::fromStdString(e.Description()));
+        } catch (const std::exception& e) {
+            m_context.Log(QStringLiteral("CreateChild"), QString::fromUtf8(e.what()));
         }
-        if (!m_types.Contains(type.get()))
-            m_types.Add(type);
-    } catch (const MrvnError& e) {
-        m_context.Log(QStringLiteral("CreateChild"), QString::fromStdString(e.Source()) + QStringLiteral(" - ")
-                                                         + QString::fromStdString(e.Description()));
-    } catch (const std::exception& e) {
-        m_context.Log(QStringLiteral("CreateChild"), QString::fromUtf8(e.what()));
+    }
+    if (!made.isEmpty()) {
+        m_context.Log(QStringLiteral("CreateChild"), QStringLiteral("Entering OpenDocument"));
+        OpenDocument(made, type);
     }
     return result;
 }

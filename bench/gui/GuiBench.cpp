@@ -86,7 +86,12 @@
 // --runs names it: the statistics of the variables cancelled after --prep-cancel-after, then the dialog opened
 // and closed with its Cancel, then opened again and its OK stopped --prep-cancel-after after the wait form
 // showed, then opened again and closed with OK after the average was chosen, the opening and each closing
-// measured as steps); --generations sets the overhead run's length (default 20);
+// measured as steps); categories (Data > Map Categories on the run "categories", a function-finding run of
+// `records` x `columns` whose first input is categorical, three categories, made only when --runs names it: the
+// dialog opened, the numbers of the first two categories swapped and the dialog closed with its Cancel, then
+// opened again, swapped, its OK stopped --prep-cancel-after after the wait form showed and the dialog closed with
+// its Cancel, then opened again, swapped and closed with OK, the opening and each closing measured as steps);
+// --generations sets the overhead run's length (default 20);
 // --stop-after=MS
 // when Test All's Stop is clicked
 // after the click on Test All (default 1500: while a large run's records are
@@ -100,7 +105,8 @@
 // benchmark's own threads only. With
 // MRVN_BENCH_GAP_AT set, each step also tells when its longest gap began and
 // ended on the monotonic clock, to match with a profile of the window's
-// thread (perf record -k CLOCK_MONOTONIC -t PID). With MRVN_BENCH_HEAP set,
+// thread (perf record -k CLOCK_MONOTONIC -t PID), and the processor time the
+// window's thread used in it (its work, whatever the machine's load). With MRVN_BENCH_HEAP set,
 // each close also tells what the allocator holds: blocks in use against
 // freed ones it keeps.
 //
@@ -249,17 +255,22 @@ public:
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const qint64 since = m_clock.msecsSinceReference();
             const qint64 gap = m_clock.restart();
+            const double cpu = ThreadCpuMs();
             if (gap > m_longest) {
                 m_longest = gap;
                 m_longestFrom = since;
+                m_longestCpu = cpu - m_cpuAt;
             }
+            m_cpuAt = cpu;
         });
     }
     void Start()
     {
         m_longest = 0;
         m_longestFrom = 0;
+        m_longestCpu = 0;
         m_clock.start();
+        m_cpuAt = ThreadCpuMs();
         m_timer.start();
     }
     // The longest gap in ms, beyond the probe's own interval.
@@ -268,6 +279,7 @@ public:
         if (m_clock.elapsed() > m_longest) {
             m_longest = m_clock.elapsed();
             m_longestFrom = m_clock.msecsSinceReference();
+            m_longestCpu = ThreadCpuMs() - m_cpuAt;
         }
         m_timer.stop();
         return std::max<qint64>(0, m_longest - m_timer.interval());
@@ -275,12 +287,24 @@ public:
     // When the longest gap began, in ms of the monotonic clock (a profiler's
     // clock with -k CLOCK_MONOTONIC), to find what the window's thread did.
     qint64 LongestFrom() const { return m_longestFrom; }
+    // The processor time the window's thread used during the longest gap:
+    // the work in it, whatever share of a core a loaded machine gave it.
+    double LongestCpuMs() const { return m_longestCpu; }
 
 private:
+    static double ThreadCpuMs()
+    {
+        timespec t{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+    }
+
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_longest = 0;
     qint64 m_longestFrom = 0;
+    double m_cpuAt = 0;
+    double m_longestCpu = 0;
 };
 
 // Counts the events the window's thread handles, by receiver and kind: what
@@ -383,17 +407,20 @@ double Median(std::vector<double> values)
 
 // The inputs of the run "missing" that miss values.
 constexpr int kMissingInputs = 5;
+// The categorical inputs of the run "categories".
+constexpr int kCategoricalInputs = 1;
 
 // Writes a run made from the default run of its kind and random data:
 // `columns` - 1 inputs uniform in [-100, 100] and the response, a sum of a
 // few inputs (function finding) or a class from their sign
 // (classification); the training records' inputs, with their names, go to
 // `path`.csv for scoring to a file; the first `missingInputs` inputs miss
-// every tenth value.
+// every tenth value; the first `categoricalInputs` inputs are categorical.
 void MakeRun(const QString& templatePath, const QString& path, int records, int columns, bool classes,
-             bool logistic = false, int classCount = 2, int missingInputs = 0)
+             bool logistic = false, int classCount = 2, int missingInputs = 0, int categoricalInputs = 0)
 {
     testsupport::GeneratedRun spec;
+    spec.CategoricalInputs = categoricalInputs;
     spec.MissingInputs = missingInputs;
     spec.MissingEvery = missingInputs > 0 ? 10 : 0;
     spec.Records = records;
@@ -544,8 +571,10 @@ public:
         std::printf("  %-34s %9.2f s   longest gap %7lld ms   peak %7.0f MB%s\n", m_stepName.c_str(), ms / 1000.0,
                     static_cast<long long>(gap), Mb(benchruns::StatusKb("VmHWM")), finished ? "" : "   (timed out)");
         if (qEnvironmentVariableIsSet("MRVN_BENCH_GAP_AT"))
-            std::printf("    (the longest gap from %.3f s to %.3f s of the monotonic clock)\n",
-                        m_stepProbe->LongestFrom() / 1000.0, (m_stepProbe->LongestFrom() + gap + 5) / 1000.0);
+            std::printf("    (the longest gap from %.3f s to %.3f s of the monotonic clock, %.1f ms of the window's "
+                        "thread's processor time)\n",
+                        m_stepProbe->LongestFrom() / 1000.0, (m_stepProbe->LongestFrom() + gap + 5) / 1000.0,
+                        m_stepProbe->LongestCpuMs());
         std::fflush(stdout);
         m_stepProbe.reset();
     }
@@ -1836,6 +1865,75 @@ public:
         document::Base::ShowDialog() = shown;
     }
 
+    // Data > Map Categories on a run with a categorical input: the numbers
+    // of its first two categories swapped in the dialog, then closed with
+    // its Cancel; swapped again and OK stopped from its wait form (the
+    // dialog stays with its mappings) and then closed with its Cancel;
+    // swapped again and closed with OK. The opening and each closing a step.
+    void CategoryMapping(int cancelAfterMs)
+    {
+        const auto swap = [](QDialog& dialog) {
+            if (auto* table = Child<QTableWidget>(dialog, "rcMappings"); table && table->rowCount() >= 2) {
+                table->item(0, 4)->setText(QStringLiteral("2"));
+                table->item(1, 4)->setText(QStringLiteral("1"));
+            }
+        };
+        StopClick click;
+        qint64 okReturned = -1;
+        const auto stopped = [&](QDialog& dialog) {
+            swap(dialog);
+            ClickWaitStopLater(nullptr, std::max(0, cancelAfterMs), click);
+            Click(dialog, "OKButton");
+            okReturned = click.Clock.elapsed();
+            // Stopped, the dialog stays with its mappings (a mapping that
+            // ended before the Stop closed it).
+            if (dialog.isVisible())
+                Click(dialog, "CancelButton");
+        };
+        const struct {
+            const char* Closing;
+            std::function<void(QDialog&)> Answer;
+            bool Stopped;
+        } closings[] = {
+            {"Map Categories: swap, Cancel",
+             [swap](QDialog& dialog) {
+                 swap(dialog);
+                 Click(dialog, "CancelButton");
+             },
+             false},
+            {"Map Categories: swap, OK, Stop", stopped, true},
+            {"Map Categories: swap, OK",
+             [swap](QDialog& dialog) {
+                 swap(dialog);
+                 Click(dialog, "OKButton");
+             },
+             false},
+        };
+        const std::function<void(QDialog&)> shown = document::Base::ShowDialog();
+        for (const auto& closing : closings) {
+            document::Base::ShowDialog() = [this, &closing](QDialog& dialog) {
+                dialog.show();
+                QApplication::processEvents();
+                End();
+                Begin(closing.Closing);
+                closing.Answer(dialog);
+            };
+            QApplication::processEvents();
+            Begin("Map Categories: to the dialog");
+            Execute(cmd::kMapCategories);
+            QApplication::processEvents();
+            End();
+            if (closing.Stopped) {
+                PrintCancel(click, okReturned, "mapping");
+                delete click.Poll.data();
+            }
+        }
+        document::Base::ShowDialog() = shown;
+        if (const auto run = CurrentRun())
+            if (const auto training = run->GetDataset(IRun::kTraining))
+                std::printf("    x0 of the first record after the mapping: %g\n", training->GetItem(0, 0));
+    }
+
     // Data > Normalize: standardised, undone, then standardised and
     // cancelled.
     void Normalise(int cancelAfterMs)
@@ -2589,12 +2687,19 @@ int main(int argc, char* argv[])
     const QString missing = dir + QStringLiteral("/missing.gep");
     if (runs.count("missing"))
         chosen.push_back({"missing", missing, records * double(columns) * 8 / 1048576.0});
+    // Only when asked for: the category mapping needs a categorical input.
+    const QString categorical = dir + QStringLiteral("/categories.gep");
+    if (runs.count("categories"))
+        chosen.push_back({"categories", categorical, records * double(columns) * 8 / 1048576.0});
     QElapsedTimer making;
     making.start();
     for (const BenchRun& run : chosen)
         if (run.Path == missing)
             MakeRun(QStringLiteral(MRVN_BIN_DIR "/templates/FF_1_3.db"), missing, records, columns, false, false, 2,
                     kMissingInputs);
+        else if (run.Path == categorical)
+            MakeRun(QStringLiteral(MRVN_BIN_DIR "/templates/FF_1_3.db"), categorical, records, columns, false, false,
+                    2, 0, kCategoricalInputs);
         else if (run.Path == large)
             MakeRun(QStringLiteral(MRVN_BIN_DIR "/templates/FF_1_3.db"), large, records, columns, false);
         else if (run.Path == logistic)
@@ -2627,6 +2732,8 @@ int main(int argc, char* argv[])
         else if (run.Path == missing)
             std::printf(" %d x %d function finding, %d inputs missing every tenth value;", records, columns,
                         kMissingInputs);
+        else if (run.Path == categorical)
+            std::printf(" %d x %d function finding, %d categorical input;", records, columns, kCategoricalInputs);
         else
             std::printf(" %d x 11 classification;", classRecords);
     if (wants("import"))
@@ -2719,6 +2826,8 @@ int main(int argc, char* argv[])
             bench.DeleteRecords(prepCancelAfterMs);
         if (wants("missing") && run.Path == missing)
             bench.MissingMapping(prepCancelAfterMs);
+        if (wants("categories") && run.Path == categorical)
+            bench.CategoryMapping(prepCancelAfterMs);
         if (wants("save"))
             bench.Save(run.Path, 0);
         if (wants("series") && run.Path == series)

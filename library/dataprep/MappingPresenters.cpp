@@ -79,7 +79,7 @@ void CancelEdit(IRun* run, bool& open)
 // mapping out.
 constexpr long kFiguresWorkedOut = 0;
 constexpr long kFiguresStopped = 1;
-// And of the work that maps the missing values on OK.
+// And of the work that writes a mapping on OK.
 constexpr long kMapped = 0;
 constexpr long kMappingEnded = 1;
 
@@ -165,13 +165,18 @@ CategoryMappingPresenter::~CategoryMappingPresenter()
     }
 }
 
+QString CategoryMappingPresenter::MappingStoppedMessage()
+{
+    return QStringLiteral("The categories were not mapped. Nothing was changed; the mappings are still in the "
+                          "dialog.");
+}
+
 bool CategoryMappingPresenter::Init(QString& message)
 {
-    BeginEdit(m_run, m_open);
+    m_pending.clear();
     m_columns = m_edit->CategoryMaps();
     if (m_columns.empty()) {
         message = QStringLiteral("This feature is only available when a dataset has categorical variables.");
-        Cancel();
         return false;
     }
     const auto training = m_run->GetDataset(IRun::kTraining);
@@ -195,8 +200,17 @@ void CategoryMappingPresenter::ShowVariable(int k)
     for (const auto& c : categories)
         total += c.Count;
     for (const auto& c : categories)
-        m_rows.push_back({QStringLiteral("d") + QString::number(column), c.Representation, c.Mapping, c.Count,
+        m_rows.push_back({QStringLiteral("d") + QString::number(column), c.Representation,
+                          MappingOf(column, c.Representation, c.Mapping), c.Count,
                           RunHelper::FormatPercent(total > 0 ? c.Count * 100.0 / total : 0.0)});
+}
+
+double CategoryMappingPresenter::MappingOf(int column, const QString& representation, double written) const
+{
+    const auto pending = std::find_if(m_pending.begin(), m_pending.end(), [&](const Pending& p) {
+        return p.Column == column && p.Representation == representation;
+    });
+    return pending == m_pending.end() ? written : pending->Value;
 }
 
 QString CategoryMappingPresenter::MappingText(int row) const
@@ -212,7 +226,16 @@ void CategoryMappingPresenter::SetCategoryMapping(int row, double value)
     Row& r = m_rows.at(static_cast<std::size_t>(row));
     if (value == r.Mapping)
         return;
-    m_edit->SetCategoryValue(r.Key, r.Representation, value);
+    if (!std::isfinite(value))
+        throw MrvnError(5, "CategoryMappingPresenter", "A category stands for a finite number.");
+    const int column = m_columns.at(static_cast<std::size_t>(m_position - 1));
+    const auto pending = std::find_if(m_pending.begin(), m_pending.end(), [&](const Pending& p) {
+        return p.Column == column && p.Representation == r.Representation;
+    });
+    if (pending == m_pending.end())
+        m_pending.push_back({column, r.Representation, value});
+    else
+        pending->Value = value;
     r.Mapping = value;
 }
 
@@ -287,18 +310,72 @@ int CategoryMappingPresenter::Paste(const QString& text, QString& message)
 
 bool CategoryMappingPresenter::Ok(QString& message)
 {
+    message.clear();
+    m_stopped = false;
     if (m_edit->IsCategorical(m_response)) {
-        if (!m_edit->ApplyMapping(message)) {
+        // The response's categories as they would stand after the writing.
+        std::vector<double> mappings;
+        for (const auto& c : m_edit->CategoryMap(m_response))
+            mappings.push_back(MappingOf(m_response, c.Representation, c.Mapping));
+        if (!m_edit->AcceptsResponseMapping(mappings, message)) {
             ShowVariable(VariableCount());
             return false;
         }
-        if (m_edit->Commit())
-            m_edit->Refresh();
     }
-    return CommitEdit(m_run, m_open);
+    if (m_pending.empty())
+        return true; // nothing to write, nor to read again
+    std::vector<IDataSetEdit::CategoryChange> changes;
+    for (const Pending& p : m_pending)
+        changes.push_back({p.Column, p.Representation, p.Value});
+    std::unique_ptr<IDataSetsWrite> write = m_edit->BeginCategoryMappings(std::move(changes));
+    if (!write) {
+        WriteInEdit();
+        return true;
+    }
+    bool told = false;
+    const Work writing = [&](const std::function<void(double)>& progress, const std::function<bool()>& goOn) {
+        const auto asking = [&] {
+            if (work::GoOn(goOn))
+                return true;
+            told = true;
+            return false;
+        };
+        return write->Write(progress, asking) ? kMapped : kMappingEnded;
+    };
+    if ((m_runner ? m_runner(writing) : writing({}, {})) == kMapped) {
+        write->Adopt();
+        m_pending.clear();
+        return true;
+    }
+    if (told) {
+        // The file is as it was (the stopped writing lets go of it on a
+        // thread of its own) and the mappings stay pending.
+        m_stopped = true;
+        message = MappingStoppedMessage();
+        return false;
+    }
+    write->Adopt(); // raises what the writing failed with
+    return false;
 }
 
-void CategoryMappingPresenter::Cancel() { CancelEdit(m_run, m_open); }
+void CategoryMappingPresenter::WriteInEdit()
+{
+    bool open = false;
+    BeginEdit(m_run, open);
+    try {
+        for (const Pending& p : m_pending)
+            m_edit->SetCategoryValue(QStringLiteral("d") + QString::number(p.Column), p.Representation, p.Value);
+        if (m_edit->IsCategorical(m_response) && m_edit->Commit())
+            m_edit->Refresh();
+        CommitEdit(m_run, open);
+    } catch (...) {
+        CancelEdit(m_run, open);
+        throw;
+    }
+    m_pending.clear();
+}
+
+void CategoryMappingPresenter::Cancel() { m_pending.clear(); }
 
 QString CategoryMappingPresenter::HelpContext() const
 {

@@ -13,8 +13,9 @@ class IRunStatistics;
 namespace dataprep {
 
 // The rules of "Category Mapping": the categorical variables one at a time,
-// each category with the number it stands for; changes go to the run's data
-// at once, inside a data edit of the run that OK keeps and Cancel undoes.
+// each category with the number it stands for. Changes are kept as pending
+// mappings (what the dialog shows) and touch nothing of the run; OK writes
+// them all into the run's data in one transaction, Cancel drops them.
 class CategoryMappingPresenter {
 public:
     struct Row {
@@ -24,12 +25,27 @@ public:
         long Count = 0;
         QString Percentage;
     };
+    struct Pending {
+        int Column = 0;
+        QString Representation;
+        double Value = 0.0;
+    };
+
+    // What the user is told when the writing of OK was stopped.
+    static QString MappingStoppedMessage();
 
     explicit CategoryMappingPresenter(IRun* run);
     ~CategoryMappingPresenter();
-    // Begins the data edit; false with the message (and the edit cancelled)
-    // when the run has no categorical variable.
+    // Reads the categorical variables; false with the message when the run
+    // has none.
     bool Init(QString& message);
+    // How OK's writing runs: given the work (which tells the share done and
+    // asks whether to go on), it answers the work's result. The dialog runs
+    // it off the window's thread behind a wait form; by default it runs
+    // here and now.
+    using Work = std::function<long(const std::function<void(double)>&, const std::function<bool()>&)>;
+    using Runner = std::function<long(const Work&)>;
+    void SetRunner(Runner runner) { m_runner = std::move(runner); }
 
     long Records() const { return m_records; }
     long Variables() const { return m_variables; }
@@ -51,16 +67,36 @@ public:
     QString CopyText() const;
     // Lines of numbers, one per row from the first; the number of rows taken.
     int Paste(const QString& text, QString& message);
-    // Keeps the edit; false with the message when the response's mapping is
-    // refused (the last variable is shown then and the edit stays open).
+    // The changes not written yet, each category once, in the order of
+    // their first change.
+    const std::vector<Pending>& PendingMappings() const { return m_pending; }
+    // Writes the pending mappings into the run's data in one transaction,
+    // the records written and the data sets read back through the runner
+    // (off the window's thread, behind a wait form) when the run can split
+    // the work. False with the message when the response's mapping is
+    // refused (the last variable is shown then) or when the writing was
+    // stopped (Stopped; the run and its file are as they were and the
+    // mappings still pending); raises what the writing failed with (the
+    // mappings then still pending).
     bool Ok(QString& message);
+    // Whether the last OK was stopped.
+    bool Stopped() const { return m_stopped; }
+    // Drops the pending mappings: nothing is written.
     void Cancel();
     QString HelpContext() const;
 
 private:
+    // The number a category stands for with the pending mappings.
+    double MappingOf(int column, const QString& representation, double written) const;
+    // Writes the pending mappings through the run's own thread, inside a
+    // data edit kept with all of them or with none.
+    void WriteInEdit();
+
     IRun* m_run;
     IDataSetEdit* m_edit;
-    bool m_open = false;
+    Runner m_runner;
+    std::vector<Pending> m_pending;
+    bool m_stopped = false;
     long m_records = 0;
     long m_variables = 0;
     int m_response = 0;

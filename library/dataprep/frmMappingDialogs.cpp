@@ -3,7 +3,6 @@
 #include "library/dataprep/DialogCommon.h"
 #include "library/foundation/ClipBoardHelpers.h"
 #include "library/foundation/HelpControl.h"
-#include "library/foundation/Hourglass.h"
 #include "library/foundation/UserPromptLib.h"
 #include "library/foundation/WaitHelpers.h"
 #include "platform/automation/NumberText.h"
@@ -264,14 +263,22 @@ void frmCategoryMapping::PressOk()
         return;
     QString message;
     bool done = false;
+    // The records are written and the data sets read back off the window's
+    // thread behind a wait form, whose Stop leaves the run and its file as
+    // they were and the dialog with its mappings.
+    bool stopped = false;
+    m_presenter->SetRunner([this, &stopped](const CategoryMappingPresenter::Work& work) {
+        return foundation::WaitHelpers::RunBehindWait(QStringLiteral("Mapping categories"), QString(), this, work,
+                                                      stopped);
+    });
     try {
-        // The data sets are read again off the window's thread.
+        // Meanwhile the dialog's controls rest and it does not close.
         const ControlsAtRest rest(*this, m_busy);
-        foundation::Hourglass wait;
         done = m_presenter->Ok(message);
     } catch (const std::exception& error) {
         message = QString::fromUtf8(error.what());
     }
+    m_presenter->SetRunner({});
     Show();
     if (!done) {
         foundation::UserPromptLib::PromptInfo(message);

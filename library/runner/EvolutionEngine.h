@@ -22,6 +22,11 @@ struct EvolveArguments {
     std::vector<double> Constants; // passed to the random-constants engine only
     bool RandomConstants = false;  // engine kinds other than 0 and 1
     unsigned Threads = 0;          // the engine's threads, 0 one per core
+    // The run's records as it holds them once it went into RunPath, kept
+    // for the evolution: the engine takes them rather than read the file's
+    // again (a million records are most of an evolution's start).
+    std::shared_ptr<const runfile::DataMatrix> Training;
+    std::shared_ptr<const runfile::DataMatrix> Testing;
 };
 
 // The evolution engine as the run panel calls it. EvolveMainFF runs on the

@@ -89,6 +89,8 @@ void EvolutionWorker::Body(EvolveArguments arguments)
     engine::EvolveCallbacks cb;
     cb.Live = m_live;
     cb.Threads = arguments.Threads;
+    cb.HeldTraining = arguments.Training.get();
+    cb.HeldTesting = arguments.Testing.get();
     // STOP is seen between the programs of a generation: on a large training
     // set one generation takes long.
     cb.StopNow = [this] { return m_continue.load() == 0; };

@@ -23,6 +23,7 @@
 #include "library/runner/RunControlHelpers.h"
 #include "library/settings/AnalysisHelper.h"
 #include "platform/automation/NumberText.h"
+#include "platform/core/CoreDataSet.h"
 #include "platform/core/runfile/keys/Data.h"
 #include "platform/core/runfile/keys/Fitness.h"
 #include "platform/core/runfile/keys/General.h"
@@ -43,6 +44,13 @@
 
 namespace runner {
 namespace {
+
+// The records of a data set the run holds in memory, kept alive with it.
+std::shared_ptr<const runfile::DataMatrix> HeldRecords(const std::shared_ptr<IDataSet>& set)
+{
+    const auto* held = dynamic_cast<const core::CoreDataSet*>(set.get());
+    return held ? std::shared_ptr<const runfile::DataMatrix>(set, &held->Data()) : nullptr;
+}
 
 namespace k = runfile::keys;
 using foundation::InterfaceHelpers;
@@ -630,6 +638,10 @@ void RunPresenter::LaunchRun(bool saved, const QString& reason)
             } else {
                 m_resultFile = m_resultFolder->filePath(QStringLiteral("models.zeb")).toStdString();
                 a.ResultFile = m_resultFile;
+                // The run went into its file: the records it holds are the
+                // file's, and the engine takes them from here.
+                a.Training = HeldRecords(m_run->GetDataset(IRun::kTraining));
+                a.Testing = HeldRecords(m_run->GetDataset(IRun::kValidation));
                 Refresh();
                 ok = m_worker->Start(std::move(a), m_noChange);
                 if (!ok)

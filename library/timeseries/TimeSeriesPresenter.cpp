@@ -240,6 +240,38 @@ TSChartAdapterBase& TimeSeriesPresenter::ChartInUse()
 
 void TimeSeriesPresenter::Changed() { m_view->StateChanged(); }
 
+class TimeSeriesPresenter::BusyFilling {
+public:
+    // With `tellEnd` the view hears of the end too.
+    BusyFilling(TimeSeriesPresenter& panel, bool tellEnd)
+        : m_panel(panel)
+        , m_wasBusy(panel.m_busy)
+        , m_tellEnd(tellEnd)
+    {
+        m_panel.m_busy = true;
+        m_panel.Changed();
+    }
+    BusyFilling(const BusyFilling&) = delete;
+    BusyFilling& operator=(const BusyFilling&) = delete;
+    ~BusyFilling()
+    {
+        m_panel.m_busy = m_wasBusy;
+        if (m_tellEnd)
+            m_panel.Changed();
+    }
+    // The view's RunFilling: true when the user stopped the work.
+    bool Run(const ITimeSeriesView::FillWork& work, bool wait, long count, const QString& caption,
+             const QString& counterText)
+    {
+        return m_panel.m_view->RunFilling(work, wait, count, caption, counterText);
+    }
+
+private:
+    TimeSeriesPresenter& m_panel;
+    const bool m_wasBusy;
+    const bool m_tellEnd;
+};
+
 // --- set-up -----------------------------------------------------------------
 
 void TimeSeriesPresenter::MapStatus(QString& status)
@@ -667,12 +699,10 @@ bool TimeSeriesPresenter::PredictOffWindow(long count, bool figures, bool outlie
     TrainingFigures worked;
     long outlierCount = 0;
     std::atomic<bool> stopped{false};
-    const bool wasBusy = m_busy;
-    m_busy = true;
-    Changed();
     bool cancelled = false;
-    try {
-        cancelled = m_view->RunFilling(
+    {
+        BusyFilling busy(*this, false);
+        cancelled = busy.Run(
             [&](const std::function<void(double)>& progress, const std::function<bool()>& goOn) {
                 const work::ContinueCallback asked = [&] {
                     if (stopped.load())
@@ -691,11 +721,7 @@ bool TimeSeriesPresenter::PredictOffWindow(long count, bool figures, bool outlie
             },
             wait, prediction.Records + prediction.Count, QStringLiteral("Predicting..."),
             QStringLiteral(" values computed."));
-    } catch (...) {
-        m_busy = wasBusy;
-        throw;
     }
-    m_busy = wasBusy;
     if (cancelled || stopped.load())
         return false;
     m_figures = std::move(worked);
@@ -727,9 +753,7 @@ bool TimeSeriesPresenter::TestTrainingOffWindow()
     runner::DLLcomm::Bind(0, runner::TestingPanel{nullptr, this, nullptr}, run, IRun::kTraining);
     std::atomic<bool> stopped{false};
     bool written = false;
-    const bool wasBusy = m_busy;
-    m_busy = true;
-    Changed();
+    BusyFilling busy(*this, false);
     long result = 0;
     // The save written on the worker counts once its write ended: a Stop
     // during it leaves the file as it was (MrvnError kCancelled).
@@ -751,7 +775,7 @@ bool TimeSeriesPresenter::TestTrainingOffWindow()
             [&](const std::function<void(const work::ContinueCallback&)>& engineWork) {
                 // A Cancel the work never heard of came after its end: the
                 // test stands.
-                m_view->RunFilling(
+                busy.Run(
                     [&](const std::function<void(double)>& progress, const std::function<bool()>& goOn) {
                         progress(0.0);
                         const work::ContinueCallback asked = [&] {
@@ -782,11 +806,9 @@ bool TimeSeriesPresenter::TestTrainingOffWindow()
             });
     } catch (const WriteStopped&) {
         m_testShare = nullptr;
-        m_busy = wasBusy;
         return false;
     } catch (...) {
         m_testShare = nullptr;
-        m_busy = wasBusy;
         throw;
     }
     // Nothing was tested (the bridge never ran the work): the run is saved
@@ -796,7 +818,6 @@ bool TimeSeriesPresenter::TestTrainingOffWindow()
         save->Finish();
     }
     m_testShare = nullptr;
-    m_busy = wasBusy;
     return !stopped.load() && result != runner::runresult::kStopped;
 }
 
@@ -873,23 +894,15 @@ bool TimeSeriesPresenter::PlanChart(const TimeSeriesValues& series, TSChartPoint
     if (drawn <= m_longChartWindow)
         return chart->PlanData(count, values, flags, points);
     bool planned = false;
-    const bool wasBusy = m_busy;
-    m_busy = true;
-    Changed();
     bool cancelled = false;
-    try {
-        cancelled = m_view->RunFilling(
+    {
+        BusyFilling busy(*this, true);
+        cancelled = busy.Run(
             [&](const std::function<void(double)>& progress, const std::function<bool()>& goOn) {
                 planned = chart->PlanData(count, values, flags, points, progress, goOn);
             },
             true, drawn, QStringLiteral("Drawing the chart..."), QStringLiteral(" points drawn."));
-    } catch (...) {
-        m_busy = wasBusy;
-        Changed();
-        throw;
     }
-    m_busy = wasBusy;
-    Changed();
     return planned && !cancelled;
 }
 

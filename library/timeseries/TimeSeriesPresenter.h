@@ -240,6 +240,10 @@ public:
 
 private:
     void Guard(const char* source, const std::function<void()>& action);
+    // The panel busy while a piece of work runs through the view's
+    // RunFilling (its commands out of reach, told to the view when made),
+    // the flag put back as it was however the work ends.
+    class BusyFilling;
     void FillResultsToShow();
     void LoadSettings();
     void SaveResultsSettings();

@@ -509,6 +509,11 @@ DueCharts& Due()
 
 void ChartControl::FrameDue()
 {
+    // A frame asked for before the control was told to wait while hidden
+    // (the panel that made it sets that once its charts are made) waits
+    // for the showing too.
+    if (WaitsHidden())
+        return;
     if (m_due)
         return;
     m_due = true;
@@ -525,14 +530,26 @@ void ChartControl::SynchroniseNextDue()
     while (!due.Waiting.empty()) {
         const QPointer<ChartControl> chart = due.Waiting.front();
         due.Waiting.pop_front();
-        // One updated at once since its frame came has nothing left to do.
-        if (chart && chart->m_due) {
+        // One updated at once since its frame came has nothing left to do;
+        // one hidden meanwhile that waits while hidden does it when shown.
+        if (chart && chart->m_due && !chart->WaitsHidden()) {
             chart->Synchronise();
             break;
         }
+        if (chart)
+            chart->m_due = false;
     }
     if (!due.Waiting.empty() && !std::exchange(due.TurnAsked, true))
         QTimer::singleShot(0, qApp, &ChartControl::SynchroniseNextDue);
+}
+
+bool ChartControl::WaitsHidden()
+{
+    if (!m_waitWhileHidden || isVisible())
+        return false;
+    m_frame.stop();
+    m_staleWhileHidden = true;
+    return true;
 }
 
 void ChartControl::SetWaitWhileHidden(bool wait)

@@ -127,6 +127,9 @@ protected:
     // together (a panel shown, a run's data read) update one per turn of
     // the event loop, so the window never waits for all of them at once.
     void FrameDue();
+    // Hidden and waiting while hidden: the update is noted for the showing
+    // and its frame dropped.
+    bool WaitsHidden();
     static void SynchroniseNextDue();
 
     void resizeEvent(QResizeEvent* event) override;

@@ -828,23 +828,32 @@ struct Run::RollbackGate {
     }
 };
 
-// The replacements of missing values recorded and written into the records
-// that miss them through a connection of the writing's own, and the data
-// sets read back through it before its transaction is committed: a stop
-// anywhere before the commit leaves the file as it was, and the run takes
-// the data sets on its own thread only once they are in the file.
-class Run::MissingMappingsWrite final : public IDataSetsWrite {
+// A mapping (the replacements of missing values, or the numbers of
+// categories) recorded and written into the records through a connection
+// of the writing's own, and the data sets read back through it before its
+// transaction is committed: a stop anywhere before the commit leaves the
+// file as it was, and the run takes the data sets on its own thread only
+// once they are in the file.
+class Run::MappingsWrite final : public IDataSetsWrite {
 public:
-    MissingMappingsWrite(Run& run, std::string path, std::vector<MissingChange> changes)
+    // Records the mapping and writes the records inside the open
+    // transaction: `recorded` is called once the mapping is recorded (before
+    // the first record is written); goOn is asked between statements and
+    // progress told the share of the records written; false at a no.
+    using Writing = std::function<bool(runfile::SqliteDb& db, const std::function<void()>& recorded,
+                                       const std::function<bool()>& goOn,
+                                       const std::function<void(double)>& progress)>;
+    MappingsWrite(Run& run, std::string path, Writing writing, const char* notDone)
         : m_run(run)
         , m_path(std::move(path))
-        , m_changes(std::move(changes))
+        , m_writing(std::move(writing))
+        , m_notDone(notDone)
         , m_rollbacks(run.m_rollbacks)
     {}
     bool Write(const work::ProgressCallback& progress, const work::ContinueCallback& goOn) override
     {
-        // The share of each part: the replacements recorded, the records
-        // that miss them written, the data sets read back.
+        // The share of each part: the mapping recorded, the records
+        // written, the data sets read back.
         constexpr double kRecorded = 0.02, kWritten = 0.4, kRead = 0.95;
         // Asked between the statements that change the records (a stretch
         // of rows each), and from inside SQLite while the data sets are read
@@ -896,7 +905,7 @@ public:
     }
     void Adopt() override
     {
-        RaiseUnlessEnded(m_error, m_sets != nullptr, "The missing values were not mapped.");
+        RaiseUnlessEnded(m_error, m_sets != nullptr, m_notDone);
         m_run.TakeDataSets(std::move(*m_sets));
         m_sets.reset();
         m_run.m_changed = true;
@@ -949,17 +958,8 @@ private:
         // The changes are asked between their statements, never from
         // inside one: SQLite rolls the whole transaction back inside an
         // interrupted change, which the stop would wait for.
-        std::vector<int> columns;
-        for (const MissingChange& c : m_changes) {
-            RecordMissingMapping(db, c.Column, c.Representation, c.Value, c.Type);
-            if (std::find(columns.begin(), columns.end(), c.Column) == columns.end())
-                columns.push_back(c.Column);
-        }
-        if (stop.Stopped())
-            return false;
-        work::Report(progress, recorded, 1.0);
-        if (!WriteMissingMappings(
-                db, columns, [&stop] { return !stop.Stopped(); },
+        if (!m_writing(
+                db, [&] { work::Report(progress, recorded, 1.0); }, [&stop] { return !stop.Stopped(); },
                 [&](double share) { work::Report(progress, recorded + (written - recorded) * share, 1.0); }))
             return false;
         // An interrupted read rolls nothing back: the reading back is asked
@@ -984,7 +984,8 @@ private:
 
     Run& m_run;
     std::string m_path;
-    std::vector<MissingChange> m_changes;
+    Writing m_writing;
+    const char* m_notDone;
     std::shared_ptr<RollbackGate> m_rollbacks;
     std::unique_ptr<DataSets> m_sets;
     std::exception_ptr m_error;
@@ -997,7 +998,40 @@ std::unique_ptr<IDataSetsWrite> Run::BeginMissingMappings(std::vector<MissingCha
     std::string file = FileOthersMayWrite();
     if (file.empty())
         return nullptr;
-    return std::make_unique<MissingMappingsWrite>(*this, std::move(file), std::move(changes));
+    MappingsWrite::Writing writing = [changes = std::move(changes)](
+                                         runfile::SqliteDb& db, const std::function<void()>& recorded,
+                                         const std::function<bool()>& goOn,
+                                         const std::function<void(double)>& progress) {
+        std::vector<int> columns;
+        for (const MissingChange& c : changes) {
+            RecordMissingMapping(db, c.Column, c.Representation, c.Value, c.Type);
+            if (std::find(columns.begin(), columns.end(), c.Column) == columns.end())
+                columns.push_back(c.Column);
+        }
+        if (!goOn())
+            return false;
+        recorded();
+        return WriteMissingMappings(db, columns, goOn, progress);
+    };
+    return std::make_unique<MappingsWrite>(*this, std::move(file), std::move(writing),
+                                           "The missing values were not mapped.");
+}
+
+std::unique_ptr<IDataSetsWrite> Run::BeginCategoryMappings(std::vector<CategoryChange> changes)
+{
+    if (m_readOnly || m_inDataEdit || DataChanged())
+        return nullptr;
+    std::string file = FileOthersMayWrite();
+    if (file.empty())
+        return nullptr;
+    MappingsWrite::Writing writing = [changes = std::move(changes)](
+                                         runfile::SqliteDb& db, const std::function<void()>& recorded,
+                                         const std::function<bool()>& goOn,
+                                         const std::function<void(double)>& progress) {
+        return WriteCategoryMappings(db, changes, recorded, goOn, progress);
+    };
+    return std::make_unique<MappingsWrite>(*this, std::move(file), std::move(writing),
+                                           "The categories were not mapped.");
 }
 
 void Run::ReadDataSets(runfile::RunFileReader& reader, Content& content,

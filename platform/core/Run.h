@@ -172,12 +172,14 @@ public:
     void SetCategoryValue(const QString& columnKey, const QString& representation, double value) override;
     bool IsCategorical(int column) override;
     bool ApplyMapping(QString& message) override;
+    bool AcceptsResponseMapping(const std::vector<double>& mappings, QString& message) override;
     bool Commit() override;
     void Refresh() override;
     void MergeClasses(QString& lastSingledOut, double& positive, double& negative) override;
     QString PositiveClass() override;
     void SetPositiveClass(const QString& representation) override;
     double MajorityClass(int column) override;
+    std::unique_ptr<IDataSetsWrite> BeginCategoryMappings(std::vector<CategoryChange> changes) override;
 
     // IDataSetTransform: the missing values of the run's data
     std::vector<int> MissingMappings() override;
@@ -246,16 +248,16 @@ public:
     // Called on the thread of the rollback of a stopped write before it
     // begins (tests hold the rollback there).
     static std::function<void()>& RollbackProbe();
-    // The rows of the original data whose records one statement of a
-    // mapping of missing values written off the run's thread changes (tests
-    // set a few).
+    // The rows whose records one statement of a mapping of missing values
+    // or of categories written off the run's thread changes (tests set a
+    // few).
     static std::atomic<std::int64_t>& MappingStretch();
 
 private:
     class BackgroundSave;
     class DataSetsRead;
     class SeriesWindowsWrite;
-    class MissingMappingsWrite;
+    class MappingsWrite;
     // The missing-value members on a connection (the run's own, or a
     // writing's of its own).
     static std::vector<MissingEntry> MissingEntriesOf(runfile::SqliteDb& db, int column);
@@ -274,6 +276,16 @@ private:
     static bool WriteMissingMappings(runfile::SqliteDb& db, const std::vector<int>& columns,
                                      const std::function<bool()>& goOn,
                                      const std::function<void(double)>& progress);
+    // Gives the categories of `changes` their numbers and writes the new
+    // numbers into the records inside the open transaction of `db`, a
+    // stretch of rows per statement (MappingStretch): `recorded` called and
+    // `goOn` asked once the numbers are recorded, `goOn` asked after each
+    // statement and `progress` told the share written; false at a no, what
+    // was written left in the transaction. Raises for an unknown column or
+    // category, or a number that is not finite.
+    static bool WriteCategoryMappings(runfile::SqliteDb& db, const std::vector<CategoryChange>& changes,
+                                      const std::function<void()>& recorded, const std::function<bool()>& goOn,
+                                      const std::function<void(double)>& progress);
     class FileChangeWrite;
     struct WriteGate;
     struct RollbackGate;

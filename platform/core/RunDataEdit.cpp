@@ -390,11 +390,22 @@ bool Run::ApplyMapping(QString& message)
         return true;
     if (!m_training)
         return true;
-    std::vector<double> values;
+    std::vector<double> mappings;
     for (const Category& c : CategoryMap(m_training->TerminalCount()))
-        if (std::find(values.begin(), values.end(), c.Mapping) == values.end())
-            values.push_back(c.Mapping);
+        mappings.push_back(c.Mapping);
+    return AcceptsResponseMapping(mappings, message);
+}
+
+bool Run::AcceptsResponseMapping(const std::vector<double>& mappings, QString& message)
+{
+    message.clear();
+    const long category = ProblemCategory();
+    if (category != categories::kClassification && category != categories::kLogisticRegression
+        && category != categories::kLogicSynthesis)
+        return true;
+    std::vector<double> values = mappings;
     std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
     if (values == std::vector<double>{0.0, 1.0})
         return true;
     message = QStringLiteral("The response of this run must stand for two classes: map its categories to 0 and 1.");
@@ -556,6 +567,103 @@ bool Run::WriteMissingMapping(runfile::SqliteDb& db, int column)
     return true;
 }
 
+bool Run::WriteCategoryMappings(runfile::SqliteDb& db, const std::vector<CategoryChange>& changes,
+                                const std::function<void()>& recorded, const std::function<bool()>& goOn,
+                                const std::function<void(double)>& progress)
+{
+    // The number each changed category stands for now, all of them read
+    // before any is recorded: the records are told apart by these.
+    std::vector<double> before;
+    for (const CategoryChange& c : changes) {
+        const std::string name = runfile::DataColumnName(c.Column);
+        if (!std::isfinite(c.Value))
+            throw MrvnError(5, kSource, "A category of " + name + " cannot stand for a number that is not finite.");
+        if (!db.TableExists("DataSetColumnCategories"))
+            throw MrvnError(5, kSource, "The run has no categories.");
+        auto s = db.Prepare("SELECT NumericValue FROM DataSetColumnCategories WHERE Name = ? AND NominalValue = ?");
+        s.Bind(1, name).Bind(2, c.Representation.toStdString());
+        if (!s.Step())
+            throw MrvnError(5, kSource,
+                            "The variable " + name + " has no category \"" + c.Representation.toStdString() + "\".");
+        before.push_back(s.GetDouble(0));
+    }
+    // Per column, the numbers of its records that change and what they
+    // become; a later change of a category that shares its number with an
+    // earlier one takes its records.
+    std::map<int, std::vector<std::pair<double, double>>> recodings;
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        const CategoryChange& c = changes[i];
+        auto& column = recodings[c.Column];
+        std::erase_if(column, [&](const auto& r) { return r.first == before[i]; });
+        if (before[i] != c.Value)
+            column.emplace_back(before[i], c.Value);
+        auto category =
+            db.Prepare("UPDATE DataSetColumnCategories SET NumericValue = ? WHERE Name = ? AND NominalValue = ?");
+        category.Bind(1, c.Value).Bind(2, runfile::DataColumnName(c.Column)).Bind(3, c.Representation.toStdString());
+        category.Run();
+    }
+    // One statement per data table holding a changed column, each changing
+    // the records of a stretch of the table's rows (by rowid, the key of
+    // every table, the twins whose record numbers are not theirs included):
+    // every record takes the number its category's number before becomes,
+    // in one go, so that two categories may swap theirs. Empty tables are
+    // left out.
+    struct Update {
+        runfile::SqliteStatement Statement;
+        const std::vector<std::pair<double, double>>* Recoding;
+        std::int64_t First = 0, Last = -1;
+    };
+    std::vector<Update> updates;
+    std::int64_t stretches = 0;
+    const std::int64_t stretch = std::max<std::int64_t>(MappingStretch().load(), 1);
+    for (const auto& [column, recoding] : recodings) {
+        if (recoding.empty())
+            continue;
+        const std::string name = runfile::DataColumnName(column);
+        std::string cases, olds;
+        for (std::size_t k = 0; k < recoding.size(); ++k) {
+            const std::string from = "?" + std::to_string(2 * k + 3), to = "?" + std::to_string(2 * k + 4);
+            cases += " WHEN " + from + " THEN " + to;
+            olds += (k == 0 ? "" : ", ") + from;
+        }
+        for (const char* table : kDataTables) {
+            if (!HasColumn(db, table, column))
+                continue;
+            // Each bound on its own: SQLite finds one of them in the key,
+            // but reads the whole table for the two in one go.
+            auto bounds = db.Prepare(std::string("SELECT (SELECT MIN(rowid) FROM ") + table
+                                     + "), (SELECT MAX(rowid) FROM " + table + ")");
+            if (!bounds.Step() || bounds.IsNull(0))
+                continue;
+            Update u{db.Prepare(std::string("UPDATE ") + table + " SET " + name + " = CASE " + name + cases
+                                + " END WHERE rowid >= ?1 AND rowid < ?2 AND " + name + " IN (" + olds + ")"),
+                     &recoding, bounds.GetInt64(0), bounds.GetInt64(1)};
+            stretches += (u.Last - u.First) / stretch + 1;
+            updates.push_back(std::move(u));
+        }
+    }
+    if (recorded)
+        recorded();
+    if (goOn && !goOn())
+        return false;
+    std::int64_t done = 0;
+    for (Update& u : updates) {
+        for (std::int64_t from = u.First; from <= u.Last; from += stretch) {
+            u.Statement.Reset();
+            u.Statement.BindInt64(1, from).BindInt64(2, from + stretch);
+            for (std::size_t k = 0; k < u.Recoding->size(); ++k)
+                u.Statement.Bind(static_cast<int>(2 * k + 3), (*u.Recoding)[k].first)
+                    .Bind(static_cast<int>(2 * k + 4), (*u.Recoding)[k].second);
+            u.Statement.Run();
+            if (goOn && !goOn())
+                return false;
+            if (progress)
+                progress(static_cast<double>(++done) / static_cast<double>(stretches));
+        }
+    }
+    return true;
+}
+
 std::atomic<std::int64_t>& Run::MappingStretch()
 {
     static std::atomic<std::int64_t> rows{kMappingStretch};
@@ -596,7 +704,9 @@ bool Run::WriteMissingMappings(runfile::SqliteDb& db, const std::vector<int>& co
         return true;
     std::int64_t first = 0, last = -1;
     {
-        auto bounds = db.Prepare("SELECT MIN(row), MAX(row) FROM OriginalData");
+        // Each bound on its own: SQLite finds one of them in the key, but
+        // reads the whole table for the two in one go.
+        auto bounds = db.Prepare("SELECT (SELECT MIN(row) FROM OriginalData), (SELECT MAX(row) FROM OriginalData)");
         if (bounds.Step() && !bounds.IsNull(0)) {
             first = bounds.GetInt64(0);
             last = bounds.GetInt64(1);

@@ -89,17 +89,39 @@ long ReadModelStructure(const std::string& runPath, long modelId, ModelStructure
     return 0;
 }
 
+// The problem with the records the caller holds, when they are the file's
+// (its training records, and its testing records or none); false when they
+// are not, and the file's records must be read.
+bool LoadWithHeld(const std::string& runPath, const EvolveCallbacks& held, Problem& problem,
+                  const work::ContinueCallback& goOn)
+{
+    if (!held.HeldTraining)
+        return false;
+    problem = LoadProblem(runPath, RecordsRead::None, 0, goOn);
+    const bool fileTests = runfile::RunFileReader(runPath).HasData(runfile::DataTable::Testing);
+    bool stopped = false;
+    const bool training = TrainingOfTable(*held.HeldTraining, runPath, problem, goOn, stopped);
+    const bool testing =
+        !stopped
+        && (!fileTests || (held.HeldTesting && TestingOfTable(*held.HeldTesting, runPath, problem, goOn, stopped)));
+    if (stopped)
+        throw MrvnError(runfile::kReadStopped, kSource, "The records were not read: stopped.");
+    return training && testing;
+}
+
 // Reads the problem (and the structure of the stored model modelId, when
-// structure is given) from a run file; 0, result::kStopped when goOn stopped
+// structure is given) from a run file, its records from `held` when they
+// are the file's; 0, result::kStopped when goOn stopped
 // the reading of the records, or the result code of a refusal with its
 // reason kept for LastResultMessage.
 long Load(const std::string& runPath, Problem& problem, ModelStructure* structure, long modelId,
-          const work::ContinueCallback& goOn = {}, int firstTraining = 0)
+          const work::ContinueCallback& goOn = {}, int firstTraining = 0, const EvolveCallbacks* held = nullptr)
 {
     SetLastResultMessage({});
     try {
-        problem = firstTraining > 0 ? LoadProblem(runPath, RecordsRead::FirstTraining, firstTraining, goOn)
-                                    : LoadProblem(runPath, true, goOn);
+        if (!(held && firstTraining <= 0 && LoadWithHeld(runPath, *held, problem, goOn)))
+            problem = firstTraining > 0 ? LoadProblem(runPath, RecordsRead::FirstTraining, firstTraining, goOn)
+                                        : LoadProblem(runPath, true, goOn);
         if (structure && modelId > 0)
             if (const long refused = ReadModelStructure(runPath, modelId, *structure); refused != 0)
                 return refused;
@@ -184,7 +206,7 @@ long EvolveMainFF(const EvolveCallbacks& callbacks, double stopValue, long stopC
     Problem problem;
     // A STOP while the records are read ends the run before it starts.
     const work::ContinueCallback goOn = [&callbacks] { return !callbacks.StopNow || !callbacks.StopNow(); };
-    if (const long refused = Load(runPath, problem, nullptr, 0, goOn); refused != 0)
+    if (const long refused = Load(runPath, problem, nullptr, 0, goOn, 0, &callbacks); refused != 0)
         return refused;
     std::unique_ptr<IUserFunctions> custom = CustomFitnessFor(problem, runPath, user);
     if (custom)

@@ -89,6 +89,12 @@ struct EvolveCallbacks {
     // last) in place of the result file: a caller in the same process reads
     // them without the file's text. The result file is then not written.
     std::function<void(std::vector<runfile::StoredModel>& models)> TakeModels;
+    // The run's records as its caller holds them in memory, when they are
+    // the file's: the evolution then takes them from here rather than read
+    // them from the file again (TrainingOfTable, TestingOfTable). They must
+    // outlive the evolution.
+    const runfile::DataMatrix* HeldTraining = nullptr;
+    const runfile::DataMatrix* HeldTesting = nullptr;
 };
 
 struct RunRequest {

@@ -247,21 +247,37 @@ bool DatasetOf(const runfile::DataMatrix& table, Dataset& set, const work::Conti
     return true;
 }
 
-bool TrainingOfTable(const runfile::DataMatrix& table, const std::string& runPath, Problem& problem,
-                     const work::ContinueCallback& goOn, bool& stopped)
+namespace {
+bool SetOfTable(const runfile::DataMatrix& table, const std::string& runPath, runfile::DataTable which, Dataset& set,
+                const work::ContinueCallback& goOn, bool& stopped)
 {
     stopped = false;
-    if (table.Rows < 1 || table.Columns < 1 || std::size_t(table.Columns - 1) != problem.Training.Variables
+    if (table.Rows < 1 || table.Columns < 1 || std::size_t(table.Columns - 1) != set.Variables
         || table.RowIds.size() != std::size_t(table.Rows))
         return false;
     runfile::RunFileReader reader(runPath);
-    auto ends = reader.Db().Prepare(std::string("SELECT MIN(row), MAX(row) FROM ")
-                                    + runfile::DataTableName(runfile::DataTable::Training));
+    const std::string name = runfile::DataTableName(which);
+    if (!reader.Db().TableExists(name))
+        return false;
+    auto ends = reader.Db().Prepare("SELECT MIN(row), MAX(row) FROM " + name);
     if (!ends.Step() || ends.IsNull(0) || ends.GetInt64(0) != table.RowIds.front()
         || ends.GetInt64(1) != table.RowIds.back())
         return false;
-    stopped = !DatasetOf(table, problem.Training, goOn);
+    stopped = !DatasetOf(table, set, goOn);
     return !stopped;
+}
+} // namespace
+
+bool TrainingOfTable(const runfile::DataMatrix& table, const std::string& runPath, Problem& problem,
+                     const work::ContinueCallback& goOn, bool& stopped)
+{
+    return SetOfTable(table, runPath, runfile::DataTable::Training, problem.Training, goOn, stopped);
+}
+
+bool TestingOfTable(const runfile::DataMatrix& table, const std::string& runPath, Problem& problem,
+                    const work::ContinueCallback& goOn, bool& stopped)
+{
+    return SetOfTable(table, runPath, runfile::DataTable::Testing, problem.Testing, goOn, stopped);
 }
 
 std::optional<runfile::StoredModel> LoadModel(const std::string& runPath, std::int64_t modelId, bool outputs)

@@ -52,6 +52,9 @@ bool DatasetOf(const runfile::DataMatrix& table, Dataset& set, const work::Conti
 // table (nothing set), or when `goOn` said no (`stopped` then true).
 bool TrainingOfTable(const runfile::DataMatrix& table, const std::string& runPath, Problem& problem,
                      const work::ContinueCallback& goOn, bool& stopped);
+// The same for the testing records (the testing table's first and last).
+bool TestingOfTable(const runfile::DataMatrix& table, const std::string& runPath, Problem& problem,
+                    const work::ContinueCallback& goOn, bool& stopped);
 
 // The stored model with that id, when the file has it; without `outputs`
 // its stored outputs on the training records stay unread.

@@ -36,6 +36,7 @@
 #include "support/DeployHooks.h"
 #include "support/EventLoopProbes.h"
 #include "support/GeneratedRun.h"
+#include "support/ScoringAnswers.h"
 
 #include <QApplication>
 #include <QDir>
@@ -381,12 +382,8 @@ TEST_F(LongWorkStopJourney, ScoringStoppedWritesNoFileAndTheRunStaysAsItWas)
     auto* panel = qobject_cast<scoring::ctlScoring*>(VisiblePanel(window));
     ASSERT_NE(panel, nullptr);
     QStringList told;
-    panel->InfoHook = [&](const QString& text) { told << text; };
-    panel->QuestionHook = [](const QString&) { return true; };
     const QString output = Folder() + QStringLiteral("/scores.txt");
-    QFile::remove(output);
-    panel->AskOutputPathHook = [&] { return output; };
-    panel->findChild<QTabWidget*>(QStringLiteral("tcMain"))->setCurrentIndex(scoring::sourcetab::kTextFiles);
+    testsupport::AnswerScoring(*panel, told, output, scoring::sourcetab::kTextFiles);
     ASSERT_TRUE(panel->Selector()->ChooseFile(s_inputs));
     ASSERT_TRUE(ClickButton(window, QStringLiteral("cmdFileOutput")));
     auto* stop = panel->findChild<QPushButton*>(QStringLiteral("cmdStop"));

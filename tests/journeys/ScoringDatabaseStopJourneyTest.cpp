@@ -19,6 +19,7 @@
 #include "platform/core/runfile/SqliteDb.h"
 #include "shell/BaseChild.h"
 #include "support/GeneratedRun.h"
+#include "support/ScoringAnswers.h"
 
 #include <QFile>
 #include <QPushButton>
@@ -153,12 +154,8 @@ TEST_F(ScoringDatabaseStopJourney, StoppedWritesNoOutputAndLeavesTheRunAsItWasTh
     ASSERT_NE(panel, nullptr);
     scoring::ScoringPresenter& presenter = panel->Presenter();
     QStringList told;
-    panel->InfoHook = [&](const QString& text) { told << text; };
-    panel->QuestionHook = [](const QString&) { return true; };
     const QString output = Folder() + QStringLiteral("/db-scores.txt");
-    QFile::remove(output);
-    panel->AskOutputPathHook = [&] { return output; };
-    panel->findChild<QTabWidget*>(QStringLiteral("tcMain"))->setCurrentIndex(scoring::sourcetab::kDatabases);
+    testsupport::AnswerScoring(*panel, told, output, scoring::sourcetab::kDatabases);
     QString error;
     ASSERT_TRUE(panel->Tree()->OpenDatabase(s_database, error)) << error.toStdString();
     const auto training = run->GetDataset(IRun::kTraining);

@@ -41,6 +41,11 @@ struct GeneratedRun {
     // by the average of the values present, as the importer replaces them.
     int MissingInputs = 0;
     int MissingEvery = 0;
+    // The first CategoricalInputs inputs are categorical: the range cut into
+    // CategoryCount equal parts, categories "c1", "c2", ... standing for 1,
+    // 2, ... (the response is worked out from the inputs as drawn).
+    int CategoricalInputs = 0;
+    int CategoryCount = 3;
 };
 
 // Writes the run to `path`; answers its data.
@@ -69,6 +74,15 @@ inline wizard::NewRunData WriteGeneratedRun(const GeneratedRun& spec, const QStr
             for (std::size_t c = 0; c < inputs.size(); ++c)
                 d.Columns[c].Values[r] = inputs[c] = value(rng);
             d.Columns.back().Values[r] = spec.Response(inputs);
+        }
+        for (int c = 0; c < std::min(spec.CategoricalInputs, spec.Inputs); ++c) {
+            wizard::ImportedColumn& column = d.Columns[static_cast<std::size_t>(c)];
+            column.IsNominal = true;
+            for (int k = 1; k <= spec.CategoryCount; ++k)
+                column.Categories.push_back({QStringLiteral("c%1").arg(k), static_cast<double>(k), 0});
+            for (double& v : column.Values)
+                v = 1.0 + std::clamp(std::floor((v + spec.Range) / (2.0 * spec.Range) * spec.CategoryCount), 0.0,
+                                     spec.CategoryCount - 1.0);
         }
         for (int c = 0; spec.MissingEvery > 0 && c < std::min(spec.MissingInputs, spec.Inputs); ++c) {
             wizard::ImportedColumn& column = d.Columns[static_cast<std::size_t>(c)];

@@ -10,6 +10,7 @@
 #include "library/foundation/WaitHelpers.h"
 #include "platform/core/Run.h"
 #include "support/CancelWhileHeld.h"
+#include "support/FileDigest.h"
 #include "support/KeyClicks.h"
 #include "support/PreparedRunFixture.h"
 
@@ -316,5 +317,48 @@ TEST(MissingMappingDialog, WhileOksWorkRunsTheDialogNeitherClosesNorTakesInput)
     EXPECT_EQ(run.GetDataset(IRun::kTraining)->GetItem(0, 2), 5.0);
 }
 
-} // namespace
+// OK's writing runs behind a wait form; its Stop (clicked while the records
+// are written) leaves the dialog open with the mappings it shows and the
+// run and its file as they were; OK again writes them and closes it.
+TEST(CategoryMappingDialog, AStoppedOkKeepsTheDialogAndItsMappingsASecondOkWritesThem)
+{
+    Prompts prompts;
+    PreparedRun prepared;
+    auto& run = *prepared.Run;
+    const QByteArray before = testsupport::FileDigest(run.Path());
+    const auto training = run.GetDataset(IRun::kTraining);
+    frmCategoryMapping dialog;
+    dialog.Init(&run);
+    dialog.show();
+    auto* table = Child<QTableWidget>(dialog, "rcMappings");
+    table->item(0, 4)->setText(QStringLiteral("2"));
+    table->item(1, 4)->setText(QStringLiteral("1"));
+    auto* ok = Child<QPushButton>(dialog, "OKButton");
+    {
+        testsupport::CancelWhileHeld held(foundation::WaitHelpers::ProgressProbe(), testsupport::WaitFormCancel,
+                                          0.01);
+        ok->click();
+        EXPECT_TRUE(held.Held()) << "the mapping told no progress";
+        EXPECT_TRUE(held.Clicked) << "no Stop to click";
+    }
+    EXPECT_TRUE(dialog.isVisible()) << "the dialog closed at the Stop";
+    EXPECT_FALSE(dialog.OKPressed);
+    ASSERT_EQ(prompts.Shown.size(), 1);
+    EXPECT_TRUE(prompts.Shown[0].contains(QStringLiteral("not mapped"))) << prompts.Shown[0].toStdString();
+    EXPECT_EQ(table->item(0, 4)->text(), QStringLiteral("2.0"));
+    EXPECT_EQ(table->item(1, 4)->text(), QStringLiteral("1.0"));
+    EXPECT_TRUE(ok->isEnabled());
+    Picture(dialog, "categorymapping-stopped");
+    EXPECT_EQ(run.GetDataset(IRun::kTraining), training);
+    EXPECT_EQ(run.CategoryMap(1).at(0).Mapping, 1.0);
+    EXPECT_EQ(testsupport::FileDigest(run.Path()), before);
 
+    ok->click();
+    EXPECT_TRUE(dialog.OKPressed);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(run.GetDataset(IRun::kTraining)->GetItem(1, 0), 2.0) << "red";
+    EXPECT_EQ(run.GetDataset(IRun::kTraining)->GetItem(1, 1), 1.0) << "green";
+    EXPECT_EQ(run.GetDataset(IRun::kTraining)->GetItem(1, 2), 3.0) << "blue";
+}
+
+} // namespace

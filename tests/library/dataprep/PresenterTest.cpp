@@ -818,4 +818,195 @@ TEST(MissingMappingPresenter, OkWithoutChangesAndCancelKeepTheDataSetsTheRunHold
     EXPECT_FALSE(run.Changed());
 }
 
+// ------------------------------------------------ categories written on OK
+
+std::vector<double> Colours(IRun& run, int set)
+{
+    std::vector<double> values;
+    const auto data = run.GetDataset(set);
+    for (int r = 0; r < data->Rows(); ++r)
+        values.push_back(data->GetItem(1, r));
+    return values;
+}
+
+std::vector<double> ColourMappings(core::Run& run)
+{
+    std::vector<double> mappings;
+    for (const auto& c : run.CategoryMap(1))
+        mappings.push_back(c.Mapping);
+    return mappings;
+}
+
+std::vector<double> Shown(const CategoryMappingPresenter& p)
+{
+    std::vector<double> mappings;
+    for (const auto& r : p.Rows())
+        mappings.push_back(r.Mapping);
+    return mappings;
+}
+
+// Typed, pasted and default mappings only change what the dialog shows
+// (the counts and percentages as they were, the pending mappings each
+// category once) until OK, which writes them all at once: red and green
+// swapping their numbers swap their records.
+TEST(CategoryMappingPresenter, EditsStayPendingUntilOkWritesThemAtOnce)
+{
+    PreparedRun prepared;
+    auto& run = *prepared.Run;
+    run.SetChanged(false);
+    const QByteArray before = FileDigest(run.Path());
+    const auto training = run.GetDataset(IRun::kTraining);
+    CategoryMappingPresenter p(&run);
+    QString message;
+    ASSERT_TRUE(p.Init(message));
+    ASSERT_TRUE(p.EditMapping(0, QStringLiteral("5"), message));
+    EXPECT_EQ(1, p.Paste(QStringLiteral("2"), message)) << "red pasted";
+    ASSERT_TRUE(p.EditMapping(1, QStringLiteral("1"), message));
+    p.ShowVariable(1);
+    EXPECT_EQ((std::vector<double>{2, 1, 3}), Shown(p));
+    EXPECT_EQ("37.5%", p.Rows()[0].Percentage.toStdString());
+    EXPECT_EQ(3, p.Rows()[1].Count);
+    ASSERT_EQ(2u, p.PendingMappings().size());
+    EXPECT_EQ("red", p.PendingMappings()[0].Representation.toStdString());
+    EXPECT_EQ(2.0, p.PendingMappings()[0].Value);
+    EXPECT_EQ(FileDigest(run.Path()), before) << "an edit wrote the file";
+    EXPECT_EQ(run.GetDataset(IRun::kTraining), training) << "an edit read the data sets again";
+    EXPECT_EQ((std::vector<double>{1, 2, 3}), ColourMappings(run));
+    EXPECT_FALSE(run.Changed());
+    EXPECT_NO_THROW(run.BeginDataEdit()) << "the dialog holds a data edit open";
+    run.CancelDataEdit();
+
+    ASSERT_TRUE(p.Ok(message)) << message.toStdString();
+    EXPECT_TRUE(p.PendingMappings().empty());
+    EXPECT_EQ((std::vector<double>{2, 1, 3, 2, 1, 2}), Colours(run, IRun::kTraining));
+    EXPECT_EQ((std::vector<double>{3, 1}), Colours(run, IRun::kValidation));
+    EXPECT_EQ((std::vector<double>{2, 1, 3}), ColourMappings(run));
+    EXPECT_TRUE(run.Changed());
+
+    // Default gives them their places back, again at OK only.
+    CategoryMappingPresenter again(&run);
+    ASSERT_TRUE(again.Init(message));
+    again.Default();
+    EXPECT_EQ((std::vector<double>{1, 2, 3}), Shown(again));
+    EXPECT_EQ((std::vector<double>{2, 1, 3, 2, 1, 2}), Colours(run, IRun::kTraining));
+    ASSERT_TRUE(again.Ok(message));
+    EXPECT_EQ((std::vector<double>{1, 2, 3, 1, 2, 1}), Colours(run, IRun::kTraining));
+}
+
+// OK writes the records and reads the data sets back through the runner,
+// on another thread. Stopped there at any point, it answers false with the
+// message; the run holds the data sets it held, its file and categories are
+// as they were, and the mappings stay pending in the dialog: its Cancel
+// writes nothing, and a second OK writes them.
+TEST(CategoryMappingPresenter, AStoppedOkChangesNothingAndKeepsTheMappingsPending)
+{
+    const StopCase cases[] = {
+        {"at the first question", 0.0},
+        {"once the categories were recorded", 0.01},
+        {"while the records are written", 0.1},
+        {"once the records were written", 0.4},
+        {"once the training set was read back", 0.8},
+    };
+    for (const bool cancelAfter : {true, false})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + (cancelAfter ? ", then Cancel" : ", then OK again"));
+            PreparedRun prepared;
+            auto& run = *prepared.Run;
+            run.SetChanged(false);
+            const QByteArray before = FileDigest(run.Path());
+            const auto training = run.GetDataset(IRun::kTraining);
+            CategoryMappingPresenter p(&run);
+            QString message;
+            ASSERT_TRUE(p.Init(message));
+            ASSERT_TRUE(p.EditMapping(0, QStringLiteral("3"), message));
+            ASSERT_TRUE(p.EditMapping(2, QStringLiteral("1"), message));
+            double told = 0.0;
+            bool offThread = false;
+            p.SetRunner([&](const CategoryMappingPresenter::Work& work) {
+                long result = -1;
+                const auto caller = std::this_thread::get_id();
+                std::thread worker([&] {
+                    offThread = std::this_thread::get_id() != caller;
+                    result = work([&](double share) { told = share; }, [&] { return told < c.StopFrom; });
+                });
+                worker.join();
+                return result;
+            });
+            EXPECT_FALSE(p.Ok(message));
+            EXPECT_TRUE(offThread);
+            EXPECT_TRUE(p.Stopped());
+            EXPECT_EQ(message, CategoryMappingPresenter::MappingStoppedMessage());
+            EXPECT_EQ(run.GetDataset(IRun::kTraining), training) << "the data sets were read again";
+            EXPECT_EQ((std::vector<double>{1, 2, 3}), ColourMappings(run));
+            EXPECT_EQ(FileDigest(run.Path()), before) << "the stopped mapping changed the file";
+            EXPECT_EQ(2u, p.PendingMappings().size());
+            EXPECT_EQ((std::vector<double>{3, 2, 1}), Shown(p));
+            p.SetRunner({});
+            if (cancelAfter) {
+                p.Cancel();
+                EXPECT_TRUE(p.PendingMappings().empty());
+                EXPECT_EQ(FileDigest(run.Path()), before);
+                EXPECT_EQ(run.GetDataset(IRun::kTraining), training);
+                EXPECT_FALSE(run.Changed());
+            } else {
+                ASSERT_TRUE(p.Ok(message)) << message.toStdString();
+                EXPECT_FALSE(p.Stopped());
+                EXPECT_EQ((std::vector<double>{3, 2, 1, 3, 2, 3}), Colours(run, IRun::kTraining));
+                EXPECT_EQ((std::vector<double>{3, 2, 1}), ColourMappings(run));
+                EXPECT_TRUE(run.Changed());
+            }
+        }
+}
+
+// OK without a change writes nothing and reads nothing.
+TEST(CategoryMappingPresenter, OkWithoutChangesWritesNothing)
+{
+    PreparedRun prepared;
+    auto& run = *prepared.Run;
+    run.SetChanged(false);
+    const QByteArray before = FileDigest(run.Path());
+    const auto training = run.GetDataset(IRun::kTraining);
+    CategoryMappingPresenter p(&run);
+    QString message;
+    ASSERT_TRUE(p.Init(message));
+    ASSERT_TRUE(p.EditMapping(1, QStringLiteral("2"), message)) << "green's own number";
+    ASSERT_TRUE(p.Ok(message));
+    EXPECT_EQ(run.GetDataset(IRun::kTraining), training);
+    EXPECT_EQ(FileDigest(run.Path()), before);
+    EXPECT_FALSE(run.Changed());
+}
+
+// A class-like run whose response is categorical: OK refuses a mapping of
+// the response's classes other than 0 and 1 as it would stand once written
+// (the pending mappings counted), writing nothing; mapped to 0 and 1, even
+// swapped, it writes them.
+TEST(CategoryMappingPresenter, OkChecksTheResponsesPendingClasses)
+{
+    PreparedRun prepared;
+    auto& run = *prepared.Run;
+    {
+        runfile::SqliteDb db(run.Path().toStdString(), runfile::SqliteDb::Mode::ReadWrite);
+        db.Exec("UPDATE DataSetColumn SET IsNominal = 1 WHERE ColumnIndex = 2");
+    }
+    const QByteArray before = FileDigest(run.Path());
+    CategoryMappingPresenter p(&run);
+    QString message;
+    ASSERT_TRUE(p.Init(message));
+    ASSERT_EQ(2, p.VariableCount());
+    p.ShowVariable(2);
+    ASSERT_TRUE(p.EditMapping(1, QStringLiteral("2"), message));
+    p.ShowVariable(1);
+    EXPECT_FALSE(p.Ok(message));
+    EXPECT_FALSE(message.isEmpty());
+    EXPECT_EQ(2, p.Position()) << "the response is not shown";
+    EXPECT_EQ(FileDigest(run.Path()), before);
+    ASSERT_TRUE(p.EditMapping(0, QStringLiteral("1"), message));
+    ASSERT_TRUE(p.EditMapping(1, QStringLiteral("0"), message));
+    ASSERT_TRUE(p.Ok(message)) << message.toStdString();
+    std::vector<double> y;
+    for (int r = 0; r < run.GetDataset(IRun::kTraining)->Rows(); ++r)
+        y.push_back(run.GetDataset(IRun::kTraining)->GetItem(2, r));
+    EXPECT_EQ((std::vector<double>{1, 0, 1, 0, 1, 0}), y);
+}
+
 } // namespace

@@ -224,15 +224,17 @@ TEST_F(ImportTest, AStoppedOpeningLeavesTheDialogAsItWas)
             SCOPED_TRACE(testing::Message() << c.Name << (shown ? ", another file shown" : ""));
             StoppingView stopping;
             ImportPresenter import(stopping, sample.Run);
-            if (shown)
+            if (shown) {
                 ASSERT_TRUE(import.Init(first));
+            }
             const auto rows = import.Rows().size();
             stopping.NoAt = c.NoAt;
             stopping.StopAfterLast = c.StopAfterLast;
             EXPECT_FALSE(import.Init(second));
             EXPECT_TRUE(import.OpeningStopped());
-            if (c.NoAt > 0)
+            if (c.NoAt > 0) {
                 EXPECT_EQ(stopping.Asked, c.NoAt) << "asked on after the no";
+            }
             EXPECT_TRUE(stopping.Prompts.isEmpty()) << stopping.Prompts.join(QStringLiteral("; ")).toStdString();
             EXPECT_EQ(import.HasImportedRun(), shown);
             EXPECT_EQ(import.Path(), shown ? first : QString());

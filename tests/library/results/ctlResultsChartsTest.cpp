@@ -404,7 +404,7 @@ TEST_P(ctlResultsChartsTest, BinomialFitByModelDrawsTheTargetsAtTheEndsOfTheMode
             }
             EXPECT_EQ(targets.Point(k).Argument, model.Point(k).Argument) << k;
             // The target's level follows the record's class.
-            const QString label = targets.Point(k).ToolTip;
+            const QString label = targets.ToolTipAt(k);
             const std::int32_t id = label.section(QLatin1Char(' '), 2, 2).toInt();
             ASSERT_TRUE(byId.count(id)) << label.toStdString();
             EXPECT_EQ(targets.Point(k).Value, byId[id]->Target == positive ? high : low) << label.toStdString();

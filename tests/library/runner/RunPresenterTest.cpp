@@ -12,6 +12,7 @@
 #include "library/runner/DLLcomm.h"
 #include "library/runner/RunControlHelpers.h"
 #include "platform/automation/NumberText.h"
+#include "platform/core/CoreDataSet.h"
 #include "platform/core/RunFiles.h"
 #include "platform/core/runfile/RunFileReader.h"
 #include "platform/core/runfile/keys/Data.h"
@@ -360,6 +361,17 @@ TEST_F(RunPresenterTest, StartPassesTheRunAndTheStopInputsToTheEngine)
     EXPECT_EQ(a.RunFilePath, foundation::StringHelpers::EscapeBackslashes(m_run->OriginalPath()).toStdString());
     EXPECT_FALSE(a.RandomConstants);
     EXPECT_GT(a.StartupTries, 0);
+    // The records the run holds go with the run, as its file has them.
+    for (const auto& [held, set, table] : {std::tuple{a.Training, IRun::kTraining, runfile::DataTable::Training},
+                                           std::tuple{a.Testing, IRun::kValidation, runfile::DataTable::Testing}}) {
+        ASSERT_TRUE(held);
+        const auto* own = dynamic_cast<const core::CoreDataSet*>(m_run->GetDataset(set).get());
+        ASSERT_NE(own, nullptr);
+        EXPECT_EQ(held.get(), &own->Data()) << "the run's own records, not a copy";
+        const runfile::DataMatrix file = runfile::RunFileReader(a.RunPath).ReadData(table);
+        EXPECT_EQ(held->Values, file.Values);
+        EXPECT_EQ(held->RowIds, file.RowIds);
+    }
     // The result file lay in a private folder that is gone after the run.
     EXPECT_FALSE(a.ResultFile.empty());
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(a.ResultFile).parent_path()));

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 using namespace timeseries;
 using tstest::SmallSeries;
 namespace keys = runfile::keys;
@@ -432,6 +434,69 @@ TEST(TimeSeriesPresenter, ThePredictionRunsThroughTheViewWhileThePanelIsBusy)
     EXPECT_EQ(p.SeriesValues().size(), 8u);
 }
 
+namespace {
+
+// A view whose n-th filling from its arming fails before its work starts,
+// as a worker that could not be started (0: none fails).
+class FailingView : public StoppingView {
+public:
+    bool RunFilling(const FillWork& work, bool wait, long count, const QString& caption,
+                    const QString& counterText) override
+    {
+        if (FailAt > 0 && ++Started == FailAt)
+            throw std::runtime_error("the worker could not be started");
+        return StoppingView::RunFilling(work, wait, count, caption, counterText);
+    }
+    int FailAt = 0;
+    int Started = 0;
+};
+
+} // namespace
+
+// A showing whose prediction, training test or chart drawing fails to run
+// leaves the panel no longer busy, the failure told to the caller; the next
+// showing completes.
+TEST(TimeSeriesPresenter, AFailedFillingLeavesThePanelNoLongerBusy)
+{
+    const struct {
+        const char* Where;
+        bool Testing;
+        bool LongChart;
+        int FailAt;
+    } cases[] = {
+        {"the prediction", false, false, 1},
+        {"testing mode's prediction", true, false, 1},
+        {"testing mode's training test", true, false, 2},
+        {"a long chart window", false, true, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Where);
+        SmallSeries s(c.Testing);
+        Scripted scripted;
+        charts::ChartControl chart;
+        FailingView view;
+        TimeSeriesPresenter p(&view);
+        if (c.LongChart) {
+            p.BindControls(nullptr, &chart);
+            p.SetLongChartWindow(2);
+        }
+        view.FailAt = c.FailAt;
+        EXPECT_THROW(p.Init(s.run, QStringLiteral("TABLE1")), std::runtime_error);
+        EXPECT_EQ(view.Started, c.FailAt) << "the failure came elsewhere";
+        EXPECT_FALSE(p.Busy());
+
+        view.FailAt = 0;
+        p.Init(s.run, QStringLiteral("TABLE1"));
+        EXPECT_FALSE(p.Busy());
+        EXPECT_TRUE(p.StoppedText().isEmpty());
+        EXPECT_FALSE(p.SeriesValues().empty());
+        if (c.LongChart) {
+            EXPECT_GT(chart.Content().Series(tsseries::kModel).PointCount(), 0);
+        }
+        EXPECT_TRUE(view.Errors.isEmpty()) << view.Errors.join('|').toStdString();
+    }
+}
+
 // The values the prediction wrote on its worker are the ones the panel, its
 // grid's table and the rows the grid shows read: shared, never copied; a
 // refresh shares its new values, and a stopped one lets them all go.
@@ -607,7 +672,8 @@ public:
         void Write() override { WriteUnlessStopped({}); }
         void WriteUnlessStopped(const std::function<bool()>& goOn) override
         {
-            m_run.WroteInFilling = m_run.Filling && *m_run.Filling;
+            const bool filling = m_run.Filling && *m_run.Filling;
+            m_run.WrittenInFilling += filling ? 1 : 0;
             m_undone = goOn && !goOn();
             if (!m_undone)
                 ++m_run.Written;
@@ -630,7 +696,7 @@ public:
     }
     const bool* Filling = nullptr; // true while the view runs a work
     int Begun = 0, Written = 0, Finished = 0;
-    bool WroteInFilling = false;
+    int WrittenInFilling = 0;
 };
 
 // Tells whether a work of the panel is running.
@@ -681,11 +747,12 @@ TEST(TimeSeriesPresenter, TestingModeWritesTheRunOnTheTestsWorkerAndAStopDuringT
         const char* Where;
         int StopAt; // 6: the write's question, 7: the engine's first
         bool Stopped;
-        int Finished;
+        int Begun;    // the save on the test's worker, and the one after a test that ended
+        int Finished; // the saves that were not undone
     } cases[] = {
-        {"to its end", 0, false, 1},
-        {"stopped during the write", 6, true, 0},
-        {"stopped in the engine's test after the write", 7, true, 1},
+        {"to its end", 0, false, 2, 2},
+        {"stopped during the write", 6, true, 1, 0},
+        {"stopped in the engine's test after the write", 7, true, 1, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Where);
@@ -700,20 +767,21 @@ TEST(TimeSeriesPresenter, TestingModeWritesTheRunOnTheTestsWorkerAndAStopDuringT
         p.Init(s.run, QStringLiteral("TABLE1"));
         ASSERT_TRUE(p.StoppedText().isEmpty());
         EXPECT_EQ(Captions(p), whole) << "the figures differ from those of the whole save";
-        EXPECT_EQ(run->Begun, 1);
-        EXPECT_EQ(run->Finished, 1);
-        EXPECT_TRUE(run->WroteInFilling) << "the run was not written on the test's worker";
+        // The save on the test's worker, then the one after the test (off
+        // the window's thread, outside the test's work).
+        EXPECT_EQ(run->Begun, 2);
+        EXPECT_EQ(run->Finished, 2);
+        EXPECT_EQ(run->WrittenInFilling, 1) << "the run was not written on the test's worker";
 
         const RunState before(s);
         const std::size_t tests = scripted.engine.Tests.size();
         const std::size_t saves = run->Saves.size();
-        run->WroteInFilling = false;
         view.Asked = 0;
         view.StopAt = c.StopAt;
         p.RefreshClicked();
-        EXPECT_TRUE(run->WroteInFilling);
-        EXPECT_EQ(run->Begun, 2);
-        EXPECT_EQ(run->Finished, 1 + c.Finished);
+        EXPECT_EQ(run->WrittenInFilling, 2);
+        EXPECT_EQ(run->Begun, 2 + c.Begun);
+        EXPECT_EQ(run->Finished, 2 + c.Finished);
         if (c.Stopped) {
             ExpectEmptyPanel(p, c.Where);
             EXPECT_TRUE(RunState(s) == before) << "the stopped test changed the run";

@@ -95,6 +95,52 @@ TEST(ChartControl, PointsReachTheScreenOncePerFrameNotPerPoint)
         EXPECT_EQ(control.OnScreenPointCount(s), 1001) << s;
 }
 
+// A hidden chart that waits while hidden leaves its updates to its showing,
+// also one asked for before it was told to wait (a panel made behind another
+// tells its charts once they are made): however long the loop turns, nothing
+// reaches the screen; shown, the screen is up to date at once. One that does
+// not wait updates while hidden.
+TEST(ChartControl, AHiddenChartThatWaitsUpdatesOnlyWhenShown)
+{
+    const struct {
+        const char* Name;
+        bool Waits;
+        bool ChangedFirst; // the change came before the control was told to wait
+    } cases[] = {
+        {"changed while waiting", true, false},
+        {"changed before it was told to wait", true, true},
+        {"not waiting", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ChartControl control;
+        control.resize(600, 400);
+        ChartModel& model = control.Content();
+        const auto change = [&] {
+            ChartSeries& s = model.AddSeries(QStringLiteral("S"));
+            for (int i = 0; i < 40; ++i)
+                s.AddPoint(i, i % 7);
+        };
+        if (c.ChangedFirst)
+            change();
+        control.SetWaitWhileHidden(c.Waits);
+        if (!c.ChangedFirst)
+            change();
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 300)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (c.Waits) {
+            EXPECT_EQ(control.OnScreenPointCount(0), -1) << "a hidden chart that waits was updated";
+            EXPECT_TRUE(control.SynchronisePending()) << "the change was not kept for the showing";
+        } else {
+            EXPECT_EQ(control.OnScreenPointCount(0), 40);
+        }
+        control.show();
+        EXPECT_EQ(control.OnScreenPointCount(0), 40) << "the showing did not bring the screen up to date";
+    }
+}
+
 // Charts whose frames come together (a panel of several charts fed at once)
 // update one per turn of the event loop: the window never waits for all of
 // them in one go.

@@ -4,6 +4,7 @@
 #include "interfaces/IDataSetEdit.h"
 #include "interfaces/IDataSetTransform.h"
 #include "interfaces/MrvnError.h"
+#include "interfaces/ProblemCategory.h"
 #include "platform/core/Run.h"
 #include "platform/core/RunParameters.h"
 #include "platform/core/runfile/RunFileReader.h"
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <future>
 #include <thread>
@@ -822,6 +824,276 @@ TEST(RunDataEdit, AWriteRightAfterAMappingStoppedAmongItsStretchesWaitsForItsRol
             core::Run::RollbackProbe() = nullptr;
             EXPECT_TRUE(*held) << "the stopped mapping had no rollback to wait for";
             EXPECT_EQ(c.XInFile, TrainingXInFile(run.Path()));
+        }
+    }
+}
+
+// ------------------------------------------ categories off the thread
+
+using Changes = std::vector<IDataSetEdit::CategoryChange>;
+
+// The colour (d1) of the records of a data table as another connection
+// reads it.
+std::vector<double> ColourInFile(const QString& path, const char* table)
+{
+    runfile::SqliteDb db(path.toStdString(), runfile::SqliteDb::Mode::ReadOnly);
+    auto s = db.Prepare(std::string("SELECT d1 FROM ") + table + " ORDER BY row");
+    std::vector<double> values;
+    while (s.Step())
+        values.push_back(s.GetDouble(0));
+    return values;
+}
+
+std::vector<double> ColourMappings(core::Run& run)
+{
+    std::vector<double> mappings;
+    for (const auto& c : run.CategoryMap(1))
+        mappings.push_back(c.Mapping);
+    return mappings;
+}
+
+// The prepared run's colours: red 1, green 2, blue 3; the training records
+// red, green, blue, red, green, red, the validation ones blue, green.
+const std::vector<double> kTrainingColours = {1, 2, 3, 1, 2, 1};
+const std::vector<double> kValidationColours = {3, 2};
+
+struct CategoryCase {
+    const char* Name;
+    Changes Given;
+    std::vector<double> Mappings; // red, green, blue afterwards
+    std::vector<double> Training, Validation;
+};
+
+const std::vector<CategoryCase>& CategoryCases()
+{
+    static const std::vector<CategoryCase> cases = {
+        {"red and green swap their numbers",
+         {{1, QStringLiteral("red"), 2}, {1, QStringLiteral("green"), 1}},
+         {2, 1, 3},
+         {2, 1, 3, 2, 1, 2},
+         {3, 1}},
+        {"the three numbers go round",
+         {{1, QStringLiteral("red"), 2}, {1, QStringLiteral("green"), 3}, {1, QStringLiteral("blue"), 1}},
+         {2, 3, 1},
+         {2, 3, 1, 2, 3, 2},
+         {1, 3}},
+        {"red takes green's number, green keeps it",
+         {{1, QStringLiteral("red"), 2}},
+         {2, 2, 3},
+         {2, 2, 3, 2, 2, 2},
+         {3, 2}},
+        {"blue stands for a fraction",
+         {{1, QStringLiteral("blue"), 0.25}},
+         {1, 2, 0.25},
+         {1, 2, 0.25, 1, 2, 1},
+         {0.25, 2}},
+        {"a change to the number it stands for",
+         {{1, QStringLiteral("green"), 2}},
+         {1, 2, 3},
+         kTrainingColours,
+         kValidationColours},
+    };
+    return cases;
+}
+
+// Whatever the rows per statement (one, a few, a number that does not
+// divide the records, all of them and more), the categories' numbers and
+// every record of the changed categories, the first and last of either
+// data set included, are written at once, each record told apart by the
+// number its category stood for before: swapped numbers swap the records.
+TEST(RunDataEdit, CategoriesMappedOffTheThreadAreInTheFileAndTheDataSets)
+{
+    for (const std::int64_t rows : {1, 2, 3, 1000}) {
+        const StretchOf stretch(rows);
+        for (const CategoryCase& c : CategoryCases()) {
+            SCOPED_TRACE(std::string(c.Name) + ", " + std::to_string(rows) + " rows per statement");
+            PreparedRun prepared;
+            auto& run = *prepared.Run;
+            run.SetChanged(false);
+            std::unique_ptr<IDataSetsWrite> write = run.BeginCategoryMappings(c.Given);
+            ASSERT_NE(write, nullptr);
+            std::vector<double> shares;
+            bool written = false;
+            std::thread writer([&] { written = write->Write([&](double share) { shares.push_back(share); }, {}); });
+            writer.join();
+            ASSERT_TRUE(written);
+            EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+            ASSERT_FALSE(shares.empty());
+            EXPECT_EQ(shares.back(), 1.0);
+            // In the file before the run takes them.
+            EXPECT_EQ(c.Training, ColourInFile(run.Path(), "TrainingSet"));
+            EXPECT_EQ(c.Validation, ColourInFile(run.Path(), "TestingSet"));
+            EXPECT_EQ(kTrainingColours, Column(run, IRun::kTraining, 1));
+            write->Adopt();
+            EXPECT_EQ(c.Training, Column(run, IRun::kTraining, 1));
+            EXPECT_EQ(c.Validation, Column(run, IRun::kValidation, 1));
+            EXPECT_EQ(c.Mappings, ColourMappings(run));
+            EXPECT_EQ((std::vector<double>{1, 2, 0, 4, 5, 6}), Column(run, IRun::kTraining, 0)) << "x was changed";
+            EXPECT_TRUE(run.Changed());
+        }
+    }
+}
+
+// A twin table holding records whose record numbers are not its key (in
+// another order than the record numbers) has them written too, each by the
+// number of its own category, whatever the rows per statement.
+TEST(RunDataEdit, ATwinTableHoldingRecordsHasItsCategoriesMappedToo)
+{
+    for (const std::int64_t rows : {1, 4, 1000}) {
+        SCOPED_TRACE(std::to_string(rows) + " rows per statement");
+        const StretchOf stretch(rows);
+        PreparedRun prepared;
+        auto& run = *prepared.Run;
+        {
+            runfile::SqliteDb db(run.Path().toStdString(), runfile::SqliteDb::Mode::ReadWrite);
+            db.Exec("DROP TABLE IF EXISTS TrainingSetBackup");
+            db.Exec("CREATE TABLE TrainingSetBackup (d0 FLOAT, d1 FLOAT, d2 FLOAT, row INTEGER)");
+            db.Exec("INSERT INTO TrainingSetBackup SELECT d0, d1, d2, row FROM TrainingSet ORDER BY row DESC");
+        }
+        std::unique_ptr<IDataSetsWrite> write =
+            run.BeginCategoryMappings({{1, QStringLiteral("red"), 2}, {1, QStringLiteral("green"), 1}});
+        ASSERT_NE(write, nullptr);
+        ASSERT_TRUE(write->Write({}, {}));
+        write->Adopt();
+        EXPECT_EQ((std::vector<double>{2, 1, 3, 2, 1, 2}), ColourInFile(run.Path(), "TrainingSetBackup"));
+        EXPECT_EQ((std::vector<double>{2, 1, 3, 2, 1, 2}), ColourInFile(run.Path(), "TrainingSet"));
+    }
+}
+
+// An unknown category or variable, or a number that is not finite, is
+// refused on Adopt with nothing written, even after other changes were.
+TEST(RunDataEdit, ARefusedCategoryMappingOffTheThreadLeavesTheFileAsItWas)
+{
+    const std::pair<const char*, Changes> refused[] = {
+        {"an unknown category", {{1, QStringLiteral("red"), 5}, {1, QStringLiteral("purple"), 4}}},
+        {"a variable without categories", {{1, QStringLiteral("red"), 5}, {0, QStringLiteral("red"), 4}}},
+        {"a number that is not finite", {{1, QStringLiteral("red"), 5}, {1, QStringLiteral("blue"), NAN}}},
+    };
+    for (const auto& [name, changes] : refused) {
+        SCOPED_TRACE(name);
+        PreparedRun prepared;
+        auto& run = *prepared.Run;
+        const QByteArray before = FileDigest(run.Path());
+        const auto training = run.GetDataset(IRun::kTraining);
+        std::unique_ptr<IDataSetsWrite> write = run.BeginCategoryMappings(changes);
+        ASSERT_NE(write, nullptr);
+        EXPECT_FALSE(write->Write({}, {}));
+        EXPECT_THROW(write->Adopt(), MrvnError);
+        EXPECT_EQ(FileDigest(run.Path()), before);
+        EXPECT_EQ(run.GetDataset(IRun::kTraining), training);
+        EXPECT_EQ((std::vector<double>{1, 2, 3}), ColourMappings(run));
+    }
+}
+
+TEST(RunDataEdit, CategoriesAreNotMappedOffTheThreadWhileTheRunWrites)
+{
+    PreparedRun prepared;
+    auto& run = *prepared.Run;
+    const Changes swap = {{1, QStringLiteral("red"), 2}, {1, QStringLiteral("green"), 1}};
+    run.BeginDataEdit();
+    EXPECT_EQ(run.BeginCategoryMappings(swap), nullptr) << "another connection would wait for the edit";
+    run.CancelDataEdit();
+    EXPECT_NE(run.BeginCategoryMappings(swap), nullptr);
+}
+
+// Written two rows per statement (three stretches of the training set, one
+// of the validation set), a swap of red and green stopped once the numbers
+// of the categories are recorded, after the first stretch of records,
+// half-way, before or after the last stretch, or while the data sets are
+// read back returns with its transaction open (the rollback is done on a
+// thread of its own, held here until the file was looked at). The run's
+// next use of its file waits for the rollback; the file is then byte for
+// byte as it was, the run holds the data sets it held, and the swap begun
+// again writes every record.
+TEST(RunDataEdit, ACategoryMappingStoppedAnywhereLeavesTheRunAndItsFileAsTheyWere)
+{
+    const StretchOf two(2);
+    const Changes swap = {{1, QStringLiteral("red"), 2}, {1, QStringLiteral("green"), 1}};
+    WritingWatch counted;
+    {
+        PreparedRun prepared;
+        std::unique_ptr<IDataSetsWrite> write = prepared.Run->BeginCategoryMappings(swap);
+        ASSERT_NE(write, nullptr);
+        ASSERT_TRUE(write->Write([&](double share) { counted.Told(share); },
+                                 [&] {
+                                     if (counted.Writing())
+                                         ++counted.Questions;
+                                     return true;
+                                 }));
+    }
+    ASSERT_EQ(counted.Stretches, 4);
+    // Once the numbers are recorded, then after each statement.
+    ASSERT_EQ(counted.Questions, 5) << "not asked after each statement";
+    const long statements = counted.Questions - 1;
+    // The question answered no: the first is asked before anything is
+    // opened, the second once the numbers are recorded.
+    const struct {
+        const char* Where;
+        long At;
+    } stops[] = {
+        {"once the numbers are recorded", 1},
+        {"after the first stretch", 2},
+        {"half-way", 1 + statements / 2},
+        {"before the last stretch", statements},
+        {"after the last stretch", statements + 1},
+        {"while the data sets are read back", statements + 2},
+    };
+    const AskEvery often(50);
+    for (const auto& stop : stops) {
+        SCOPED_TRACE(std::string("stopped ") + stop.Where);
+        PreparedRun prepared;
+        auto& run = *prepared.Run;
+        run.SetChanged(false);
+        const QByteArray before = FileDigest(run.Path());
+        const auto training = run.GetDataset(IRun::kTraining);
+        std::unique_ptr<IDataSetsWrite> write = run.BeginCategoryMappings(swap);
+        ASSERT_NE(write, nullptr);
+        {
+            HeldRollback held;
+            long asked = 0;
+            EXPECT_FALSE(write->Write({}, [&] { return asked++ < stop.At; }));
+            EXPECT_EQ(asked, stop.At + 1);
+            EXPECT_TRUE(testsupport::WriteLockHeld(run.Path()))
+                << "the stopped mapping rolled back before it returned";
+            held.Release();
+            // The run's next use of its file waits for the rollback.
+            EXPECT_EQ((std::vector<double>{1, 2, 3}), ColourMappings(run));
+            EXPECT_TRUE(held.Entered()) << "the stopped mapping had no rollback to wait for";
+        }
+        EXPECT_FALSE(testsupport::WriteLockHeld(run.Path())) << "the rollback left the file held";
+        EXPECT_EQ(FileDigest(run.Path()), before) << "the stopped mapping changed the file";
+        EXPECT_ANY_THROW(write->Adopt());
+        EXPECT_EQ(run.GetDataset(IRun::kTraining), training);
+        EXPECT_EQ(kTrainingColours, Column(run, IRun::kTraining, 1));
+        EXPECT_FALSE(run.Changed());
+
+        std::unique_ptr<IDataSetsWrite> again = run.BeginCategoryMappings(swap);
+        ASSERT_NE(again, nullptr) << "the stopped mapping left a write under way";
+        ASSERT_TRUE(again->Write({}, {}));
+        again->Adopt();
+        EXPECT_EQ((std::vector<double>{2, 1, 3, 2, 1, 2}), ColourInFile(run.Path(), "TrainingSet"));
+        EXPECT_EQ((std::vector<double>{3, 1}), Column(run, IRun::kValidation, 1));
+    }
+}
+
+// The response of a class-like run stands for exactly the two classes 0
+// and 1, whatever the order or repetitions of its categories' numbers; any
+// numbers do for the response of another run.
+TEST(RunDataEdit, AResponseMappingIsAcceptedOnlyWithTheClassesZeroAndOne)
+{
+    const std::pair<long, bool> kinds[] = {{categories::kFunctionFinding, false},
+                                           {categories::kClassification, true},
+                                           {categories::kLogicSynthesis, true},
+                                           {categories::kLogisticRegression, true}};
+    const std::pair<std::vector<double>, bool> cases[] = {
+        {{0, 1}, true}, {{1, 0, 1}, true}, {{0, 1, 2}, false}, {{1, 1}, false}, {{0, 2}, false}, {{}, false}};
+    for (const auto& [category, classLike] : kinds) {
+        PreparedRun prepared(category);
+        for (const auto& [mappings, accepted] : cases) {
+            SCOPED_TRACE("category " + std::to_string(category) + ", " + std::to_string(mappings.size()) + " numbers");
+            QString message;
+            EXPECT_EQ(prepared.Run->AcceptsResponseMapping(mappings, message), accepted || !classLike);
+            EXPECT_EQ(message.isEmpty(), accepted || !classLike);
         }
     }
 }

@@ -494,8 +494,9 @@ TEST_F(RunFilesTest, AReplacementStoppedAtAnyQuestionLeavesTheTargetAsItWas)
             EXPECT_EQ(shares.back(), 1.0);
         } else {
             EXPECT_EQ(asked, stopAt);
-            if (c.Existing)
+            if (c.Existing) {
                 EXPECT_EQ(fixture::ReadAll(target), before);
+            }
         }
         if (c.Existing) {
             struct stat st {};

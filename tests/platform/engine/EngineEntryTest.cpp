@@ -180,6 +180,86 @@ TEST(EngineEntry, TheDiabetesSampleEvolvesAndItsBestModelTestsTheSame)
     EXPECT_DOUBLE_EQ(seedFitness, best.TrainFitness);
 }
 
+// Records a caller holds in memory stand for the file's only when they are
+// the file's: another table (other record ids, or a file without the set)
+// is passed over and the file's records are read.
+TEST(EngineEntry, HeldRecordsStandForTheFilesOnlyWhenTheyAreTheFiles)
+{
+    TempFolder folder;
+    const std::string run = DiabetesRun(folder, 11);
+    if (run.empty())
+        MRVN_SAMPLES_NOT_BUILT();
+    runfile::DataMatrix training, testing;
+    {
+        runfile::RunFileReader reader(run);
+        training = reader.ReadData(runfile::DataTable::Training);
+        testing = reader.ReadData(runfile::DataTable::Testing);
+    }
+    ASSERT_GT(testing.Rows, 0);
+    const auto evolve = [&](const runfile::DataMatrix* heldTraining, const runfile::DataMatrix* heldTesting) {
+        std::vector<runfile::StoredModel> models;
+        EvolveCallbacks cb;
+        cb.TakeModels = [&](std::vector<runfile::StoredModel>& m) { models = std::move(m); };
+        cb.HeldTraining = heldTraining;
+        cb.HeldTesting = heldTesting;
+        long count = 0;
+        EXPECT_EQ(EvolveMainFF(cb, 30, 0, 50, 0, -1, 0, run, run, (folder.Path() / "r.txt").string(), {}, {}, count),
+                  result::kOk);
+        return models;
+    };
+    const auto fromFile = evolve(nullptr, nullptr);
+    ASSERT_FALSE(fromFile.empty());
+
+    // The file's records with another response: taken as they are, so the
+    // models are those of that response; the same with the record ids moved
+    // on are not the file's, and the file's records are read.
+    runfile::DataMatrix doubled = training;
+    for (int r = 0; r < doubled.Rows; ++r)
+        doubled.Column(doubled.Columns - 1)[r] *= 2;
+    runfile::DataMatrix movedOn = doubled;
+    for (auto& id : movedOn.RowIds)
+        id += movedOn.Rows;
+    runfile::DataMatrix testingMovedOn = testing;
+    for (auto& id : testingMovedOn.RowIds)
+        id += testingMovedOn.Rows;
+    struct Case {
+        const char* Name;
+        const runfile::DataMatrix* Training;
+        const runfile::DataMatrix* Testing;
+        bool AsTheFile;
+    };
+    const Case cases[] = {
+        {"the file's records", &training, &testing, true},
+        {"another response", &doubled, &testing, false},
+        {"other training records", &movedOn, &testing, true},
+        {"other testing records", &doubled, &testingMovedOn, true},
+        {"no testing records held", &doubled, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        const auto models = evolve(c.Training, c.Testing);
+        ASSERT_FALSE(models.empty()) << c.Name;
+        const bool same = models.back().Chromosome == fromFile.back().Chromosome
+                          && models.back().TrainFitness == fromFile.back().TrainFitness
+                          && models.back().TestFitness == fromFile.back().TestFitness
+                          && models.back().Results == fromFile.back().Results;
+        EXPECT_EQ(same, c.AsTheFile) << c.Name;
+    }
+
+    // A file without testing records: the training records held are taken.
+    {
+        runfile::SqliteDb db(run, runfile::SqliteDb::Mode::ReadWrite);
+        db.Exec("DELETE FROM TestingSet");
+    }
+    const auto withoutTesting = evolve(nullptr, nullptr);
+    const auto heldWithoutTesting = evolve(&training, nullptr);
+    ASSERT_FALSE(withoutTesting.empty());
+    ASSERT_FALSE(heldWithoutTesting.empty());
+    EXPECT_EQ(heldWithoutTesting.back().Chromosome, withoutTesting.back().Chromosome);
+    EXPECT_EQ(heldWithoutTesting.back().Results, withoutTesting.back().Results);
+    EXPECT_NE(evolve(&doubled, nullptr).back().Results, withoutTesting.back().Results)
+        << "the training records held were taken";
+}
+
 TEST(EngineEntry, FailuresAreAnsweredAsCodes)
 {
     TempFolder folder;
