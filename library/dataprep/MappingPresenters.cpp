@@ -83,6 +83,33 @@ constexpr long kFiguresStopped = 1;
 constexpr long kMapped = 0;
 constexpr long kMappingEnded = 1;
 
+// How a write of mappings on OK ended.
+enum class MappingWrite {
+    Written,
+    Stopped,
+    Failed
+};
+
+// Writes the mappings on the runner's worker (on this thread without one),
+// telling a Stop from a failure of the writing.
+template <class Runner>
+MappingWrite WriteMappings(IDataSetsWrite& write, const Runner& runner)
+{
+    bool told = false;
+    const auto writing = [&](const std::function<void(double)>& progress, const std::function<bool()>& goOn) {
+        const auto asking = [&] {
+            if (work::GoOn(goOn))
+                return true;
+            told = true;
+            return false;
+        };
+        return write.Write(progress, asking) ? kMapped : kMappingEnded;
+    };
+    if ((runner ? runner(writing) : writing({}, {})) == kMapped)
+        return MappingWrite::Written;
+    return told ? MappingWrite::Stopped : MappingWrite::Failed;
+}
+
 MissingMappingPresenter::Figures FromColumnFigures(const ColumnFigures& c)
 {
     MissingMappingPresenter::Figures f;
@@ -332,22 +359,13 @@ bool CategoryMappingPresenter::Ok(QString& message)
         WriteInEdit();
         return true;
     }
-    bool told = false;
-    const Work writing = [&](const std::function<void(double)>& progress, const std::function<bool()>& goOn) {
-        const auto asking = [&] {
-            if (work::GoOn(goOn))
-                return true;
-            told = true;
-            return false;
-        };
-        return write->Write(progress, asking) ? kMapped : kMappingEnded;
-    };
-    if ((m_runner ? m_runner(writing) : writing({}, {})) == kMapped) {
+    const MappingWrite written = WriteMappings(*write, m_runner);
+    if (written == MappingWrite::Written) {
         write->Adopt();
         m_pending.clear();
         return true;
     }
-    if (told) {
+    if (written == MappingWrite::Stopped) {
         // The file is as it was (the stopped writing lets go of it on a
         // thread of its own) and the mappings stay pending.
         m_stopped = true;
@@ -710,22 +728,13 @@ bool MissingMappingPresenter::Ok(QString& message)
     // own, with the records that miss values and the data sets read back.
     CancelEdit(m_run, m_open);
     if (std::unique_ptr<IDataSetsWrite> write = m_transform->BeginMissingMappings(std::move(changes))) {
-        bool told = false;
-        const Work writing = [&](const std::function<void(double)>& progress, const std::function<bool()>& goOn) {
-            const auto asking = [&] {
-                if (work::GoOn(goOn))
-                    return true;
-                told = true;
-                return false;
-            };
-            return write->Write(progress, asking) ? kMapped : kMappingEnded;
-        };
-        if ((m_runner ? m_runner(writing) : writing({}, {})) == kMapped) {
+        const MappingWrite written = WriteMappings(*write, m_runner);
+        if (written == MappingWrite::Written) {
             write->Adopt();
             m_pending.clear();
             return true;
         }
-        if (told) {
+        if (written == MappingWrite::Stopped) {
             // The file is as it was; the stopped writing lets go of it on a
             // thread of its own, and the dialog, its edit closed, is done.
             m_stopped = true;
