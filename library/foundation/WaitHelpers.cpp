@@ -271,14 +271,7 @@ bool WriteUnlessStopped(frmWait* form, IRunSaveWrite& save, double share)
         save.WriteUnlessStopped(goOn);
         return 0L;
     });
-    try {
-        save.Finish();
-    } catch (const MrvnError& e) {
-        if (e.Number() == core::errors::kCancelled)
-            return false;
-        throw;
-    }
-    return true;
+    return FinishUnlessStopped(save);
 }
 
 } // namespace
@@ -313,6 +306,18 @@ bool SaveRunOffWindow(IRunPersist* run, const QString& path, long kind)
         return 0L;
     });
     save->Finish();
+    return true;
+}
+
+bool FinishUnlessStopped(IRunSaveWrite& save)
+{
+    try {
+        save.Finish();
+    } catch (const MrvnError& e) {
+        if (e.Number() == core::errors::kCancelled)
+            return false;
+        throw;
+    }
     return true;
 }
 
@@ -352,14 +357,7 @@ bool SaveRunBehindLateWait(IRunPersist* run, const QString& path, long kind, con
         },
         cancelled);
     // A Cancel after the write ended came too late to undo it: it stands.
-    try {
-        save->Finish();
-    } catch (const MrvnError& e) {
-        if (e.Number() == core::errors::kCancelled)
-            return false;
-        throw;
-    }
-    return true;
+    return FinishUnlessStopped(*save);
 }
 
 bool SaveChangeUnlessStopped(frmWait* form, IRunPersist* run, const QString& path, long kind, double share)

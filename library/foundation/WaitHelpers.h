@@ -9,6 +9,7 @@ class QWidget;
 class IDataSet;
 class IRun;
 class IRunPersist;
+class IRunSaveWrite;
 
 namespace foundation {
 
@@ -76,6 +77,10 @@ std::function<void(double)>& ProgressProbe();
 // tellShare false the work tells a share of 0 only, once: it comes before
 // the work the form's bar stands for (as the save before it does).
 bool CalculateStatisticsOffWindow(frmWait* form, IDataSet& data, bool tellShare = true);
+
+// Ends a save whose write may have been stopped (IRunSaveWrite::Finish):
+// false when the Stop undid the write; any other failure raises.
+bool FinishUnlessStopped(IRunSaveWrite& save);
 
 // Saves the run into its working file as IRunPersist::Save does, the write
 // itself on a thread of its own (RunOffWindow, no form) when the run can

@@ -13,6 +13,7 @@
 #include "interfaces/RunParameter.h"
 #include "library/foundation/FileHelpers.h"
 #include "library/foundation/InterfaceHelpers.h"
+#include "library/foundation/WaitHelpers.h"
 #include "library/foundation/ParamsSharedLib.h"
 #include "library/foundation/RunHelper.h"
 #include "library/foundation/StaleStats.h"
@@ -758,16 +759,7 @@ bool TimeSeriesPresenter::TestTrainingOffWindow()
     // The save written on the worker counts once its write ended: a Stop
     // during it leaves the file as it was (MrvnError kCancelled).
     const auto finishSave = [&] {
-        if (!save || !written)
-            return true;
-        try {
-            save->Finish();
-        } catch (const MrvnError& e) {
-            if (e.Number() == core::errors::kCancelled)
-                return false;
-            throw;
-        }
-        return true;
+        return !save || !written || foundation::WaitHelpers::FinishUnlessStopped(*save);
     };
     try {
         result = runner::DLLcomm::TestBestModel(

@@ -518,12 +518,7 @@ RunLoadHelper::SaveEnd RunLoadHelper::SaveToFile(IRun& run, const QString& targe
                     &window,
                     [&] {
                         try {
-                            save->Finish();
-                        } catch (const MrvnError& e) {
-                            if (e.Number() == core::errors::kCancelled)
-                                stopped = true;
-                            else
-                                failure = std::current_exception();
+                            stopped = !foundation::WaitHelpers::FinishUnlessStopped(*save);
                         } catch (...) {
                             failure = std::current_exception();
                         }
