@@ -166,8 +166,8 @@ bool frmCalculateModels::TestModel(IModel& model, const EngineChoice& choice, st
     OnWindow([&] { StoreModelStats(choice.Code, model, m_statistics, m_run->ProblemCategory()); });
     calcErrors = m_statistics[kCalculationErrors] > 0;
 
-    const long importance =
-        engine.CalculateVariableImportance(kind, model.ModelId(), model.TrainingRSquare(), workingPath, runFilePath, goOn);
+    const long importance = engine.CalculateVariableImportance(kind, model.ModelId(), model.TrainingRSquare(),
+                                                               workingPath, runFilePath, goOn);
     if (StopHeard())
         return false;
     if (importance == 0)

@@ -68,8 +68,8 @@ class WatchedEngine final : public FakeEngine {
 public:
     long TestingMainFF(long engineKind, const RecordCallback& callback, long dataSetCode, long recordCount,
                        long modelId, const std::string& workingPath, const std::string& runFilePath,
-                       std::span<double> statistics, std::span<const int> chromosome,
-                       std::span<const double> constants, const ContinueCallback& goOn) override
+                       std::span<double> statistics, std::span<const int> chromosome, std::span<const double> constants,
+                       const ContinueCallback& goOn) override
     {
         notes.Note();
         if (fails)

@@ -345,8 +345,7 @@ TEST(VariableImportance, ANoAtAnyQuestionLeavesTheFileAsItWas)
     if (run.Path.empty() || run.Model.Id == 0)
         MRVN_SAMPLES_NOT_BUILT();
     int questions = 0;
-    ASSERT_EQ(CalculateVariableImportanceFF(run.Model.Id, 0.5, run.Path, run.Path, [&] { return ++questions > 0; }),
-              0);
+    ASSERT_EQ(CalculateVariableImportanceFF(run.Model.Id, 0.5, run.Path, run.Path, [&] { return ++questions > 0; }), 0);
     ASSERT_GT(questions, 2) << "the question is not asked while the work goes on";
     const auto answered = runfile::RunFileReader(run.Path).ReadModel(run.Model.Id, false);
     ASSERT_TRUE(answered);
@@ -359,9 +358,9 @@ TEST(VariableImportance, ANoAtAnyQuestionLeavesTheFileAsItWas)
     for (int stopAt = 1; stopAt <= questions; ++stopAt) {
         SCOPED_TRACE(stopAt);
         int asked = 0;
-        EXPECT_EQ(CalculateVariableImportanceFFRand(run.Model.Id, 0.5, run.Path, run.Path,
-                                                    [&] { return ++asked < stopAt; }),
-                  kImportanceStopped);
+        EXPECT_EQ(
+            CalculateVariableImportanceFFRand(run.Model.Id, 0.5, run.Path, run.Path, [&] { return ++asked < stopAt; }),
+            kImportanceStopped);
         EXPECT_EQ(asked, stopAt) << "asked again after a no";
         EXPECT_TRUE(FileBytes(run.Path) == before) << "a stopped calculation changed the file";
     }
