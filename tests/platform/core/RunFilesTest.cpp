@@ -515,20 +515,18 @@ TEST_F(RunFilesTest, AReplacementStoppedAtAnyQuestionLeavesTheTargetAsItWas)
 }
 
 // Holds a copy behind at its questions (RunFiles::CopyBehindProbe) until
-// released, as a disk that does not answer; notes whether the copy was
-// held when the caller's wait ended.
+// released, as a disk that does not answer; notes whether the hold ran out,
+// as it does when the caller waits for the copy.
 class HeldCopy {
 public:
     HeldCopy() : m_probe(RunFiles::CopyBehindProbe())
     {
         m_probe = [this] {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_held = true;
             // Bounded: a wait that never ends without the copy fails the
             // test instead of hanging it.
             if (!m_releasing.wait_for(lock, std::chrono::seconds(30), [this] { return m_released; }))
                 TimedOut = true;
-            m_held = false;
         };
     }
     ~HeldCopy()
@@ -540,11 +538,6 @@ public:
     HeldCopy(const HeldCopy&) = delete;
     HeldCopy& operator=(const HeldCopy&) = delete;
 
-    bool Held()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_held;
-    }
     void Release()
     {
         {
@@ -559,7 +552,6 @@ private:
     std::function<void()>& m_probe;
     std::mutex m_mutex;
     std::condition_variable m_releasing;
-    bool m_held = false;
     bool m_released = false;
 };
 
