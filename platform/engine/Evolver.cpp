@@ -296,8 +296,8 @@ long Evolver::Prepare()
     if (m_prepared <= 0)
         return m_prepared;
     const EvolutionSettings& s = m_problem.Settings;
-    m_train = m_problem.Training;
-    m_test = m_problem.Testing;
+    m_train = CopyRecords(m_problem.Training);
+    m_test = CopyRecords(m_problem.Testing);
     if (m_train.Rows == 0 || m_train.Target.size() < m_train.Rows)
         return m_prepared = result::kDataMissing;
     if (ConstantTarget(m_train))

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "platform/core/runfile/RunFileReader.h"
 #include "platform/engine/Rng.h"
 
 namespace engine {
@@ -82,6 +83,28 @@ Dataset PickRows(const Dataset& data, const std::vector<std::size_t>& picked)
     }
     for (std::size_t k = 0; k < picked.size(); ++k)
         d.Target[k] = data.Target[picked[k]];
+    return d;
+}
+
+void ReserveRecords(std::vector<double>& values, std::size_t count)
+{
+    // A buffer of its own: one kept from before may be on small pages.
+    std::vector<double>().swap(values);
+    values.reserve(count);
+    runfile::AdviseLargePages(values.data(), count * sizeof(double));
+}
+
+Dataset CopyRecords(const Dataset& data)
+{
+    Dataset d;
+    d.Rows = data.Rows;
+    d.Variables = data.Variables;
+    // Reserved rather than sized: a copy over zeros would write every page
+    // twice.
+    ReserveRecords(d.Inputs, data.Inputs.size());
+    d.Inputs.assign(data.Inputs.begin(), data.Inputs.end());
+    ReserveRecords(d.Target, data.Target.size());
+    d.Target.assign(data.Target.begin(), data.Target.end());
     return d;
 }
 

@@ -196,6 +196,15 @@ std::vector<std::size_t> SelectRows(const Dataset& data, int scheme, long count,
 // A data set of the picked records, with every column (derived ones too).
 Dataset PickRows(const Dataset& data, const std::vector<std::size_t>& picked);
 
+// Empties `values` and gives it room for `count` values, on large memory
+// pages when there are many: a fresh array of a hundred megabytes otherwise
+// takes a page fault at every 4 KB when it is first written, and the
+// evaluation's walks over the records miss the address cache more often.
+void ReserveRecords(std::vector<double>& values, std::size_t count);
+// A copy of `data`, every column (derived ones too), its arrays reserved by
+// ReserveRecords and written once.
+Dataset CopyRecords(const Dataset& data);
+
 // Everything an evolution or a test needs, independent of where it came from.
 struct Problem {
     EvolutionSettings Settings;

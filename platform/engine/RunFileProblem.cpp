@@ -232,16 +232,20 @@ bool DatasetOf(const runfile::DataMatrix& table, Dataset& set, const work::Conti
     Dataset d;
     d.Rows = rows;
     d.Variables = variables;
-    d.Inputs.resize(variables * rows);
+    // Each value written once, on large pages (as the records read from
+    // the file are): the copy of a large table is the evolution's first
+    // wait.
+    ReserveRecords(d.Inputs, variables * rows);
     for (std::size_t c = 0; c < variables; ++c) {
         if (!work::GoOn(goOn))
             return false;
         const double* column = table.Column(static_cast<int>(c));
-        std::copy(column, column + rows, d.Inputs.data() + c * rows);
+        d.Inputs.insert(d.Inputs.end(), column, column + rows);
     }
     if (!work::GoOn(goOn))
         return false;
     const double* target = table.Column(table.Columns - 1);
+    ReserveRecords(d.Target, rows);
     d.Target.assign(target, target + rows);
     set = std::move(d);
     return true;

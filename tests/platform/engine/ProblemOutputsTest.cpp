@@ -1,10 +1,13 @@
 // The outputs of a model on a problem in memory without a test's statistics,
 // against the records a test hands out; the engine's data set of a table in
-// memory against the one read from the file; a stored model's structure.
+// memory against the one read from the file, and against the table's own
+// values for tables large and small; the evolution's copy of a data set; a
+// stored model's structure.
 #include "platform/engine/EngineEntry.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <random>
@@ -140,6 +143,97 @@ TEST(DatasetOf, IsTheSetTheFileGives)
     EXPECT_FALSE(DatasetOf(reader.ReadData(runfile::DataTable::Training), set, [&] { return ++asked < 2; }));
     EXPECT_EQ(set.Rows, 0u);
     EXPECT_TRUE(set.Inputs.empty());
+}
+
+// A value that tells its column and record apart from every other.
+double Cell(std::size_t column, std::size_t row) { return static_cast<double>(column) * 1e7 + row + 0.25; }
+
+// The place of the first value of `got` that is not `want`'s, or -1 when
+// they are equal (a large set's whole vector would flood a failure).
+long long FirstDifference(const std::vector<double>& got, const std::vector<double>& want)
+{
+    if (got.size() != want.size())
+        return static_cast<long long>(std::min(got.size(), want.size()));
+    const auto diff = std::mismatch(got.begin(), got.end(), want.begin());
+    return diff.first == got.end() ? -1 : static_cast<long long>(diff.first - got.begin());
+}
+
+TEST(DatasetOf, HoldsEveryColumnOfTheTableInPlace)
+{
+    // A table of a million records is copied onto large pages: its columns
+    // must still land in their places, and what the set held before must go.
+    struct Case {
+        const char* Name;
+        int Rows, Columns;
+    };
+    const Case cases[] = {
+        {"the response only", 4, 1},
+        {"one record", 1, 3},
+        {"a few records", 9, 4},
+        {"a million records", 1'100'003, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        runfile::DataMatrix table;
+        table.Rows = c.Rows;
+        table.Columns = c.Columns;
+        table.Values.resize(std::size_t(c.Rows) * c.Columns);
+        table.RowIds.resize(std::size_t(c.Rows));
+        for (int col = 0; col < c.Columns; ++col)
+            for (int r = 0; r < c.Rows; ++r)
+                table.Column(col)[r] = Cell(col, r);
+        const auto rows = std::size_t(c.Rows);
+        const auto variables = std::size_t(c.Columns - 1);
+        std::vector<double> inputs, target;
+        for (std::size_t col = 0; col < variables; ++col)
+            for (std::size_t r = 0; r < rows; ++r)
+                inputs.push_back(Cell(col, r));
+        for (std::size_t r = 0; r < rows; ++r)
+            target.push_back(Cell(variables, r));
+        // A set that held a larger table before.
+        Dataset set;
+        set.Rows = rows + 5;
+        set.Variables = 7;
+        set.Inputs.assign(inputs.size() + 40, -1.0);
+        set.Target.assign(rows + 5, -1.0);
+        ASSERT_TRUE(DatasetOf(table, set));
+        EXPECT_EQ(set.Rows, rows);
+        EXPECT_EQ(set.Variables, variables);
+        EXPECT_EQ(FirstDifference(set.Inputs, inputs), -1);
+        EXPECT_EQ(FirstDifference(set.Target, target), -1);
+    }
+}
+
+TEST(CopyRecords, IsTheSameSetWithItsDerivedColumns)
+{
+    // Derived columns (static user functions) follow the variables in the
+    // inputs: a copy of the variables alone would lose them.
+    struct Case {
+        const char* Name;
+        std::size_t Rows, Variables, Derived;
+    };
+    const Case cases[] = {
+        {"no records", 0, 0, 0},
+        {"a few records", 6, 2, 0},
+        {"a few records and a derived column", 6, 2, 1},
+        {"a million records and derived columns", 1'050'001, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Dataset data;
+        data.Rows = c.Rows;
+        data.Variables = c.Variables;
+        for (std::size_t col = 0; col < c.Variables + c.Derived; ++col)
+            for (std::size_t r = 0; r < c.Rows; ++r)
+                data.Inputs.push_back(Cell(col, r));
+        for (std::size_t r = 0; r < c.Rows; ++r)
+            data.Target.push_back(-Cell(0, r));
+        const Dataset copy = CopyRecords(data);
+        EXPECT_EQ(copy.Rows, data.Rows);
+        EXPECT_EQ(copy.Variables, data.Variables);
+        EXPECT_EQ(FirstDifference(copy.Inputs, data.Inputs), -1);
+        EXPECT_EQ(FirstDifference(copy.Target, data.Target), -1);
+    }
 }
 
 TEST(LoadModelStructure, IsTheStoredModelsOrLeftAsItWas)
