@@ -1221,8 +1221,13 @@ public:
             std::printf("    (no form to cancel)\n");
             return false;
         }
+        const qint64 closedAt = cancel.ClosedAt < 0 ? endedAt : cancel.ClosedAt;
         std::printf("    Cancel clicked at %.2f s, the form closed %lld ms later\n", cancel.ClickedAt / 1000.0,
-                    static_cast<long long>((cancel.ClosedAt < 0 ? endedAt : cancel.ClosedAt) - cancel.ClickedAt));
+                    static_cast<long long>(closedAt - cancel.ClickedAt));
+        if (qEnvironmentVariableIsSet("MRVN_BENCH_GAP_AT"))
+            std::printf("    (clicked at %.3f s, closed at %.3f s of the monotonic clock)\n",
+                        (cancel.Clock.msecsSinceReference() + cancel.ClickedAt) / 1000.0,
+                        (cancel.Clock.msecsSinceReference() + closedAt) / 1000.0);
         return true;
     }
 

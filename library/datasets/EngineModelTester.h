@@ -10,10 +10,11 @@ class EngineModelTester final : public IModelTestingEngine {
 public:
     long TestingMainFF(long engineKind, const RecordCallback& callback, long dataSetCode, long recordCount,
                        long modelId, const std::string& workingPath, const std::string& runFilePath,
-                       std::span<double> statistics, std::span<const int> chromosome,
-                       std::span<const double> constants) override;
+                       std::span<double> statistics, std::span<const int> chromosome, std::span<const double> constants,
+                       const ContinueCallback& goOn) override;
     long CalculateVariableImportance(long engineKind, long modelId, double trainingRSquare,
-                                     const std::string& workingPath, const std::string& runFilePath) override;
+                                     const std::string& workingPath, const std::string& runFilePath,
+                                     const ContinueCallback& goOn) override;
 };
 
 } // namespace datasets

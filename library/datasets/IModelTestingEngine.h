@@ -17,6 +17,10 @@ public:
     // output, and the go-on flag (set to 0 to stop the test).
     using RecordCallback =
         std::function<void(std::int32_t record, std::int32_t, double result, std::int32_t, std::int32_t* goOn)>;
+    // Asked while the records are read and before every block of records
+    // computed, long before the first record is handed out: false stops the
+    // work there. Empty: never stopped.
+    using ContinueCallback = std::function<bool()>;
 
     virtual ~IModelTestingEngine() = default;
 
@@ -26,11 +30,13 @@ public:
     virtual long TestingMainFF(long engineKind, const RecordCallback& callback, long dataSetCode, long recordCount,
                                long modelId, const std::string& workingPath, const std::string& runFilePath,
                                std::span<double> statistics, std::span<const int> chromosome,
-                               std::span<const double> constants) = 0;
+                               std::span<const double> constants, const ContinueCallback& goOn) = 0;
 
-    // 0 means the importances were written into the run file.
+    // 0 means the importances were written into the run file; stopped by
+    // `goOn`, nothing is written.
     virtual long CalculateVariableImportance(long engineKind, long modelId, double trainingRSquare,
-                                             const std::string& workingPath, const std::string& runFilePath) = 0;
+                                             const std::string& workingPath, const std::string& runFilePath,
+                                             const ContinueCallback& goOn) = 0;
 };
 
 } // namespace datasets

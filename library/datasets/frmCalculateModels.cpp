@@ -93,14 +93,20 @@ void frmCalculateModels::Run()
     calculate();
 }
 
+bool frmCalculateModels::StopHeard()
+{
+    if (!StopRequested())
+        return false;
+    SetCompleted(false);
+    m_cancelled = true;
+    HideForm();
+    return true;
+}
+
 bool frmCalculateModels::Continue(long pRecord, const QString& pMessage)
 {
-    if (StopRequested()) {
-        SetCompleted(false);
-        m_cancelled = true;
-        HideForm();
+    if (StopHeard())
         return false;
-    }
     ShowStatus(pMessage);
     if (pRecord >= BarMinimum() && pRecord <= BarMaximum())
         SetBarValue(pRecord);
@@ -141,23 +147,30 @@ bool frmCalculateModels::TestModel(IModel& model, const EngineChoice& choice, st
     IModelTestingEngine& engine = m_engine ? *m_engine : ModelTestingEngine::Default();
     const std::string workingPath = m_run->Path().toLocal8Bit().toStdString();
     const std::string runFilePath = EscapeBackslashes(m_run->OriginalPath()).toLocal8Bit().toStdString();
+    // The records go to the relay only once the model was computed on all of
+    // them: the engine asks this while it reads and computes them, so that a
+    // stop is heard within a block of records.
+    const IModelTestingEngine::ContinueCallback goOn = [this] { return !StopRequested(); };
     const long answer = engine.TestingMainFF(
         kind,
         [&relay](std::int32_t record, std::int32_t a, double result, std::int32_t b, std::int32_t* goOn) {
             relay.OnRecordProgress(record, a, result, b, goOn);
         },
-        choice.Code, choice.Records, model.ModelId(), workingPath, runFilePath, m_statistics, chromosome, constants);
+        choice.Code, choice.Records, model.ModelId(), workingPath, runFilePath, m_statistics, chromosome, constants,
+        goOn);
 
-    const bool tested = answer == 0 && !m_cancelled;
-    if (!tested)
+    if (m_cancelled || StopHeard() || answer != 0)
         return false;
     relay.GetRecordResults(outputs);
     // The run's models are shown by the window's thread: they change there.
     OnWindow([&] { StoreModelStats(choice.Code, model, m_statistics, m_run->ProblemCategory()); });
     calcErrors = m_statistics[kCalculationErrors] > 0;
 
-    if (engine.CalculateVariableImportance(kind, model.ModelId(), model.TrainingRSquare(), workingPath, runFilePath)
-        == 0)
+    const long importance = engine.CalculateVariableImportance(kind, model.ModelId(), model.TrainingRSquare(),
+                                                               workingPath, runFilePath, goOn);
+    if (StopHeard())
+        return false;
+    if (importance == 0)
         ReloadModel(model.ModelId(), workingPath);
     return true;
 }
@@ -168,11 +181,13 @@ void frmCalculateModels::ReloadModel(long modelId, const std::string& workingPat
     // a connection of its own (off the window's thread when the form runs
     // the work there), and only put in place on the window's thread; a
     // model of another kind, or one whose structure is damaged, is reloaded
-    // by the run itself, which says what is wrong.
+    // by the run itself, which says what is wrong. The engine does not
+    // change a model's stored outputs on the training records: the model
+    // keeps what it holds of them, and a million of them are not read.
     std::optional<runfile::StoredModel> stored;
     if (OnWorker()) {
         try {
-            stored = runfile::RunFileReader(workingPath).ReadModel(modelId);
+            stored = runfile::RunFileReader(workingPath).ReadModel(modelId, false);
         } catch (const std::exception&) {
             stored.reset();
         }
@@ -184,6 +199,7 @@ void frmCalculateModels::ReloadModel(long modelId, const std::string& workingPat
             m_run->ReloadModel(modelId);
             return;
         }
+        stored->Results = std::move(model->Data().Results);
         const bool selected = model->Selected();
         model->Data() = std::move(*stored);
         model->SetSelected(selected);
@@ -263,6 +279,7 @@ std::shared_ptr<DVDataset> frmCalculateModels::BuildResult(std::vector<std::vect
     const int m = static_cast<int>(values.size()) - 1;
     std::vector<long> recordIds(static_cast<std::size_t>(rows), 0);
     auto& response = values[static_cast<std::size_t>(m)];
+    response.resize(static_cast<std::size_t>(rows));
     for (int r = 0; r < rows; ++r) {
         response[static_cast<std::size_t>(r)] = source.GetItem(t, r);
         recordIds[static_cast<std::size_t>(r)] = source.GetRowOriginalIndex(r);
@@ -286,8 +303,9 @@ void frmCalculateModels::CalculateAllModels()
     for (long i = 1; i <= m; ++i)
         models.push_back(history->Item(i));
 
-    std::vector<std::vector<double>> values(static_cast<std::size_t>(m + 1),
-                                            std::vector<double>(static_cast<std::size_t>(rows), 0.0));
+    // A column of a million records is taken as its model is done, not all
+    // of them first: Cancel is heard between the models.
+    std::vector<std::vector<double>> values(static_cast<std::size_t>(m + 1));
     QStringList labels(static_cast<int>(m + 1), QString());
     QStringList longLabels(static_cast<int>(m + 1), QString());
     std::vector<long> columnIndexes(static_cast<std::size_t>(m + 1), -1);
@@ -321,6 +339,7 @@ void frmCalculateModels::CalculateAllModels()
             return;
         if (calcErrors)
             errorText += QStringLiteral("Model ") + QString::number(model.Index()) + QStringLiteral(", ");
+        values[static_cast<std::size_t>(i)].assign(static_cast<std::size_t>(rows), 0.0);
         m_calculationStatus[model.ModelId()] = tested
                                                        && FillModelColumn(values[static_cast<std::size_t>(i)], outputs,
                                                                           model, m_run->ProblemCategory(), m_outputType)

@@ -68,6 +68,8 @@ public:
 private:
     // Puts the model as the engine stored it in the run's model list.
     void ReloadModel(long modelId, const std::string& workingPath);
+    // When Cancel was pressed, ends the form cancelled (as Continue does).
+    bool StopHeard();
     struct EngineChoice {
         long Code = 0;
         long Records = 0;

@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "interfaces/MrvnError.h"
 #include "platform/core/runfile/RunFileReader.h"
 #include "platform/core/runfile/RunFileWriter.h"
 #include "platform/core/runfile/SqliteDb.h"
@@ -31,23 +32,29 @@ double RSquareOf(std::span<const double> t, std::span<const double> o)
     return RSquare(t, std::span<const double>(outputs).first(std::min(t.size(), outputs.size())));
 }
 
-long Calculate(std::int64_t modelId, const std::string& runPath)
+long Calculate(std::int64_t modelId, const std::string& runPath, const work::ContinueCallback& goOn)
 {
     try {
-        const Problem problem = LoadProblem(runPath);
+        const Problem problem = LoadProblem(runPath, true, goOn);
         runfile::SqliteDb db(runPath, runfile::SqliteDb::Mode::ReadWrite);
         runfile::RunFileReader reader(db);
-        const auto model = reader.ReadModel(modelId);
+        // The model's stored outputs are not needed: it is evaluated again.
+        const auto model = reader.ReadModel(modelId, false);
         if (!model)
             return -2;
         Program program;
         if (!DecodeStoredModel(problem, *model, program))
             return -2;
-        const auto importances = ComputeVariableImportances(problem, *model);
+        bool stopped = false;
+        const auto importances = ComputeVariableImportances(problem, *model, goOn, stopped);
+        if (stopped || !work::GoOn(goOn))
+            return kImportanceStopped;
         runfile::SqliteTransaction tx(db);
         runfile::writer::WriteVariableImportances(db, modelId, importances);
         tx.Commit();
         return 0;
+    } catch (const MrvnError& e) {
+        return e.Number() == runfile::kReadStopped ? kImportanceStopped : -1;
     } catch (...) {
         return -1;
     }
@@ -58,6 +65,18 @@ long Calculate(std::int64_t modelId, const std::string& runPath)
 std::vector<runfile::VariableImportance> ComputeVariableImportances(const Problem& problem,
                                                                     const runfile::StoredModel& model)
 {
+    bool stopped = false;
+    return ComputeVariableImportances(problem, model, {}, stopped);
+}
+
+std::vector<runfile::VariableImportance> ComputeVariableImportances(const Problem& problem,
+                                                                    const runfile::StoredModel& model,
+                                                                    const work::ContinueCallback& goOn, bool& stopped)
+{
+    // Once answered no, the question is not asked again.
+    stopped = false;
+    const work::ContinueCallback asked =
+        goOn ? work::ContinueCallback([&] { return !stopped && !(stopped = !goOn()); }) : work::ContinueCallback();
     std::vector<runfile::VariableImportance> result;
     Program program;
     const Dataset& train = problem.Training;
@@ -66,7 +85,7 @@ std::vector<runfile::VariableImportance> ComputeVariableImportances(const Proble
     std::vector<int> uses;
     CountVariables(program, train.Variables, uses);
     std::vector<double> out;
-    if (!EvaluateStoredModel(problem, model, train, out))
+    if (!EvaluateStoredModel(problem, model, train, out, nullptr, asked))
         return result;
     const double base = RSquareOf(train.Target, out);
     Dataset shuffled = train;
@@ -79,7 +98,8 @@ std::vector<runfile::VariableImportance> ComputeVariableImportances(const Proble
         for (std::size_t i = train.Rows - 1; i > 0; --i)
             std::swap(column[i], column[rng.Below(static_cast<std::uint32_t>(i + 1))]);
         std::vector<double> permuted;
-        EvaluateStoredModel(problem, model, shuffled, permuted);
+        if (!EvaluateStoredModel(problem, model, shuffled, permuted, nullptr, asked) && stopped)
+            return {};
         std::copy_n(train.Column(v), train.Rows, column); // restore for the next variable
         runfile::VariableImportance imp;
         imp.ColumnIndex = static_cast<int>(v);
@@ -94,14 +114,16 @@ std::vector<runfile::VariableImportance> ComputeVariableImportances(const Proble
     return result;
 }
 
-long CalculateVariableImportanceFF(std::int64_t modelId, double, const std::string& runPath, const std::string&)
+long CalculateVariableImportanceFF(std::int64_t modelId, double, const std::string& runPath, const std::string&,
+                                   const work::ContinueCallback& goOn)
 {
-    return Calculate(modelId, runPath);
+    return Calculate(modelId, runPath, goOn);
 }
 
-long CalculateVariableImportanceFFRand(std::int64_t modelId, double, const std::string& runPath, const std::string&)
+long CalculateVariableImportanceFFRand(std::int64_t modelId, double, const std::string& runPath, const std::string&,
+                                       const work::ContinueCallback& goOn)
 {
-    return Calculate(modelId, runPath);
+    return Calculate(modelId, runPath, goOn);
 }
 
 } // namespace engine

@@ -64,6 +64,15 @@ std::vector<Figures> FiguresOf(IRun& run)
     return figures;
 }
 
+// The outputs each model holds on the training records.
+std::vector<std::vector<double>> OutputsOf(IRun& run)
+{
+    std::vector<std::vector<double>> outputs;
+    for (const auto& m : run.Models()->Items())
+        outputs.push_back(m->ResultValues());
+    return outputs;
+}
+
 // Counts the turns of the window's event loop while it lives; with
 // `cancel`, clicks the Cancel of the first models' progress form as it
 // shows.
@@ -278,6 +287,7 @@ TEST_F(DataViewsStopJourney, CalculatedViewsCancelledShowWhatTheyShowedThenEachI
         const long gridRows = panel->Grid()->Rows();
         const long gridColumns = panel->Grid()->Columns();
         const std::vector<Figures> figuresBefore = FiguresOf(*run);
+        const auto outputsBefore = OutputsOf(*run);
         const QByteArray userFile = Checksum(run->OriginalPath());
         const QByteArray workingFile = Checksum(run->Path());
         Shell().m_prompts.clear();
@@ -325,6 +335,9 @@ TEST_F(DataViewsStopJourney, CalculatedViewsCancelledShowWhatTheyShowedThenEachI
             EXPECT_EQ(shown->GetItem(shown->Columns() - 1, r), training->GetItem(training->TerminalCount(), r));
         EXPECT_EQ(panel->Grid()->Rows(), gridRows) << "the grid does not show every record";
         EXPECT_EQ(Checksum(run->OriginalPath()), userFile) << "the user's file changed without a save";
+        // The models' tests change their figures, not the outputs they hold
+        // (none after an evolution: read only where shown).
+        EXPECT_TRUE(OutputsOf(*run) == outputsBefore) << "the view changed the outputs the models hold";
     }
 }
 

@@ -302,7 +302,10 @@ public:
 };
 
 // The engine's testing entry: gives each model (by id) its outputs and
-// statistics, or a failure code.
+// statistics, or a failure code. Like the engine, it may first work through
+// blocks of records (reading them, computing the model) before it hands out
+// the first record, and through blocks before it writes a model's
+// importances, asking `goOn` before each block (1 ms each).
 class FakeEngine : public IModelTestingEngine {
 public:
     struct Answer {
@@ -312,6 +315,8 @@ public:
     };
     std::map<long, Answer> answers;
     long importanceResult = 0;
+    long testBlocks = 0;
+    long importanceBlocks = 0;
     struct Call {
         long kind, code, records, modelId;
         std::string workingPath, runFilePath;
@@ -320,11 +325,16 @@ public:
     };
     std::vector<Call> calls;
     std::vector<long> importanceCalls;
+    // Set while the blocks of a test or of the importances are worked
+    // through; what ended them early: a no of `goOn`.
+    std::atomic<bool> inTestBlocks{false};
+    std::atomic<bool> inImportanceBlocks{false};
+    std::atomic<int> stopsHeard{0};
 
     long TestingMainFF(long engineKind, const RecordCallback& callback, long dataSetCode, long recordCount,
                        long modelId, const std::string& workingPath, const std::string& runFilePath,
-                       std::span<double> statistics, std::span<const int> chromosome,
-                       std::span<const double> constants) override
+                       std::span<double> statistics, std::span<const int> chromosome, std::span<const double> constants,
+                       const ContinueCallback& goOn) override
     {
         calls.push_back({engineKind,
                          dataSetCode,
@@ -334,21 +344,43 @@ public:
                          runFilePath,
                          {chromosome.begin(), chromosome.end()},
                          {constants.begin(), constants.end()}});
+        if (!WorkThrough(testBlocks, goOn, inTestBlocks))
+            return 2;
         const Answer& a = answers[modelId];
-        std::int32_t goOn = 1;
+        std::int32_t goOnFlag = 1;
         for (std::size_t r = 0; r < a.outputs.size(); ++r) {
-            callback(static_cast<std::int32_t>(r + 1), 0, a.outputs[r], 0, &goOn);
-            if (goOn == 0)
+            callback(static_cast<std::int32_t>(r + 1), 0, a.outputs[r], 0, &goOnFlag);
+            if (goOnFlag == 0)
                 return 2;
         }
         for (const auto& [i, v] : a.statistics)
             statistics[static_cast<std::size_t>(i)] = v;
         return a.result;
     }
-    long CalculateVariableImportance(long, long modelId, double, const std::string&, const std::string&) override
+    long CalculateVariableImportance(long, long modelId, double, const std::string&, const std::string&,
+                                     const ContinueCallback& goOn) override
     {
         importanceCalls.push_back(modelId);
+        if (!WorkThrough(importanceBlocks, goOn, inImportanceBlocks))
+            return -3;
         return importanceResult;
+    }
+
+private:
+    bool WorkThrough(long blocks, const ContinueCallback& goOn, std::atomic<bool>& inBlocks)
+    {
+        inBlocks = true;
+        bool ended = true;
+        for (long b = 0; b < blocks && ended; ++b) {
+            if (goOn && !goOn()) {
+                ++stopsHeard;
+                ended = false;
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        inBlocks = false;
+        return ended;
     }
 };
 

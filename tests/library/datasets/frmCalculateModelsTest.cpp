@@ -68,14 +68,14 @@ class WatchedEngine final : public FakeEngine {
 public:
     long TestingMainFF(long engineKind, const RecordCallback& callback, long dataSetCode, long recordCount,
                        long modelId, const std::string& workingPath, const std::string& runFilePath,
-                       std::span<double> statistics, std::span<const int> chromosome,
-                       std::span<const double> constants) override
+                       std::span<double> statistics, std::span<const int> chromosome, std::span<const double> constants,
+                       const ContinueCallback& goOn) override
     {
         notes.Note();
         if (fails)
             throw MrvnError(53, "WatchedEngine", "File not found");
         return FakeEngine::TestingMainFF(engineKind, callback, dataSetCode, recordCount, modelId, workingPath,
-                                         runFilePath, statistics, chromosome, constants);
+                                         runFilePath, statistics, chromosome, constants, goOn);
     }
     ThreadNotes notes;
     bool fails = false;
@@ -454,6 +454,58 @@ TEST(frmCalculateModels, ShownTheWindowAnswersWhileAModelIsTestedAndCancelStops)
     EXPECT_TRUE(m.engine.importanceCalls.empty());
     EXPECT_TRUE(m.run.reloaded.empty());
     EXPECT_TRUE(form.isHidden());
+}
+
+// Cancel pressed while the engine works before it hands out a record (it
+// reads and computes every record first) or while it works out a model's
+// importances: the engine hears the stop there, the form ends cancelled
+// without a result, and nothing more is tested or reloaded.
+TEST(frmCalculateModels, ShownCancelIsHeardWhileTheEngineComputesBeforeAnyRecord)
+{
+    const struct {
+        const char* name;
+        bool currentOnly;
+        bool inImportances;
+    } cases[] = {
+        {"every model, while the first is computed", false, false},
+        {"every model, while the first one's importances are computed", false, true},
+        {"the current model, while it is computed", true, false},
+        {"the current model, while its importances are computed", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelRun m;
+        for (long id : {11, 12, 13})
+            m.engine.answers[id].outputs = {0.1, 0.9, 0.4, 0.2};
+        // Ten seconds of blocks: long enough that only a heard stop ends them.
+        (c.inImportances ? m.engine.importanceBlocks : m.engine.testBlocks) = 10000;
+        const std::atomic<bool>& working = c.inImportances ? m.engine.inImportanceBlocks : m.engine.inTestBlocks;
+        frmCalculateModels form;
+        form.SetEngine(&m.engine);
+        form.Init(&m.run, m.training, 0, 0, c.currentOnly);
+        bool clickedWhileWorking = false;
+        QTimer turn;
+        turn.setInterval(0);
+        QObject::connect(&turn, &QTimer::timeout, [&] {
+            if (clickedWhileWorking || !form.isVisible() || !working)
+                return;
+            form.cmdStop->click();
+            clickedWhileWorking = true;
+        });
+        turn.start();
+        ShowModally(form);
+        turn.stop();
+        ASSERT_TRUE(clickedWhileWorking) << "the window's thread took no turn while the engine worked";
+        EXPECT_EQ(m.engine.stopsHeard, 1) << "the engine worked to its end after Cancel";
+        EXPECT_FALSE(form.RunError().has_value());
+        EXPECT_TRUE(form.Cancelled());
+        EXPECT_FALSE(form.Completed());
+        EXPECT_FALSE(form.Dataset());
+        EXPECT_TRUE(form.isHidden());
+        EXPECT_EQ(m.engine.calls.size(), 1u) << "a model was tested after Cancel";
+        EXPECT_EQ(m.engine.importanceCalls.size(), c.inImportances ? 1u : 0u);
+        EXPECT_TRUE(m.run.reloaded.empty()) << "a model was reloaded after Cancel";
+    }
 }
 
 // An error of the engine on the worker reaches the caller of the modal show.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <string>
@@ -326,6 +328,51 @@ TEST(VariableImportance, ImportancesOfTheUsedVariablesReplaceEarlierRows)
     }
     EXPECT_NEAR(sum, 1.0, 1e-9);
     EXPECT_EQ(CalculateVariableImportanceFF(424242, 0.5, run.Path, run.Path), -2);
+}
+
+// The bytes of a file, to tell that it was left as it was.
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The caller's question is asked while the records are read and the model
+// is computed; a no at any of them ends the work with the file as it was.
+TEST(VariableImportance, ANoAtAnyQuestionLeavesTheFileAsItWas)
+{
+    RunWithModel run;
+    if (run.Path.empty() || run.Model.Id == 0)
+        MRVN_SAMPLES_NOT_BUILT();
+    int questions = 0;
+    ASSERT_EQ(CalculateVariableImportanceFF(run.Model.Id, 0.5, run.Path, run.Path, [&] { return ++questions > 0; }), 0);
+    ASSERT_GT(questions, 2) << "the question is not asked while the work goes on";
+    const auto answered = runfile::RunFileReader(run.Path).ReadModel(run.Model.Id, false);
+    ASSERT_TRUE(answered);
+    {
+        // Rows of an earlier calculation that a stopped one must not replace.
+        runfile::SqliteDb db(run.Path, runfile::SqliteDb::Mode::ReadWrite);
+        db.Prepare("UPDATE ModelsVarImp SET Importance = 0.25 WHERE ModelId = ?").Bind(1, run.Model.Id).Run();
+    }
+    const std::string before = FileBytes(run.Path);
+    for (int stopAt = 1; stopAt <= questions; ++stopAt) {
+        SCOPED_TRACE(stopAt);
+        int asked = 0;
+        EXPECT_EQ(
+            CalculateVariableImportanceFFRand(run.Model.Id, 0.5, run.Path, run.Path, [&] { return ++asked < stopAt; }),
+            kImportanceStopped);
+        EXPECT_EQ(asked, stopAt) << "asked again after a no";
+        EXPECT_TRUE(FileBytes(run.Path) == before) << "a stopped calculation changed the file";
+    }
+    // Asked and answered yes throughout, it gives what it gives unasked.
+    ASSERT_EQ(CalculateVariableImportanceFF(run.Model.Id, 0.5, run.Path, run.Path), 0);
+    const auto unasked = runfile::RunFileReader(run.Path).ReadModel(run.Model.Id, false);
+    ASSERT_TRUE(unasked);
+    ASSERT_EQ(unasked->Importances.size(), answered->Importances.size());
+    for (std::size_t i = 0; i < unasked->Importances.size(); ++i) {
+        EXPECT_EQ(unasked->Importances[i].ColumnIndex, answered->Importances[i].ColumnIndex);
+        EXPECT_EQ(unasked->Importances[i].Importance, answered->Importances[i].Importance);
+    }
 }
 
 TEST(VariableImportance, AHandModelOnKnownData)
