@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryFile>
 #include <QUuid>
 
@@ -19,14 +20,20 @@
 #include <algorithm>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <signal.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace core {
 
@@ -85,16 +92,172 @@ void RemoveIfStale(const QString& folder, const QString& name, const QString& pi
     ::unlink(path.constData());
 }
 
-// Removes the save leftovers of dead sessions beside target.
-void RemoveStaleSaveTemps(const QString& target)
+// The temporary files of this process's saves: those a save writes now,
+// and those of stopped saves, which a thread of their own removes. The
+// removal of a partly written copy waits for the disk to end the writes
+// under way; a Stop does not wait for it. The same thread lets go of the
+// files saves replaced. The program's end waits for it.
+class SaveTemps {
+public:
+    static SaveTemps& Instance()
+    {
+        static SaveTemps temps;
+        return temps;
+    }
+
+    ~SaveTemps()
+    {
+        {
+            std::unique_lock<std::mutex> guard(m_lock);
+            m_settled.wait(guard, [this] { return m_behind == 0; });
+            m_quit = true;
+        }
+        m_queued.notify_all();
+        if (m_remover.joinable())
+            m_remover.join();
+    }
+
+    // Creates a save's temporary file and notes it as being written, in
+    // one step: no other save takes it for a leftover.
+    bool Create(QTemporaryFile& file)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (!file.open())
+            return false;
+        m_writing.insert(QFile::encodeName(file.fileName()));
+        return true;
+    }
+
+    // The save that wrote path renamed it into place, or removed it.
+    void EndWriting(const QString& path)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_writing.erase(QFile::encodeName(path));
+    }
+
+    // Hands path, which no one writes or holds open any more, to the
+    // removing thread.
+    void Remove(const QString& path)
+    {
+        const QByteArray native = QFile::encodeName(path);
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_writing.erase(native);
+        if (!Queued(native))
+            Queue({native, -1});
+    }
+
+    // Hands the descriptor of a file a save replaced to the removing
+    // thread: its last close frees the file's pages and blocks there.
+    void Close(int fd)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        Queue({{}, fd});
+    }
+
+    // Whether a save of this process writes path now or is removing it.
+    bool Owned(const QString& path)
+    {
+        const QByteArray native = QFile::encodeName(path);
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_writing.count(native) > 0 || Queued(native);
+    }
+
+    // A copy that no one waits for any more begins and ends.
+    void BeginBehind()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        ++m_behind;
+    }
+    void EndBehind()
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            --m_behind;
+        }
+        m_settled.notify_all();
+    }
+
+    void Settle()
+    {
+        std::unique_lock<std::mutex> guard(m_lock);
+        m_settled.wait(guard, [this] { return m_queue.empty() && m_behind == 0; });
+    }
+
+private:
+    // A file to remove, or a descriptor to close.
+    struct Leftover {
+        QByteArray Path;
+        int Fd = -1;
+    };
+
+    // Under m_lock.
+    bool Queued(const QByteArray& path) const
+    {
+        return std::any_of(m_queue.begin(), m_queue.end(), [&](const Leftover& l) { return l.Path == path; });
+    }
+    void Queue(Leftover leftover)
+    {
+        m_queue.push_back(std::move(leftover));
+        if (!m_remover.joinable())
+            m_remover = std::thread([this] { RemoveQueued(); });
+        m_queued.notify_one();
+    }
+
+    // A leftover stays queued until it is gone: Settle and Owned see it.
+    void RemoveQueued()
+    {
+        std::unique_lock<std::mutex> guard(m_lock);
+        for (;;) {
+            m_queued.wait(guard, [this] { return m_quit || !m_queue.empty(); });
+            if (m_queue.empty())
+                return;
+            const Leftover leftover = m_queue.front();
+            guard.unlock();
+            if (leftover.Fd >= 0)
+                ::close(leftover.Fd);
+            else
+                ::unlink(leftover.Path.constData());
+            guard.lock();
+            m_queue.erase(m_queue.begin());
+            if (m_queue.empty())
+                m_settled.notify_all();
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_queued, m_settled;
+    std::set<QByteArray> m_writing;
+    std::vector<Leftover> m_queue;
+    int m_behind = 0;
+    bool m_quit = false;
+    std::thread m_remover;
+};
+
+// Removes the save leftovers beside target: those of dead sessions, and
+// with ownToo (a save, which only this process's saves can meet) those of
+// this one that none of its saves writes or removes now, such as the file
+// of a dead session whose id this process got again.
+void RemoveStaleSaveTemps(const QString& target, bool ownToo = false)
 {
     const QFileInfo info(target);
     const QString folder = info.absolutePath();
+    const QString self = QString::number(::getpid());
     const QStringList names = QDir(folder).entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden);
     for (const QString& name : names) {
         const QRegularExpressionMatch m = SaveTempPattern().match(name);
-        if (m.hasMatch() && m.captured(1) == info.fileName())
+        if (!m.hasMatch() || m.captured(1) != info.fileName())
+            continue;
+        if (m.captured(2) != self) {
             RemoveIfStale(folder, name, m.captured(2));
+            continue;
+        }
+        if (!ownToo)
+            continue;
+        const QString path = QDir(folder).filePath(name);
+        struct stat st {};
+        if (!SaveTemps::Instance().Owned(path) && ::lstat(QFile::encodeName(path).constData(), &st) == 0
+            && S_ISREG(st.st_mode))
+            SaveTemps::Instance().Remove(path);
     }
 }
 
@@ -379,11 +542,11 @@ void RunFiles::RemoveStaleWorkingCopies(const QString& folder)
 
 namespace {
 
-// How much of a copy is written between two questions, and how much is
-// handed to the disk at a time while it is copied: the sync that makes the
-// copy durable then waits for a few megabytes, not for the whole file, and
-// a stop is heard between two of them.
-constexpr qint64 kBytesPerQuestion = qint64(1) << 20;
+// How much of a copy is written between two questions (a few milliseconds
+// on a loaded machine), and how much is handed to the disk at a time while
+// it is copied: the sync that makes the copy durable then waits for a few
+// megabytes, not for the whole file, and a stop is heard between two of them.
+constexpr qint64 kBytesPerQuestion = qint64(1) << 18;
 constexpr qint64 kBytesPerFlush = qint64(2) << 20;
 
 // Starts the disk's write of [from, to) of fd and waits for the stretch
@@ -400,16 +563,18 @@ void FlushBehind(int fd, qint64 flushedTo, qint64 writtenTo, qint64& startedTo)
                                 SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
 }
 
-// ReplaceFile's work. goOn (may be empty) is asked every megabyte copied
-// and once more before target is replaced; a no removes the temporary file
-// and answers false with target untouched. progress (may be empty) is told
+// ReplaceFile's work. goOn (may be empty) is asked every quarter megabyte
+// copied and once more before target is replaced (commit instead, when
+// given); a no answers false at once with target untouched, the temporary
+// file left to the removing thread. progress (may be empty) is told
 // the share copied.
 bool ReplaceFileAsking(const QString& source, const QString& target, const RunFiles::FileOps& ops,
-                       const std::function<bool()>& goOn, const std::function<void(double)>& progress)
+                       const std::function<bool()>& goOn, const std::function<void(double)>& progress,
+                       const std::function<bool()>& commit = {})
 {
     const auto goesOn = [&] { return !goOn || goOn(); };
     const QString destination = SaveDestination(target);
-    RemoveStaleSaveTemps(destination);
+    RemoveStaleSaveTemps(destination, true);
     const QFileInfo destinationInfo(destination);
     const QString folder = destinationInfo.absolutePath();
     // The new file takes the place of the old one with its permissions (and,
@@ -418,13 +583,23 @@ bool ReplaceFileAsking(const QString& source, const QString& target, const RunFi
     const bool replacing = ::stat(QFile::encodeName(destination).constData(), &old) == 0;
     const mode_t mode = replacing ? (old.st_mode & 07777) : NewFileMode();
     QString temp;
+    const auto ended = qScopeGuard([&temp] {
+        if (!temp.isEmpty())
+            SaveTemps::Instance().EndWriting(temp);
+    });
     {
         QTemporaryFile tempFile(QDir(folder).filePath(
             QStringLiteral(".%1.mrvn-%2-XXXXXX.tmp").arg(destinationInfo.fileName()).arg(::getpid())));
         tempFile.setAutoRemove(false);
-        if (!tempFile.open())
+        if (!SaveTemps::Instance().Create(tempFile))
             CopyFailed(QStringLiteral("Error creating temporary file in ") + folder);
         temp = tempFile.fileName();
+        // A stopped copy is closed and left to the removing thread.
+        const auto stopped = [&] {
+            tempFile.close();
+            SaveTemps::Instance().Remove(temp);
+            return false;
+        };
         QFile in(source);
         if (!in.open(QIODevice::ReadOnly)) {
             tempFile.remove();
@@ -440,8 +615,7 @@ bool ReplaceFileAsking(const QString& source, const QString& target, const RunFi
                 if (progress)
                     progress(std::clamp(copied / size, 0.0, 1.0));
                 if (!goesOn()) {
-                    tempFile.remove();
-                    return false;
+                    return stopped();
                 }
             }
             const qint64 n = in.read(buffer, sizeof buffer);
@@ -468,8 +642,7 @@ bool ReplaceFileAsking(const QString& source, const QString& target, const RunFi
         // The sync below waits for what is not on the disk yet: a stop
         // heard before it needs no wait.
         if (!goesOn()) {
-            tempFile.remove();
-            return false;
+            return stopped();
         }
         if (replacing && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {
             // Only an administrator may give the file away; a group the user
@@ -487,19 +660,36 @@ bool ReplaceFileAsking(const QString& source, const QString& target, const RunFi
             progress(1.0);
     }
     // The last moment a stop keeps target as it was.
-    if (!goesOn()) {
-        QFile::remove(temp);
+    if (commit ? !commit() : !goesOn()) {
+        SaveTemps::Instance().Remove(temp);
         return false;
     }
+    // The file replaced goes with its last link and descriptor: held open
+    // here, it goes on the removing thread rather than in the rename, which
+    // the freeing of a large file slows down.
+    const int held =
+        replacing ? ::open(QFile::encodeName(destination).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW) : -1;
     if (!ops.Rename(temp, destination)) {
+        if (held >= 0)
+            ::close(held);
         QFile::remove(temp);
         CopyFailed(QStringLiteral("Cannot replace ") + target);
     }
     SyncFolder(folder);
+    if (held >= 0)
+        SaveTemps::Instance().Close(held);
     return true;
 }
 
 } // namespace
+
+void RunFiles::SettleStoppedSaves() { SaveTemps::Instance().Settle(); }
+
+std::function<void()>& RunFiles::CopyBehindProbe()
+{
+    static std::function<void()> probe;
+    return probe;
+}
 
 void RunFiles::ReplaceFile(const QString& source, const QString& target, const FileOps& ops)
 {
@@ -522,22 +712,149 @@ void RunFiles::CopyRunFile(const QString& source, const QString& target, const F
     db.Rollback();
 }
 
-bool RunFiles::ReplaceWithRunFileUnlessStopped(const QString& source, const QString& target,
-                                               const std::function<bool()>& goOn,
-                                               const std::function<void(double)>& progress, const FileOps& ops)
+namespace {
+
+// ReplaceFileAsking of a run file under its shared lock.
+bool ReplaceWithRunFile(const QString& source, const QString& target, const RunFiles::FileOps& ops,
+                        const std::function<bool()>& goOn, const std::function<void(double)>& progress,
+                        const std::function<bool()>& commit = {})
 {
     runfile::SqliteDb db(QFile::encodeName(source).toStdString(), runfile::SqliteDb::Mode::ReadOnly);
     db.Begin();
     db.Exec("SELECT count(*) FROM sqlite_master");
     bool replaced = false;
     try {
-        replaced = ReplaceFileAsking(source, target, ops, goOn, progress);
+        replaced = ReplaceFileAsking(source, target, ops, goOn, progress, commit);
     } catch (...) {
         db.Rollback();
         throw;
     }
     db.Rollback();
     return replaced;
+}
+
+// A copy on a thread of its own and the caller waiting for it. The copy
+// asks the caller's goOn and tells its progress only while the caller
+// waits; the caller leaves at a stop, the copy's end or its failure. The
+// copy takes target's place only while no stop was heard, and from then on
+// the caller waits for its end.
+struct CopyBehind {
+    enum class State {
+        Waited,    // the caller waits and may stop it
+        Stopped,   // the caller left: the copy ends by itself, target untouched
+        Committed, // the copy takes target's place: the caller waits for its end
+        Ended
+    };
+    std::mutex Lock;
+    std::condition_variable Changed;
+    State Now = State::Waited;
+    bool Replaced = false;
+    std::exception_ptr Error;
+    std::function<bool()> GoOn;
+    std::function<void(double)> Progress;
+
+    // Asked by the copy, under Lock: whether it goes on; a no of the
+    // caller's stops it.
+    bool GoesOn()
+    {
+        if (Now != State::Waited)
+            return Now == State::Committed;
+        if (!GoOn || GoOn())
+            return true;
+        Now = State::Stopped;
+        Forget();
+        Changed.notify_all();
+        return false;
+    }
+    // The caller's callbacks are not called once it left.
+    void Forget()
+    {
+        GoOn = nullptr;
+        Progress = nullptr;
+    }
+};
+
+} // namespace
+
+bool RunFiles::ReplaceWithRunFileUnlessStopped(const QString& source, const QString& target,
+                                               const std::function<bool()>& goOn,
+                                               const std::function<void(double)>& progress, const FileOps& ops)
+{
+    return ReplaceWithRunFile(source, target, ops, goOn, progress);
+}
+
+bool RunFiles::ReplaceWithRunFileStoppingAtOnce(const QString& source, const QString& target,
+                                                const std::function<bool()>& goOn,
+                                                const std::function<void(double)>& progress)
+{
+    // How often the waiting caller asks goOn itself, while the copy waits
+    // for the disk.
+    constexpr auto kAskEvery = std::chrono::milliseconds(5);
+    auto behind = std::make_shared<CopyBehind>();
+    behind->GoOn = goOn;
+    behind->Progress = progress;
+    const std::function<void()> probe = CopyBehindProbe();
+    SaveTemps::Instance().BeginBehind();
+    try {
+        std::thread([behind, source, target, probe] {
+            bool replaced = false;
+            std::exception_ptr error;
+            try {
+                replaced = ReplaceWithRunFile(
+                    source, target, FileOps(),
+                    [&] {
+                        if (probe)
+                            probe();
+                        std::lock_guard<std::mutex> guard(behind->Lock);
+                        return behind->GoesOn();
+                    },
+                    [&](double share) {
+                        std::lock_guard<std::mutex> guard(behind->Lock);
+                        if (behind->Now == CopyBehind::State::Waited && behind->Progress)
+                            behind->Progress(share);
+                    },
+                    [&] {
+                        if (probe)
+                            probe();
+                        std::lock_guard<std::mutex> guard(behind->Lock);
+                        if (!behind->GoesOn())
+                            return false;
+                        behind->Now = CopyBehind::State::Committed;
+                        return true;
+                    });
+            } catch (...) {
+                error = std::current_exception();
+            }
+            {
+                std::lock_guard<std::mutex> guard(behind->Lock);
+                behind->Replaced = replaced;
+                behind->Error = error;
+                behind->Now = CopyBehind::State::Ended;
+                behind->Forget();
+            }
+            behind->Changed.notify_all();
+            SaveTemps::Instance().EndBehind();
+        }).detach();
+    } catch (...) {
+        SaveTemps::Instance().EndBehind();
+        throw;
+    }
+    std::unique_lock<std::mutex> guard(behind->Lock);
+    for (;;) {
+        switch (behind->Now) {
+        case CopyBehind::State::Ended:
+            if (behind->Error)
+                std::rethrow_exception(behind->Error);
+            return behind->Replaced;
+        case CopyBehind::State::Stopped: return false;
+        case CopyBehind::State::Waited:
+            if (!behind->GoesOn())
+                return false;
+            break;
+        case CopyBehind::State::Committed: break;
+        }
+        behind->Changed.wait_for(guard, kAskEvery);
+    }
 }
 
 bool RunFiles::CopyRunFileUnlessStopped(const QString& source, const QString& target,

@@ -69,12 +69,29 @@ public:
     // of the copy (the copy reaches the disk as it goes, so its final sync
     // is short) and once more before target is replaced, and progress is
     // told the share copied (0 to 1). False when goOn stopped it: target is
-    // then as it was and no temporary file is left. Raises as CopyRunFile.
-    // Any thread.
+    // then as it was, and the temporary file is removed on a thread of its
+    // own (SettleStoppedSaves): a stop does not wait for the disk. Raises as
+    // CopyRunFile. Any thread.
     static bool ReplaceWithRunFileUnlessStopped(const QString& source, const QString& target,
                                                 const std::function<bool()>& goOn,
                                                 const std::function<void(double)>& progress = {},
                                                 const FileOps& ops = FileOps());
+
+    // ReplaceWithRunFileUnlessStopped with the copy on a thread of its own
+    // while the caller waits for it, asking goOn also every few milliseconds
+    // meanwhile: a no ends the wait at once with false, also while the copy
+    // waits for the disk, and the copy then ends by itself, target as it
+    // was, its temporary file removed (SettleStoppedSaves). A no that comes
+    // once the copy is taking target's place is too late: the wait goes on
+    // to its end. goOn and progress are called on either thread, never
+    // after the return.
+    static bool ReplaceWithRunFileStoppingAtOnce(const QString& source, const QString& target,
+                                                 const std::function<bool()>& goOn,
+                                                 const std::function<void(double)>& progress = {});
+    // When set as such a copy starts, called on the copy's thread before
+    // each of its questions: tests hold the copy there as a disk that does
+    // not answer.
+    static std::function<void()>& CopyBehindProbe();
 
     // Copies the run file source to target, a new file of this user's only
     // (any file there before is replaced), under SQLite's shared lock of
@@ -101,6 +118,12 @@ public:
     // Opening a run does this for its folder, and removes a killed save's
     // temporary file beside the run.
     static void RemoveStaleWorkingCopies(const QString& folder = {});
+
+    // Waits until the copies of this process's stopped saves have ended and
+    // their temporary files are removed, and the files its saves replaced
+    // are let go. The program's end waits for them too, and a later save
+    // beside the same file removes any temporary file its saves left.
+    static void SettleStoppedSaves();
 
     // A new, unused path for a working copy in folder (empty: temp folder).
     static QString NewWorkingCopyPath(const QString& folder = {});

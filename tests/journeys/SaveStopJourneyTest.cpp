@@ -69,9 +69,11 @@ const Case kCases[] = {
     {"ModelPanel", Operation::ModelPanel, {0.0}},
 };
 
-// The save's leftovers beside the run's files: hidden temporary files.
+// The save's leftovers beside the run's files: hidden temporary files, once
+// the copies of stopped saves, which go on a thread of their own, are gone.
 QStringList Leftovers(const QString& folder)
 {
+    core::RunFiles::SettleStoppedSaves();
     return QDir(folder).entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden | QDir::System);
 }
 

@@ -529,8 +529,9 @@ RunLoadHelper::SaveEnd RunLoadHelper::SaveToFile(IRun& run, const QString& targe
             }
             progress(kWritten);
             // The whole copy tells kCopied itself, just before it takes the
-            // file's place.
-            replaced = core::RunFiles::ReplaceWithRunFileUnlessStopped(source, target, goOn, [&](double share) {
+            // file's place. A Stop ends the wait for the copy at once: the
+            // copy cleans up after itself.
+            replaced = core::RunFiles::ReplaceWithRunFileStoppingAtOnce(source, target, goOn, [&](double share) {
                 progress(share >= 1.0 ? kCopied : kWritten + (kCopied - kWritten) * share);
             });
             return 0L;

@@ -28,7 +28,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -485,6 +490,8 @@ TEST_F(RunFilesTest, AReplacementStoppedAtAnyQuestionLeavesTheTargetAsItWas)
             large, target, [&] { return stopAt == 0 || ++asked < stopAt; },
             [&](double share) { shares.push_back(share); });
         EXPECT_EQ(replaced, stopAt == 0);
+        // A stopped copy's file is removed on a thread of its own.
+        RunFiles::SettleStoppedSaves();
         EXPECT_EQ(FilesIn(folder), c.Existing || stopAt == 0 ? QStringList{QStringLiteral("saved.gep")} : QStringList{})
             << "the copy left a temporary file, or made a target it was stopped before";
         if (stopAt == 0) {
@@ -505,6 +512,130 @@ TEST_F(RunFilesTest, AReplacementStoppedAtAnyQuestionLeavesTheTargetAsItWas)
         }
         EXPECT_EQ(fixture::ReadAll(large), source);
     }
+}
+
+// Holds a copy behind at its questions (RunFiles::CopyBehindProbe) until
+// released, as a disk that does not answer; notes whether the hold ran out,
+// as it does when the caller waits for the copy.
+class HeldCopy {
+public:
+    HeldCopy() : m_probe(RunFiles::CopyBehindProbe())
+    {
+        m_probe = [this] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            // Bounded: a wait that never ends without the copy fails the
+            // test instead of hanging it.
+            if (!m_releasing.wait_for(lock, std::chrono::seconds(30), [this] { return m_released; }))
+                TimedOut = true;
+        };
+    }
+    ~HeldCopy()
+    {
+        Release();
+        RunFiles::SettleStoppedSaves();
+        m_probe = nullptr;
+    }
+    HeldCopy(const HeldCopy&) = delete;
+    HeldCopy& operator=(const HeldCopy&) = delete;
+
+    void Release()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_released = true;
+        }
+        m_releasing.notify_all();
+    }
+    std::atomic<bool> TimedOut{false};
+
+private:
+    std::function<void()>& m_probe;
+    std::mutex m_mutex;
+    std::condition_variable m_releasing;
+    bool m_released = false;
+};
+
+// The copy of a save on a thread of its own, its caller waiting: stopped at
+// the copy's first question, further into it or at the last one, or by the
+// caller while the copy is stuck (it returns without waiting for it), the
+// target is as it was, the copy's file is gone once the copy ended, and a
+// save right after it writes the whole file and leaves nothing else.
+TEST_F(RunFilesTest, ACopyBehindStoppedLeavesTheTargetAndThenNothingElse)
+{
+    const QString large = QString::fromStdString(m_dir.File("large.gep"));
+    WriteLargeRunFile(large, 60000);
+    const QByteArray source = fixture::ReadAll(large);
+    const QString folder = QString::fromStdString(m_dir.File("behind"));
+    QDir().mkpath(folder);
+    const QString target = folder + QStringLiteral("/saved.gep");
+    const std::thread::id caller = std::this_thread::get_id();
+
+    // The questions the copy itself asks in a whole copy.
+    std::atomic<long> questions{0};
+    ASSERT_TRUE(RunFiles::ReplaceWithRunFileStoppingAtOnce(large, target, [&] {
+        if (std::this_thread::get_id() != caller)
+            ++questions;
+        return true;
+    }));
+    ASSERT_GE(questions.load(), 3) << "the copy asks too seldom to be stopped part-way";
+    ASSERT_EQ(fixture::ReadAll(target), source);
+    QFile::remove(target);
+
+    enum class StopBy {
+        CopyFirst,
+        CopyMiddle,
+        CopyLast,
+        CallerWhileHeld
+    };
+    struct Case {
+        StopBy By;
+        bool Existing; // a file is at the target before
+    };
+    for (const Case c : {Case{StopBy::CopyFirst, true}, Case{StopBy::CopyMiddle, false}, Case{StopBy::CopyLast, true},
+                         Case{StopBy::CopyLast, false}, Case{StopBy::CallerWhileHeld, true},
+                         Case{StopBy::CallerWhileHeld, false}}) {
+        const long stopAt = c.By == StopBy::CopyFirst    ? 1
+                            : c.By == StopBy::CopyMiddle ? questions / 2 + 1
+                                                         : questions.load();
+        SCOPED_TRACE(testing::Message() << "case " << static_cast<int>(c.By) << ", stop at " << stopAt
+                                        << (c.Existing ? ", a file there before" : ""));
+        QFile::remove(target);
+        QByteArray before;
+        if (c.Existing) {
+            QFile existing(target);
+            ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+            existing.write("the file as the user had it");
+            existing.close();
+            before = fixture::ReadAll(target);
+        }
+        bool replaced = true;
+        if (c.By == StopBy::CallerWhileHeld) {
+            HeldCopy held;
+            replaced = RunFiles::ReplaceWithRunFileStoppingAtOnce(large, target, [] { return false; });
+            EXPECT_FALSE(held.TimedOut) << "the stopped wait waited for the copy";
+            held.Release();
+        } else {
+            std::atomic<long> asked{0};
+            replaced = RunFiles::ReplaceWithRunFileStoppingAtOnce(large, target, [&] {
+                return std::this_thread::get_id() == caller || ++asked < stopAt;
+            });
+            EXPECT_EQ(asked.load(), stopAt);
+        }
+        EXPECT_FALSE(replaced);
+        RunFiles::SettleStoppedSaves();
+        EXPECT_EQ(FilesIn(folder), c.Existing ? QStringList{QStringLiteral("saved.gep")} : QStringList{})
+            << "a stopped copy left its file, or made a target";
+        if (c.Existing) {
+            EXPECT_EQ(fixture::ReadAll(target), before);
+        }
+
+        // A save right after the stopped one.
+        EXPECT_TRUE(RunFiles::ReplaceWithRunFileStoppingAtOnce(large, target, [] { return true; }));
+        RunFiles::SettleStoppedSaves();
+        EXPECT_EQ(fixture::ReadAll(target), source);
+        EXPECT_EQ(FilesIn(folder), QStringList{QStringLiteral("saved.gep")});
+    }
+    EXPECT_EQ(fixture::ReadAll(large), source);
 }
 
 TEST_F(RunFilesTest, ClosingRemovesOnlyTheRunsOwnWorkingCopy)
@@ -775,6 +906,67 @@ TEST_F(RunFilesTest, OpeningRemovesOnlyTheLeftoversOfEndedSessions)
     for (const Case& c : cases)
         EXPECT_EQ(QFileInfo::exists(c.path), !c.removed) << c.path.toStdString();
     EXPECT_TRUE(QFileInfo::exists(run->Path()));
+}
+
+// A save's temporary file that this process left beside the target and no
+// save of it writes any more (a failed removal, or a dead session whose
+// process id this one got again) goes with the next save of that target;
+// another run's stays.
+TEST_F(RunFilesTest, ASaveRemovesItsOwnProcesssLeftoversBesideTheTarget)
+{
+    const QString folder = QString::fromStdString(m_dir.File("own"));
+    QDir().mkpath(folder);
+    const QString target = folder + QStringLiteral("/saved.gep");
+    const QString self = QString::number(::getpid());
+    struct Case {
+        QString Name;
+        bool Removed;
+    };
+    const std::vector<Case> cases = {
+        {".saved.gep.mrvn-" + self + "-aB3dE9.tmp", true},
+        {".other.gep.mrvn-" + self + "-aB3dE9.tmp", false},
+        {".saved.gep.aB3dE9.tmp", false},
+    };
+    for (const Case& c : cases)
+        Touch(folder + "/" + c.Name);
+
+    RunFiles::ReplaceFile(m_user, target);
+    RunFiles::SettleStoppedSaves();
+    for (const Case& c : cases)
+        EXPECT_EQ(QFileInfo::exists(folder + "/" + c.Name), !c.Removed) << c.Name.toStdString();
+    EXPECT_EQ(fixture::ReadAll(target), fixture::ReadAll(m_user));
+}
+
+// The files in folder that this process still holds open.
+QStringList HeldOpenIn(const QString& folder)
+{
+    QStringList held;
+    const QString prefix = QFileInfo(folder).canonicalFilePath() + QLatin1Char('/');
+    for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files)) {
+        const QString points = fd.symLinkTarget();
+        if (points.startsWith(prefix))
+            held << points;
+    }
+    return held;
+}
+
+// A save that replaces a file lets go of the file it replaced once its
+// work is settled, and of nothing else: the old file's space is freed.
+TEST_F(RunFilesTest, ASaveLetsGoOfTheFileItReplaced)
+{
+    const QString folder = QString::fromStdString(m_dir.File("replaced"));
+    QDir().mkpath(folder);
+    const QString target = folder + QStringLiteral("/saved.gep");
+    const QString other = QString::fromStdString(m_dir.File("other.gep"));
+    fixture::WriteRunFile(other.toStdString());
+    for (const QString& source : {m_user, other, m_user}) {
+        SCOPED_TRACE(source.toStdString());
+        RunFiles::ReplaceFile(source, target);
+        RunFiles::SettleStoppedSaves();
+        EXPECT_EQ(HeldOpenIn(folder), QStringList{}) << "a replaced file is still held open";
+        EXPECT_EQ(fixture::ReadAll(target), fixture::ReadAll(source));
+        EXPECT_EQ(FilesIn(folder), QStringList{QStringLiteral("saved.gep")});
+    }
 }
 
 // A save onto a full disk. The test runs itself again inside a private mount
