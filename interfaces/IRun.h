@@ -21,6 +21,14 @@ public:
     // through a connection of its own; touches nothing of the run. Never
     // raises: a failure is kept for Adopt.
     virtual void Read() = 0;
+    // Read, asking goOn (on the reading's threads) as it goes: a no ends the
+    // read, and Adopt then raises MrvnError 18 (a stop) with the run's data
+    // sets as they were. A read that cannot stop just reads.
+    virtual void ReadUnlessStopped(const work::ContinueCallback& goOn)
+    {
+        (void)goOn;
+        Read();
+    }
     // On the run's own thread once Read has returned: the run takes the data
     // sets read, as ReloadDataSets does. Raises what the reading failed
     // with; the run then keeps the data sets it had.

@@ -389,4 +389,33 @@ void ReloadDataSetsOffWindow(IRun* run)
         run->ReloadDataSets();
 }
 
+bool ReloadDataSetsBehindLateWait(IRun* run, QWidget* owner)
+{
+    if (!run)
+        return false;
+    std::unique_ptr<IDataSetsRead> read = run->BeginReloadDataSets();
+    if (!read) {
+        run->ReloadDataSets();
+        return true;
+    }
+    bool cancelled = false;
+    RunBehindLateWait(
+        QStringLiteral("Reading"), QStringLiteral("Reading the data sets..."), owner,
+        [&](const std::function<void(double)>& progress, const std::function<bool()>& goOn) {
+            progress(0.0);
+            datalib::SettleWorkFiles();
+            read->ReadUnlessStopped(goOn);
+            return 0L;
+        },
+        cancelled);
+    try {
+        read->Adopt();
+    } catch (const MrvnError& e) {
+        if (e.Number() == core::errors::kCancelled)
+            return false;
+        throw;
+    }
+    return true;
+}
+
 } // namespace foundation::WaitHelpers

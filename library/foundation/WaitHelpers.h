@@ -115,5 +115,11 @@ bool SaveChangeUnlessStopped(frmWait* form, IRunPersist* run, const QString& pat
 // reading raises; the run then keeps the data sets it had.
 void ReloadDataSetsOffWindow(IRun* run);
 
+// Reads the run's data sets again as ReloadDataSetsOffWindow does, behind a
+// late wait form (RunBehindLateWait) whose Cancel stops the reading: false
+// when it was stopped (the run then keeps the data sets it had), true once
+// read. Raises what the reading raises.
+bool ReloadDataSetsBehindLateWait(IRun* run, QWidget* owner);
+
 } // namespace WaitHelpers
 } // namespace foundation

@@ -124,6 +124,18 @@ ThresholdsCalculator::~ThresholdsCalculator() = default;
 
 bool ThresholdsCalculator::RecordsFromMemory() const { return m_loaded && m_loaded->FromMemory; }
 
+bool ThresholdsCalculator::SaveThroughRunner(IRunPersist* persist, const QString& path)
+{
+    if (!persist)
+        return false;
+    std::unique_ptr<IRunSaveWrite> save = persist->BeginSave(foundation::InterfaceHelpers::SaveDocument);
+    // A save that cannot be split is quick, or writes nothing.
+    if (!save)
+        return persist->Save(path, foundation::InterfaceHelpers::SaveDocument);
+    m_runner([&](const work::ContinueCallback& goOn) { save->WriteUnlessStopped([&] { return !goOn || goOn(); }); });
+    return foundation::WaitHelpers::FinishUnlessStopped(*save);
+}
+
 bool ThresholdsCalculator::EngineYouden(double& threshold)
 {
     IRun& run = *m_run;
@@ -139,12 +151,14 @@ bool ThresholdsCalculator::EngineYouden(double& threshold)
     if (!m_saveTried) {
         m_saveTried = true;
         auto* persist = dynamic_cast<IRunPersist*>(&run);
-        const bool saved = m_runner ? foundation::WaitHelpers::SaveRunOffWindow(
-                               persist, run.Path(), foundation::InterfaceHelpers::SaveDocument)
+        const bool saved = m_runner ? SaveThroughRunner(persist, run.Path())
                                     : foundation::InterfaceHelpers::SaveRun(persist, run.Path(),
                                                                             foundation::InterfaceHelpers::SaveDocument);
-        if (!saved)
+        if (!saved) {
+            // A stopped save wrote nothing: the next test saves again.
+            m_saveTried = false;
             return false;
+        }
     }
     // What the test needs of the run and the model, read on the run's thread.
     const long engineKind = run.EngineKind();

@@ -13,6 +13,7 @@
 
 class IModel;
 class IRun;
+class IRunPersist;
 
 namespace results {
 
@@ -86,6 +87,9 @@ private:
     // The engine's test of the current model and its threshold, in one
     // piece of work handed to the runner.
     bool EngineYouden(double& threshold);
+    // The run into its working file behind the runner, its Stop undoing
+    // the write: false when stopped.
+    bool SaveThroughRunner(IRunPersist* persist, const QString& path);
 
     StoppableOutputs m_outputs;
     runner::DLLcomm::EngineRunner m_runner;

@@ -1294,7 +1294,8 @@ long ResultsPresenter::ShowLogisticAnalysis(const AnalysisWindow& window)
     if (!done && before && run->Models() && CurrentModel(run) != before)
         run->Models()->SetCurrentModel(before);
     try {
-        foundation::WaitHelpers::ReloadDataSetsOffWindow(run);
+        // Behind a form whose Stop leaves the run the data sets it holds.
+        foundation::WaitHelpers::ReloadDataSetsBehindLateWait(run, nullptr);
     } catch (const std::exception& e) {
         foundation::Logger::Log(QStringLiteral("Varnholt_ctlResults_cmdMore_Click"), QString::fromUtf8(e.what()));
     }

@@ -648,13 +648,14 @@ void RaiseUnlessEnded(const std::exception_ptr& error, bool ended, const char* n
 class Run::DataSetsRead final : public IDataSetsRead {
 public:
     DataSetsRead(Run& run, std::string path) : m_run(run), m_path(std::move(path)) {}
-    void Read() override
+    void Read() override { ReadUnlessStopped({}); }
+    void ReadUnlessStopped(const work::ContinueCallback& goOn) override
     {
         try {
             runfile::SqliteDb db(m_path, runfile::SqliteDb::Mode::ReadOnly);
             runfile::RunFileReader reader(db);
             Content content;
-            ReadDataSets(reader, content);
+            ReadDataSets(reader, content, {}, goOn);
             m_sets = std::make_unique<DataSets>(MakeDataSets(content));
         } catch (...) {
             m_error = std::current_exception();
@@ -1035,21 +1036,21 @@ std::unique_ptr<IDataSetsWrite> Run::BeginCategoryMappings(std::vector<CategoryC
 }
 
 void Run::ReadDataSets(runfile::RunFileReader& reader, Content& content,
-                       const std::function<void(double)>& progress)
+                       const std::function<void(double)>& progress, const work::ContinueCallback& goOn)
 {
-    content.Training = reader.ReadData(runfile::DataTable::Training);
+    content.Training = reader.ReadData(runfile::DataTable::Training, goOn);
     if (progress)
         progress(0.85);
     content.HasValidation = reader.HasData(runfile::DataTable::Testing);
     if (content.HasValidation)
-        content.Validation = reader.ReadData(runfile::DataTable::Testing);
+        content.Validation = reader.ReadData(runfile::DataTable::Testing, goOn);
     if (progress)
         progress(0.95);
     content.HasTestingSeries = reader.HasData(runfile::DataTable::TimeSeriesTesting);
     if (content.HasTestingSeries)
-        content.TestingSeries = reader.ReadData(runfile::DataTable::TimeSeriesTesting);
+        content.TestingSeries = reader.ReadData(runfile::DataTable::TimeSeriesTesting, goOn);
     if (reader.HasData(runfile::DataTable::TimeSeries))
-        content.TimeSeries = reader.ReadData(runfile::DataTable::TimeSeries);
+        content.TimeSeries = reader.ReadData(runfile::DataTable::TimeSeries, goOn);
 }
 
 Run::DataSets Run::MakeDataSets(Content& content)

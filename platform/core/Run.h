@@ -305,9 +305,11 @@ private:
     // Refuses content whose numbers do not describe what it holds.
     static void CheckContent(const Content& content);
     void Adopt(std::unique_ptr<Content> content);
-    // Reads the data sets of a run file into content.
+    // Reads the data sets of a run file into content; a no of goOn ends the
+    // read with MrvnError kReadStopped.
     static void ReadDataSets(runfile::RunFileReader& reader, Content& content,
-                             const std::function<void(double)>& progress = {});
+                             const std::function<void(double)>& progress = {},
+                             const work::ContinueCallback& goOn = {});
     // The data sets of a loaded content, made on any thread: they touch
     // nothing of the run until taken.
     struct DataSets {

@@ -13,10 +13,13 @@
 #include "interfaces/IModel.h"
 #include "interfaces/IModelHistory.h"
 #include "interfaces/IRun.h"
+#include "library/foundation/WaitHelpers.h"
 #include "library/results/LogisticAnalysis.h"
 #include "library/results/ResultsControlHelper.h"
 #include "platform/core/runfile/RunFileReader.h"
 #include "shell/BaseChild.h"
+#include "support/CancelButtons.h"
+#include "support/CancelWhileHeld.h"
 #include "support/GeneratedRun.h"
 
 #include <QApplication>
@@ -342,6 +345,52 @@ TEST_F(LogisticThresholdsJourney, CancelledWhileTheRecordsLoadThenEachModelGetsI
             EXPECT_EQ(seen.AfterCompletion[k].Threshold, own[k]) << k;
     }
     EXPECT_TRUE(Shell().WaitFor([&] { return run->GetDataset(IRun::kTraining)->Rows() == kTraining; }, 60000));
+    EXPECT_EQ(Checksum(path), fileBefore) << "the user's file changed without a save";
+}
+
+// Closed, the window has the run's data sets read again behind a form; its
+// Stop leaves the run the data sets it holds, whole, the window turning, and
+// the user's file unchanged.
+TEST_F(LogisticThresholdsJourney, TheReadingAfterTheWindowStoppedKeepsTheRunsDataSets)
+{
+    const QString path = WriteGeneratedRun(QStringLiteral("reading.gep"), Records(), "FF_1_3.db");
+    shell::BaseChild* window = OpenFile(path);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Evolve(window, QStringLiteral("3")));
+    const auto run = RunOf(window);
+    const auto training = run->GetDataset(IRun::kTraining);
+    ASSERT_EQ(training->Rows(), kTraining);
+    const QByteArray fileBefore = Checksum(path);
+
+    // The reading is held once the window closed, until its form's Stop
+    // was clicked.
+    std::unique_ptr<testsupport::CancelWhileHeld> held;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* analysis = qobject_cast<results::LogisticAnalysisWindow*>(top);
+            if (!analysis || !analysis->isVisible() || QApplication::activeModalWidget() != analysis
+                || !analysis->Presenter().Analysed())
+                continue;
+            poll.stop();
+            held = std::make_unique<testsupport::CancelWhileHeld>(foundation::WaitHelpers::ProgressProbe(),
+                                                                  testsupport::WaitFormCancel);
+            analysis->findChild<QPushButton*>(QStringLiteral("cmdClose"))->click();
+            return;
+        }
+    });
+    poll.start();
+    ASSERT_TRUE(Shell().ClickMenu(cmd::kRocCurve));
+    poll.stop();
+    ASSERT_NE(held, nullptr) << "the window showed no analysis";
+    EXPECT_TRUE(held->Held()) << "the reading told no progress";
+    EXPECT_TRUE(held->Clicked) << "the reading showed no Stop";
+    EXPECT_GT(held->Turns, 1) << "the window's thread took no turn while the data sets were read";
+    held.reset();
+    EXPECT_EQ(run->GetDataset(IRun::kTraining), training) << "the stopped reading replaced the data sets";
+    EXPECT_EQ(run->GetDataset(IRun::kTraining)->Rows(), kTraining);
+    EXPECT_TRUE(Shell().MenuReachable(cmd::kSave)) << "the window does not answer";
     EXPECT_EQ(Checksum(path), fileBefore) << "the user's file changed without a save";
 }
 

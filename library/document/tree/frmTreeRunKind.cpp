@@ -446,8 +446,10 @@ void frmTree::ShowLogisticRegressionAnalysis(long commandId)
     restore(keys::kTrainRowSelection, training);
     if (run->HasTestingSet())
         restore(keys::kTestRowSelection, testing);
-    // A large run's records take a while to read: off the window's thread.
-    foundation::WaitHelpers::ReloadDataSetsOffWindow(run.get());
+    // A large run's records take a while to read: off the window's thread,
+    // behind a form whose Stop leaves the run the data sets it holds (the
+    // window changed none of their records).
+    foundation::WaitHelpers::ReloadDataSetsBehindLateWait(run.get(), qobject_cast<QWidget*>(m_mdiParent.data()));
     run->SetChanged(true);
     if (run->Models()->CurrentIndex() == position) {
         RefreshView();

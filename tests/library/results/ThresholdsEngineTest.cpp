@@ -328,7 +328,9 @@ TEST_F(EngineThresholds, StoppedAtAnyQuestionLeavesTheRunAndTheFileAsTheyWere)
         ASSERT_EQ(FileModels(), file);
     }
     ASSERT_GT(total, 8);
-    const long stops[] = {1, 2, total / 4, total / 2, total - 1};
+    // The last first: the save before the first test asks as it writes, and
+    // after a stopped work it may find less to write (fewer questions).
+    const long stops[] = {total - 1, total / 2, total / 4, 2, 1};
     for (const long stopAt : stops) {
         SCOPED_TRACE(stopAt);
         results::frmCalculateLRThresholds dialog;
@@ -349,6 +351,37 @@ TEST_F(EngineThresholds, StoppedAtAnyQuestionLeavesTheRunAndTheFileAsTheyWere)
         EXPECT_EQ(Stored(), 0.5);
         EXPECT_EQ(FileModels(), file);
     }
+}
+
+// A change of the run not yet in its working file goes in before the first
+// test; a Stop while it is written leaves the file as it was, and the run
+// with its change; run again, the work writes it.
+TEST_F(EngineThresholds, StoppedWhileTheRunIsSavedLeavesTheFileAsItWas)
+{
+    sample.Run->Models()->Item(1)->SetTrainingAccuracy(0.99);
+    const std::vector<Figures> figures = ModelFigures();
+    const auto file = FileModels();
+    ASSERT_NE(file.front().second, 0.99);
+    {
+        results::frmCalculateLRThresholds dialog;
+        std::atomic<long> asked{0};
+        dialog.AlsoGoOn = [&] {
+            if (++asked == 1)
+                QMetaObject::invokeMethod(dialog.StopButton(), "click", Qt::QueuedConnection);
+            return false;
+        };
+        RunDialog(dialog);
+        EXPECT_TRUE(dialog.StopSel);
+        EXPECT_FALSE(dialog.StoppedWithError);
+        EXPECT_EQ(FileModels(), file) << "the stopped save wrote into the working file";
+        EXPECT_EQ(ModelFigures(), figures);
+        EXPECT_EQ(Stored(), 0.5);
+    }
+    results::frmCalculateLRThresholds dialog;
+    RunDialog(dialog);
+    ASSERT_FALSE(dialog.StopSel || dialog.StoppedWithError);
+    EXPECT_NE(FileModels(), file);
+    EXPECT_NE(ModelFigures(), figures);
 }
 
 } // namespace

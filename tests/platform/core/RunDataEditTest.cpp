@@ -372,6 +372,51 @@ TEST(RunDataEdit, AnEditKeptInTheFileLeavesTheReadingToTheCaller)
     run.CancelDataEdit();
 }
 
+// The data sets read again on another thread: stopped at the first or the
+// last question of the reading, the run keeps the ones it holds and Adopt
+// tells the stop; read to the end, the run takes the file's records.
+TEST(RunDataEdit, DataSetsReadAgainAndStoppedKeepTheOnesTheRunHolds)
+{
+    PreparedRun prepared;
+    auto& run = *prepared.Run;
+    const auto training = run.GetDataset(IRun::kTraining);
+    run.BeginDataEdit();
+    run.SetMissingMapping(0, QStringLiteral("?"), 42, IDataSetTransform::kUserDefined);
+    run.ApplyMissingMapping(0);
+    run.KeepDataEditInFile();
+    ASSERT_EQ((std::vector<double>{1, 2, 0, 4, 5, 6}), Column(run, IRun::kTraining, 0));
+    const auto readAsking = [&run](const std::function<bool()>& goOn) {
+        std::unique_ptr<IDataSetsRead> read = run.BeginReloadDataSets();
+        EXPECT_NE(read, nullptr);
+        if (read)
+            std::thread([&] { read->ReadUnlessStopped(goOn); }).join();
+        return read;
+    };
+    std::atomic<int> questions{0};
+    const auto counted = readAsking([&] {
+        ++questions;
+        return true;
+    });
+    ASSERT_GT(questions.load(), 0);
+    for (const int stopAt : {1, questions.load()}) {
+        SCOPED_TRACE(stopAt);
+        std::atomic<int> asked{0};
+        std::unique_ptr<IDataSetsRead> read = readAsking([&] { return ++asked < stopAt; });
+        ASSERT_NE(read, nullptr);
+        try {
+            read->Adopt();
+            ADD_FAILURE() << "a stopped reading was taken";
+        } catch (const MrvnError& e) {
+            EXPECT_EQ(e.Number(), runfile::kReadStopped);
+        }
+        EXPECT_EQ(run.GetDataset(IRun::kTraining), training);
+        EXPECT_EQ((std::vector<double>{1, 2, 0, 4, 5, 6}), Column(run, IRun::kTraining, 0));
+    }
+    ASSERT_NE(counted, nullptr);
+    counted->Adopt();
+    EXPECT_EQ((std::vector<double>{1, 2, 42, 4, 5, 6}), Column(run, IRun::kTraining, 0));
+}
+
 // ------------------------------------------ missing values off the thread
 
 const std::vector<IDataSetTransform::MissingChange> kMedianOfX = {
