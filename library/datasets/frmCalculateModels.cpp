@@ -42,6 +42,18 @@ long RowsOf(IRun& run, int code)
 
 } // namespace
 
+struct frmCalculateModels::Batch {
+    // A model tested and its figures.
+    struct Tested {
+        IModel* Model = nullptr;
+        long DataSetCode = 0;
+        std::array<double, kStatisticsCount> Statistics{};
+    };
+    IModelTestingEngine::HeldRead Read;
+    std::vector<Tested> Models;
+    IModelTestingEngine::Importances Importances;
+};
+
 frmCalculateModels::frmCalculateModels(QWidget* owner)
     : CalculationProgressForm(QStringLiteral(" Calculating Derived Variables..."), owner)
 {
@@ -128,8 +140,12 @@ frmCalculateModels::EngineChoice frmCalculateModels::ChooseEngineData() const
     }
 }
 
+IModelTestingEngine& frmCalculateModels::Engine() const { return m_engine ? *m_engine : ModelTestingEngine::Default(); }
+
+std::string frmCalculateModels::WorkingPath() const { return m_run->Path().toLocal8Bit().toStdString(); }
+
 bool frmCalculateModels::TestModel(IModel& model, const EngineChoice& choice, std::vector<double>& outputs,
-                                   bool& calcErrors)
+                                   bool& calcErrors, Batch& batch)
 {
     // The flag belongs to this model's test alone.
     calcErrors = false;
@@ -144,8 +160,8 @@ bool frmCalculateModels::TestModel(IModel& model, const EngineChoice& choice, st
     relay.BeginRecordProgress(static_cast<std::int32_t>(choice.Records), this);
     m_statistics.fill(0.0);
 
-    IModelTestingEngine& engine = m_engine ? *m_engine : ModelTestingEngine::Default();
-    const std::string workingPath = m_run->Path().toLocal8Bit().toStdString();
+    IModelTestingEngine& engine = Engine();
+    const std::string workingPath = WorkingPath();
     const std::string runFilePath = EscapeBackslashes(m_run->OriginalPath()).toLocal8Bit().toStdString();
     // The records go to the relay only once the model was computed on all of
     // them: the engine asks this while it reads and computes them, so that a
@@ -157,22 +173,43 @@ bool frmCalculateModels::TestModel(IModel& model, const EngineChoice& choice, st
             relay.OnRecordProgress(record, a, result, b, goOn);
         },
         choice.Code, choice.Records, model.ModelId(), workingPath, runFilePath, m_statistics, chromosome, constants,
-        goOn);
+        goOn, batch.Read);
 
     if (m_cancelled || StopHeard() || answer != 0)
         return false;
     relay.GetRecordResults(outputs);
-    // The run's models are shown by the window's thread: they change there.
-    OnWindow([&] { StoreModelStats(choice.Code, model, m_statistics, m_run->ProblemCategory()); });
+    batch.Models.push_back({&model, choice.Code, m_statistics});
     calcErrors = m_statistics[kCalculationErrors] > 0;
 
-    const long importance = engine.CalculateVariableImportance(kind, model.ModelId(), model.TrainingRSquare(),
-                                                               workingPath, runFilePath, goOn);
+    // The training R-square the model will hold once its figures are stored.
+    const double trainingRSquare = choice.Code == 1 ? m_statistics[2] : model.TrainingRSquare();
+    std::vector<runfile::VariableImportance> importances;
+    const long importance = engine.CalculateVariableImportance(kind, model.ModelId(), trainingRSquare, workingPath,
+                                                               runFilePath, goOn, batch.Read, importances);
     if (StopHeard())
         return false;
     if (importance == 0)
-        ReloadModel(model.ModelId(), workingPath);
+        batch.Importances[model.ModelId()] = std::move(importances);
     return true;
+}
+
+void frmCalculateModels::Commit(Batch& batch)
+{
+    // Past the last chance to stop: the work is kept whole.
+    batch.Read.reset();
+    const std::string workingPath = WorkingPath();
+    const bool written =
+        !batch.Importances.empty() && Engine().WriteVariableImportances(workingPath, batch.Importances) == 0;
+    // The run's models are shown by the window's thread: they change there.
+    OnWindow([&] {
+        for (const Batch::Tested& tested : batch.Models)
+            StoreModelStats(tested.DataSetCode, *tested.Model, tested.Statistics, m_run->ProblemCategory());
+    });
+    if (!written)
+        return;
+    for (const Batch::Tested& tested : batch.Models)
+        if (batch.Importances.count(tested.Model->ModelId()) != 0)
+            ReloadModel(tested.Model->ModelId(), workingPath);
 }
 
 void frmCalculateModels::ReloadModel(long modelId, const std::string& workingPath)
@@ -320,6 +357,7 @@ void frmCalculateModels::CalculateAllModels()
 
     QString errorText;
     std::vector<double> outputs;
+    Batch batch;
     for (long i = 0; i < m; ++i) {
         IModel& model = *models[static_cast<std::size_t>(i)];
         SetCaption(QStringLiteral("Testing Model ") + QString::number(model.Index()));
@@ -333,7 +371,7 @@ void frmCalculateModels::CalculateAllModels()
         const EngineChoice choice = ChooseEngineData();
         if (choice.Code != 0 && choice.Records >= 0) {
             SetBarRange(1, choice.Records > 1 ? choice.Records : 2);
-            tested = TestModel(model, choice, outputs, calcErrors);
+            tested = TestModel(model, choice, outputs, calcErrors, batch);
         }
         if (m_cancelled)
             return;
@@ -347,10 +385,17 @@ void frmCalculateModels::CalculateAllModels()
                                                    : 0;
     }
 
+    // The records are not needed past the tests.
+    batch.Read.reset();
     auto result = BuildResult(values, labels, longLabels, columnIndexes);
     SetBarRange(BarMinimum(), BarMinimum() < m ? m : BarMinimum() + 1);
     m_result = result;
     result->CalculateStatistics(this);
+    if (m_cancelled || StopHeard()) {
+        m_result.reset();
+        return;
+    }
+    Commit(batch);
 
     errorText = errorText.trimmed();
     while (errorText.endsWith(QLatin1Char(',')))
@@ -391,11 +436,13 @@ void frmCalculateModels::CalculateCurrentModel()
     bool tested = false;
     bool calcErrors = false;
     std::vector<double> outputs;
+    Batch batch;
     const EngineChoice choice = ChooseEngineData();
     if (choice.Code != 0 && choice.Records >= 0) {
         SetBarRange(BarMinimum(), choice.Records > BarMinimum() ? choice.Records : BarMinimum() + 1);
-        tested = TestModel(model, choice, outputs, calcErrors);
+        tested = TestModel(model, choice, outputs, calcErrors, batch);
     }
+    batch.Read.reset();
     if (m_cancelled)
         return;
     m_calculationStatus[model.ModelId()] =
@@ -410,6 +457,11 @@ void frmCalculateModels::CalculateCurrentModel()
     m_result = result;
     if (tested)
         result->CalculateStatistics(this);
+    if (m_cancelled || StopHeard()) {
+        m_result.reset();
+        return;
+    }
+    Commit(batch);
     SetCompleted(true);
     HideForm();
 }

@@ -20,7 +20,10 @@ class IModelTestingEngine;
 // on a data set through the engine, as raw outputs, probabilities of class 1
 // or most likely classes, lets the engine compute each tested model's
 // variable importances, and hands the outputs over as a derived-variable data
-// set (one column per model, the response last) with its statistics.
+// set (one column per model, the response last) with its statistics. The
+// records are read once for all the models; the models' new figures and
+// importances go into the models and the run file only once every model is
+// done, so that a cancelled form leaves both as they were.
 // Shown, the form tests on a worker thread (see CalculationProgressForm);
 // the models themselves change on the window's thread.
 class frmCalculateModels final : public CalculationProgressForm {
@@ -75,7 +78,14 @@ private:
         long Records = 0;
     };
     EngineChoice ChooseEngineData() const;
-    bool TestModel(IModel& model, const EngineChoice& choice, std::vector<double>& outputs, bool& calcErrors);
+    // What the models' tests gave until every model is done.
+    struct Batch;
+    IModelTestingEngine& Engine() const;
+    std::string WorkingPath() const;
+    bool TestModel(IModel& model, const EngineChoice& choice, std::vector<double>& outputs, bool& calcErrors,
+                   Batch& batch);
+    // Puts what the tests gave into the models and the run file.
+    void Commit(Batch& batch);
     void CalculateAllModels();
     void CalculateCurrentModel();
     std::shared_ptr<DVDataset> BuildResult(std::vector<std::vector<double>>& values, const QStringList& labels,

@@ -531,6 +531,26 @@ long TestingMainFF(const TestRecordCallback& onRecord, long dataSet, long /*rese
     return code;
 }
 
+long LoadTestProblem(const std::string& runPath, Problem& problem, const work::ContinueCallback& goOn)
+{
+    return Load(runPath, problem, nullptr, 0, goOn);
+}
+
+long TestStoredModel(const Problem& problem, const TestRecordCallback& onRecord, long dataSet, long recordCount,
+                     long modelId, const std::string& runPath, std::span<double> statistics,
+                     std::span<const int> chromosome, std::span<const double> constants, IUserFunctions* user,
+                     const work::ContinueCallback& goOn)
+{
+    ModelStructure structure;
+    if (const long refused = LoadModelStructure(runPath, modelId, structure); refused != 0)
+        return refused;
+    std::unique_ptr<IUserFunctions> custom = CustomFitnessFor(problem, runPath, user);
+    if (custom)
+        user = custom.get();
+    return TestProblem(problem, onRecord, dataSet, recordCount, structure, statistics, chromosome, constants, user,
+                       goOn);
+}
+
 long TestFirstTrainingRecordsFF(const TestRecordCallback& onRecord, long recordCount, long modelId,
                                  const std::string& runPath, std::span<double> statistics,
                                  std::span<const int> chromosome, std::span<const double> constants,

@@ -54,6 +54,19 @@ long TestingMainFF(const TestRecordCallback& onRecord, long dataSet, long reserv
                    std::span<double> statistics, std::span<const int> chromosome, std::span<const double> constants,
                    IUserFunctions* user = nullptr, const work::ContinueCallback& goOn = {});
 
+// The problem TestingMainFF reads from a run file, with all its records,
+// read once for the tests of many models of that file (TestStoredModel): 0,
+// result::kStopped when `goOn` stopped the reading, or the code of a
+// refusal with its reason in LastResultMessage().
+long LoadTestProblem(const std::string& runPath, Problem& problem, const work::ContinueCallback& goOn = {});
+// TestingMainFF on a problem LoadTestProblem read from the file at
+// `runPath` (which still gives the stored model's structure). The problem is
+// read in place: the tests of many models share it.
+long TestStoredModel(const Problem& problem, const TestRecordCallback& onRecord, long dataSet, long recordCount,
+                     long modelId, const std::string& runPath, std::span<double> statistics,
+                     std::span<const int> chromosome, std::span<const double> constants, IUserFunctions* user = nullptr,
+                     const work::ContinueCallback& goOn = {});
+
 // A test of the model on the first training records alone, read from the
 // run file without the others: the callback sees the first `recordCount`,
 // each with the output TestingMainFF gives it (a record's output depends on

@@ -36,23 +36,10 @@ long Calculate(std::int64_t modelId, const std::string& runPath, const work::Con
 {
     try {
         const Problem problem = LoadProblem(runPath, true, goOn);
-        runfile::SqliteDb db(runPath, runfile::SqliteDb::Mode::ReadWrite);
-        runfile::RunFileReader reader(db);
-        // The model's stored outputs are not needed: it is evaluated again.
-        const auto model = reader.ReadModel(modelId, false);
-        if (!model)
-            return -2;
-        Program program;
-        if (!DecodeStoredModel(problem, *model, program))
-            return -2;
-        bool stopped = false;
-        const auto importances = ComputeVariableImportances(problem, *model, goOn, stopped);
-        if (stopped || !work::GoOn(goOn))
-            return kImportanceStopped;
-        runfile::SqliteTransaction tx(db);
-        runfile::writer::WriteVariableImportances(db, modelId, importances);
-        tx.Commit();
-        return 0;
+        std::vector<runfile::VariableImportance> importances;
+        if (const long code = ComputeVariableImportances(problem, modelId, runPath, goOn, importances); code != 0)
+            return code;
+        return WriteVariableImportances(runPath, {{modelId, importances}});
     } catch (const MrvnError& e) {
         return e.Number() == runfile::kReadStopped ? kImportanceStopped : -1;
     } catch (...) {
@@ -112,6 +99,44 @@ std::vector<runfile::VariableImportance> ComputeVariableImportances(const Proble
         for (auto& imp : result)
             imp.Importance /= total;
     return result;
+}
+
+long ComputeVariableImportances(const Problem& problem, std::int64_t modelId, const std::string& runPath,
+                                const work::ContinueCallback& goOn,
+                                std::vector<runfile::VariableImportance>& importances)
+{
+    importances.clear();
+    try {
+        // The model's stored outputs are not needed: it is evaluated again.
+        const auto model = runfile::RunFileReader(runPath).ReadModel(modelId, false);
+        if (!model)
+            return -2;
+        Program program;
+        if (!DecodeStoredModel(problem, *model, program))
+            return -2;
+        bool stopped = false;
+        auto computed = ComputeVariableImportances(problem, *model, goOn, stopped);
+        if (stopped || !work::GoOn(goOn))
+            return kImportanceStopped;
+        importances = std::move(computed);
+        return 0;
+    } catch (...) {
+        return -1;
+    }
+}
+
+long WriteVariableImportances(const std::string& runPath, const std::vector<ModelImportances>& importances)
+{
+    try {
+        runfile::SqliteDb db(runPath, runfile::SqliteDb::Mode::ReadWrite);
+        runfile::SqliteTransaction tx(db);
+        for (const auto& [modelId, rows] : importances)
+            runfile::writer::WriteVariableImportances(db, modelId, rows);
+        tx.Commit();
+        return 0;
+    } catch (...) {
+        return -1;
+    }
 }
 
 long CalculateVariableImportanceFF(std::int64_t modelId, double, const std::string& runPath, const std::string&,

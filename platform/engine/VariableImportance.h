@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "interfaces/WorkProgress.h"
@@ -25,6 +26,23 @@ std::vector<runfile::VariableImportance> ComputeVariableImportances(const Proble
 std::vector<runfile::VariableImportance> ComputeVariableImportances(const Problem& problem,
                                                                     const runfile::StoredModel& model,
                                                                     const work::ContinueCallback& goOn, bool& stopped);
+
+// The importances of the stored model `modelId` of the run file at
+// `runPath`, computed on `problem` (that file's, read with its records) and
+// handed back in `importances`, not written: the answers of
+// CalculateVariableImportanceFF (0, -1, -2 or kImportanceStopped, asking
+// `goOn` before every block of records evaluated). Many models' importances
+// may be computed on one problem read once.
+long ComputeVariableImportances(const Problem& problem, std::int64_t modelId, const std::string& runPath,
+                                const work::ContinueCallback& goOn,
+                                std::vector<runfile::VariableImportance>& importances);
+
+// A model's id and its importances.
+using ModelImportances = std::pair<std::int64_t, std::vector<runfile::VariableImportance>>;
+// Writes the importances of the models into the run file's ModelsVarImp, each
+// replacing its model's earlier rows, all in one transaction: 0, or -1 when
+// the file cannot be written (then it is left as it was).
+long WriteVariableImportances(const std::string& runPath, const std::vector<ModelImportances>& importances);
 
 // Computes the importances of a stored model and writes them into the run
 // file's ModelsVarImp, replacing the model's earlier rows in one

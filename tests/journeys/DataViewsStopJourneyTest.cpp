@@ -5,6 +5,11 @@
 // user's file is as it was and the window answers; picked again, the view shows a column
 // of outputs for every model beside the response.
 //
+// The All view stopped while its second model is tested: the first model's
+// figures and importances are not kept, and the run's files are as they
+// were; made to its end, every model's importances are in the working file
+// as the engine gives them model by model, and in the models.
+//
 // The views made by the derived variables' and the models' calculators
 // (Derived, Original & Derived, All, Model Variables): cancelled as their
 // form shows, the panel goes on showing the view it showed, the run's files
@@ -22,7 +27,11 @@
 #include "library/data/ctlData.h"
 #include "interfaces/IFunctionSet.h"
 #include "library/datasets/CalculationProgressForm.h"
+#include "library/datasets/EngineModelTester.h"
+#include "library/datasets/ModelTestingEngine.h"
 #include "library/datasets/frmCalculateModels.h"
+#include "platform/core/runfile/SqliteDb.h"
+#include "platform/engine/VariableImportance.h"
 #include "platform/controls/MRVNFlexGrid.h"
 #include "library/foundation/WaitHelpers.h"
 #include "shell/BaseChild.h"
@@ -31,9 +40,16 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QPushButton>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 namespace journeys {
@@ -136,6 +152,95 @@ private:
     QTimer m_timer;
 };
 
+// The importances each model has in a run file: model id to (column,
+// importance) pairs in column order.
+using ImportanceRows = std::map<long, std::vector<std::pair<int, double>>>;
+
+ImportanceRows ImportancesIn(const QString& path)
+{
+    ImportanceRows rows;
+    runfile::SqliteDb db(QFile::encodeName(path).toStdString(), runfile::SqliteDb::Mode::ReadOnly);
+    auto s = db.Prepare("SELECT ModelId, ColumnIndex, Importance FROM ModelsVarImp ORDER BY ModelId, ColumnIndex");
+    while (s.Step())
+        rows[static_cast<long>(s.GetInt64(0))].emplace_back(static_cast<int>(s.GetInt64(1)), s.GetDouble(2));
+    return rows;
+}
+
+// The importances each model holds, by model id.
+std::map<long, std::map<int, double>> ImportancesOf(IRun& run)
+{
+    std::map<long, std::map<int, double>> importances;
+    for (const auto& m : run.Models()->Items())
+        importances[m->ModelId()] = m->VariableImportances();
+    return importances;
+}
+
+// The evolution engine's tests in place of the calculators' engine while it
+// lives, holding the worker at the start of the test of the model
+// `holdAt` (counted from 1; 0 never) until Release; counts the models
+// ranked and the writes.
+class HeldEngine final : public datasets::IModelTestingEngine {
+public:
+    explicit HeldEngine(int holdAt) : m_holdAt(holdAt) { datasets::ModelTestingEngine::SetDefault(this); }
+    ~HeldEngine() override
+    {
+        Release();
+        datasets::ModelTestingEngine::SetDefault(nullptr);
+    }
+    HeldEngine(const HeldEngine&) = delete;
+    HeldEngine& operator=(const HeldEngine&) = delete;
+
+    long TestingMainFF(long engineKind, const RecordCallback& callback, long dataSetCode, long recordCount,
+                       long modelId, const std::string& workingPath, const std::string& runFilePath,
+                       std::span<double> statistics, std::span<const int> chromosome, std::span<const double> constants,
+                       const ContinueCallback& goOn, HeldRead& read) override
+    {
+        if (++m_tests == m_holdAt) {
+            std::unique_lock lock(m_mutex);
+            Held = true;
+            m_released.wait_for(lock, std::chrono::seconds(60), [this] { return m_free; });
+        }
+        return m_engine.TestingMainFF(engineKind, callback, dataSetCode, recordCount, modelId, workingPath, runFilePath,
+                                      statistics, chromosome, constants, goOn, read);
+    }
+    long CalculateVariableImportance(long engineKind, long modelId, double trainingRSquare,
+                                     const std::string& workingPath, const std::string& runFilePath,
+                                     const ContinueCallback& goOn, HeldRead& read,
+                                     std::vector<runfile::VariableImportance>& importances) override
+    {
+        const long code = m_engine.CalculateVariableImportance(engineKind, modelId, trainingRSquare, workingPath,
+                                                               runFilePath, goOn, read, importances);
+        if (code == 0)
+            ++Ranked;
+        return code;
+    }
+    long WriteVariableImportances(const std::string& workingPath, const Importances& importances) override
+    {
+        ++Writes;
+        return m_engine.WriteVariableImportances(workingPath, importances);
+    }
+    void Release()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_free = true;
+        }
+        m_released.notify_all();
+    }
+
+    std::atomic<bool> Held{false};
+    std::atomic<int> Ranked{0};
+    std::atomic<int> Writes{0};
+
+private:
+    datasets::EngineModelTester m_engine;
+    const int m_holdAt;
+    std::atomic<int> m_tests{0};
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_free = false;
+};
+
 class DataViewsStopJourney : public JourneyFixture {
 public:
     static void SetUpTestSuite()
@@ -220,6 +325,99 @@ TEST_F(DataViewsStopJourney, HistoryModelsCancelledLeavesTheRunAsItWasThenShowsE
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->Columns(), models + 1) << "a column for each model and the response";
     EXPECT_EQ(shown->Rows(), run->GetDataset(IRun::kTraining)->Rows());
+    EXPECT_EQ(Checksum(run->OriginalPath()), userFile) << "the user's file changed without a save";
+}
+
+TEST_F(DataViewsStopJourney, AllStoppedAfterItsFirstModelLeavesTheRunAsItWasThenWritesEveryModel)
+{
+    shell::BaseChild* window = OpenCopy(s_run, QStringLiteral("all-stopped.gep"));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Evolve(window, QStringLiteral("3")));
+    const auto run = RunOf(window);
+    const long models = run->Models()->Count();
+    ASSERT_GE(models, 2);
+    ASSERT_TRUE(ShowView(window, QStringLiteral("Data")));
+    auto* panel = qobject_cast<datapanel::ctlData*>(VisiblePanel(window));
+    ASSERT_NE(panel, nullptr);
+    auto* list = panel->findChild<QComboBox*>(QStringLiteral("cmbVariables"));
+    ASSERT_NE(list, nullptr);
+    const auto shownBefore = panel->Presenter().ShownDataSet();
+    const QVariant choiceBefore = list->currentData();
+    const std::vector<Figures> figuresBefore = FiguresOf(*run);
+    const auto importancesBefore = ImportancesOf(*run);
+    const QByteArray userFile = Checksum(run->OriginalPath());
+    const QByteArray workingFile = Checksum(run->Path());
+    Shell().m_prompts.clear();
+
+    {
+        // Cancel clicked while the second model's test waits to begin: the
+        // first model is done, its importances worked out.
+        HeldEngine engine(2);
+        ModelsFormProbe probe(false);
+        bool clicked = false;
+        QTimer click;
+        click.setInterval(0);
+        QObject::connect(&click, &QTimer::timeout, [&] {
+            if (clicked || !engine.Held)
+                return;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* form = qobject_cast<datasets::frmCalculateModels*>(top); form && form->isVisible()) {
+                    form->cmdStop->click();
+                    clicked = true;
+                    engine.Release();
+                }
+        });
+        click.start();
+        ASSERT_NO_FATAL_FAILURE(PickVariables(*panel, datapanel::variableschoice::kAll));
+        click.stop();
+        ASSERT_TRUE(clicked) << "the second model's test never began behind a shown form";
+        EXPECT_EQ(engine.Ranked, 1) << "the first model was not done before Cancel";
+        EXPECT_EQ(engine.Writes, 0) << "a cancelled view wrote importances";
+        EXPECT_GT(probe.Turns, 1) << "the window's thread took no turn during the work";
+    }
+    ExpectNothingSaid("a cancelled view");
+    EXPECT_EQ(list->currentData(), choiceBefore) << "the list does not show the view shown";
+    EXPECT_EQ(panel->Presenter().ShownDataSet(), shownBefore) << "the cancelled view changed what is shown";
+    EXPECT_EQ(FiguresOf(*run), figuresBefore) << "the first model kept the figures of a cancelled view";
+    EXPECT_EQ(ImportancesOf(*run), importancesBefore) << "the first model kept the importances of a cancelled view";
+    EXPECT_EQ(Checksum(run->Path()), workingFile) << "a cancelled view changed the working file";
+    EXPECT_EQ(Checksum(run->OriginalPath()), userFile) << "a cancelled view changed the user's file";
+    EXPECT_TRUE(Shell().MenuReachable(cmd::kPartitionDataSets)) << "the window does not answer";
+
+    // What the engine writes model by model, on a copy of the working file
+    // as it is before the view is made.
+    const QString apart = Folder() + QStringLiteral("/all-stopped-apart.gep");
+    QFile::remove(apart);
+    ASSERT_TRUE(QFile::copy(run->Path(), apart));
+    for (const auto& m : run->Models()->Items())
+        ASSERT_EQ(engine::CalculateVariableImportanceFF(m->ModelId(), 0, QFile::encodeName(apart).toStdString(),
+                                                        QFile::encodeName(apart).toStdString()),
+                  0)
+            << "model " << m->Index();
+    const ImportanceRows expected = ImportancesIn(apart);
+    ASSERT_EQ(static_cast<long>(expected.size()), models) << "a model has no importances";
+
+    // Picked again, to its end.
+    {
+        HeldEngine engine(0);
+        ModelsFormProbe probe(false);
+        ASSERT_NO_FATAL_FAILURE(PickVariables(*panel, datapanel::variableschoice::kAll));
+        EXPECT_TRUE(probe.Shown) << "no progress form showed";
+        EXPECT_EQ(engine.Ranked, models);
+        EXPECT_EQ(engine.Writes, 1) << "the models' importances were not written together";
+    }
+    ExpectNothingSaid("the view");
+    EXPECT_EQ(list->currentData().toLongLong(), datapanel::variableschoice::kAll);
+    const auto shown = panel->Presenter().ShownDataSet();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->Rows(), run->GetDataset(IRun::kTraining)->Rows());
+    EXPECT_EQ(ImportancesIn(run->Path()), expected) << "the view wrote other importances than the engine's";
+    for (const auto& m : run->Models()->Items()) {
+        std::map<int, double> held;
+        for (const auto& [column, importance] : expected.at(m->ModelId()))
+            held[column] = importance;
+        EXPECT_EQ(m->VariableImportances(), held) << "model " << m->Index() << " does not hold its importances";
+    }
     EXPECT_EQ(Checksum(run->OriginalPath()), userFile) << "the user's file changed without a save";
 }
 

@@ -8,9 +8,15 @@
 #include "platform/core/runfile/RunFileWriter.h"
 #include "platform/core/runfile/SqliteDb.h"
 #include "platform/engine/EngineEntry.h"
+#include "platform/engine/VariableImportance.h"
 #include "tests/support/MissingSamples.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <map>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -107,4 +113,106 @@ TEST(EngineModelTester, OutputsOfAnEvolvedModelComeFromTheEngine)
     ASSERT_TRUE(missing.Result());
     EXPECT_EQ(missing.CalculationStatus(static_cast<long>(best.Id)), 0);
     EXPECT_EQ(missing.Result()->GetItem(0, 0), 0);
+}
+
+namespace {
+
+// The importances each model has in a run file: model id to (column,
+// importance) pairs in column order.
+std::map<std::int64_t, std::vector<std::pair<int, double>>> ImportancesIn(const std::string& path)
+{
+    std::map<std::int64_t, std::vector<std::pair<int, double>>> rows;
+    runfile::SqliteDb db(path, runfile::SqliteDb::Mode::ReadOnly);
+    auto s = db.Prepare("SELECT ModelId, ColumnIndex, Importance FROM ModelsVarImp ORDER BY ModelId, ColumnIndex");
+    while (s.Step())
+        rows[s.GetInt64(0)].emplace_back(static_cast<int>(s.GetInt64(1)), s.GetDouble(2));
+    return rows;
+}
+
+// The same numbers, a NaN matching a NaN.
+bool SameNumbers(const std::vector<double>& a, const std::vector<double>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](double x, double y) { return x == y || (std::isnan(x) && std::isnan(y)); });
+}
+
+} // namespace
+
+// Two models tested and ranked through one read of the run's records give
+// what the engine gives each on reads of its own; a held read of another
+// file is not used; the importances written together are the ones the
+// engine writes model by model.
+TEST(EngineModelTester, ModelsTestedOnOneReadGiveWhatEachGivesOnItsOwn)
+{
+    TempDir folder;
+    const fs::path sample = fs::path(MRVN_BIN_DIR) / "samples" / "Diabetes.gep";
+    if (!fs::exists(sample))
+        MRVN_SAMPLES_NOT_BUILT();
+    const fs::path runPath = folder.Path() / "Diabetes.gep";
+    fs::copy_file(sample, runPath);
+    const std::string run = runPath.string();
+    const std::string resultFile = (folder.Path() / "result.txt").string();
+    // The best model of each of two evolutions.
+    std::vector<runfile::StoredModel> tested;
+    for (int evolution = 0; evolution < 2; ++evolution) {
+        long count = 0;
+        ASSERT_EQ(engine::EvolveMainFF({}, 1, 0, 50, 0, -1, 0, run, run, resultFile, {}, {}, count), 0);
+        auto models = runfile::ReadResultFile(resultFile);
+        ASSERT_FALSE(models.empty());
+        tested.push_back(models.back());
+    }
+    {
+        runfile::SqliteDb db(run, runfile::SqliteDb::Mode::ReadWrite);
+        for (auto& m : tested)
+            m.Id = runfile::writer::AppendModel(db, m);
+    }
+    const std::string apart = (folder.Path() / "apart.gep").string();
+    fs::copy_file(runPath, apart);
+
+    EngineModelTester tester;
+    IModelTestingEngine::HeldRead read;
+    IModelTestingEngine::Importances importances;
+    for (const auto& m : tested) {
+        SCOPED_TRACE(m.Id);
+        for (long code : {1L, 2L, 100L}) {
+            SCOPED_TRACE(code);
+            std::vector<double> expected;
+            std::vector<double> expectedStats(45);
+            long out = 0;
+            const long own =
+                engine::TestingMainFF([&](long, double&, double& v, long, long&) { expected.push_back(v); }, code, 0, 0,
+                                      m.Id, run, run, 1, out, expectedStats, m.Chromosome, m.Constants);
+            if (code == 1) {
+                ASSERT_EQ(own, 0);
+            }
+            std::vector<double> outputs;
+            std::vector<double> stats(45);
+            EXPECT_EQ(
+                tester.TestingMainFF(
+                    0, [&](std::int32_t, std::int32_t, double v, std::int32_t, std::int32_t*) { outputs.push_back(v); },
+                    code, 0, m.Id, run, run, stats, m.Chromosome, m.Constants, {}, read),
+                own);
+            ASSERT_TRUE(read) << "the read was not kept";
+            EXPECT_TRUE(SameNumbers(outputs, expected));
+            EXPECT_TRUE(SameNumbers(stats, expectedStats));
+        }
+        ASSERT_EQ(tester.CalculateVariableImportance(0, m.Id, 0, run, run, {}, read, importances[m.Id]), 0);
+        EXPECT_FALSE(importances[m.Id].empty());
+    }
+    EXPECT_TRUE(ImportancesIn(run).empty()) << "the importances were written before they were asked to be";
+
+    // The read of another file is not taken for this one's.
+    std::vector<double> stats(45);
+    EXPECT_NE(tester.TestingMainFF(
+                  0, [](std::int32_t, std::int32_t, double, std::int32_t, std::int32_t*) {}, 1, 0, tested[0].Id,
+                  (folder.Path() / "missing.gep").string(), run, stats, tested[0].Chromosome, {}, {}, read),
+              0);
+    EXPECT_FALSE(read) << "a failed read left something held";
+
+    ASSERT_EQ(tester.WriteVariableImportances(run, importances), 0);
+    for (const auto& m : tested)
+        ASSERT_EQ(engine::CalculateVariableImportanceFF(m.Id, 0, apart, apart), 0);
+    const auto written = ImportancesIn(run);
+    EXPECT_EQ(written.size(), tested.size());
+    EXPECT_EQ(written, ImportancesIn(apart));
 }

@@ -302,10 +302,11 @@ public:
 };
 
 // The engine's testing entry: gives each model (by id) its outputs and
-// statistics, or a failure code. Like the engine, it may first work through
-// blocks of records (reading them, computing the model) before it hands out
-// the first record, and through blocks before it writes a model's
-// importances, asking `goOn` before each block (1 ms each).
+// statistics, or a failure code, and its importances. Like the engine, it
+// may first work through blocks of records (reading them, computing the
+// model) before it hands out the first record, and through blocks before it
+// gives a model's importances, asking `goOn` before each block (1 ms each).
+// The first call on an empty held read "reads the run" and fills it.
 class FakeEngine : public IModelTestingEngine {
 public:
     struct Answer {
@@ -315,6 +316,7 @@ public:
     };
     std::map<long, Answer> answers;
     long importanceResult = 0;
+    long writeResult = 0;
     long testBlocks = 0;
     long importanceBlocks = 0;
     struct Call {
@@ -325,16 +327,29 @@ public:
     };
     std::vector<Call> calls;
     std::vector<long> importanceCalls;
+    // The importances written, one entry per write, and the writes tried.
+    std::vector<Importances> writes;
+    int writeAttempts = 0;
+    // The times a call found the held read empty and read the run.
+    int reads = 0;
+    // Called as each test (false) or importance calculation (true) begins.
+    std::function<void(long modelId, bool importances)> onCall;
     // Set while the blocks of a test or of the importances are worked
     // through; what ended them early: a no of `goOn`.
     std::atomic<bool> inTestBlocks{false};
     std::atomic<bool> inImportanceBlocks{false};
     std::atomic<int> stopsHeard{0};
 
+    // The importances the engine gives a model: its id as the column.
+    static std::vector<runfile::VariableImportance> ImportancesOf(long modelId)
+    {
+        return {{static_cast<int>(modelId), 1.0, 0}};
+    }
+
     long TestingMainFF(long engineKind, const RecordCallback& callback, long dataSetCode, long recordCount,
                        long modelId, const std::string& workingPath, const std::string& runFilePath,
                        std::span<double> statistics, std::span<const int> chromosome, std::span<const double> constants,
-                       const ContinueCallback& goOn) override
+                       const ContinueCallback& goOn, HeldRead& read) override
     {
         calls.push_back({engineKind,
                          dataSetCode,
@@ -344,6 +359,9 @@ public:
                          runFilePath,
                          {chromosome.begin(), chromosome.end()},
                          {constants.begin(), constants.end()}});
+        if (onCall)
+            onCall(modelId, false);
+        Read(read);
         if (!WorkThrough(testBlocks, goOn, inTestBlocks))
             return 2;
         const Answer& a = answers[modelId];
@@ -358,15 +376,36 @@ public:
         return a.result;
     }
     long CalculateVariableImportance(long, long modelId, double, const std::string&, const std::string&,
-                                     const ContinueCallback& goOn) override
+                                     const ContinueCallback& goOn, HeldRead& read,
+                                     std::vector<runfile::VariableImportance>& importances) override
     {
         importanceCalls.push_back(modelId);
+        importances.clear();
+        if (onCall)
+            onCall(modelId, true);
+        Read(read);
         if (!WorkThrough(importanceBlocks, goOn, inImportanceBlocks))
             return -3;
+        if (importanceResult == 0)
+            importances = ImportancesOf(modelId);
         return importanceResult;
+    }
+    long WriteVariableImportances(const std::string&, const Importances& importances) override
+    {
+        ++writeAttempts;
+        if (writeResult == 0)
+            writes.push_back(importances);
+        return writeResult;
     }
 
 private:
+    void Read(HeldRead& read)
+    {
+        if (read)
+            return;
+        ++reads;
+        read = std::make_shared<RunRead>();
+    }
     bool WorkThrough(long blocks, const ContinueCallback& goOn, std::atomic<bool>& inBlocks)
     {
         inBlocks = true;

@@ -69,13 +69,13 @@ public:
     long TestingMainFF(long engineKind, const RecordCallback& callback, long dataSetCode, long recordCount,
                        long modelId, const std::string& workingPath, const std::string& runFilePath,
                        std::span<double> statistics, std::span<const int> chromosome, std::span<const double> constants,
-                       const ContinueCallback& goOn) override
+                       const ContinueCallback& goOn, HeldRead& read) override
     {
         notes.Note();
         if (fails)
             throw MrvnError(53, "WatchedEngine", "File not found");
         return FakeEngine::TestingMainFF(engineKind, callback, dataSetCode, recordCount, modelId, workingPath,
-                                         runFilePath, statistics, chromosome, constants, goOn);
+                                         runFilePath, statistics, chromosome, constants, goOn, read);
     }
     ThreadNotes notes;
     bool fails = false;
@@ -329,6 +329,107 @@ TEST(frmCalculateModels, CancelDuringATestBuildsNothing)
     EXPECT_FALSE(form.Dataset());
     EXPECT_EQ(m.engine.calls.size(), 1u);
     EXPECT_TRUE(m.engine.importanceCalls.empty());
+}
+
+// Cancel pressed once a model is done, as a later step begins: no model
+// takes the figures of its test, no importance is written, no model is
+// reloaded.
+TEST(frmCalculateModels, CancelAfterAModelIsDoneKeepsNothingOfTheDoneModels)
+{
+    const struct {
+        const char* name;
+        bool currentOnly;
+        long modelId;
+        bool atImportances;
+    } cases[] = {
+        {"every model, as the second is tested", false, 12, false},
+        {"every model, as the second one's importances are worked out", false, 12, true},
+        {"every model, as the last one's importances are worked out", false, 13, true},
+        {"the current model, as its importances are worked out", true, 12, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelRun m;
+        for (long id : {11, 12, 13}) {
+            m.engine.answers[id].outputs = {0.1, 0.9, 0.4, 0.2};
+            m.engine.answers[id].statistics = {{1, 0.75}, {2, 0.5}, {11, 3}};
+        }
+        frmCalculateModels form;
+        m.engine.onCall = [&](long modelId, bool importances) {
+            if (modelId == c.modelId && importances == c.atImportances)
+                form.cmdStop->click();
+        };
+        form.SetEngine(&m.engine);
+        form.Init(&m.run, m.training, 0, 0, c.currentOnly);
+        form.Run();
+        EXPECT_TRUE(form.Cancelled());
+        EXPECT_FALSE(form.Completed());
+        EXPECT_FALSE(form.Dataset());
+        EXPECT_FALSE(m.engine.importanceCalls.empty()) << "no model was done before Cancel";
+        EXPECT_TRUE(m.engine.writes.empty()) << "importances were written";
+        for (int i = 1; i <= 3; ++i)
+            EXPECT_TRUE(m.Model(i).stored.empty()) << "model " << i << " took figures";
+        EXPECT_TRUE(m.run.reloaded.empty()) << "a model was reloaded";
+    }
+}
+
+// Every model done: the records are read once for all the tests and
+// importances, the models take their figures, and the importances of the
+// models ranked are written together before those models are reloaded. An
+// importance not worked out, or a write that failed, reloads nothing.
+TEST(frmCalculateModels, DoneTheModelsTakeTheirFiguresAndTheirImportancesAreWrittenTogether)
+{
+    const struct {
+        const char* name;
+        long importanceResult, writeResult;
+        bool currentOnly;
+        int writeAttempts;
+        std::vector<long> written;
+    } cases[] = {
+        {"every model, one refused", 0, 0, false, 1, {11, 12}},
+        {"the current model", 0, 0, true, 1, {12}},
+        {"importances not worked out", -1, 0, false, 0, {}},
+        {"the write failed", 0, -1, false, 1, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelRun m;
+        m.engine.answers[11].outputs = {0.1, 0.9, 0.4, 0.2};
+        m.engine.answers[11].statistics = {{1, 0.25}};
+        m.engine.answers[12].outputs = {5, 6, 7, 8};
+        m.engine.answers[12].statistics = {{1, 0.75}};
+        m.engine.answers[13].result = 1; // the engine refuses this model
+        m.engine.importanceResult = c.importanceResult;
+        m.engine.writeResult = c.writeResult;
+        frmCalculateModels form;
+        form.SetEngine(&m.engine);
+        form.Init(&m.run, m.training, 0, 0, c.currentOnly);
+        form.Run();
+        ASSERT_TRUE(form.Result());
+        EXPECT_FALSE(form.Cancelled());
+        EXPECT_EQ(m.engine.reads, 1) << "the records were read more than once";
+        EXPECT_EQ(m.Model(2).stored["TrainingFitness"], 0.75);
+        if (!c.currentOnly) {
+            EXPECT_EQ(m.Model(1).stored["TrainingFitness"], 0.25);
+            EXPECT_TRUE(m.Model(3).stored.empty()) << "a refused model took figures";
+        }
+        EXPECT_EQ(m.engine.writeAttempts, c.writeAttempts);
+        if (c.written.empty()) {
+            EXPECT_TRUE(m.engine.writes.empty());
+        } else {
+            ASSERT_EQ(m.engine.writes.size(), 1u) << "the importances were not written in one go";
+            IModelTestingEngine::Importances expected;
+            for (long id : c.written)
+                expected[id] = FakeEngine::ImportancesOf(id);
+            EXPECT_EQ(m.engine.writes[0].size(), expected.size());
+            for (const auto& [id, rows] : expected) {
+                ASSERT_TRUE(m.engine.writes[0].count(id)) << id;
+                ASSERT_EQ(m.engine.writes[0].at(id).size(), rows.size());
+                EXPECT_EQ(m.engine.writes[0].at(id)[0].ColumnIndex, rows[0].ColumnIndex);
+            }
+        }
+        EXPECT_EQ(m.run.reloaded, c.written);
+    }
 }
 
 TEST(frmCalculateModels, AnEngineThatCannotReadTheRunTestsNothing)
