@@ -78,7 +78,10 @@ bool ClassMergingPresenter::Init(QString& message)
         m_mergingEnabled = false;
         m_merging = false;
     }
-    FillStatistics();
+    if (!FillStatistics()) {
+        message.clear();
+        return false;
+    }
     m_recordCount = m_run->RecordCount();
     QString last;
     double positive = 0, negative = 0;
@@ -100,7 +103,7 @@ bool ClassMergingPresenter::Init(QString& message)
     return true;
 }
 
-void ClassMergingPresenter::FillStatistics()
+bool ClassMergingPresenter::FillStatistics()
 {
     const auto training = m_run->GetDataset(IRun::kTraining);
     m_statisticsCaption = training->GetLongLabel(m_response);
@@ -114,10 +117,22 @@ void ClassMergingPresenter::FillStatistics()
         for (const auto& [name, count] : m_classes)
             m_statistics.emplace_back(name, RunHelper::FormatPercent(sum > 0 ? count * 100.0 / sum : 0.0)
                                                 + QStringLiteral(" (") + QString::number(count) + QStringLiteral(")"));
-        return;
+        return true;
     }
+    // The figures of a numeric response go through all its training values
+    // (a sort of a million takes a while): the work runs through the runner,
+    // and a stop asked for by its end leaves the dialog unopened.
     double low = 0, high = 0, average = 0, median = 0, midrange = 0;
-    m_run->GetClassCounts(m_response, IRun::kTraining, low, high, average, median, midrange);
+    const Work work = [&](const std::function<void(double)>& progress, const std::function<bool()>& goOn) {
+        if (progress)
+            progress(0.0);
+        if (goOn && !goOn())
+            return datalib::kFailed;
+        m_run->GetClassCounts(m_response, IRun::kTraining, low, high, average, median, midrange);
+        return goOn && !goOn() ? datalib::kFailed : datalib::kSuccess;
+    };
+    if ((m_runner ? m_runner(work) : work({}, {})) != datalib::kSuccess)
+        return false;
     m_thresholdMin = low;
     m_thresholdMax = high;
     m_statistics.emplace_back(QStringLiteral("Type"), QStringLiteral("Numeric"));
@@ -130,6 +145,7 @@ void ClassMergingPresenter::FillStatistics()
         m_statistics.emplace_back(caption, NumberText::FormatUser(value));
         m_numbers.emplace_back(caption, value);
     }
+    return true;
 }
 
 double ClassMergingPresenter::Statistic(const QString& caption) const

@@ -20,7 +20,9 @@ public:
     static const std::vector<std::pair<QString, long>>& ThresholdKinds();
 
     explicit ClassMergingPresenter(IRun* run);
-    // False, with the message, when the response has at most two classes.
+    // False, with the message, when the response has at most two classes;
+    // false without one when the working out of the response's statistics
+    // (through the runner, see SetRunner) was stopped.
     bool Init(QString& message);
 
     long Records() const { return m_records; }
@@ -56,17 +58,19 @@ public:
     void Default();
     // Carries out the choice; false with the message when the dialog stays.
     bool Ok(QString& message);
-    // How the rewriting of the data runs: given the work (which reports its
-    // share done and asks whether to go on), it answers the work's result.
-    // The dialog runs it off the window's thread behind a wait form; by
-    // default it runs here and now.
+    // How the long work runs (the response's statistics in Init, the
+    // rewriting of the data in Ok): given the work (which reports its share
+    // done and asks whether to go on), it answers the work's result. The
+    // dialog runs it off the window's thread behind a wait form; by default
+    // it runs here and now.
     using Work = std::function<long(const std::function<void(double)>&, const std::function<bool()>&)>;
     using Runner = std::function<long(const Work&)>;
     void SetRunner(Runner runner) { m_runner = std::move(runner); }
     QString HelpContext() const;
 
 private:
-    void FillStatistics();
+    // False when the statistics' work was stopped.
+    bool FillStatistics();
     double Statistic(const QString& caption) const;
     void CapBalancedSamples(int set);
 

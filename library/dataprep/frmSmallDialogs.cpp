@@ -308,9 +308,20 @@ frmClassMerging::~frmClassMerging() = default;
 bool frmClassMerging::Init(IRun* run)
 {
     m_presenter = std::make_unique<ClassMergingPresenter>(run);
+    // The statistics of a numeric response are worked out off the window's
+    // thread, behind a wait form that shows only when they take a while; its
+    // Cancel leaves the dialog unopened.
+    m_presenter->SetRunner([this](const ClassMergingPresenter::Work& work) {
+        bool cancelled = false;
+        return foundation::WaitHelpers::RunBehindLateWait(windowTitle(), tr("Working out the response's statistics..."),
+                                                          parentWidget(), work, cancelled);
+    });
     QString message;
-    if (!m_presenter->Init(message)) {
-        foundation::UserPromptLib::PromptInfo(message);
+    const bool ready = m_presenter->Init(message);
+    m_presenter->SetRunner({});
+    if (!ready) {
+        if (!message.isEmpty())
+            foundation::UserPromptLib::PromptInfo(message);
         return false;
     }
     m_loading = true;

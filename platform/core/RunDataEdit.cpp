@@ -202,8 +202,10 @@ QString Run::GetColumnCategories(int column)
 void Run::GetClassCounts(int column, int dataSet, double& minimum, double& maximum, double& average, double& median,
                          double& midrange)
 {
-    const ColumnFigures s =
-        Compute(ColumnValues(dataSet == kValidation ? m_validation.get() : m_training.get(), column));
+    // The data set is held while its figures are worked out: the work may
+    // run on a thread of its own while the run takes new data sets.
+    const std::shared_ptr<const CoreDataSet> set = dataSet == kValidation ? m_validation : m_training;
+    const ColumnFigures s = Compute(ColumnValues(set.get(), column));
     minimum = s.Minimum;
     maximum = s.Maximum;
     average = s.Average;

@@ -21,6 +21,7 @@
 #include "platform/core/runfile/keys/Data.h"
 #include "platform/wizard/frmNewRun.h"
 #include "shell/BaseChild.h"
+#include "support/FileDigest.h"
 #include "support/GeneratedRun.h"
 #include "support/KeyClicks.h"
 
@@ -36,6 +37,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <atomic>
 #include <chrono>
@@ -274,7 +276,9 @@ TEST_F(DataPrepStopJourney, ClassMergingCancelledLeavesTheClassesAsTheyWereAndAS
     ASSERT_EQ(classesBefore.size(), 3u);
     Shell().m_prompts.clear();
 
-    CancelWhileItRuns("the merging", foundation::WaitHelpers::ProgressProbe(), WaitFormCancel, 0.0,
+    // Held at the merging's first share: the share of 0 comes from the
+    // statistics of the response worked out as the dialog opens.
+    CancelWhileItRuns("the merging", foundation::WaitHelpers::ProgressProbe(), WaitFormCancel, 0.1,
                       [&] { MergeClasses(QStringLiteral("2")); });
     EXPECT_TRUE(Shell().Prompted(QStringLiteral("cancelled"))) << "the Cancel was not told";
     EXPECT_EQ(DataDigest(run->Path()), dataBefore) << "a cancelled merging changed the records";
@@ -290,6 +294,50 @@ TEST_F(DataPrepStopJourney, ClassMergingCancelledLeavesTheClassesAsTheyWereAndAS
                                            {1.0, classesBefore.at(2.0)}};
     EXPECT_EQ(ClassCounts(*run), merged);
     EXPECT_NE(DataDigest(run->Path()), dataBefore);
+}
+
+// The statistics of the numeric response are worked out off the window's
+// thread as the dialog opens, behind a form that shows when they take a
+// while: its Cancel leaves the dialog unopened, says nothing and changes
+// nothing; the command then opens the dialog as before.
+TEST_F(DataPrepStopJourney, ClassMergingCancelledWhileItsStatisticsAreWorkedOutOpensNoDialog)
+{
+    shell::BaseChild* window = OpenCopy(s_classes, QStringLiteral("merge-statistics.gep"));
+    ASSERT_NE(window, nullptr);
+    const auto run = RunOf(window);
+    const QByteArray fileBefore = testsupport::FileDigest(run->Path());
+    const std::map<double, long> classesBefore = ClassCounts(*run);
+    Shell().m_prompts.clear();
+
+    bool opened = false;
+    CancelWhileItRuns("the statistics", foundation::WaitHelpers::ProgressProbe(), WaitFormCancel, 0.0, [&] {
+        Answer([&opened](QDialog& dialog) {
+            opened = true;
+            Child<QPushButton>(dialog, "CancelButton")->click();
+        });
+        EXPECT_TRUE(Shell().ClickMenu(cmd::kMergeClasses));
+    });
+    EXPECT_FALSE(opened) << "the dialog opened after its statistics were cancelled";
+    ExpectNothingSaid("the cancelled statistics");
+    EXPECT_EQ(testsupport::FileDigest(run->Path()), fileBefore) << "the cancelled statistics changed the run file";
+    EXPECT_EQ(ClassCounts(*run), classesBefore);
+
+    // The window answers: the dialog opens with the response's figures.
+    EXPECT_TRUE(Shell().MenuReachable(cmd::kMergeClasses));
+    QString shown;
+    Answer([&](QDialog& dialog) {
+        opened = true;
+        const auto* grid = Child<QTreeWidget>(dialog, "pgStats");
+        for (int i = 0; grid->topLevelItemCount() > 0 && i < grid->topLevelItem(0)->childCount(); ++i)
+            shown += grid->topLevelItem(0)->child(i)->text(0) + QLatin1Char('=')
+                     + grid->topLevelItem(0)->child(i)->text(1) + QLatin1Char(' ');
+        Child<QPushButton>(dialog, "CancelButton")->click();
+    });
+    EXPECT_TRUE(Shell().ClickMenu(cmd::kMergeClasses));
+    EXPECT_TRUE(opened);
+    // Three classes 0, 1 and 2, each of the training records.
+    EXPECT_TRUE(shown.contains(QStringLiteral("Minimum=0 "))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Maximum=2 "))) << shown.toStdString();
 }
 
 TEST_F(DataPrepStopJourney, DeleteRecordsCancelledLeavesTheRecordsAsTheyWereAndASecondOneDeletesThem)

@@ -416,6 +416,56 @@ TEST(ClassMergingPresenter, StatisticsShowSixDigitsAndTheCopyKeepsThemWhole)
     EXPECT_TRUE(p.StatisticsText().contains(QStringLiteral("Maximum\t0.857142857142857\r\n")));
 }
 
+// The statistics of a numeric response are worked out through the runner
+// (off the window's thread in the dialog): a stop asked for before or while
+// they are worked out leaves Init false without a message; a runner that
+// lets them end gives the figures worked out here and now.
+TEST(ClassMergingPresenter, TheStatisticsGoThroughTheRunnerAndAStopEndsInitQuietly)
+{
+    const struct {
+        const char* Name;
+        int AnswersBeforeStop; // the go-on questions answered yes; -1: all
+        bool Ready;
+    } cases[] = {
+        {"stopped before it began", 0, false},
+        {"stopped while it ran", 1, false},
+        {"let to its end", -1, true},
+    };
+    for (const auto& c : cases) {
+        PreparedRun prepared(0);
+        auto& run = *prepared.Run;
+        {
+            runfile::SqliteDb db(run.Path().toStdString(), runfile::SqliteDb::Mode::ReadWrite);
+            db.Exec("UPDATE TrainingSet SET d2 = d0 / 7.0");
+            db.Exec("UPDATE TestingSet SET d2 = d0 / 7.0");
+            db.Exec("DELETE FROM DataSetColumnCategories WHERE Name = 'd2'");
+        }
+        run.ReloadDataSets();
+        ClassMergingPresenter here(&run);
+        QString message;
+        ASSERT_TRUE(here.Init(message)) << message.toStdString();
+
+        ClassMergingPresenter p(&run);
+        int runs = 0, asked = 0;
+        std::vector<double> shares;
+        p.SetRunner([&](const ClassMergingPresenter::Work& work) {
+            ++runs;
+            return work([&](double share) { shares.push_back(share); },
+                        [&] { return c.AnswersBeforeStop < 0 || asked++ < c.AnswersBeforeStop; });
+        });
+        message = QStringLiteral("left over");
+        EXPECT_EQ(p.Init(message), c.Ready) << c.Name;
+        EXPECT_EQ(runs, 1) << c.Name;
+        EXPECT_EQ(shares, std::vector<double>{0.0}) << c.Name;
+        if (c.Ready) {
+            EXPECT_EQ(p.Statistics(), here.Statistics()) << c.Name;
+            EXPECT_EQ(p.ThresholdText(), here.ThresholdText()) << c.Name;
+        } else {
+            EXPECT_TRUE(message.isEmpty()) << c.Name << ": " << message.toStdString();
+        }
+    }
+}
+
 TEST(ClassMergingPresenter, ACategoricalResponseIsMergedAroundTheSingledOutClass)
 {
     PreparedRun prepared;
