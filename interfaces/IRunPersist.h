@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 // The slow part of a save (the write into the run's working file and its
 // sync to the disk), away from the thread that owns the run. See
@@ -51,4 +52,9 @@ public:
         (void)kind;
         return nullptr;
     }
+    // Copies of models' outputs made on another thread (a million values a
+    // model on a large run), for the next save to write in place of copying
+    // the models' own on the calling thread. A copy that no longer matches
+    // its model's outputs is not used; the next save drops those it did not use.
+    virtual void OfferOutputsToWrite(std::vector<std::vector<double>> outputs) { (void)outputs; }
 };

@@ -17,6 +17,7 @@
 #include "library/foundation/WaitHelpers.h"
 #include "library/foundation/RunHelper.h"
 #include "library/foundation/StringHelpers.h"
+#include "platform/core/Model.h"
 #include "platform/core/runfile/keys/Data.h"
 #include "platform/engine/Problem.h"
 
@@ -463,7 +464,17 @@ bool DLLcomm::ModelOutputsInMemory(IRun& run, const IModel& model, std::vector<d
     if (!training || training->Columns() < 1)
         return false;
     const long rows = training->Rows();
-    const std::vector<double> values = model.ResultValues();
+    // Read where the model holds them: a million values on a large run, of
+    // which the curve takes the first thousand.
+    std::vector<double> copied;
+    const std::vector<double>* held = nullptr;
+    if (const auto* own = dynamic_cast<const core::Model*>(&model)) {
+        held = &own->Data().Results;
+    } else {
+        copied = model.ResultValues();
+        held = &copied;
+    }
+    const std::vector<double>& values = *held;
     if (rows < 1 || static_cast<long>(values.size()) != rows)
         return false;
     // As many records as the bridge's sample: the run's training records, at

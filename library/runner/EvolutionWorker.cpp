@@ -153,7 +153,15 @@ void EvolutionWorker::Body(EvolveArguments arguments)
     done.Type = EvolutionEvent::Finished;
     // The models come over in memory: no text file between the engine and
     // the run's history.
-    cb.TakeModels = [&done](std::vector<runfile::StoredModel>& models) { done.Models = std::move(models); };
+    // The run's save writes their outputs (a million values a model on a
+    // large run): the copy it needs is made here, not on the window's thread.
+    cb.TakeModels = [&done](std::vector<runfile::StoredModel>& models) {
+        done.OutputCopies.clear();
+        done.OutputCopies.reserve(models.size());
+        for (const runfile::StoredModel& model : models)
+            done.OutputCopies.push_back(model.Results);
+        done.Models = std::move(models);
+    };
     try {
         done.Code = m_engine->EvolveMainFF(cb, arguments, done.ResultCount);
         done.Message = m_engine->LastResultMessage();

@@ -55,6 +55,9 @@ struct EvolutionEvent {
     // Finished: the new models when the engine handed them over in memory
     // (else they are in the result file).
     std::optional<std::vector<runfile::StoredModel>> Models;
+    // Finished, with Models: a copy of each model's outputs, made on the
+    // evolution's thread for the run's save.
+    std::vector<std::vector<double>> OutputCopies;
 };
 
 // Runs one evolution on a thread of its own. The engine's callbacks are

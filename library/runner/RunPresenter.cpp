@@ -927,8 +927,9 @@ void RunPresenter::OnFinished(EvolutionEvent& e)
         if (m_updateCharts)
             FeedLiveCharts(m_liveReport);
     }
-    m_finished = Finished{e.Code, e.ResultCount, QString::fromStdString(e.Message), {}};
+    m_finished = Finished{e.Code, e.ResultCount, QString::fromStdString(e.Message), {}, {}};
     m_finished.Models = std::move(e.Models);
+    m_finished.OutputCopies = std::move(e.OutputCopies);
     Refresh();
     // The rest of the run's end follows one part per event-loop turn, so the
     // window repaints and takes input in between. The run stays busy and the
@@ -963,8 +964,14 @@ void RunPresenter::FinishNext()
 
 void RunPresenter::FinishHistory()
 {
+    std::vector<std::vector<double>> copies = std::move(m_finished.OutputCopies);
+    m_finished.OutputCopies.clear();
     if (RunControlHelpers::ResultHoldsModels(m_finished.Code, m_finished.ResultCount)) {
         try {
+            // The save after this writes the new models' outputs from the
+            // copies the evolution's thread made.
+            if (auto* persist = dynamic_cast<IRunPersist*>(m_run.get()))
+                persist->OfferOutputsToWrite(std::move(copies));
             if (SaveRunHistory(m_continued) > 0)
                 if (const auto model = m_run->Models()->CurrentModel()) {
                     m_newModel = model;

@@ -320,6 +320,7 @@ private:
         long ResultCount = 0;
         QString Message;
         std::optional<std::vector<runfile::StoredModel>> Models; // handed over in memory
+        std::vector<std::vector<double>> OutputCopies;           // of the models' outputs, for the save
     } m_finished;
     std::weak_ptr<IModel> m_newModel; // see IsNewModel
     std::vector<int> m_newProgram;

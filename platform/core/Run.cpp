@@ -38,6 +38,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <utility>
 
 namespace core {
 
@@ -142,29 +143,53 @@ private:
 // window's thread at every save, so it is a fast 128-bit hash (milliseconds
 // for a million outputs, where a cryptographic one took tens) and needs no
 // more than telling a change.
+QByteArray OutputsDigest(const std::vector<double>& results)
+{
+    const XXH128_hash_t hash = XXH3_128bits(results.data(), results.size() * sizeof(double));
+    const std::uint64_t parts[] = {hash.low64, hash.high64, static_cast<std::uint64_t>(results.size())};
+    return QByteArray(reinterpret_cast<const char*>(parts), static_cast<qsizetype>(sizeof parts));
+}
+
 std::vector<QByteArray> ResultDigests(const ModelHistory& models)
 {
     const std::size_t count = static_cast<std::size_t>(std::max(0L, models.Count()));
     std::vector<QByteArray> digests;
     digests.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::vector<double>& results = models.OutputsAt(i);
-        const XXH128_hash_t hash = XXH3_128bits(results.data(), results.size() * sizeof(double));
-        const std::uint64_t parts[] = {hash.low64, hash.high64, static_cast<std::uint64_t>(results.size())};
-        digests.emplace_back(reinterpret_cast<const char*>(parts), static_cast<qsizetype>(sizeof parts));
-    }
+    for (std::size_t i = 0; i < count; ++i)
+        digests.push_back(OutputsDigest(models.OutputsAt(i)));
     return digests;
 }
 
 // The outputs of the models whose rows a write puts into the file (all but
-// those `kept` names), copied from the models into the rows taken without
-// them.
+// those `kept` names), put into the rows taken without them. A copy made
+// elsewhere of the same values is moved in (`offered`, its digests
+// `offeredDigests`, those of the models `digests`); the others are copied
+// from the models here. Copying a million values a model into fresh memory
+// is most of what a save's start costs the thread that owns the run.
 void CopyWrittenOutputs(const ModelHistory& models, std::vector<runfile::StoredModel>& stored,
-                        const std::set<std::int64_t>& kept)
+                        const std::set<std::int64_t>& kept, const std::vector<QByteArray>& digests,
+                        std::vector<std::vector<double>>& offered)
 {
-    for (std::size_t i = 0; i < stored.size(); ++i)
-        if (stored[i].Id <= 0 || kept.count(stored[i].Id) == 0)
-            stored[i].Results = models.OutputsAt(i);
+    std::vector<QByteArray> offeredDigests;
+    offeredDigests.reserve(offered.size());
+    for (const auto& outputs : offered)
+        offeredDigests.push_back(OutputsDigest(outputs));
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        if (stored[i].Id > 0 && kept.count(stored[i].Id) != 0)
+            continue;
+        const std::vector<double>& own = models.OutputsAt(i);
+        bool moved = false;
+        for (std::size_t k = 0; k < offered.size() && !moved; ++k)
+            // The digest finds the copy; only the same values are taken.
+            if (i < digests.size() && offeredDigests[k] == digests[i] && offered[k] == own) {
+                stored[i].Results = std::move(offered[k]);
+                offered[k].clear();
+                offeredDigests[k].clear();
+                moved = true;
+            }
+        if (!moved)
+            stored[i].Results = own;
+    }
 }
 
 QByteArray DigestOf(const std::vector<runfile::ParamEntry>& parameters,
@@ -277,6 +302,7 @@ Run::~Run()
 void Run::CloseRun()
 {
     SettleWrite();
+    m_offeredOutputs.clear();
     m_connection->Close();
     // Only the copy this run made is deleted: never a path set from outside.
     if (!m_ownedWorkingCopy.isEmpty()) {
@@ -1593,13 +1619,15 @@ void Run::WriteAll(runfile::SqliteDb& db)
     // not remembered: that transaction may still be rolled back.
     const bool standalone = !db.InTransaction();
     const std::vector<QByteArray> results = ResultDigests(*m_models);
+    // Offered copies serve this save only.
+    std::vector<std::vector<double>> offered = std::exchange(m_offeredOutputs, {});
     if (standalone && !DataChanged() && FileHolds(DigestOf(parameters, functions, stored, results), db)) {
         ++m_skippedWrites;
     } else {
         // The outputs of the models the file holds unchanged stay: on a
         // large run they are most of what a save would write.
         const std::set<std::int64_t> kept = standalone ? KeptResults(stored, results, db) : std::set<std::int64_t>{};
-        CopyWrittenOutputs(*m_models, stored, kept);
+        CopyWrittenOutputs(*m_models, stored, kept, results, offered);
         m_lastWrite = {};
         runfile::SqliteTransaction sp(db);
         WriteRows(db, parameters, functions, stored, kept);
@@ -1752,6 +1780,8 @@ std::unique_ptr<IRunSaveWrite> Run::BeginSave(long)
     auto& db = Db();
     if (db.InTransaction() || m_inDataEdit || DataChanged())
         return nullptr;
+    // Offered copies serve this save only.
+    std::vector<std::vector<double>> offered = std::exchange(m_offeredOutputs, {});
     PruneStaleMarks();
     auto save = std::make_unique<BackgroundSave>(*this, std::make_shared<WriteGate>());
     save->Parameters = m_parameters->ToRows();
@@ -1764,7 +1794,7 @@ std::unique_ptr<IRunSaveWrite> Run::BeginSave(long)
     if (FileHolds(DigestOf(save->Parameters, save->Functions, save->Stored, save->Results), db))
         return nullptr;
     save->KeepResults = KeptResults(save->Stored, save->Results, db);
-    CopyWrittenOutputs(*m_models, save->Stored, save->KeepResults);
+    CopyWrittenOutputs(*m_models, save->Stored, save->KeepResults, save->Results, offered);
     save->WorkingCopy = IsWorkingCopy();
     for (const auto& model : m_models->Items())
         save->Owners.push_back(model.get());
@@ -1807,6 +1837,12 @@ void Run::FinishSave(BackgroundSave& save)
     m_models->SetChanged(false);
     m_functions->SetChanged(false);
     m_parameters->SetChanged(false);
+}
+
+void Run::OfferOutputsToWrite(std::vector<std::vector<double>> outputs)
+{
+    for (auto& copy : outputs)
+        m_offeredOutputs.push_back(std::move(copy));
 }
 
 bool Run::Save(const QString& path, long)

@@ -205,6 +205,7 @@ public:
     // connection of the write's own; a save inside an open data edit, one
     // with changed data and one that would write nothing are not split.
     std::unique_ptr<IRunSaveWrite> BeginSave(long kind) override;
+    void OfferOutputsToWrite(std::vector<std::vector<double>> outputs) override;
 
     // IRunDatabase
     void Open(ISqliteConnection* connection, const QString& path) override;
@@ -393,6 +394,8 @@ private:
     long m_skippedWrites = 0;
     // The write of a save begun with BeginSave, until Finish.
     std::shared_ptr<WriteGate> m_pendingWrite;
+    // Copies of outputs offered for the next save (OfferOutputsToWrite).
+    std::vector<std::vector<double>> m_offeredOutputs;
     // The rollbacks of stopped writes that end on threads of their own.
     std::shared_ptr<RollbackGate> m_rollbacks;
 };

@@ -493,6 +493,52 @@ TEST_F(RunTest, ASaveLeavesTheOutputsOfTheModelsTheFileHoldsAndWritesTheOthers)
     }
 }
 
+// Copies of the outputs made on another thread are written in place of the
+// models' own only where they hold the same values: a copy gone stale (the
+// model tested again since), of another length or of another model is never
+// written, and the model keeps its own.
+TEST_F(RunTest, OfferedCopiesOfOutputsAreWrittenOnlyWhereTheyMatchTheModels)
+{
+    const std::string path = m_run->Path().toStdString();
+    const std::vector<double> own(2000, 3.25);
+    std::vector<double> stale = own;
+    stale[1999] = -1;
+    struct Case {
+        const char* What;
+        std::vector<std::vector<double>> Offered;
+    };
+    const std::vector<Case> cases = {
+        {"the same values", {own}},
+        {"a stale copy", {stale}},
+        {"a shorter copy", {std::vector<double>(own.begin(), own.end() - 1)}},
+        {"another model's and then the same values", {std::vector<double>(2000, 9.0), own}},
+        {"nothing offered", {}},
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> saves = {
+        {"a save", [&] { ASSERT_TRUE(m_run->Save(m_run->Path(), 6)); }},
+        {"a save in parts",
+         [&] {
+             auto save = m_run->BeginSave(8);
+             ASSERT_NE(save, nullptr);
+             std::thread([&] { save->Write(); }).join();
+             save->Finish();
+         }},
+    };
+    for (const auto& [how, save] : saves)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(how) + ", " + c.What);
+            const long position = m_run->Models()->Count() + 1;
+            m_run->Models()->NewModel(*m_run);
+            OutputsOf(*m_run, position) = own;
+            m_run->OfferOutputsToWrite(c.Offered);
+            save();
+            const long id = m_run->Models()->Item(position)->ModelId();
+            ASSERT_GT(id, 0);
+            EXPECT_EQ(OutputsOf(path, id), own);
+            EXPECT_EQ(OutputsOf(*m_run, position), own) << "the model keeps its outputs";
+        }
+}
+
 TEST_F(RunTest, AProgramKilledWhileSavingLeavesTheUsersFileAsItWasAndTheWorkingCopyWhole)
 {
     const QByteArray userFile = fixture::ReadAll(m_user);
