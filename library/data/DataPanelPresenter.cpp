@@ -21,6 +21,7 @@
 #include "platform/automation/NumberText.h"
 #include "platform/controls/MRVNFlexGrid.h"
 #include "library/foundation/ClipBoardHelpers.h"
+#include "library/foundation/ReleaseOffWindow.h"
 #include "library/foundation/WaitHelpers.h"
 #include "platform/core/DataTable.h"
 #include "platform/core/runfile/RunFileReader.h"
@@ -56,6 +57,16 @@ SlotTraits TraitsOf(int slot)
 }
 
 bool AsBool(const QVariant& v, bool fallback) { return v.isValid() ? v.toBool() : fallback; }
+
+// Empties a cache of views, freeing them off the window's thread.
+void ReleaseViews(std::map<QString, std::shared_ptr<IDataSet>>& views)
+{
+    std::vector<std::shared_ptr<const void>> held;
+    for (auto& [key, view] : views)
+        held.push_back(std::move(view));
+    views.clear();
+    foundation::ReleaseOffWindow(std::move(held));
+}
 
 // Runs a calculator form: with its progress window for large data, directly
 // for small data.
@@ -374,6 +385,10 @@ void DataPanelPresenter::Restore(const std::shared_ptr<IRun>& run, const QString
 
 void DataPanelPresenter::Dispose()
 {
+    // The views made are freed once the charts let go of them, off the
+    // window's thread.
+    std::vector<std::shared_ptr<const void>> held{m_viewed, m_shown, m_sourceOfPartial, m_withoutResponse,
+                                                  m_originalData, m_series};
     m_grid.reset();
     m_viewed.reset();
     m_shown.reset();
@@ -386,8 +401,7 @@ void DataPanelPresenter::Dispose()
         pane.reset();
     ResetDataCaches();
     ResetModelCaches();
-    m_derived = {};
-    m_originalAndDerived = {};
+    ClearDerivedVariablesCache();
     m_originalData.reset();
     m_series.reset();
     for (auto& adapter : m_adapters) {
@@ -397,6 +411,7 @@ void DataPanelPresenter::Dispose()
     }
     m_setUp = false;
     m_lastModelIndex = 0;
+    foundation::ReleaseOffWindow(std::move(held));
 }
 
 // ------------------------------------------------------------ notifications
@@ -464,17 +479,20 @@ void DataPanelPresenter::ReloadDataSet(bool immediately)
 void DataPanelPresenter::ClearDerivedVariablesCache()
 {
     NewDataStamp();
-    m_derived = {};
-    m_originalAndDerived = {};
+    std::vector<std::shared_ptr<const void>> held;
+    for (auto* views : {&m_derived, &m_originalAndDerived})
+        for (auto& view : *views)
+            held.push_back(std::exchange(view, nullptr));
+    foundation::ReleaseOffWindow(std::move(held));
 }
 
 void DataPanelPresenter::ResetModelCaches()
 {
     NewDataStamp();
-    m_modelOutputs.clear();
-    m_modelVariables.clear();
-    m_historyModels.clear();
-    m_allVariables.clear();
+    ReleaseViews(m_modelOutputs);
+    ReleaseViews(m_modelVariables);
+    ReleaseViews(m_historyModels);
+    ReleaseViews(m_allVariables);
     m_modelFitness.clear();
     m_modelRSquare.clear();
     m_modelAccuracy.clear();
@@ -488,10 +506,10 @@ void DataPanelPresenter::ResetModelCaches()
 void DataPanelPresenter::ResetDataCaches()
 {
     NewDataStamp();
-    m_allVariables.clear();
-    m_trainingAndValidation.reset();
-    m_withoutResponse.reset();
-    m_sourceOfPartial.reset();
+    ReleaseViews(m_allVariables);
+    foundation::ReleaseOffWindow({std::exchange(m_trainingAndValidation, nullptr),
+                                  std::exchange(m_withoutResponse, nullptr),
+                                  std::exchange(m_sourceOfPartial, nullptr)});
 }
 
 // ------------------------------------------------------------ views
