@@ -204,7 +204,9 @@ private:
     QWidget* DialogOwner() const;
     long Normalize(long type, double newMin, double newMax);
     // Normalize behind a wait form already shown (its Cancel stops the
-    // work); the data sets are read again after a success.
+    // work); the data sets are read again after a success. A Cancel that
+    // comes once the work is committed only hides the form: the
+    // normalisation stands.
     long NormalizeBehind(foundation::frmWait* wait, long type, double newMin, double newMax);
     long Renormalize();
     // The statistics of the run's data sets that lack them, worked out off

@@ -39,6 +39,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QPointer>
 
 namespace document {
 namespace {
@@ -163,8 +164,23 @@ long Base::NormalizeBehind(foundation::frmWait* wait, long type, double newMin, 
         wait, [&](const std::function<void(double)>& progress, const std::function<bool()>& goOn) {
             return datalib::NormalizeDataSets(progress, goOn, path, type, includeResponse, newMin, newMax);
         });
-    if (result == datalib::kSuccess)
-        foundation::WaitHelpers::ReloadDataSetsOffWindow(m_run.get());
+    if (result != datalib::kSuccess)
+        return result;
+    // Committed: a Cancel clicked too late for the work to see it, or while
+    // the data sets are read again, closes the form at once; they are read
+    // all the same (the document stays locked until they are).
+    const QPointer<foundation::frmWait> shown(wait);
+    const auto hide = [shown] {
+        if (shown)
+            shown->hide();
+    };
+    QMetaObject::Connection hiding;
+    if (wait && wait->StopSel())
+        hide();
+    else if (wait)
+        hiding = QObject::connect(wait, &foundation::frmWait::StopRequested, wait, hide);
+    foundation::WaitHelpers::ReloadDataSetsOffWindow(m_run.get());
+    QObject::disconnect(hiding);
     return result;
 }
 

@@ -44,6 +44,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <map>
+#include <utility>
 
 namespace journeys {
 namespace {
@@ -164,6 +165,29 @@ std::map<double, long> ClassCounts(IRun& run)
     return counts;
 }
 
+// Calls `hidden` the first time the widget it watches is hidden; goes with
+// the widget.
+class OnHide final : public QObject {
+public:
+    OnHide(QWidget* widget, std::function<void()> hidden)
+        : QObject(widget)
+        , m_hidden(std::move(hidden))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide && m_hidden)
+            std::exchange(m_hidden, nullptr)();
+        return false;
+    }
+
+private:
+    std::function<void()> m_hidden;
+};
+
 TEST_F(DataPrepStopJourney, PartitionCancelledLeavesTheDataSetsAsTheyWereAndASecondOneCompletes)
 {
     shell::BaseChild* window = OpenCopy(s_run, QStringLiteral("partition.gep"));
@@ -220,6 +244,79 @@ TEST_F(DataPrepStopJourney, NormalizeCancelledLeavesTheDataAsTheyWereAndASecondO
     EXPECT_EQ(StoredLong(*run, runfile::keys::kNormalizationType), 1);
     EXPECT_NE(DataDigest(run->Path()), dataBefore);
     EXPECT_NE(run->GetDataset(IRun::kTraining)->GetItem(0, 0), firstValue);
+    Normalize(0);
+    EXPECT_EQ(StoredLong(*run, runfile::keys::kNormalizationType), 0);
+    EXPECT_EQ(DataDigest(run->Path()), dataBefore);
+}
+
+// A Cancel that comes once the normalization is committed cannot undo it:
+// the form closes at once, before the data sets are read again, and the run
+// takes the normalization its records now have.
+TEST_F(DataPrepStopJourney, NormalizeCancelledOnceCommittedClosesItsFormBeforeTheDataAreReadAgain)
+{
+    shell::BaseChild* window = OpenCopy(s_run, QStringLiteral("normalize-late.gep"));
+    ASSERT_NE(window, nullptr);
+    const auto run = RunOf(window);
+    const QByteArray dataBefore = DataDigest(run->Path());
+    const double firstValue = run->GetDataset(IRun::kTraining)->GetItem(0, 0);
+    Shell().m_prompts.clear();
+
+    // The work tells its end twice, before its commit and after it: held at
+    // the second until the Cancel was clicked.
+    std::function<void(double)>& probe = foundation::WaitHelpers::ProgressProbe();
+    std::mutex mutex;
+    std::condition_variable clickedCondition;
+    bool released = false;
+    std::atomic<bool> held{false};
+    double lastShare = -1.0; // the work's threads only, one after another
+    probe = [&](double share) {
+        const bool committed = share >= 1.0 && lastShare >= 1.0;
+        lastShare = share;
+        if (!committed || held.exchange(true))
+            return;
+        std::unique_lock lock(mutex);
+        clickedCondition.wait_for(lock, std::chrono::seconds(60), [&] { return released; });
+    };
+    bool clicked = false;
+    double shownWhenClosed = 0.0;
+    bool closed = false;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (clicked || !held)
+            return;
+        QAbstractButton* cancel = testsupport::WaitFormCancel();
+        if (!cancel)
+            return;
+        new OnHide(cancel->window(), [&] {
+            shownWhenClosed = run->GetDataset(IRun::kTraining)->GetItem(0, 0);
+            closed = true;
+        });
+        cancel->click();
+        clicked = true;
+        {
+            std::lock_guard lock(mutex);
+            released = true;
+        }
+        clickedCondition.notify_all();
+    });
+    poll.start();
+    Normalize(1);
+    poll.stop();
+    probe = nullptr;
+    ASSERT_TRUE(held) << "the normalization never told its end after its commit";
+    ASSERT_TRUE(clicked) << "no Cancel showed once the normalization was committed";
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(shownWhenClosed, firstValue) << "the form stayed until the data sets were read again";
+
+    // The normalization stands, and the run says so.
+    ExpectNothingSaid("the normalization cancelled too late");
+    EXPECT_EQ(StoredLong(*run, runfile::keys::kNormalizationType), 1);
+    EXPECT_NE(DataDigest(run->Path()), dataBefore);
+    EXPECT_NE(run->GetDataset(IRun::kTraining)->GetItem(0, 0), firstValue);
+
+    // The window answers: undone, it gives the records back.
+    EXPECT_TRUE(Shell().MenuReachable(cmd::kNormalize));
     Normalize(0);
     EXPECT_EQ(StoredLong(*run, runfile::keys::kNormalizationType), 0);
     EXPECT_EQ(DataDigest(run->Path()), dataBefore);
