@@ -1566,11 +1566,12 @@ public:
             }, [&] { return closer.Closed; });
             if (click.ClickedAt >= 0)
                 std::printf(
-                    "    Stop clicked at %.2f s, the form closed %.0f ms later, the window showed %.2f s later%s\n",
-                    click.ClickedAt / 1000.0, ClosedAfter(click, endedAt), (endedAt - click.ClickedAt) / 1000.0,
-                    closer.Analysed ? " (analysed)" : "");
+                    "    Stop clicked at %.2f s (\"%s\"), the form closed %.0f ms later, the window showed %.2f s later%s\n",
+                    click.ClickedAt / 1000.0, click.During.c_str(), ClosedAfter(click, endedAt),
+                    (endedAt - click.ClickedAt) / 1000.0, closer.Analysed ? " (analysed)" : "");
             else
                 std::printf("    (the test ended before Stop could be clicked)\n");
+            PrintClickAt(click, endedAt);
         }
         AnalysisWindow(stopAfterMs);
         UpdateThresholds(stopAfterMs);
