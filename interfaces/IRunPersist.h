@@ -52,6 +52,12 @@ public:
         (void)kind;
         return nullptr;
     }
+    // BeginSave for a caller that keeps the models' outputs as they are
+    // until the write has ended (the run locked meanwhile): the outputs the
+    // write puts into the file are read from the models by the write itself,
+    // on its thread, instead of being copied now (a million values a model
+    // on a large run).
+    virtual std::unique_ptr<IRunSaveWrite> BeginSaveReadingOutputsLater(long kind) { return BeginSave(kind); }
     // Copies of models' outputs made on another thread (a million values a
     // model on a large run), for the next save to write in place of copying
     // the models' own on the calling thread. A copy that no longer matches

@@ -106,7 +106,10 @@
 // MRVN_BENCH_GAP_AT set, each step also tells when its longest gap began and
 // ended on the monotonic clock, to match with a profile of the window's
 // thread (perf record -k CLOCK_MONOTONIC -t PID), and the processor time the
-// window's thread used in it (its work, whatever the machine's load). With MRVN_BENCH_HEAP set,
+// window's thread used in it (its work, whatever the machine's load), split
+// as the system counts it into user and system time, with the page faults
+// and preemptions in it: processor time that a profile of the gap does not
+// show in the program's code was spent waiting in the system. With MRVN_BENCH_HEAP set,
 // each close also tells what the allocator holds: blocks in use against
 // freed ones it keeps.
 //
@@ -256,12 +259,15 @@ public:
             const qint64 since = m_clock.msecsSinceReference();
             const qint64 gap = m_clock.restart();
             const double cpu = ThreadCpuMs();
+            const Usage usage = ThreadUsage();
             if (gap > m_longest) {
                 m_longest = gap;
                 m_longestFrom = since;
                 m_longestCpu = cpu - m_cpuAt;
+                m_longestUsage = usage - m_usageAt;
             }
             m_cpuAt = cpu;
+            m_usageAt = usage;
         });
     }
     void Start()
@@ -271,6 +277,7 @@ public:
         m_longestCpu = 0;
         m_clock.start();
         m_cpuAt = ThreadCpuMs();
+        m_usageAt = ThreadUsage();
         m_timer.start();
     }
     // The longest gap in ms, beyond the probe's own interval.
@@ -280,6 +287,7 @@ public:
             m_longest = m_clock.elapsed();
             m_longestFrom = m_clock.msecsSinceReference();
             m_longestCpu = ThreadCpuMs() - m_cpuAt;
+            m_longestUsage = ThreadUsage() - m_usageAt;
         }
         m_timer.stop();
         return std::max<qint64>(0, m_longest - m_timer.interval());
@@ -291,7 +299,31 @@ public:
     // the work in it, whatever share of a core a loaded machine gave it.
     double LongestCpuMs() const { return m_longestCpu; }
 
+    // What the window's thread's processor time in a gap went to, as the
+    // system counts it (in its ticks, so coarser than LongestCpuMs): a gap
+    // of page faults or of the system's work shows here, not in a profile
+    // of the program's own code.
+    struct Usage {
+        double UserMs = 0;
+        double SystemMs = 0;
+        long PageFaults = 0;
+        long Preempted = 0;
+        Usage operator-(const Usage& o) const
+        {
+            return {UserMs - o.UserMs, SystemMs - o.SystemMs, PageFaults - o.PageFaults, Preempted - o.Preempted};
+        }
+    };
+    Usage LongestUsage() const { return m_longestUsage; }
+
 private:
+    static Usage ThreadUsage()
+    {
+        rusage u{};
+        ::getrusage(RUSAGE_THREAD, &u);
+        const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + t.tv_usec / 1e3; };
+        return {ms(u.ru_utime), ms(u.ru_stime), u.ru_minflt + u.ru_majflt, u.ru_nivcsw};
+    }
+
     static double ThreadCpuMs()
     {
         timespec t{};
@@ -305,6 +337,8 @@ private:
     qint64 m_longestFrom = 0;
     double m_cpuAt = 0;
     double m_longestCpu = 0;
+    Usage m_usageAt;
+    Usage m_longestUsage;
 };
 
 // Counts the events the window's thread handles, by receiver and kind: what
@@ -570,11 +604,15 @@ public:
         const qint64 gap = m_stepProbe->Stop();
         std::printf("  %-34s %9.2f s   longest gap %7lld ms   peak %7.0f MB%s\n", m_stepName.c_str(), ms / 1000.0,
                     static_cast<long long>(gap), Mb(benchruns::StatusKb("VmHWM")), finished ? "" : "   (timed out)");
-        if (qEnvironmentVariableIsSet("MRVN_BENCH_GAP_AT"))
+        if (qEnvironmentVariableIsSet("MRVN_BENCH_GAP_AT")) {
             std::printf("    (the longest gap from %.3f s to %.3f s of the monotonic clock, %.1f ms of the window's "
                         "thread's processor time)\n",
                         m_stepProbe->LongestFrom() / 1000.0, (m_stepProbe->LongestFrom() + gap + 5) / 1000.0,
                         m_stepProbe->LongestCpuMs());
+            const GapProbe::Usage usage = m_stepProbe->LongestUsage();
+            std::printf("    (in it: %.0f ms user, %.0f ms system, %ld page faults, %ld times preempted)\n",
+                        usage.UserMs, usage.SystemMs, usage.PageFaults, usage.Preempted);
+        }
         std::fflush(stdout);
         m_stepProbe.reset();
     }
@@ -1528,11 +1566,12 @@ public:
             }, [&] { return closer.Closed; });
             if (click.ClickedAt >= 0)
                 std::printf(
-                    "    Stop clicked at %.2f s, the form closed %.0f ms later, the window showed %.2f s later%s\n",
-                    click.ClickedAt / 1000.0, ClosedAfter(click, endedAt), (endedAt - click.ClickedAt) / 1000.0,
-                    closer.Analysed ? " (analysed)" : "");
+                    "    Stop clicked at %.2f s (\"%s\"), the form closed %.0f ms later, the window showed %.2f s later%s\n",
+                    click.ClickedAt / 1000.0, click.During.c_str(), ClosedAfter(click, endedAt),
+                    (endedAt - click.ClickedAt) / 1000.0, closer.Analysed ? " (analysed)" : "");
             else
                 std::printf("    (the test ended before Stop could be clicked)\n");
+            PrintClickAt(click, endedAt);
         }
         AnalysisWindow(stopAfterMs);
         UpdateThresholds(stopAfterMs);

@@ -294,11 +294,10 @@ bool CalculateStatisticsOffWindow(frmWait* form, IDataSet& data, bool tellShare)
     return published || !(shown && shown->StopSel());
 }
 
-bool SaveRunOffWindow(IRunPersist* run, const QString& path, long kind)
+namespace {
+
+bool WriteOffWindow(IRunPersist* run, std::unique_ptr<IRunSaveWrite> save, const QString& path, long kind)
 {
-    if (!run)
-        return false;
-    std::unique_ptr<IRunSaveWrite> save = run->BeginSave(kind);
     if (!save)
         return run->Save(path, kind);
     RunOffWindow(nullptr, [&](const std::function<void(double)>&, const std::function<bool()>&) {
@@ -307,6 +306,18 @@ bool SaveRunOffWindow(IRunPersist* run, const QString& path, long kind)
     });
     save->Finish();
     return true;
+}
+
+} // namespace
+
+bool SaveRunOffWindow(IRunPersist* run, const QString& path, long kind)
+{
+    return run && WriteOffWindow(run, run->BeginSave(kind), path, kind);
+}
+
+bool SaveLockedRunOffWindow(IRunPersist* run, const QString& path, long kind)
+{
+    return run && WriteOffWindow(run, run->BeginSaveReadingOutputsLater(kind), path, kind);
 }
 
 bool FinishUnlessStopped(IRunSaveWrite& save)

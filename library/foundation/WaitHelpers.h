@@ -87,6 +87,12 @@ bool FinishUnlessStopped(IRunSaveWrite& save);
 // split its save. Raises what the save raises.
 bool SaveRunOffWindow(IRunPersist* run, const QString& path, long kind);
 
+// Saves the run as SaveRunOffWindow does, for a caller that keeps the run
+// locked until the save has ended: the write reads the models' outputs it
+// puts into the file itself (IRunPersist::BeginSaveReadingOutputsLater), so
+// that the window's thread copies none of them.
+bool SaveLockedRunOffWindow(IRunPersist* run, const QString& path, long kind);
+
 // Saves the run as SaveRunOffWindow does, behind the wait form (may be
 // null) whose Cancel stops the write: false when it was stopped (the file
 // then holds what it held), true once saved. The write tells the form a

@@ -407,12 +407,13 @@ bool ScoringPresenter::Start()
     QCoreApplication::processEvents();
     SaveSettings();
     // The save's write runs off the window's thread; a second Start meanwhile
-    // does nothing.
+    // does nothing. The host has locked the run, so the write may read the
+    // models' outputs itself rather than have this thread copy them.
     m_starting = true;
     try {
         if (auto* persist = dynamic_cast<IRunPersist*>(m_run.get()))
-            foundation::WaitHelpers::SaveRunOffWindow(persist, m_run->Path(),
-                                                      foundation::InterfaceHelpers::SaveBeforeChange);
+            foundation::WaitHelpers::SaveLockedRunOffWindow(persist, m_run->Path(),
+                                                            foundation::InterfaceHelpers::SaveBeforeChange);
     } catch (...) {
         m_starting = false;
         throw;

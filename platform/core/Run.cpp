@@ -165,10 +165,12 @@ std::vector<QByteArray> ResultDigests(const ModelHistory& models)
 // elsewhere of the same values is moved in (`offered`, its digests
 // `offeredDigests`, those of the models `digests`); the others are copied
 // from the models here. Copying a million values a model into fresh memory
-// is most of what a save's start costs the thread that owns the run.
+// is most of what a save's start costs the thread that owns the run: with
+// `later`, the models left to copy are only listed there (by position), for
+// the write to copy on its own thread.
 void CopyWrittenOutputs(const ModelHistory& models, std::vector<runfile::StoredModel>& stored,
                         const std::set<std::int64_t>& kept, const std::vector<QByteArray>& digests,
-                        std::vector<std::vector<double>>& offered)
+                        std::vector<std::vector<double>>& offered, std::vector<std::size_t>* later = nullptr)
 {
     std::vector<QByteArray> offeredDigests;
     offeredDigests.reserve(offered.size());
@@ -187,7 +189,11 @@ void CopyWrittenOutputs(const ModelHistory& models, std::vector<runfile::StoredM
                 offeredDigests[k].clear();
                 moved = true;
             }
-        if (!moved)
+        if (moved)
+            continue;
+        if (later)
+            later->push_back(i);
+        else
             stored[i].Results = own;
     }
 }
@@ -1743,6 +1749,11 @@ public:
             return;
         m_written = true;
         try {
+            // Outputs left to this thread: the caller keeps the models'
+            // outputs as they are until the write has ended.
+            for (const auto& [position, model] : OutputsToRead)
+                Stored[position].Results = model->ResultValues();
+            OutputsToRead.clear();
             // A connection of this write alone, used on this thread only:
             // without SQLite's lock around every call, of which the outputs
             // of a large run's new model make a million.
@@ -1779,6 +1790,8 @@ public:
     std::set<std::int64_t> KeepResults; // models whose outputs the file holds as they are
     bool WorkingCopy = false;           // the file is the run's own working copy (SkipSyncs)
     std::vector<const IModel*> Owners; // the history's models the stored ones were taken from
+    // The models whose outputs the write reads itself, by position in Stored.
+    std::vector<std::pair<std::size_t, std::shared_ptr<const IModel>>> OutputsToRead;
 
 private:
     friend class Run;
@@ -1804,7 +1817,11 @@ std::function<void()>& Run::RollbackProbe()
     return probe;
 }
 
-std::unique_ptr<IRunSaveWrite> Run::BeginSave(long)
+std::unique_ptr<IRunSaveWrite> Run::BeginSave(long) { return BeginSaveOf(false); }
+
+std::unique_ptr<IRunSaveWrite> Run::BeginSaveReadingOutputsLater(long) { return BeginSaveOf(true); }
+
+std::unique_ptr<IRunSaveWrite> Run::BeginSaveOf(bool outputsLater)
 {
     if (m_readOnly)
         throw MrvnError(75, kSource, "A run opened for reading cannot be saved.");
@@ -1825,10 +1842,15 @@ std::unique_ptr<IRunSaveWrite> Run::BeginSave(long)
     if (FileHolds(DigestOf(save->Parameters, save->Functions, save->Stored, save->Results), db))
         return nullptr;
     save->KeepResults = KeptResults(save->Stored, save->Results, db);
-    CopyWrittenOutputs(*m_models, save->Stored, save->KeepResults, save->Results, offered);
+    std::vector<std::size_t> later;
+    CopyWrittenOutputs(*m_models, save->Stored, save->KeepResults, save->Results, offered,
+                       outputsLater ? &later : nullptr);
     save->WorkingCopy = IsWorkingCopy();
-    for (const auto& model : m_models->Items())
+    const auto items = m_models->Items();
+    for (const auto& model : items)
         save->Owners.push_back(model.get());
+    for (std::size_t position : later)
+        save->OutputsToRead.emplace_back(position, items.at(position));
     m_lastWrite = {};
     m_resultsAcrossDataChange.reset();
     m_pendingWrite = save->m_gate;

@@ -206,6 +206,7 @@ public:
     // connection of the write's own; a save inside an open data edit, one
     // with changed data and one that would write nothing are not split.
     std::unique_ptr<IRunSaveWrite> BeginSave(long kind) override;
+    std::unique_ptr<IRunSaveWrite> BeginSaveReadingOutputsLater(long kind) override;
     void OfferOutputsToWrite(std::vector<std::vector<double>> outputs) override;
     void BeginDataTablesChange() override;
     void EndDataTablesChange() override;
@@ -297,6 +298,9 @@ private:
     // stopped before, have ended.
     void SettleWrite();
     void FinishSave(BackgroundSave& save);
+    // BeginSave; with outputsLater the write reads the outputs it puts into
+    // the file from the models itself.
+    std::unique_ptr<IRunSaveWrite> BeginSaveOf(bool outputsLater);
     struct Content;
     // progress is told the share read, 1 once everything is read and before
     // any of it is taken; it may raise to take nothing.

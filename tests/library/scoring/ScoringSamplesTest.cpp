@@ -6,11 +6,15 @@
 #include "library/datasel/DataSources.h"
 #include "library/foundation/RunHelper.h"
 #include "tests/support/MissingSamples.h"
+#include "platform/core/Run.h"
+#include "platform/core/runfile/RunFileReader.h"
 #include "platform/core/runfile/keys/HistoryAndCode.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 using namespace scoringtest;
 using scoring::ScoringPresenter;
@@ -323,6 +327,50 @@ TEST_F(ScoringSamples, StopLeavesNoFileAndSaysSo)
     EXPECT_EQ(view.Events, (std::vector<int>{1, 2}));
     EXPECT_TRUE(presenter.StartEnabled);
     EXPECT_FALSE(presenter.StopEnabled);
+}
+
+// Scoring saves the run first: the working file then holds its history
+// with every model's outputs as the models hold them, and the run counts as
+// saved.
+TEST_F(ScoringSamples, StartSavesTheRunWithItsModelsOutputsFirst)
+{
+    if (!Open("Diabetes.gep"))
+        MRVN_SAMPLES_NOT_BUILT();
+    const auto models = sample.Run->Models()->Items();
+    ASSERT_FALSE(models.empty());
+    std::vector<std::vector<double>> outputs;
+    for (std::size_t m = 0; m < models.size(); ++m) {
+        std::vector<double> values(3000);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            values[i] = static_cast<double>(m * 10000 + i) / 8.0;
+        models[m]->SetModelValues(values);
+        outputs.push_back(models[m]->ResultValues()); // as many as the model keeps
+        ASSERT_FALSE(outputs.back().empty());
+    }
+    sample.Run->SetChanged(true);
+    presenter.TextSource =
+        TextFile(WriteRecords(*sample.Run, Path("records.csv"), QStringLiteral(","), true, false), true);
+    presenter.OutputPath = Path("scores.txt");
+    ASSERT_TRUE(presenter.Start()) << view.Messages.join(u'|').toStdString();
+    presenter.Wait();
+    ASSERT_TRUE(presenter.LastOutcome().Completed) << presenter.LastOutcome().Error.toStdString();
+    const auto stored = runfile::RunFileReader(sample.Run->Path().toStdString()).ReadModels();
+    ASSERT_EQ(stored.size(), models.size());
+    for (std::size_t m = 0; m < models.size(); ++m) {
+        SCOPED_TRACE(m);
+        EXPECT_GT(models[m]->ModelId(), 0);
+        const auto it = std::find_if(stored.begin(), stored.end(),
+                                     [&](const runfile::StoredModel& s) { return s.Id == models[m]->ModelId(); });
+        ASSERT_NE(it, stored.end());
+        EXPECT_EQ(it->Results, outputs[m]);
+        EXPECT_EQ(models[m]->ResultValues(), outputs[m]) << "the model keeps its outputs";
+    }
+    // A save now finds the file holding the run already.
+    auto* run = dynamic_cast<core::Run*>(sample.Run.get());
+    ASSERT_NE(run, nullptr);
+    const long skipped = run->SkippedWrites();
+    ASSERT_TRUE(run->Save(run->Path(), foundation::InterfaceHelpers::SaveBeforeChange));
+    EXPECT_EQ(run->SkippedWrites(), skipped + 1);
 }
 
 TEST_F(ScoringSamples, ChoicesAreKeptInTheRun)

@@ -432,12 +432,20 @@ TEST_F(RunTest, ASaveStoppedAtAnyPointLeavesTheFileAsItWas)
 TEST_F(RunTest, ASaveLeavesTheOutputsOfTheModelsTheFileHoldsAndWritesTheOthers)
 {
     const std::string path = m_run->Path().toStdString();
-    // A save at once, or in parts on another thread (a run's start and end).
+    // A save at once, or in parts on another thread (a run's start and end),
+    // also with the write reading the outputs itself (a locked run).
     const std::vector<std::pair<const char*, std::function<void()>>> saves = {
         {"a save", [&] { ASSERT_TRUE(m_run->Save(m_run->Path(), 6)); }},
         {"a save in parts",
          [&] {
              auto save = m_run->BeginSave(8);
+             ASSERT_NE(save, nullptr);
+             std::thread([&] { save->Write(); }).join();
+             save->Finish();
+         }},
+        {"a save in parts reading the outputs later",
+         [&] {
+             auto save = m_run->BeginSaveReadingOutputsLater(6);
              ASSERT_NE(save, nullptr);
              std::thread([&] { save->Write(); }).join();
              save->Finish();
@@ -493,6 +501,53 @@ TEST_F(RunTest, ASaveLeavesTheOutputsOfTheModelsTheFileHoldsAndWritesTheOthers)
     }
 }
 
+// A save whose write reads the models' outputs itself takes them as they
+// are when it writes, from the models it began with: one that left the
+// history meanwhile is still written whole, and the run then does not count
+// as saved (its history is no longer what was written). Nothing of the
+// outputs is taken before the write.
+TEST_F(RunTest, ASaveReadingTheOutputsLaterWritesThemFromTheModelsItBeganWith)
+{
+    const std::string path = m_run->Path().toStdString();
+    ASSERT_TRUE(m_run->Save(m_run->Path(), 6));
+    const std::size_t before = runfile::RunFileReader(path).ReadModels().size();
+    const auto writtenWith = [&](const std::vector<double>& outputs) {
+        long count = 0;
+        for (const auto& m : runfile::RunFileReader(path).ReadModels())
+            count += m.Results == outputs ? 1 : 0;
+        return count;
+    };
+    for (const bool leaves : {false, true}) {
+        SCOPED_TRACE(leaves ? "the model leaves the history before the write" : "the model stays");
+        const auto model = m_run->Models()->NewModel(*m_run);
+        const long position = m_run->Models()->Count();
+        std::vector<double> outputs(5000);
+        for (std::size_t i = 0; i < outputs.size(); ++i)
+            outputs[i] = 0.5 * static_cast<double>(i) + (leaves ? 1 : 0);
+        OutputsOf(*m_run, position) = outputs;
+        auto save = m_run->BeginSaveReadingOutputsLater(6);
+        ASSERT_NE(save, nullptr);
+        if (leaves)
+            m_run->Models()->DeleteModel(model);
+        std::thread([&] { save->Write(); }).join();
+        save->Finish();
+        EXPECT_EQ(writtenWith(outputs), 1) << "the write took the model's outputs whole";
+        EXPECT_EQ(model->ModelId() > 0, !leaves) << "only a history still as written takes the write's ids";
+        const long skipped = m_run->SkippedWrites();
+        ASSERT_TRUE(m_run->Save(m_run->Path(), 6));
+        EXPECT_EQ(m_run->SkippedWrites(), leaves ? skipped : skipped + 1)
+            << "the run counts as saved only when its history is what was written";
+        EXPECT_EQ(writtenWith(outputs), leaves ? 0 : 1);
+        EXPECT_EQ(runfile::RunFileReader(path).ReadModels().size(), before + (leaves ? 0 : 1));
+        if (!leaves) {
+            EXPECT_EQ(OutputsOf(path, model->ModelId()), outputs);
+            EXPECT_EQ(OutputsOf(*m_run, position), outputs) << "the model keeps its outputs";
+            m_run->Models()->DeleteModel(model);
+            ASSERT_TRUE(m_run->Save(m_run->Path(), 6));
+        }
+    }
+}
+
 // Copies of the outputs made on another thread are written in place of the
 // models' own only where they hold the same values: a copy gone stale (the
 // model tested again since), of another length or of another model is never
@@ -519,6 +574,13 @@ TEST_F(RunTest, OfferedCopiesOfOutputsAreWrittenOnlyWhereTheyMatchTheModels)
         {"a save in parts",
          [&] {
              auto save = m_run->BeginSave(8);
+             ASSERT_NE(save, nullptr);
+             std::thread([&] { save->Write(); }).join();
+             save->Finish();
+         }},
+        {"a save in parts reading the outputs later",
+         [&] {
+             auto save = m_run->BeginSaveReadingOutputsLater(6);
              ASSERT_NE(save, nullptr);
              std::thread([&] { save->Write(); }).join();
              save->Finish();
