@@ -63,4 +63,13 @@ public:
     // the models' own on the calling thread. A copy that no longer matches
     // its model's outputs is not used; the next save drops those it did not use.
     virtual void OfferOutputsToWrite(std::vector<std::vector<double>> outputs) { (void)outputs; }
+    // A change of the data tables of the working file (through another
+    // connection or the run's own) that leaves the models' rows as they
+    // are, between the two calls: the next save then leaves the models'
+    // outputs the file held before it where they still match, instead of
+    // writing them all again (a million values a model on a large run).
+    // Only when the run had written the file last as the change began; a
+    // save or a reading of the models between the two forgets it.
+    virtual void BeginDataTablesChange() {}
+    virtual void EndDataTablesChange() {}
 };

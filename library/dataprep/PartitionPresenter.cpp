@@ -291,10 +291,14 @@ bool PartitionPresenter::Ok(QString& message)
 
     // The data library works on the working file: what the run holds in
     // memory goes there first, so that reading the file back loses nothing.
-    if (!foundation::WaitHelpers::SaveRunOffWindow(dynamic_cast<IRunPersist*>(m_run), m_run->Path(), 0)) {
+    auto* persist = dynamic_cast<IRunPersist*>(m_run);
+    if (!foundation::WaitHelpers::SaveRunOffWindow(persist, m_run->Path(), 0)) {
         message = QStringLiteral("The run could not be saved to its working file; nothing was changed.");
         return false;
     }
+    // The split changes the data tables only: the models' outputs just
+    // saved stay in the file for the saves after it.
+    persist->BeginDataTablesChange();
     const std::string path = m_run->Path().toStdString();
     const long method = m_method == OddsEvens ? datalib::kOddsEvens : m_method;
     const Work work = [&](const std::function<void(double)>& progress, const std::function<bool()>& goOn) {

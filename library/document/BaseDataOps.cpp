@@ -282,6 +282,10 @@ void Base::ShowDataSetPartition()
             QApplication::processEvents();
             CheckRenormalized(Renormalize());
         }
+        // Only the data tables changed since the split began: the save that
+        // marks the models' figures leaves their outputs in the file.
+        if (auto* persist = dynamic_cast<IRunPersist*>(m_run.get()))
+            persist->EndDataTablesChange();
         ModelFiguresOutdated(foundation::StaleStats::kBoth);
         PanelCalls::Call(m_panels[Settings], "ResetMiniBatchMode");
         NotifyDataSetsChanged();

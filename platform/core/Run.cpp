@@ -1200,6 +1200,7 @@ public:
             m_run.m_parameters->LoadRows(m_content->Parameters);
             m_run.m_functions->LoadRows(m_content->Functions);
             m_run.m_models->Load(std::move(m_content->Models));
+            m_run.m_resultsAcrossDataChange.reset();
             m_content.reset();
         }
         if (m_sets) {
@@ -1430,6 +1431,7 @@ void Run::Adopt(std::unique_ptr<Content> c)
     m_parameters->LoadRows(c->Parameters);
     m_functions->LoadRows(c->Functions);
     m_models->Load(std::move(c->Models));
+    m_resultsAcrossDataChange.reset();
 
     AdoptDataSets(*c);
     m_changed = false;
@@ -1587,6 +1589,34 @@ void Run::RememberWrite(const QByteArray& content, std::map<std::int64_t, QByteA
     m_lastWrite.OpenId = db.OpenId();
     m_lastWrite.TotalChanges = db.TotalChanges();
     m_lastWrite.DataVersion = db.DataVersion();
+    m_resultsAcrossDataChange.reset();
+}
+
+void Run::BeginDataTablesChange()
+{
+    m_resultsAcrossDataChange.reset();
+    auto& db = Db();
+    if (!db.InTransaction() && FileUntouched(db))
+        m_resultsAcrossDataChange = m_lastWrite.Results;
+}
+
+void Run::EndDataTablesChange()
+{
+    if (!m_resultsAcrossDataChange)
+        return;
+    std::map<std::int64_t, QByteArray> results = std::move(*m_resultsAcrossDataChange);
+    m_resultsAcrossDataChange.reset();
+    auto& db = Db();
+    // A reopened connection may be on another file.
+    if (db.InTransaction() || m_lastWrite.OpenId != db.OpenId())
+        return;
+    // The models' outputs are where the last write left them; the rest of
+    // the file (the parameters among them) counts as changed, so the next
+    // save writes it.
+    m_lastWrite.Content.clear();
+    m_lastWrite.Results = std::move(results);
+    m_lastWrite.TotalChanges = db.TotalChanges();
+    m_lastWrite.DataVersion = db.DataVersion();
 }
 
 void Run::PruneStaleMarks()
@@ -1635,6 +1665,7 @@ void Run::WriteAll(runfile::SqliteDb& db)
         const std::set<std::int64_t> kept = standalone ? KeptResults(stored, results, db) : std::set<std::int64_t>{};
         CopyWrittenOutputs(*m_models, stored, kept, results, offered);
         m_lastWrite = {};
+        m_resultsAcrossDataChange.reset();
         runfile::SqliteTransaction sp(db);
         WriteRows(db, parameters, functions, stored, kept);
         if (m_training && m_training->Changed())
@@ -1821,6 +1852,7 @@ std::unique_ptr<IRunSaveWrite> Run::BeginSaveOf(bool outputsLater)
     for (std::size_t position : later)
         save->OutputsToRead.emplace_back(position, items.at(position));
     m_lastWrite = {};
+    m_resultsAcrossDataChange.reset();
     m_pendingWrite = save->m_gate;
     return save;
 }

@@ -14,6 +14,7 @@
 #include <functional>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -207,6 +208,8 @@ public:
     std::unique_ptr<IRunSaveWrite> BeginSave(long kind) override;
     std::unique_ptr<IRunSaveWrite> BeginSaveReadingOutputsLater(long kind) override;
     void OfferOutputsToWrite(std::vector<std::vector<double>> outputs) override;
+    void BeginDataTablesChange() override;
+    void EndDataTablesChange() override;
 
     // IRunDatabase
     void Open(ISqliteConnection* connection, const QString& path) override;
@@ -395,6 +398,9 @@ private:
         std::int64_t DataVersion = 0;
     };
     LastWrite m_lastWrite;
+    // The outputs' digests of the last write, held across a change of the
+    // data tables only (BeginDataTablesChange).
+    std::optional<std::map<std::int64_t, QByteArray>> m_resultsAcrossDataChange;
     long m_skippedWrites = 0;
     // The write of a save begun with BeginSave, until Finish.
     std::shared_ptr<WriteGate> m_pendingWrite;

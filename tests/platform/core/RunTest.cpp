@@ -601,6 +601,104 @@ TEST_F(RunTest, OfferedCopiesOfOutputsAreWrittenOnlyWhereTheyMatchTheModels)
         }
 }
 
+// A change of the data tables between BeginDataTablesChange and
+// EndDataTablesChange (through another connection and the run's own) leaves
+// the models' outputs where the last write put them at the save after it,
+// which still writes the rest of the run and any outputs changed meanwhile.
+// Where the models' rows may have changed since the last write (a save
+// during the change, a file changed before it began, or no change told),
+// the save writes every model's outputs again.
+TEST_F(RunTest, ADataTablesChangeLeavesTheModelsOutputsInTheFileForTheSaveAfterIt)
+{
+    const std::string path = m_run->Path().toStdString();
+    const std::string genes = runfile::SplitParamKey(keys::kGenes).second;
+    // As the data library writes the new sizes of the data sets.
+    const auto parameterElsewhere = [&](long value) {
+        runfile::SqliteDb other(path, runfile::SqliteDb::Mode::ReadWrite);
+        other.Prepare("UPDATE RunParameters SET intvalue = ? WHERE element = ?")
+            .Bind(1, static_cast<std::int64_t>(value))
+            .Bind(2, genes)
+            .Run();
+    };
+    const auto storedGenes = [&] {
+        return runfile::GetParamLong(runfile::RunFileReader(path).ReadParameters(), keys::kGenes);
+    };
+    // The outputs the run's own connection writes, noted as they go in.
+    auto* own = dynamic_cast<core::SqliteConnection*>(m_run->Connection());
+    ASSERT_NE(own, nullptr);
+    own->Db().Exec("CREATE TEMP TABLE written (ModelId INTEGER)");
+    own->Db().Exec("CREATE TEMP TRIGGER noteWritten AFTER INSERT ON main.ModelResults BEGIN "
+                   "INSERT INTO written VALUES (new.ModelId); END");
+    const auto writtenOutputs = [&](long modelId) {
+        auto count = own->Db().Prepare("SELECT COUNT(*) FROM temp.written WHERE ModelId = ?");
+        count.Bind(1, static_cast<std::int64_t>(modelId));
+        return count.Step() ? count.GetInt64(0) : -1;
+    };
+    long memoryGenes = 20;
+    struct Case {
+        const char* What;
+        bool Told;                    // BeginDataTablesChange and EndDataTablesChange called
+        std::function<void()> Before; // before the change begins
+        std::function<void()> During;
+        bool Kept; // the unchanged model's outputs stay where they were
+    };
+    const std::vector<Case> cases = {
+        {"the data tables changed elsewhere and by the run", true, {},
+         [&] {
+             parameterElsewhere(40);
+             ASSERT_TRUE(m_run->SaveStatistics());
+         },
+         true},
+        {"nothing changed", true, {}, {}, true},
+        {"the same change untold", false, {},
+         [&] {
+             parameterElsewhere(40);
+             ASSERT_TRUE(m_run->SaveStatistics());
+         },
+         false},
+        {"a save during the change", true, {},
+         [&] {
+             m_run->Parameters()->Update(keys::kGenes, 3, static_cast<int>(++memoryGenes));
+             ASSERT_TRUE(m_run->Save(m_run->Path(), 6));
+             parameterElsewhere(40);
+         },
+         false},
+        {"the file changed before the change began", true, [&] { parameterElsewhere(41); },
+         [&] { ASSERT_TRUE(m_run->SaveStatistics()); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        while (m_run->Models()->Count() < 2)
+            m_run->Models()->NewModel(*m_run);
+        OutputsOf(*m_run, 1) = std::vector<double>(3000, 1.5);
+        OutputsOf(*m_run, 2) = std::vector<double>(3000, 2.5);
+        m_run->Parameters()->Update(keys::kGenes, 3, static_cast<int>(++memoryGenes));
+        ASSERT_TRUE(m_run->Save(m_run->Path(), 6));
+        const long unchanged = m_run->Models()->Item(1)->ModelId();
+        const long changed = m_run->Models()->Item(2)->ModelId();
+        const std::int64_t writtenBefore = writtenOutputs(unchanged);
+
+        if (c.Before)
+            c.Before();
+        if (c.Told)
+            m_run->BeginDataTablesChange();
+        if (c.During)
+            c.During();
+        OutputsOf(*m_run, 2)[17] = -4.0;
+        if (c.Told)
+            m_run->EndDataTablesChange();
+        ASSERT_TRUE(m_run->Save(m_run->Path(), 6));
+
+        EXPECT_EQ(writtenOutputs(unchanged) - writtenBefore, c.Kept ? 0 : 3000);
+        EXPECT_EQ(OutputsOf(path, unchanged), std::vector<double>(3000, 1.5));
+        std::vector<double> expected(3000, 2.5);
+        expected[17] = -4.0;
+        EXPECT_EQ(OutputsOf(path, changed), expected) << "outputs changed during the change are written";
+        EXPECT_EQ(storedGenes(), memoryGenes) << "the parameters the change wrote are written over";
+        EXPECT_EQ(runfile::RunFileReader(path).ReadModels().size(), 2u);
+    }
+}
+
 TEST_F(RunTest, AProgramKilledWhileSavingLeavesTheUsersFileAsItWasAndTheWorkingCopyWhole)
 {
     const QByteArray userFile = fixture::ReadAll(m_user);
