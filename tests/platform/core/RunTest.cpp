@@ -57,6 +57,24 @@ protected:
                                                                       : runfile::DataTable::Training);
     }
 
+    // The ways the run is saved: at once, or in parts with the write on
+    // another thread (a run's start and end), also with the write reading
+    // the models' outputs itself (a locked run).
+    std::vector<std::pair<const char*, std::function<void()>>> SaveWays()
+    {
+        const auto inParts = [this](bool outputsLater) {
+            auto save = outputsLater ? m_run->BeginSaveReadingOutputsLater(6) : m_run->BeginSave(8);
+            ASSERT_NE(save, nullptr);
+            std::thread([&] { save->Write(); }).join();
+            save->Finish();
+        };
+        return {
+            {"a save", [this] { ASSERT_TRUE(m_run->Save(m_run->Path(), 6)); }},
+            {"a save in parts", [inParts] { inParts(false); }},
+            {"a save in parts reading the outputs later", [inParts] { inParts(true); }},
+        };
+    }
+
     TempDir m_dir;
     QString m_user;
     std::shared_ptr<core::Run> m_run;
@@ -432,25 +450,7 @@ TEST_F(RunTest, ASaveStoppedAtAnyPointLeavesTheFileAsItWas)
 TEST_F(RunTest, ASaveLeavesTheOutputsOfTheModelsTheFileHoldsAndWritesTheOthers)
 {
     const std::string path = m_run->Path().toStdString();
-    // A save at once, or in parts on another thread (a run's start and end),
-    // also with the write reading the outputs itself (a locked run).
-    const std::vector<std::pair<const char*, std::function<void()>>> saves = {
-        {"a save", [&] { ASSERT_TRUE(m_run->Save(m_run->Path(), 6)); }},
-        {"a save in parts",
-         [&] {
-             auto save = m_run->BeginSave(8);
-             ASSERT_NE(save, nullptr);
-             std::thread([&] { save->Write(); }).join();
-             save->Finish();
-         }},
-        {"a save in parts reading the outputs later",
-         [&] {
-             auto save = m_run->BeginSaveReadingOutputsLater(6);
-             ASSERT_NE(save, nullptr);
-             std::thread([&] { save->Write(); }).join();
-             save->Finish();
-         }},
-    };
+    const auto saves = SaveWays();
     for (const auto& [how, save] : saves) {
         SCOPED_TRACE(how);
         // Two models with outputs; the first of them then leaves the history.
@@ -569,23 +569,7 @@ TEST_F(RunTest, OfferedCopiesOfOutputsAreWrittenOnlyWhereTheyMatchTheModels)
         {"another model's and then the same values", {std::vector<double>(2000, 9.0), own}},
         {"nothing offered", {}},
     };
-    const std::vector<std::pair<const char*, std::function<void()>>> saves = {
-        {"a save", [&] { ASSERT_TRUE(m_run->Save(m_run->Path(), 6)); }},
-        {"a save in parts",
-         [&] {
-             auto save = m_run->BeginSave(8);
-             ASSERT_NE(save, nullptr);
-             std::thread([&] { save->Write(); }).join();
-             save->Finish();
-         }},
-        {"a save in parts reading the outputs later",
-         [&] {
-             auto save = m_run->BeginSaveReadingOutputsLater(6);
-             ASSERT_NE(save, nullptr);
-             std::thread([&] { save->Write(); }).join();
-             save->Finish();
-         }},
-    };
+    const auto saves = SaveWays();
     for (const auto& [how, save] : saves)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(how) + ", " + c.What);
