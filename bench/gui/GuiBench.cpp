@@ -210,6 +210,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <utility>
 #include <map>
 #include <random>
 #include <set>
@@ -499,6 +500,37 @@ bool WriteCsv(const QString& path, int records, int columns)
     }
     return std::fclose(file) == 0;
 }
+
+// Calls `hidden` the first time the widget it watches is hidden or goes;
+// goes with the widget. Unlike a poll on a timer, it sees the moment even
+// while the timer's own slot is still on the stack below a nested loop.
+class HideWatch final : public QObject {
+public:
+    HideWatch(QWidget* widget, std::function<void()> hidden)
+        : QObject(widget)
+        , m_hidden(std::move(hidden))
+    {
+        widget->installEventFilter(this);
+    }
+    ~HideWatch() override { Tell(); }
+    void Forget() { m_hidden = nullptr; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide)
+            Tell();
+        return false;
+    }
+
+private:
+    void Tell()
+    {
+        if (m_hidden)
+            std::exchange(m_hidden, nullptr)();
+    }
+    std::function<void()> m_hidden;
+};
 
 class Bench {
 public:
@@ -932,13 +964,20 @@ public:
         StopClick() = default;
         StopClick(const StopClick&) = delete;
         StopClick& operator=(const StopClick&) = delete;
-        // The poll asks about this click: it goes with it.
-        ~StopClick() { delete Poll.data(); }
+        // The poll asks about this click: it goes with it, as does the
+        // watch on the clicked form.
+        ~StopClick()
+        {
+            delete Poll.data();
+            if (Watch)
+                Watch->Forget();
+        }
         QElapsedTimer Clock;
         qint64 ClickedAt = -1;
         qint64 ClosedAt = -1; // when the form went away after the click
         std::string During;   // the form's message then
         QPointer<QTimer> Poll;
+        QPointer<HideWatch> Watch;
     };
     // A null panel: the first wait form shown anywhere.
     static void ClickWaitStopLater(QWidget* panel, int afterMs, StopClick& click)
@@ -954,7 +993,8 @@ public:
             if (click.ClickedAt >= 0) {
                 // The Stop's answer: the form gone.
                 if (!*clicked || !(*clicked)->isVisible()) {
-                    click.ClosedAt = click.Clock.elapsed();
+                    if (click.ClosedAt < 0)
+                        click.ClosedAt = click.Clock.elapsed();
                     poll->deleteLater();
                 }
                 return;
@@ -983,6 +1023,10 @@ public:
             if (!wait->windowTitle().isEmpty())
                 click.During = wait->windowTitle().toStdString() + (click.During.empty() ? "" : ": ") + click.During;
             *clicked = wait;
+            click.Watch = new HideWatch(wait, [&click] {
+                if (click.ClosedAt < 0)
+                    click.ClosedAt = click.Clock.elapsed();
+            });
             button->click();
         });
         poll->start();

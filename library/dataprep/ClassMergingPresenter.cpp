@@ -258,6 +258,10 @@ bool ClassMergingPresenter::Ok(QString& message)
         message = QStringLiteral("The run could not be saved to its working file; nothing was changed.");
         return false;
     }
+    // The merging changes the data tables only: the models' outputs just
+    // saved stay in the file for the saves after it.
+    if (auto* persist = dynamic_cast<IRunPersist*>(m_run))
+        persist->BeginDataTablesChange();
     const long kindCode = ThresholdKinds()[static_cast<std::size_t>(m_kind)].second;
     QString last;
     double positive = datalib::kMergedPositive, negative = datalib::kMergedNegative;

@@ -13,6 +13,7 @@
 #include "interfaces/IRunPersist.h"
 #include "interfaces/MrvnError.h"
 #include "library/deploy/DeploymentRequests.h"
+#include "library/document/DataTablesChange.h"
 #include "library/document/PanelCalls.h"
 #include "library/document/PlaceholderPanel.h"
 #include "library/data/RecordDeletion.h"
@@ -680,6 +681,9 @@ long Base::DeleteRecordIds(const QList<long>& recordIds)
     datapanel::DeletionOutcome outcome;
     try {
         const std::vector<long> ids(recordIds.begin(), recordIds.end());
+        // The deletion changes the data tables only: the save that marks
+        // the models' figures after it leaves their outputs in the file.
+        const DataTablesChange dataTablesOnly(m_run.get());
         outcome = datapanel::DeleteRecordsAndRenormalize(*m_run, ids, [&](const datapanel::DeletionWork& work) {
             return foundation::WaitHelpers::RunBehindWait(
                 QStringLiteral("Deleting Records"), QStringLiteral("Deleting records..."), window(), work, cancelled);

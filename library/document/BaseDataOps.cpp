@@ -16,6 +16,7 @@
 #include "library/dataprep/frmMappingDialogs.h"
 #include "library/dataprep/frmPartitionDataSets.h"
 #include "library/dataprep/frmSmallDialogs.h"
+#include "library/document/DataTablesChange.h"
 #include "library/document/PanelCalls.h"
 #include "library/foundation/GenericUIHelpers.h"
 #include "library/foundation/Hourglass.h"
@@ -40,6 +41,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QPointer>
+
+#include <optional>
 
 namespace document {
 namespace {
@@ -407,6 +410,10 @@ void Base::ShowClassMerging()
         m_run->SetChanged(true);
         RecalculateConfusionMatrixCost();
         foundation::WaitHelpers::ReloadDataSetsOffWindow(m_run.get());
+        // Only the data tables changed since the merging began: the save
+        // that marks the models' figures leaves their outputs in the file.
+        if (auto* persist = dynamic_cast<IRunPersist*>(m_run.get()))
+            persist->EndDataTablesChange();
         ModelFiguresOutdated(foundation::StaleStats::kBoth);
         RefreshDataStatistics();
     });
@@ -446,11 +453,14 @@ void Base::ShowNormalization()
         foundation::WaitHelpers::ShowWait(wait, 0, 100, QStringLiteral("Normalizing"), QString(), DialogOwner());
         long result = datalib::kFailed;
         bool stopped = false;
+        std::optional<DataTablesChange> dataTablesOnly;
         try {
             // What the run holds goes into the working file first, behind
             // the form: its Cancel stops the write as it stops the work.
             stopped = !foundation::WaitHelpers::SaveRunUnlessStopped(wait, dynamic_cast<IRunPersist*>(m_run.get()),
                                                                      m_run->Path(), 0);
+            if (!stopped)
+                dataTablesOnly.emplace(m_run.get());
             // The statistics of the data without normalisation are stored
             // with the run, worked out behind the same form first.
             if (!stopped && before == 0)
@@ -468,6 +478,7 @@ void Base::ShowNormalization()
             throw;
         }
         foundation::WaitHelpers::HideWait(wait);
+        dataTablesOnly.reset();
         if (result == datalib::kSuccess && !stopped) {
             store(type, chosen);
             // The models' marks go into the file with the choice; a run

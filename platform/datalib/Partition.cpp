@@ -211,6 +211,7 @@ long Partition(const std::string& path, long training, long validation, long met
 
     // Every record, in record order.
     std::vector<Record> records = ReadResponses(db, kTraining, y, &stop);
+    const std::size_t trainingRecords = records.size();
     std::vector<char> wasTraining(records.size(), 1);
     for (const Record& r : ReadResponses(db, kValidation, y, &stop)) {
         records.push_back(r);
@@ -218,9 +219,13 @@ long Partition(const std::string& path, long training, long validation, long met
     }
     if (stop.WasStopped())
         return kFailed;
+    // Each table's records come in record order: one merge of the two puts
+    // them all in it (a sort of a million records on a loaded machine would
+    // keep a Stop waiting).
     std::vector<std::size_t> order(records.size());
     std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return records[a].Id < records[b].Id; });
+    std::inplace_merge(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(trainingRecords), order.end(),
+                       [&](std::size_t a, std::size_t b) { return records[a].Id < records[b].Id; });
     if (stop.WasStopped())
         return kFailed;
     const long total = static_cast<long>(records.size());

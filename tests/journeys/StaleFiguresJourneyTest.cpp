@@ -15,7 +15,10 @@
 #include "library/document/tree/frmTree.h"
 #include "library/foundation/StaleStats.h"
 #include "library/runner/ctlRun.h"
+#include "interfaces/IRunPersist.h"
+#include "platform/core/Model.h"
 #include "platform/core/RunFiles.h"
+#include "platform/core/runfile/SqliteDb.h"
 #include "library/foundation/RunHelper.h"
 #include "platform/core/runfile/ModelCodes.h"
 #include "platform/core/runfile/RunFileReader.h"
@@ -66,20 +69,23 @@ struct OperationCase {
     const char* Sample; // empty: the small prepared run with categories and a missing value
     Operation Op;
     bool TrainingStale, TestingStale;
+    // The operation changes the data tables only: the saves after it leave
+    // the models' outputs the file held before it.
+    bool OutputsStay = false;
 };
 void PrintTo(const OperationCase& c, std::ostream* os) { *os << c.Name; }
 
 const OperationCase kOperations[] = {
-    {"Normalise", "Diabetes.gep", Operation::Normalise, true, true},
-    {"UndoNormalisation", "Diabetes.gep", Operation::UndoNormalisation, true, true},
-    {"Partition", "BreastCancer.gep", Operation::Partition, true, true},
+    {"Normalise", "Diabetes.gep", Operation::Normalise, true, true, true},
+    {"UndoNormalisation", "Diabetes.gep", Operation::UndoNormalisation, true, true, true},
+    {"Partition", "BreastCancer.gep", Operation::Partition, true, true, true},
     {"DeleteValidationSet", "Diabetes.gep", Operation::DeleteValidationSet, false, true},
-    {"Discretise", "Diabetes.gep", Operation::Discretise, true, true},
+    {"Discretise", "Diabetes.gep", Operation::Discretise, true, true, true},
     {"MapCategories", "", Operation::MapCategories, true, true},
     {"MapMissingValues", "", Operation::MapMissingValues, true, true},
     {"ConvertToLogisticRegression", "BreastCancer.gep", Operation::ConvertToLogisticRegression, true, true},
     {"ConvertToClassification", "BreastCancerLogistic.gep", Operation::ConvertToClassification, true, true},
-    {"DeleteRecords", "Diabetes.gep", Operation::DeleteRecords, true, true},
+    {"DeleteRecords", "Diabetes.gep", Operation::DeleteRecords, true, true, true},
     {"ChangeTrainingSet", "Diabetes.gep", Operation::ChangeTrainingSet, true, true},
     {"InvertClasses", "BreastCancerLogistic.gep", Operation::InvertClasses, true, true},
 };
@@ -112,6 +118,47 @@ void ExpectFileHoldsMarksAndModels(IRun& run)
         EXPECT_EQ(found->second.Index, model->Index());
         EXPECT_DOUBLE_EQ(found->second.TrainFitness, model->TrainingFitness());
     }
+}
+
+// Saved once more, the working file holds each model's outputs as the model
+// has them (where a save left outputs in the file, they were still the
+// model's).
+void ExpectSavedOutputsAreTheModels(IRun& run)
+{
+    auto* persist = dynamic_cast<IRunPersist*>(&run);
+    ASSERT_NE(persist, nullptr);
+    ASSERT_TRUE(persist->Save(run.Path(), 0));
+    std::map<std::int64_t, std::vector<double>> stored;
+    for (runfile::StoredModel& model : runfile::RunFileReader(run.Path().toStdString()).ReadModels(true))
+        stored[model.Id] = std::move(model.Results);
+    for (const auto& model : run.Models()->Items()) {
+        SCOPED_TRACE(model->ModelId());
+        const auto* own = dynamic_cast<const core::Model*>(model.get());
+        ASSERT_NE(own, nullptr);
+        EXPECT_EQ(stored[model->ModelId()], own->Data().Results) << "the file holds other outputs than the model";
+    }
+}
+
+// Notes in the working file the model of each output row written into it
+// from now on, whichever connection writes it (the saves write on a thread
+// of their own).
+void NoteWrittenOutputs(const QString& path)
+{
+    runfile::SqliteDb db(path.toStdString(), runfile::SqliteDb::Mode::ReadWrite);
+    db.Exec("CREATE TABLE IF NOT EXISTS writtenOutputs (ModelId INTEGER)");
+    db.Exec("CREATE TRIGGER IF NOT EXISTS noteWrittenOutputs AFTER INSERT ON ModelResults BEGIN "
+            "INSERT INTO writtenOutputs VALUES (new.ModelId); END");
+}
+
+// The output rows noted so far; -1 when the note was lost with its table.
+std::int64_t WrittenOutputs(const QString& path)
+{
+    runfile::SqliteDb db(path.toStdString(), runfile::SqliteDb::Mode::ReadOnly);
+    auto trigger = db.Prepare("SELECT COUNT(*) FROM sqlite_master WHERE name = 'noteWrittenOutputs'");
+    if (!trigger.Step() || trigger.GetInt64(0) != 1)
+        return -1;
+    auto count = db.Prepare("SELECT COUNT(*) FROM writtenOutputs");
+    return count.Step() ? count.GetInt64(0) : -1;
 }
 
 class StaleFiguresJourney : public JourneyFixture, public testing::WithParamInterface<OperationCase> {
@@ -340,11 +387,27 @@ TEST_P(StaleFiguresJourney, NoViewShowsFiguresOfTheOldDataAsCurrent)
     ASSERT_NE(panel, nullptr);
     EXPECT_NE(Label(panel, QStringLiteral("lblVal(1)")), stale);
 
+    // The output rows written from here on are noted; the run as the file
+    // holds it before the operation.
+    std::int64_t writtenBefore = 0;
+    if (c.OutputsStay) {
+        NoteWrittenOutputs(run->Path());
+        auto* persist = dynamic_cast<IRunPersist*>(run.get());
+        ASSERT_NE(persist, nullptr);
+        ASSERT_TRUE(persist->Save(run->Path(), 0));
+        writtenBefore = WrittenOutputs(run->Path());
+        ASSERT_GT(writtenBefore, 0) << "the save after the note wrote no outputs: nothing is noted";
+    }
     Apply(c.Op, window);
     // A changed data set may come as a new run object.
     run = RunOf(window);
     ASSERT_NE(run, nullptr);
     ExpectFileHoldsMarksAndModels(*run);
+    if (c.OutputsStay) {
+        EXPECT_EQ(WrittenOutputs(run->Path()), writtenBefore)
+            << "the saves after the operation wrote the models' outputs again";
+    }
+    ExpectSavedOutputsAreTheModels(*run);
 
     // The Run panel's best of run, training and validation.
     panel = RunPanel(window);
