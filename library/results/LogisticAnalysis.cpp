@@ -155,6 +155,13 @@ void frmCalculateLRThresholds::AskStop()
 {
     StopSel = true;
     m_stopAsked = true;
+    // Before the work began there is nothing to undo: the dialog goes at once.
+    if (m_start->isActive()) {
+        m_start->stop();
+        hide();
+        if (isModal() && result() == 0)
+            done(QDialog::Rejected);
+    }
 }
 
 void frmCalculateLRThresholds::keyPressEvent(QKeyEvent* event)

@@ -231,10 +231,13 @@ bool ModelTestingHelper::TestModelRecords(long dataSet, long recordCount, IRun* 
     std::vector<double> statistics(statid::kCount, 0.0);
     {
         RowSelectionScope selection(run, dataSet);
-        const std::size_t n = static_cast<std::size_t>(std::max(0L, recordCount));
-        s.Outputs.assign(n, 0.0);
-        s.Flags.assign(n, 0);
-        s.Records.assign(n, 0);
+        // Three values a record: on a large run, tens of megabytes to fill,
+        // done on the thread that tests.
+        const auto prepare = [&s, n = static_cast<std::size_t>(std::max(0L, recordCount))] {
+            s.Outputs.assign(n, 0.0);
+            s.Flags.assign(n, 0);
+            s.Records.assign(n, 0);
+        };
         s.Counter = 0;
         s.Step = ProgressStep(recordCount);
         if (feedback)
@@ -242,6 +245,7 @@ bool ModelTestingHelper::TestModelRecords(long dataSet, long recordCount, IRun* 
 
         const long kind = run->EngineKind();
         if (!enginekind::CanTest(kind)) {
+            prepare();
             engineResult = -1;
         } else {
             auto data = run->GetDataset(static_cast<int>(dataSet));
@@ -267,9 +271,11 @@ bool ModelTestingHelper::TestModelRecords(long dataSet, long recordCount, IRun* 
                         struct Clear {
                             ~Clear() { State().Share = nullptr, State().GoOn = nullptr; }
                         } clear;
+                        prepare();
                         return test(goOn);
                     });
             } else {
+                prepare();
                 engineResult = test({});
             }
         }

@@ -1739,7 +1739,12 @@ public:
         , m_path(run.m_path.toStdString())
     {}
     // A write that never ran lets the run's file go.
-    ~BackgroundSave() override { m_gate->End(); }
+    ~BackgroundSave() override
+    {
+        m_gate->End();
+        if (m_run.m_unfinishedSave == this)
+            m_run.m_unfinishedSave = nullptr;
+    }
 
     void Write() override { WriteUnlessStopped({}); }
 
@@ -1779,6 +1784,8 @@ public:
     {
         if (!m_written)
             throw MrvnError(91, kSource, "The run was not written to its working file.");
+        if (m_finished)
+            return;
         m_gate->Wait();
         m_run.FinishSave(*this);
     }
@@ -1798,6 +1805,7 @@ private:
     Run& m_run;
     std::shared_ptr<WriteGate> m_gate;
     std::string m_path;
+    bool m_finished = false; // FinishSave ran (a save finished early keeps no fault)
     bool m_written = false;
     std::exception_ptr m_error;
     QByteArray m_writtenContent;
@@ -1826,6 +1834,7 @@ std::unique_ptr<IRunSaveWrite> Run::BeginSaveOf(bool outputsLater)
     if (m_readOnly)
         throw MrvnError(75, kSource, "A run opened for reading cannot be saved.");
     auto& db = Db();
+    FinishEndedSave();
     if (db.InTransaction() || m_inDataEdit || DataChanged())
         return nullptr;
     // Offered copies serve this save only.
@@ -1854,11 +1863,23 @@ std::unique_ptr<IRunSaveWrite> Run::BeginSaveOf(bool outputsLater)
     m_lastWrite = {};
     m_resultsAcrossDataChange.reset();
     m_pendingWrite = save->m_gate;
+    m_unfinishedSave = save.get();
     return save;
+}
+
+void Run::FinishEndedSave()
+{
+    BackgroundSave* save = m_unfinishedSave;
+    // Db() waited for its write: whether it ran and how it ended is settled.
+    if (save && save->m_written && !save->m_error)
+        FinishSave(*save);
 }
 
 void Run::FinishSave(BackgroundSave& save)
 {
+    save.m_finished = true;
+    if (m_unfinishedSave == &save)
+        m_unfinishedSave = nullptr;
     if (m_pendingWrite == save.m_gate)
         m_pendingWrite.reset();
     if (save.m_error) {
@@ -1884,10 +1905,14 @@ void Run::FinishSave(BackgroundSave& save)
     if (DataChanged() || db.InTransaction())
         return;
     const auto stored = m_models->ToStored(false);
-    if (DigestOf(m_parameters->ToRows(), m_functions->ToRows(), stored, ResultDigests(*m_models))
-        != save.m_writtenContent)
-        return;
+    const bool unchanged = DigestOf(m_parameters->ToRows(), m_functions->ToRows(), stored, ResultDigests(*m_models))
+                           == save.m_writtenContent;
+    // The file holds what the write put there, whatever changed in the run
+    // since: the next save leaves the outputs of the models it holds as
+    // they are.
     RememberWrite(save.m_writtenContent, std::move(save.m_writtenResults), db);
+    if (!unchanged)
+        return;
     m_models->SetChanged(false);
     m_functions->SetChanged(false);
     m_parameters->SetChanged(false);
@@ -1904,6 +1929,7 @@ bool Run::Save(const QString& path, long)
     if (m_readOnly)
         throw MrvnError(75, kSource, "A run opened for reading cannot be saved.");
     auto& db = Db();
+    FinishEndedSave();
     try {
         WriteAll(db);
     } catch (const MrvnError& e) {

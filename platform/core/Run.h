@@ -298,6 +298,10 @@ private:
     // stopped before, have ended.
     void SettleWrite();
     void FinishSave(BackgroundSave& save);
+    // Finishes the save begun before whose write has ended without a fault
+    // while its caller still waits to finish it (a save begun from inside
+    // the event loop of another's): what it wrote counts as the file's.
+    void FinishEndedSave();
     // BeginSave; with outputsLater the write reads the outputs it puts into
     // the file from the models itself.
     std::unique_ptr<IRunSaveWrite> BeginSaveOf(bool outputsLater);
@@ -404,6 +408,8 @@ private:
     long m_skippedWrites = 0;
     // The write of a save begun with BeginSave, until Finish.
     std::shared_ptr<WriteGate> m_pendingWrite;
+    // The save begun with BeginSave, until it is finished or dropped.
+    BackgroundSave* m_unfinishedSave = nullptr;
     // Copies of outputs offered for the next save (OfferOutputsToWrite).
     std::vector<std::vector<double>> m_offeredOutputs;
     // The rollbacks of stopped writes that end on threads of their own.

@@ -263,7 +263,8 @@ bool SetOfTable(const runfile::DataMatrix& table, const std::string& runPath, ru
     const std::string name = runfile::DataTableName(which);
     if (!reader.Db().TableExists(name))
         return false;
-    auto ends = reader.Db().Prepare("SELECT MIN(row), MAX(row) FROM " + name);
+    // Each end alone is a step down the key; both in one query scan the table.
+    auto ends = reader.Db().Prepare("SELECT (SELECT MIN(row) FROM " + name + "), (SELECT MAX(row) FROM " + name + ")");
     if (!ends.Step() || ends.IsNull(0) || ends.GetInt64(0) != table.RowIds.front()
         || ends.GetInt64(1) != table.RowIds.back())
         return false;

@@ -77,6 +77,7 @@ std::vector<double> FileThresholds(IRun& run)
 struct Seen {
     bool Opened = false, Analysed = false;
     bool DialogShown = false, StopClicked = false, StoppedClosed = false;
+    bool GoneAtClick = false; // the dialog hid as its Stop was clicked
     long TurnsWhileStopped = 0;
     std::vector<Figures> AfterStop;
     std::vector<double> FileAfterStop;
@@ -135,6 +136,7 @@ private:
         m_seen.DialogShown = true;
         dialog->StopButton()->click();
         m_seen.StopClicked = true;
+        m_seen.GoneAtClick = !dialog->isVisible();
         m_turns = 0;
         m_state = 2;
     }
@@ -345,6 +347,32 @@ TEST_F(LogisticThresholdsJourney, CancelledWhileTheRecordsLoadThenEachModelGetsI
             EXPECT_EQ(seen.AfterCompletion[k].Threshold, own[k]) << k;
     }
     EXPECT_TRUE(Shell().WaitFor([&] { return run->GetDataset(IRun::kTraining)->Rows() == kTraining; }, 60000));
+    EXPECT_EQ(Checksum(path), fileBefore) << "the user's file changed without a save";
+}
+
+// Stopped while the dialog still says it is loading, before its work began:
+// the dialog goes at the click, nothing of the run or its files changed; the
+// thresholds then run to their end.
+TEST_F(LogisticThresholdsJourney, StoppedBeforeTheWorkBeganTheDialogGoesAtOnce)
+{
+    const QString path = WriteGeneratedRun(QStringLiteral("early.gep"), Records(), "FF_1_3.db");
+    shell::BaseChild* window = OpenFile(path);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Evolve(window, QStringLiteral("3")));
+    const auto run = RunOf(window);
+    const std::vector<Figures> figuresBefore = ModelFigures(*run);
+    const QByteArray fileBefore = Checksum(path);
+
+    Seen seen;
+    {
+        Driver driver(seen, run, QStringLiteral("Loading"));
+        ASSERT_TRUE(Shell().ClickMenu(cmd::kRocCurve));
+        ASSERT_TRUE(Shell().WaitFor([&] { return seen.Closed; }, 600000));
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectStoppedAsTheyWere(seen, figuresBefore));
+    EXPECT_TRUE(seen.GoneAtClick) << "the dialog stayed until its work would have begun";
+    ASSERT_TRUE(seen.Completed);
+    EXPECT_EQ(seen.CurrentThreshold, seen.ShownYouden);
     EXPECT_EQ(Checksum(path), fileBefore) << "the user's file changed without a save";
 }
 

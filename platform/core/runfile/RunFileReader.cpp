@@ -182,7 +182,9 @@ void RunFileReader::ReadDataInParts(const std::string& select, int rows, int col
 {
     std::int64_t low = 0, high = -1;
     {
-        auto s = m_db->Prepare("SELECT MIN(row), MAX(row)" + select.substr(select.find(" FROM ")));
+        // Each end alone is a step down the key; both in one query scan the table.
+        const std::string from = select.substr(select.find(" FROM "));
+        auto s = m_db->Prepare("SELECT (SELECT MIN(row)" + from + "), (SELECT MAX(row)" + from + ")");
         if (s.Step()) {
             low = s.GetInt64(0);
             high = s.GetInt64(1);

@@ -501,6 +501,72 @@ TEST_F(RunTest, ASaveLeavesTheOutputsOfTheModelsTheFileHoldsAndWritesTheOthers)
     }
 }
 
+// A save begun while the caller of the one before still waits to finish it
+// (the second begun from the event loop the first waits in), after that
+// one's write ended: what the first wrote counts as the file's. The second
+// writes nothing the file holds: no save at all for the same run, and none
+// of the models' outputs for a changed parameter, whether the run changed
+// before or after the first write.
+TEST_F(RunTest, ASaveBegunBeforeTheLastOneWasFinishedKeepsWhatThatOneWrote)
+{
+    const std::string path = m_run->Path().toStdString();
+    const auto storedGenes = [&] {
+        return runfile::GetParamLong(runfile::RunFileReader(path).ReadParameters(), keys::kGenes);
+    };
+    // The file counts the rows of outputs written into it.
+    {
+        runfile::SqliteDb db(path, runfile::SqliteDb::Mode::ReadWrite);
+        db.Exec("CREATE TABLE WrittenOutputs (n INTEGER)");
+        db.Exec("INSERT INTO WrittenOutputs VALUES (0)");
+        db.Exec("CREATE TRIGGER noteWrittenOutputs AFTER INSERT ON ModelResults "
+                "BEGIN UPDATE WrittenOutputs SET n = n + 1; END");
+    }
+    const auto writtenOutputs = [&] {
+        runfile::SqliteDb db(path, runfile::SqliteDb::Mode::ReadOnly);
+        auto s = db.Prepare("SELECT n FROM WrittenOutputs");
+        return s.Step() ? s.GetInt64(0) : -1;
+    };
+    while (m_run->Models()->Count() < 2)
+        m_run->Models()->NewModel(*m_run);
+    OutputsOf(*m_run, 1) = std::vector<double>(3000, 1.5);
+    OutputsOf(*m_run, 2) = std::vector<double>(3000, 2.5);
+    ASSERT_TRUE(m_run->Save(m_run->Path(), 6));
+    const long modelId = m_run->Models()->Item(2)->ModelId();
+    const std::int64_t written = writtenOutputs();
+    ASSERT_GE(written, 6000);
+
+    m_run->Parameters()->Update(keys::kGenes, 3, 9);
+    auto first = m_run->BeginSave(8);
+    ASSERT_NE(first, nullptr);
+    std::thread([&] { first->Write(); }).join();
+    EXPECT_EQ(m_run->BeginSave(8), nullptr) << "the file holds the run the first save wrote";
+
+    m_run->Parameters()->Update(keys::kGenes, 3, 10);
+    auto second = m_run->BeginSave(8);
+    ASSERT_NE(second, nullptr);
+    std::thread([&] { second->Write(); }).join();
+    second->Finish();
+    first->Finish();
+    EXPECT_EQ(storedGenes(), 10);
+    EXPECT_EQ(writtenOutputs(), written) << "the outputs the file held were written again";
+    EXPECT_EQ(OutputsOf(path, modelId), std::vector<double>(3000, 2.5));
+    const long skipped = m_run->SkippedWrites();
+    ASSERT_TRUE(m_run->Save(m_run->Path(), 6));
+    EXPECT_EQ(m_run->SkippedWrites(), skipped + 1) << "the run counts as saved";
+
+    // The same through a whole save made meanwhile.
+    m_run->Parameters()->Update(keys::kGenes, 3, 11);
+    first = m_run->BeginSave(8);
+    ASSERT_NE(first, nullptr);
+    std::thread([&] { first->Write(); }).join();
+    m_run->Parameters()->Update(keys::kGenes, 3, 12);
+    ASSERT_TRUE(m_run->Save(m_run->Path(), 6));
+    first->Finish();
+    EXPECT_EQ(storedGenes(), 12);
+    EXPECT_EQ(writtenOutputs(), written) << "the outputs the file held were written again";
+    EXPECT_EQ(OutputsOf(path, modelId), std::vector<double>(3000, 2.5));
+}
+
 // A save whose write reads the models' outputs itself takes them as they
 // are when it writes, from the models it began with: one that left the
 // history meanwhile is still written whole, and the run then does not count
