@@ -66,14 +66,17 @@ long ForModelsIn(runfile::SqliteDb& db, std::int64_t onlyModel, const Compute& c
                 throw Stopped{};
             throw;
         }
+        // The figures come from the models' programs on the records: the
+        // stored outputs (a million values a model on a large run, read
+        // without a pause to ask goOn) stay in the file.
         std::vector<runfile::StoredModel> models;
         if (onlyModel > 0) {
-            if (auto m = reader.ReadModel(onlyModel))
+            if (auto m = reader.ReadModel(onlyModel, false))
                 models.push_back(std::move(*m));
             else
                 return -2;
         } else {
-            models = reader.ReadModels(true);
+            models = reader.ReadModels(true, false);
         }
         // Every figure is worked out before the first is written: a stop
         // leaves the file untouched.

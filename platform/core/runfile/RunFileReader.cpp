@@ -454,7 +454,7 @@ std::vector<FunctionRow> RunFileReader::ReadFunctionSet()
     return rows;
 }
 
-std::vector<StoredModel> RunFileReader::ReadModels(bool withDetails)
+std::vector<StoredModel> RunFileReader::ReadModels(bool withDetails, bool outputs)
 {
     std::vector<StoredModel> models;
     auto s = m_db->Prepare(
@@ -492,7 +492,7 @@ std::vector<StoredModel> RunFileReader::ReadModels(bool withDetails)
     }
     if (withDetails) {
         for (auto& m : models)
-            ReadDetails(m);
+            ReadDetails(m, outputs);
     }
     return models;
 }

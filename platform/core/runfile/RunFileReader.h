@@ -66,8 +66,9 @@ public:
     std::vector<FunctionRow> ReadFunctionSet();
 
     // Models in list order (Models.Id). Without details only the Models,
-    // ModelItems and ModelStats columns are read.
-    std::vector<StoredModel> ReadModels(bool withDetails = true);
+    // ModelItems and ModelStats columns are read; without `outputs` the
+    // details leave the stored outputs unread.
+    std::vector<StoredModel> ReadModels(bool withDetails = true, bool outputs = true);
     // Without `outputs` the model's stored outputs (one per training record)
     // stay unread.
     std::optional<StoredModel> ReadModel(std::int64_t modelId, bool outputs = true);
