@@ -171,6 +171,7 @@
 #include "tests/support/CancelButtons.h"
 #include "tests/support/DeployHooks.h"
 #include "tests/support/GeneratedRun.h"
+#include "tests/support/HideWatch.h"
 #include "tests/support/PopupMenus.h"
 #include "tests/support/ProgramFactory.h"
 #include "bench/support/BusyLoad.h"
@@ -500,37 +501,6 @@ bool WriteCsv(const QString& path, int records, int columns)
     }
     return std::fclose(file) == 0;
 }
-
-// Calls `hidden` the first time the widget it watches is hidden or goes;
-// goes with the widget. Unlike a poll on a timer, it sees the moment even
-// while the timer's own slot is still on the stack below a nested loop.
-class HideWatch final : public QObject {
-public:
-    HideWatch(QWidget* widget, std::function<void()> hidden)
-        : QObject(widget)
-        , m_hidden(std::move(hidden))
-    {
-        widget->installEventFilter(this);
-    }
-    ~HideWatch() override { Tell(); }
-    void Forget() { m_hidden = nullptr; }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Hide)
-            Tell();
-        return false;
-    }
-
-private:
-    void Tell()
-    {
-        if (m_hidden)
-            std::exchange(m_hidden, nullptr)();
-    }
-    std::function<void()> m_hidden;
-};
 
 class Bench {
 public:
@@ -977,7 +947,7 @@ public:
         qint64 ClosedAt = -1; // when the form went away after the click
         std::string During;   // the form's message then
         QPointer<QTimer> Poll;
-        QPointer<HideWatch> Watch;
+        QPointer<testsupport::HideWatch> Watch;
     };
     // A null panel: the first wait form shown anywhere.
     static void ClickWaitStopLater(QWidget* panel, int afterMs, StopClick& click)
@@ -1023,7 +993,7 @@ public:
             if (!wait->windowTitle().isEmpty())
                 click.During = wait->windowTitle().toStdString() + (click.During.empty() ? "" : ": ") + click.During;
             *clicked = wait;
-            click.Watch = new HideWatch(wait, [&click] {
+            click.Watch = new testsupport::HideWatch(wait, [&click] {
                 if (click.ClosedAt < 0)
                     click.ClosedAt = click.Clock.elapsed();
             });

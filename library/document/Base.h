@@ -27,6 +27,8 @@ class frmWait;
 
 namespace document {
 
+class DataTablesChange;
+
 // The document control of one run window ("MRVN5Control.Base"): it owns the
 // ten panels of the run, shows exactly one of them filling the control,
 // switches views on the run tree pane's requests, routes workbench commands
@@ -221,7 +223,9 @@ private:
     // Computes the statistics (unless `compute` is false: the user stopped
     // them already in this command) and tells the panels of the new data.
     void RefreshDataStatistics(bool compute = true);
-    void AfterMappingChanged();
+    // dataTablesOnly began before the mapping's edit: it ends before the
+    // save that marks the models' figures.
+    void AfterMappingChanged(DataTablesChange& dataTablesOnly);
     // The data of the data set (StaleStats: 1, 2 or both) changed under the
     // run's models: their stored figures are marked stale, and a visible
     // History panel shows so at once.

@@ -495,7 +495,7 @@ void Base::ShowNormalization()
     });
 }
 
-void Base::AfterMappingChanged()
+void Base::AfterMappingChanged(DataTablesChange& dataTablesOnly)
 {
     m_run->SetChanged(true);
     // The mappings changed the un-normalised values: the data are normalised
@@ -511,6 +511,7 @@ void Base::AfterMappingChanged()
     } else {
         computed = SaveDataStatistics();
     }
+    dataTablesOnly.End();
     ModelFiguresOutdated(foundation::StaleStats::kBoth);
     RefreshDataStatistics(computed);
 }
@@ -518,9 +519,12 @@ void Base::AfterMappingChanged()
 void Base::ShowCategoryMapping()
 {
     Guarded(*this, m_run != nullptr, "ShowCategoryMapping", [&] {
+        // The mapping changes the data tables and the mappings, never the
+        // models: the save after it leaves their outputs in the file.
+        DataTablesChange dataTablesOnly(m_run.get());
         dataprep::frmCategoryMapping dialog(DialogOwner());
         if (ConfirmedMapping(dialog, m_run.get(), ShowDialog()))
-            AfterMappingChanged();
+            AfterMappingChanged(dataTablesOnly);
     });
 }
 
@@ -533,9 +537,10 @@ void Base::ShowMissingMapping()
                 QStringLiteral("This feature is only available when a dataset has missing values."));
             return;
         }
+        DataTablesChange dataTablesOnly(m_run.get());
         dataprep::frmMissingMapping dialog(DialogOwner());
         if (ConfirmedMapping(dialog, m_run.get(), ShowDialog()))
-            AfterMappingChanged();
+            AfterMappingChanged(dataTablesOnly);
     });
 }
 

@@ -23,6 +23,7 @@
 #include "shell/BaseChild.h"
 #include "support/FileDigest.h"
 #include "support/GeneratedRun.h"
+#include "support/HideWatch.h"
 #include "support/KeyClicks.h"
 
 #include <QAbstractButton>
@@ -165,29 +166,6 @@ std::map<double, long> ClassCounts(IRun& run)
     return counts;
 }
 
-// Calls `hidden` the first time the widget it watches is hidden; goes with
-// the widget.
-class OnHide final : public QObject {
-public:
-    OnHide(QWidget* widget, std::function<void()> hidden)
-        : QObject(widget)
-        , m_hidden(std::move(hidden))
-    {
-        widget->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Hide && m_hidden)
-            std::exchange(m_hidden, nullptr)();
-        return false;
-    }
-
-private:
-    std::function<void()> m_hidden;
-};
-
 TEST_F(DataPrepStopJourney, PartitionCancelledLeavesTheDataSetsAsTheyWereAndASecondOneCompletes)
 {
     shell::BaseChild* window = OpenCopy(s_run, QStringLiteral("partition.gep"));
@@ -288,7 +266,7 @@ TEST_F(DataPrepStopJourney, NormalizeCancelledOnceCommittedClosesItsFormBeforeTh
         QAbstractButton* cancel = testsupport::WaitFormCancel();
         if (!cancel)
             return;
-        new OnHide(cancel->window(), [&] {
+        new testsupport::HideWatch(cancel->window(), [&] {
             shownWhenClosed = run->GetDataset(IRun::kTraining)->GetItem(0, 0);
             closed = true;
         });

@@ -81,8 +81,8 @@ const OperationCase kOperations[] = {
     {"Partition", "BreastCancer.gep", Operation::Partition, true, true, true},
     {"DeleteValidationSet", "Diabetes.gep", Operation::DeleteValidationSet, false, true},
     {"Discretise", "Diabetes.gep", Operation::Discretise, true, true, true},
-    {"MapCategories", "", Operation::MapCategories, true, true},
-    {"MapMissingValues", "", Operation::MapMissingValues, true, true},
+    {"MapCategories", "", Operation::MapCategories, true, true, true},
+    {"MapMissingValues", "", Operation::MapMissingValues, true, true, true},
     {"ConvertToLogisticRegression", "BreastCancer.gep", Operation::ConvertToLogisticRegression, true, true},
     {"ConvertToClassification", "BreastCancerLogistic.gep", Operation::ConvertToClassification, true, true},
     {"DeleteRecords", "Diabetes.gep", Operation::DeleteRecords, true, true, true},
@@ -366,14 +366,21 @@ TEST_P(StaleFiguresJourney, NoViewShowsFiguresOfTheOldDataAsCurrent)
         ASSERT_TRUE(Evolve(window, QStringLiteral("10")));
     } else {
         // Eight records are too few to evolve on: two models of one
-        // variable each, tested by History's Refresh All.
+        // variable each, with the outputs an evolution leaves (the
+        // variable's values), tested by History's Refresh All.
         IModelHistory* models = run->Models();
+        const auto training = run->GetDataset(IRun::kTraining);
+        ASSERT_NE(training, nullptr);
         for (int variable : {0, 1}) {
             auto model = models->NewModel(*run);
             QString text, error;
             for (long i = 0; i < model->Genes() * model->GeneSize(); ++i)
                 text += (i ? QStringLiteral(",") : QString()) + QString::number(runfile::codes::VariableCode(variable));
             ASSERT_TRUE(model->SetChromosomeText(text, error)) << error.toStdString();
+            auto& outputs = dynamic_cast<core::Model&>(*model).Data().Results;
+            outputs.clear();
+            for (long r = 0; r < training->Rows(); ++r)
+                outputs.push_back(training->GetItem(variable, r));
             model->SetIndex(variable + 1);
             models->SetCurrentModel(model);
         }
