@@ -409,7 +409,7 @@ void Base::ShowClassMerging()
             return;
         m_run->SetChanged(true);
         RecalculateConfusionMatrixCost();
-        foundation::WaitHelpers::ReloadDataSetsOffWindow(m_run.get());
+        // The dialog had the data sets read again once the merging was done.
         // Only the data tables changed since the merging began: the save
         // that marks the models' figures leaves their outputs in the file.
         if (auto* persist = dynamic_cast<IRunPersist*>(m_run.get()))
