@@ -292,7 +292,9 @@ bool PartitionPresenter::Ok(QString& message)
     // The data library works on the working file: what the run holds in
     // memory goes there first, so that reading the file back loses nothing.
     auto* persist = dynamic_cast<IRunPersist*>(m_run);
-    if (!foundation::WaitHelpers::SaveRunOffWindow(persist, m_run->Path(), 0)) {
+    // The run is locked for the command: the write reads the models' outputs
+    // itself, on its thread, rather than have the window's thread copy them.
+    if (!foundation::WaitHelpers::SaveLockedRunOffWindow(persist, m_run->Path(), 0)) {
         message = QStringLiteral("The run could not be saved to its working file; nothing was changed.");
         return false;
     }
