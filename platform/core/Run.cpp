@@ -1905,14 +1905,10 @@ void Run::FinishSave(BackgroundSave& save)
     if (DataChanged() || db.InTransaction())
         return;
     const auto stored = m_models->ToStored(false);
-    const bool unchanged = DigestOf(m_parameters->ToRows(), m_functions->ToRows(), stored, ResultDigests(*m_models))
-                           == save.m_writtenContent;
-    // The file holds what the write put there, whatever changed in the run
-    // since: the next save leaves the outputs of the models it holds as
-    // they are.
-    RememberWrite(save.m_writtenContent, std::move(save.m_writtenResults), db);
-    if (!unchanged)
+    if (DigestOf(m_parameters->ToRows(), m_functions->ToRows(), stored, ResultDigests(*m_models))
+        != save.m_writtenContent)
         return;
+    RememberWrite(save.m_writtenContent, std::move(save.m_writtenResults), db);
     m_models->SetChanged(false);
     m_functions->SetChanged(false);
     m_parameters->SetChanged(false);

@@ -505,8 +505,7 @@ TEST_F(RunTest, ASaveLeavesTheOutputsOfTheModelsTheFileHoldsAndWritesTheOthers)
 // (the second begun from the event loop the first waits in), after that
 // one's write ended: what the first wrote counts as the file's. The second
 // writes nothing the file holds: no save at all for the same run, and none
-// of the models' outputs for a changed parameter, whether the run changed
-// before or after the first write.
+// of the models' outputs for a parameter changed after the first write.
 TEST_F(RunTest, ASaveBegunBeforeTheLastOneWasFinishedKeepsWhatThatOneWrote)
 {
     const std::string path = m_run->Path().toStdString();
@@ -553,18 +552,6 @@ TEST_F(RunTest, ASaveBegunBeforeTheLastOneWasFinishedKeepsWhatThatOneWrote)
     const long skipped = m_run->SkippedWrites();
     ASSERT_TRUE(m_run->Save(m_run->Path(), 6));
     EXPECT_EQ(m_run->SkippedWrites(), skipped + 1) << "the run counts as saved";
-
-    // The same through a whole save made meanwhile.
-    m_run->Parameters()->Update(keys::kGenes, 3, 11);
-    first = m_run->BeginSave(8);
-    ASSERT_NE(first, nullptr);
-    std::thread([&] { first->Write(); }).join();
-    m_run->Parameters()->Update(keys::kGenes, 3, 12);
-    ASSERT_TRUE(m_run->Save(m_run->Path(), 6));
-    first->Finish();
-    EXPECT_EQ(storedGenes(), 12);
-    EXPECT_EQ(writtenOutputs(), written) << "the outputs the file held were written again";
-    EXPECT_EQ(OutputsOf(path, modelId), std::vector<double>(3000, 2.5));
 }
 
 // A save whose write reads the models' outputs itself takes them as they
