@@ -253,8 +253,11 @@ bool ClassMergingPresenter::Ok(QString& message)
             return false;
         }
     }
-    // The library works on the working file: the run's settings go there first.
-    if (!foundation::WaitHelpers::SaveRunOffWindow(dynamic_cast<IRunPersist*>(m_run), m_run->Path(), 0)) {
+    // The library works on the working file: the run's settings go there
+    // first. The run is locked for the command: the write reads the models'
+    // outputs itself, on its thread, rather than have the window's thread
+    // copy them.
+    if (!foundation::WaitHelpers::SaveLockedRunOffWindow(dynamic_cast<IRunPersist*>(m_run), m_run->Path(), 0)) {
         message = QStringLiteral("The run could not be saved to its working file; nothing was changed.");
         return false;
     }

@@ -1708,11 +1708,13 @@ std::optional<MrvnError> SaveFailure(const MrvnError& e, const QString& path)
 } // namespace
 
 // Whether the write of a save begun in parts has ended; the run's uses of
-// its file wait for it.
+// its file wait for it. The save itself, until it is finished or dropped
+// (read and cleared on the run's thread only).
 struct Run::WriteGate {
     std::mutex Lock;
     std::condition_variable Changed;
     bool Ended = false;
+    BackgroundSave* Save = nullptr;
 
     void End()
     {
@@ -1742,8 +1744,7 @@ public:
     ~BackgroundSave() override
     {
         m_gate->End();
-        if (m_run.m_unfinishedSave == this)
-            m_run.m_unfinishedSave = nullptr;
+        m_gate->Save = nullptr;
     }
 
     void Write() override { WriteUnlessStopped({}); }
@@ -1862,14 +1863,14 @@ std::unique_ptr<IRunSaveWrite> Run::BeginSaveOf(bool outputsLater)
         save->OutputsToRead.emplace_back(position, items.at(position));
     m_lastWrite = {};
     m_resultsAcrossDataChange.reset();
+    save->m_gate->Save = save.get();
     m_pendingWrite = save->m_gate;
-    m_unfinishedSave = save.get();
     return save;
 }
 
 void Run::FinishEndedSave()
 {
-    BackgroundSave* save = m_unfinishedSave;
+    BackgroundSave* save = m_pendingWrite ? m_pendingWrite->Save : nullptr;
     // Db() waited for its write: whether it ran and how it ended is settled.
     if (save && save->m_written && !save->m_error)
         FinishSave(*save);
@@ -1878,8 +1879,7 @@ void Run::FinishEndedSave()
 void Run::FinishSave(BackgroundSave& save)
 {
     save.m_finished = true;
-    if (m_unfinishedSave == &save)
-        m_unfinishedSave = nullptr;
+    save.m_gate->Save = nullptr;
     if (m_pendingWrite == save.m_gate)
         m_pendingWrite.reset();
     if (save.m_error) {

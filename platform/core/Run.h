@@ -406,10 +406,9 @@ private:
     // data tables only (BeginDataTablesChange).
     std::optional<std::map<std::int64_t, QByteArray>> m_resultsAcrossDataChange;
     long m_skippedWrites = 0;
-    // The write of a save begun with BeginSave, until Finish.
+    // The write of a save begun with BeginSave (and the save, until it is
+    // finished or dropped), until Finish.
     std::shared_ptr<WriteGate> m_pendingWrite;
-    // The save begun with BeginSave, until it is finished or dropped.
-    BackgroundSave* m_unfinishedSave = nullptr;
     // Copies of outputs offered for the next save (OfferOutputsToWrite).
     std::vector<std::vector<double>> m_offeredOutputs;
     // The rollbacks of stopped writes that end on threads of their own.

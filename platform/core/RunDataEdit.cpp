@@ -631,15 +631,12 @@ bool Run::WriteCategoryMappings(runfile::SqliteDb& db, const std::vector<Categor
         for (const char* table : kDataTables) {
             if (!HasColumn(db, table, column))
                 continue;
-            // Each bound on its own: SQLite finds one of them in the key,
-            // but reads the whole table for the two in one go.
-            auto bounds = db.Prepare(std::string("SELECT (SELECT MIN(rowid) FROM ") + table
-                                     + "), (SELECT MAX(rowid) FROM " + table + ")");
-            if (!bounds.Step() || bounds.IsNull(0))
+            const auto bounds = db.KeyRange(table, "rowid");
+            if (!bounds)
                 continue;
             Update u{db.Prepare(std::string("UPDATE ") + table + " SET " + name + " = CASE " + name + cases
                                 + " END WHERE rowid >= ?1 AND rowid < ?2 AND " + name + " IN (" + olds + ")"),
-                     &recoding, bounds.GetInt64(0), bounds.GetInt64(1)};
+                     &recoding, bounds->first, bounds->second};
             stretches += (u.Last - u.First) / stretch + 1;
             updates.push_back(std::move(u));
         }
@@ -705,14 +702,9 @@ bool Run::WriteMissingMappings(runfile::SqliteDb& db, const std::vector<int>& co
     if (updates.empty())
         return true;
     std::int64_t first = 0, last = -1;
-    {
-        // Each bound on its own: SQLite finds one of them in the key, but
-        // reads the whole table for the two in one go.
-        auto bounds = db.Prepare("SELECT (SELECT MIN(row) FROM OriginalData), (SELECT MAX(row) FROM OriginalData)");
-        if (bounds.Step() && !bounds.IsNull(0)) {
-            first = bounds.GetInt64(0);
-            last = bounds.GetInt64(1);
-        }
+    if (const auto bounds = db.KeyRange("OriginalData", "row")) {
+        first = bounds->first;
+        last = bounds->second;
     }
     if (last < first)
         return true;

@@ -263,10 +263,8 @@ bool SetOfTable(const runfile::DataMatrix& table, const std::string& runPath, ru
     const std::string name = runfile::DataTableName(which);
     if (!reader.Db().TableExists(name))
         return false;
-    // Each end alone is a step down the key; both in one query scan the table.
-    auto ends = reader.Db().Prepare("SELECT (SELECT MIN(row) FROM " + name + "), (SELECT MAX(row) FROM " + name + ")");
-    if (!ends.Step() || ends.IsNull(0) || ends.GetInt64(0) != table.RowIds.front()
-        || ends.GetInt64(1) != table.RowIds.back())
+    const auto ends = reader.Db().KeyRange(name, "row");
+    if (!ends || ends->first != table.RowIds.front() || ends->second != table.RowIds.back())
         return false;
     stopped = !DatasetOf(table, set, goOn);
     return !stopped;

@@ -256,15 +256,35 @@ protected:
         models->GotoIndex(start);
         return thresholds;
     }
+
+    // A generated run in a file of its own (m_path), opened and evolved for
+    // three generations; null when either failed.
+    std::shared_ptr<IRun> OpenEvolved(const QString& name)
+    {
+        m_path = WriteGeneratedRun(name, Records(), "FF_1_3.db");
+        shell::BaseChild* window = OpenFile(m_path);
+        if (!window || !Evolve(window, QStringLiteral("3")))
+            return nullptr;
+        return RunOf(window);
+    }
+
+    // The analysis window opened from the menu, its thresholds stopped once
+    // the dialog's message starts with `stopAt`, then run to their end and
+    // the window closed; false when it did not close.
+    bool AnalyseStoppingAt(Seen& seen, const std::shared_ptr<IRun>& run,
+                           const QString& stopAt = QStringLiteral("Processing model 2"))
+    {
+        Driver driver(seen, run, stopAt);
+        return Shell().ClickMenu(cmd::kRocCurve) && Shell().WaitFor([&] { return seen.Closed; }, 600000);
+    }
+
+    QString m_path;
 };
 
 TEST_F(LogisticThresholdsJourney, StoppedThresholdsLeaveTheModelsAsTheyWereThenCompleted)
 {
-    const QString path = WriteGeneratedRun(QStringLiteral("thresholds.gep"), Records(), "FF_1_3.db");
-    shell::BaseChild* window = OpenFile(path);
-    ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(Evolve(window, QStringLiteral("3")));
-    const auto run = RunOf(window);
+    const auto run = OpenEvolved(QStringLiteral("thresholds.gep"));
+    ASSERT_NE(run, nullptr);
     ASSERT_TRUE(results::ResultsControlHelper::NeedsResultsProgress(run.get(), IRun::kTraining));
     // The run's models and two copies of the current one with thresholds of their own.
     IModelHistory* models = run->Models();
@@ -282,14 +302,10 @@ TEST_F(LogisticThresholdsJourney, StoppedThresholdsLeaveTheModelsAsTheyWereThenC
     const std::size_t n = std::size_t(models->Count());
     ASSERT_GE(n, 3u);
     const std::vector<Figures> figuresBefore = ModelFigures(*run);
-    const QByteArray fileBefore = Checksum(path);
+    const QByteArray fileBefore = Checksum(m_path);
 
     Seen seen;
-    {
-        Driver driver(seen, run);
-        ASSERT_TRUE(Shell().ClickMenu(cmd::kRocCurve));
-        ASSERT_TRUE(Shell().WaitFor([&] { return seen.Closed; }, 600000));
-    }
+    ASSERT_TRUE(AnalyseStoppingAt(seen, run));
     ASSERT_TRUE(seen.Opened);
     EXPECT_TRUE(seen.Analysed);
     ASSERT_NO_FATAL_FAILURE(ExpectStoppedAsTheyWere(seen, figuresBefore));
@@ -307,7 +323,7 @@ TEST_F(LogisticThresholdsJourney, StoppedThresholdsLeaveTheModelsAsTheyWereThenC
     EXPECT_EQ(models->CurrentModel(), evolved);
     EXPECT_TRUE(Shell().WaitFor([&] { return run->GetDataset(IRun::kTraining)->Rows() == kTraining; }, 60000))
         << run->GetDataset(IRun::kTraining)->Rows();
-    EXPECT_EQ(Checksum(path), fileBefore) << "the user's file changed without a save";
+    EXPECT_EQ(Checksum(m_path), fileBefore) << "the user's file changed without a save";
 }
 
 // Cancelled while the first model's test loads the records, the models,
@@ -315,23 +331,16 @@ TEST_F(LogisticThresholdsJourney, StoppedThresholdsLeaveTheModelsAsTheyWereThenC
 // to its end, each model has the threshold a test of it on its own gives.
 TEST_F(LogisticThresholdsJourney, CancelledWhileTheRecordsLoadThenEachModelGetsItsOwnTestsThreshold)
 {
-    const QString path = WriteGeneratedRun(QStringLiteral("loading.gep"), Records(), "FF_1_3.db");
-    shell::BaseChild* window = OpenFile(path);
-    ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(Evolve(window, QStringLiteral("3")));
-    const auto run = RunOf(window);
+    const auto run = OpenEvolved(QStringLiteral("loading.gep"));
+    ASSERT_NE(run, nullptr);
     IModelHistory* models = run->Models();
     const auto current = models->CurrentModel();
     ASSERT_NE(current, nullptr);
     const std::vector<Figures> figuresBefore = ModelFigures(*run);
-    const QByteArray fileBefore = Checksum(path);
+    const QByteArray fileBefore = Checksum(m_path);
 
     Seen seen;
-    {
-        Driver driver(seen, run, QStringLiteral("Processing model 1"));
-        ASSERT_TRUE(Shell().ClickMenu(cmd::kRocCurve));
-        ASSERT_TRUE(Shell().WaitFor([&] { return seen.Closed; }, 600000));
-    }
+    ASSERT_TRUE(AnalyseStoppingAt(seen, run, QStringLiteral("Processing model 1")));
     ASSERT_NO_FATAL_FAILURE(ExpectStoppedAsTheyWere(seen, figuresBefore));
     ASSERT_TRUE(seen.Completed);
     EXPECT_EQ(models->CurrentModel(), current);
@@ -347,7 +356,7 @@ TEST_F(LogisticThresholdsJourney, CancelledWhileTheRecordsLoadThenEachModelGetsI
             EXPECT_EQ(seen.AfterCompletion[k].Threshold, own[k]) << k;
     }
     EXPECT_TRUE(Shell().WaitFor([&] { return run->GetDataset(IRun::kTraining)->Rows() == kTraining; }, 60000));
-    EXPECT_EQ(Checksum(path), fileBefore) << "the user's file changed without a save";
+    EXPECT_EQ(Checksum(m_path), fileBefore) << "the user's file changed without a save";
 }
 
 // Stopped while the dialog still says it is loading, before its work began:
@@ -355,25 +364,18 @@ TEST_F(LogisticThresholdsJourney, CancelledWhileTheRecordsLoadThenEachModelGetsI
 // thresholds then run to their end.
 TEST_F(LogisticThresholdsJourney, StoppedBeforeTheWorkBeganTheDialogGoesAtOnce)
 {
-    const QString path = WriteGeneratedRun(QStringLiteral("early.gep"), Records(), "FF_1_3.db");
-    shell::BaseChild* window = OpenFile(path);
-    ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(Evolve(window, QStringLiteral("3")));
-    const auto run = RunOf(window);
+    const auto run = OpenEvolved(QStringLiteral("early.gep"));
+    ASSERT_NE(run, nullptr);
     const std::vector<Figures> figuresBefore = ModelFigures(*run);
-    const QByteArray fileBefore = Checksum(path);
+    const QByteArray fileBefore = Checksum(m_path);
 
     Seen seen;
-    {
-        Driver driver(seen, run, QStringLiteral("Loading"));
-        ASSERT_TRUE(Shell().ClickMenu(cmd::kRocCurve));
-        ASSERT_TRUE(Shell().WaitFor([&] { return seen.Closed; }, 600000));
-    }
+    ASSERT_TRUE(AnalyseStoppingAt(seen, run, QStringLiteral("Loading")));
     ASSERT_NO_FATAL_FAILURE(ExpectStoppedAsTheyWere(seen, figuresBefore));
     EXPECT_TRUE(seen.GoneAtClick) << "the dialog stayed until its work would have begun";
     ASSERT_TRUE(seen.Completed);
     EXPECT_EQ(seen.CurrentThreshold, seen.ShownYouden);
-    EXPECT_EQ(Checksum(path), fileBefore) << "the user's file changed without a save";
+    EXPECT_EQ(Checksum(m_path), fileBefore) << "the user's file changed without a save";
 }
 
 // Closed, the window has the run's data sets read again behind a form; its
@@ -381,14 +383,11 @@ TEST_F(LogisticThresholdsJourney, StoppedBeforeTheWorkBeganTheDialogGoesAtOnce)
 // the user's file unchanged.
 TEST_F(LogisticThresholdsJourney, TheReadingAfterTheWindowStoppedKeepsTheRunsDataSets)
 {
-    const QString path = WriteGeneratedRun(QStringLiteral("reading.gep"), Records(), "FF_1_3.db");
-    shell::BaseChild* window = OpenFile(path);
-    ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(Evolve(window, QStringLiteral("3")));
-    const auto run = RunOf(window);
+    const auto run = OpenEvolved(QStringLiteral("reading.gep"));
+    ASSERT_NE(run, nullptr);
     const auto training = run->GetDataset(IRun::kTraining);
     ASSERT_EQ(training->Rows(), kTraining);
-    const QByteArray fileBefore = Checksum(path);
+    const QByteArray fileBefore = Checksum(m_path);
 
     // The reading is held once the window closed, until its form's Stop
     // was clicked.
@@ -419,7 +418,7 @@ TEST_F(LogisticThresholdsJourney, TheReadingAfterTheWindowStoppedKeepsTheRunsDat
     EXPECT_EQ(run->GetDataset(IRun::kTraining), training) << "the stopped reading replaced the data sets";
     EXPECT_EQ(run->GetDataset(IRun::kTraining)->Rows(), kTraining);
     EXPECT_TRUE(Shell().MenuReachable(cmd::kSave)) << "the window does not answer";
-    EXPECT_EQ(Checksum(path), fileBefore) << "the user's file changed without a save";
+    EXPECT_EQ(Checksum(m_path), fileBefore) << "the user's file changed without a save";
 }
 
 } // namespace

@@ -176,19 +176,14 @@ int& PartsThreshold()
 void RunFileReader::SetReadInPartsRows(int rows) { PartsThreshold() = rows > 0 ? rows : kReadInPartsRows; }
 
 template <class BadCell, class Changed, class Interrupt, class Check>
-void RunFileReader::ReadDataInParts(const std::string& select, int rows, int columns, DataMatrix& m,
+void RunFileReader::ReadDataInParts(const std::string& tableName, const std::string& select, int rows, int columns, DataMatrix& m,
                                     const BadCell& badCell, const Changed& changed, const Interrupt& interrupt,
                                     const Check& checkStop)
 {
     std::int64_t low = 0, high = -1;
-    {
-        // Each end alone is a step down the key; both in one query scan the table.
-        const std::string from = select.substr(select.find(" FROM "));
-        auto s = m_db->Prepare("SELECT (SELECT MIN(row)" + from + "), (SELECT MAX(row)" + from + ")");
-        if (s.Step()) {
-            low = s.GetInt64(0);
-            high = s.GetInt64(1);
-        }
+    if (const auto ends = m_db->KeyRange(tableName, "row")) {
+        low = ends->first;
+        high = ends->second;
     }
     const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
     const int parts = static_cast<int>(std::min<unsigned>(hardware, 8));
@@ -381,7 +376,7 @@ DataMatrix RunFileReader::ReadDataAsking(DataTable table, const Interrupt& inter
         return MrvnError(9, kSource, std::string("The table ") + DataTableName(table) + " changed while it was read.");
     };
     if (!m_path.empty() && rows >= PartsThreshold()) {
-        ReadDataInParts(select, rows, columns, m, badCell, changed, interrupt, checkStop);
+        ReadDataInParts(DataTableName(table), select, rows, columns, m, badCell, changed, interrupt, checkStop);
     } else {
         auto s = m_db->Prepare(select + " ORDER BY row");
         int r = 0;

@@ -176,6 +176,15 @@ bool SqliteDb::TableExists(std::string_view name)
     return stmt.Step();
 }
 
+std::optional<std::pair<std::int64_t, std::int64_t>> SqliteDb::KeyRange(std::string_view table, std::string_view key)
+{
+    const std::string from = std::string(key) + ") FROM " + std::string(table) + ")";
+    auto ends = Prepare("SELECT (SELECT MIN(" + from + ", (SELECT MAX(" + from);
+    if (!ends.Step() || ends.IsNull(0))
+        return std::nullopt;
+    return std::make_pair(ends.GetInt64(0), ends.GetInt64(1));
+}
+
 bool SqliteDb::QuickCheck(std::string& problem)
 {
     problem.clear();

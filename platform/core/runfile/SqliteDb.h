@@ -1,8 +1,10 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -92,6 +94,10 @@ public:
     void Exec(std::string_view sql);
     SqliteStatement Prepare(std::string_view sql) { return SqliteStatement(*this, sql); }
     bool TableExists(std::string_view name);
+    // The lowest and highest value of an indexed integer column (a table's
+    // key) of a table that is not empty. Each end alone is a step down the
+    // key; both in one query read the whole table.
+    std::optional<std::pair<std::int64_t, std::int64_t>> KeyRange(std::string_view table, std::string_view key);
     // SQLite's quick integrity check of the whole file. True when the file
     // is sound; otherwise false with the first problems found in `problem`.
     // Never raises for a damaged file.
