@@ -176,9 +176,9 @@ int& PartsThreshold()
 void RunFileReader::SetReadInPartsRows(int rows) { PartsThreshold() = rows > 0 ? rows : kReadInPartsRows; }
 
 template <class BadCell, class Changed, class Interrupt, class Check>
-void RunFileReader::ReadDataInParts(const std::string& tableName, const std::string& select, int rows, int columns, DataMatrix& m,
-                                    const BadCell& badCell, const Changed& changed, const Interrupt& interrupt,
-                                    const Check& checkStop)
+void RunFileReader::ReadDataInParts(const std::string& tableName, const std::string& select, int rows, int columns,
+                                    DataMatrix& m, const BadCell& badCell, const Changed& changed,
+                                    const Interrupt& interrupt, const Check& checkStop)
 {
     std::int64_t low = 0, high = -1;
     if (const auto ends = m_db->KeyRange(tableName, "row")) {
@@ -212,7 +212,7 @@ void RunFileReader::ReadDataInParts(const std::string& tableName, const std::str
             if (failure)
                 std::rethrow_exception(failure);
     };
-    const std::string from = select.substr(select.find(" FROM "));
+    const std::string from = " FROM " + tableName;
     runParts([&](int p) {
         std::int64_t a = 0, b = 0;
         range(p, a, b);

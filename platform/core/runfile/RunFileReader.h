@@ -81,8 +81,9 @@ private:
     template <class Interrupt, class Check>
     DataMatrix ReadDataAsking(DataTable table, const Interrupt& interrupt, const Check& checkStop);
     template <class BadCell, class Changed, class Interrupt, class Check>
-    void ReadDataInParts(const std::string& tableName, const std::string& select, int rows, int columns, DataMatrix& m, const BadCell& badCell,
-                         const Changed& changed, const Interrupt& interrupt, const Check& checkStop);
+    void ReadDataInParts(const std::string& tableName, const std::string& select, int rows, int columns,
+                         DataMatrix& m, const BadCell& badCell, const Changed& changed, const Interrupt& interrupt,
+                         const Check& checkStop);
     void ReadDetails(StoredModel& model, bool outputs = true);
     // The labels of a data table's set, one a column (empty names added or
     // the extra ones dropped); a set without labels of its own takes the
