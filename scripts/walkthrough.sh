@@ -154,9 +154,18 @@ session() {
   ask "command 1050" "wait 1000" "shot 4-small-run" "command 1042" "wait 700" "shot 4-small-results"
 
   # Last, as they leave the run's window: the home page and the new-run
-  # wizard's first page, at the full size again.
+  # wizard's first page, at the full size again; then the run closed, which
+  # leaves the home page in front.
   xdotool windowsize "$w" 1280 800 2>/dev/null || true
   ask "command 1059" "wait 1200" "shot 5-home" "command 57600" "wait 1500" "shot 5-wizard" "dismiss" "wait 500"
+  # The run's tab, right of the home page's, at 1000 x 700.
+  xdotool windowsize "$w" 1000 700 2>/dev/null || true
+  sleep 1
+  xdotool mousemove --window "$w" 800 74 click 1 2>/dev/null || true
+  ask "wait 1000" "shot 6-run-again" "command 57602" "wait 1500" "shot 6-save-question"
+  # No to saving: the run closes and the home page is left in front.
+  xdotool key n 2>/dev/null || true
+  ask "wait 1500" "shot 6-closed" "dismiss" "wait 500"
 
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true

@@ -280,14 +280,19 @@ void BaseChild::closeEvent(QCloseEvent* event)
             return;
         }
     }
-    if (m_activateNext)
-        m_activateNext(this);
     if (m_locked) {
+        if (m_activateNext)
+            m_activateNext(this);
         event->ignore();
         return;
     }
     m_isUnloading = true;
+    // The control goes before the next window comes to the front: restoring
+    // this window from maximized, as the switch does, would otherwise hide
+    // and show again every widget of a window about to go.
     ReleaseControl();
+    if (m_activateNext)
+        m_activateNext(this);
     event->accept();
 }
 

@@ -10,6 +10,8 @@
 #include "library/foundation/RegistryLib.h"
 
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -82,6 +84,7 @@ HomePage::HomePage(QWidget* parent)
     m_view->setObjectName(QStringLiteral("MarkupLabel"));
     m_view->setResizeMode(QQuickWidget::SizeRootObjectToView);
     m_view->move(0, 0);
+    m_view->installEventFilter(this);
     m_message->setObjectName(QStringLiteral("lblMessage"));
     m_message->setWordWrap(true);
     m_message->setTextFormat(Qt::PlainText);
@@ -130,11 +133,70 @@ HomePage::~HomePage()
         m_reading.wait();
 }
 
+// The view draws its whole screen again, into a new image, at each new size.
+// When a run window comes to the front, maximized, the home window is given
+// its restored size, and back in front its maximized one again: the view
+// keeps its size while a maximized window lies over it, so that switching
+// windows draws nothing twice. Whether one does is known only once the
+// windows have settled, on the next turn of the event loop.
 void HomePage::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    m_view->setGeometry(0, 0, width(), height());
-    m_message->setGeometry(0, 0, width(), height());
+    m_message->setGeometry(rect());
+    const QMdiSubWindow* own = OwnWindow();
+    if (!own || own->isMaximized())
+        FitView();
+    else
+        FitViewLater();
+}
+
+bool HomePage::eventFilter(QObject* watched, QEvent* event)
+{
+    // Uncovered without being resized (the window over it restored or
+    // minimized): the view is fitted as soon as any of it is drawn.
+    if (watched == m_view && event->type() == QEvent::Paint && m_view->geometry() != rect())
+        FitViewLater();
+    return QWidget::eventFilter(watched, event);
+}
+
+QMdiSubWindow* HomePage::OwnWindow() const
+{
+    for (QWidget* widget = parentWidget(); widget; widget = widget->parentWidget())
+        if (auto* window = qobject_cast<QMdiSubWindow*>(widget))
+            return window;
+    return nullptr;
+}
+
+bool HomePage::Covered() const
+{
+    const QMdiSubWindow* own = OwnWindow();
+    if (!own || !own->mdiArea() || own->isMaximized())
+        return false;
+    const QList<QMdiSubWindow*> stack = own->mdiArea()->subWindowList(QMdiArea::StackingOrder);
+    for (qsizetype i = stack.indexOf(own) + 1; i > 0 && i < stack.size(); ++i)
+        if (stack[i]->isVisible() && stack[i]->isMaximized())
+            return true;
+    return false;
+}
+
+void HomePage::FitView()
+{
+    if (m_view->geometry() != rect())
+        m_view->setGeometry(rect());
+}
+
+void HomePage::FitViewLater()
+{
+    if (std::exchange(m_fitQueued, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_fitQueued = false;
+            if (!Covered())
+                FitView();
+        },
+        Qt::QueuedConnection);
 }
 
 bool HomePage::HasLastSession() const

@@ -17,6 +17,7 @@
 #include <vector>
 
 class QLabel;
+class QMdiSubWindow;
 class QQmlComponent;
 class QQuickWidget;
 
@@ -98,6 +99,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The four templates as read from the home folder.
@@ -135,6 +137,12 @@ private:
     void MakeScreen(ScreenKind kind, const QString& markup);
     void ShowScreen(ScreenKind kind);
     void SetRecentRuns(const QVariantList& runs);
+    // The document window this page shows in; null when it has none.
+    QMdiSubWindow* OwnWindow() const;
+    // A maximized window lies over this page's window.
+    bool Covered() const;
+    void FitView();
+    void FitViewLater();
 
     QQuickWidget* m_view;
     QLabel* m_message;
@@ -168,6 +176,7 @@ private:
     // activation was another's), and a rebuild was asked for meanwhile.
     bool m_behind = false;
     bool m_stale = false;
+    bool m_fitQueued = false;
     struct ScreenCall {
         explicit ScreenCall(HomePage& page);
         ~ScreenCall();

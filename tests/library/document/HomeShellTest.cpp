@@ -345,6 +345,59 @@ TEST_F(HomeShellTest, ViewHomeAndTheTreeRootBringTheHomeScreenBack)
     EXPECT_EQ(Front(), HomeWindow());
 }
 
+// A run window coming to the front over the home screen does not make the
+// screen draw itself again at its window's restored size; back in front it
+// fills its page, at the size the main window has then.
+TEST_F(HomeShellTest, BehindARunWindowTheScreenKeepsItsSizeAndFillsThePageWhenBack)
+{
+    StartBig();
+    QApplication::processEvents();
+    document::HomePage* home = Home();
+    ASSERT_NE(home, nullptr);
+    ASSERT_EQ(home->View()->geometry(), home->rect());
+    const QSize inFront = home->View()->size();
+
+    OpenWithCommand(Sample(QStringLiteral("Diabetes.gep"), QStringLiteral("Behind.gep")));
+    ASSERT_NE(Front(), HomeWindow());
+    QApplication::processEvents();
+    EXPECT_NE(home->size(), inFront) << "the home window kept its maximized size behind the run";
+    EXPECT_EQ(home->View()->size(), inFront) << "the hidden screen was drawn at another size";
+
+    Form()->resize(1000, 700);
+    QApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(CloseToHome(cmd::kClose));
+    QApplication::processEvents();
+    EXPECT_TRUE(home->isVisible());
+    EXPECT_EQ(home->View()->geometry(), home->rect());
+    EXPECT_NE(home->View()->size(), inFront) << "the main window's new size did not reach the screen";
+    EXPECT_EQ(home->View()->grabFramebuffer().size(), home->View()->size() * home->View()->devicePixelRatio());
+}
+
+// The window over the home screen restored: the screen, uncovered at its own
+// restored size, fills its page again.
+TEST_F(HomeShellTest, UncoveredWithoutBeingResizedTheScreenFillsItsPage)
+{
+    StartBig();
+    document::HomePage* home = Home();
+    ASSERT_NE(home, nullptr);
+    OpenWithCommand(Sample(QStringLiteral("Diabetes.gep"), QStringLiteral("Over.gep")));
+    QWidget* run = Front();
+    ASSERT_NE(run, HomeWindow());
+    auto* homeWindow = qobject_cast<QMdiSubWindow*>(HomeWindow()->parentWidget());
+    auto* runWindow = qobject_cast<QMdiSubWindow*>(run->parentWidget());
+    ASSERT_NE(homeWindow, nullptr);
+    ASSERT_NE(runWindow, nullptr);
+    homeWindow->setGeometry(0, 0, 500, 400);
+    QApplication::processEvents();
+    ASSERT_NE(home->View()->geometry(), home->rect()) << "the covered screen followed its page";
+
+    runWindow->showNormal();
+    runWindow->setGeometry(520, 0, 300, 300);
+    for (int turn = 0; turn < 5; ++turn)
+        QApplication::processEvents();
+    EXPECT_EQ(home->View()->geometry(), home->rect());
+}
+
 // The main window showing the home screen with two recent runs. Set
 // MRVN_HOME_PAGE_PNG to a file path to keep it (docs/home-page.png).
 TEST_F(HomeShellTest, HomeScreenWithRecentRunsCanBePictured)
