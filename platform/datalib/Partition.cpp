@@ -189,6 +189,24 @@ long Bounded(long training, long total) { return std::clamp(training, std::min(2
 
 namespace {
 
+// Moves a uniform random choice of `count` of the entries of `order` to its
+// front: the first `count` steps of a Fisher-Yates shuffle, which is all a
+// choice needs. The question of `stop` is asked every 65,536 steps (a
+// million steps take long enough on a loaded machine to keep a Stop
+// waiting); false at a no.
+bool ChooseFront(std::vector<std::size_t>& order, std::size_t count, std::mt19937_64& random,
+                 runfile::WorkStop& stop)
+{
+    const std::size_t n = order.size();
+    for (std::size_t k = 0; k < count && k + 1 < n; ++k) {
+        if ((k & 0xFFFF) == 0xFFFF && stop.Stopped())
+            return false;
+        std::uniform_int_distribution<std::size_t> pick(k, n - 1);
+        std::swap(order[k], order[pick(random)]);
+    }
+    return true;
+}
+
 // The partition itself; a no to the question of `stop` ends it as SQLite
 // tells (MrvnError from the statement it interrupted) or as Stopped.
 long Partition(const std::string& path, long training, long validation, long method, long seed,
@@ -256,9 +274,15 @@ long Partition(const std::string& path, long training, long validation, long met
                 trains[order[static_cast<std::size_t>(k)]] = 1;
         } else {
             std::mt19937_64 random(seed != 0 ? static_cast<std::uint64_t>(seed) : std::random_device{}());
-            std::shuffle(order.begin(), order.end(), random);
-            for (long k = 0; k < training; ++k)
-                trains[order[static_cast<std::size_t>(k)]] = 1;
+            // The smaller set is chosen; the other is what is left.
+            const bool chooseTraining = training <= total - training;
+            const auto chosen = static_cast<std::size_t>(chooseTraining ? training : total - training);
+            if (!ChooseFront(order, chosen, random, stop))
+                return kFailed;
+            if (!chooseTraining)
+                std::fill(trains.begin(), trains.end(), char{1});
+            for (std::size_t k = 0; k < chosen; ++k)
+                trains[order[k]] = chooseTraining ? 1 : 0;
         }
     }
 

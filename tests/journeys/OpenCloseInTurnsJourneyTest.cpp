@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace journeys {
@@ -181,6 +182,50 @@ TEST_F(OpenCloseInTurnsJourney, ClosingAfterSeveralPanelsLeavesNothingBehind)
     ASSERT_NE(next, nullptr);
     ASSERT_TRUE(WaitForComplete(next));
     EXPECT_NE(VisiblePanel(next), nullptr);
+}
+
+// Closing a maximized run window brings the next to the front without
+// showing anything of the closing one again on the way (restoring it from
+// maximized, as the switch does, would show each of its widgets anew).
+TEST_F(OpenCloseInTurnsJourney, ClosingShowsNothingOfTheClosingWindowAgain)
+{
+    shell::BaseChild* window = OpenSample(QStringLiteral("Diabetes.gep"));
+    ASSERT_NE(window, nullptr);
+    for (const char* view : {"Settings", "Data"})
+        ASSERT_TRUE(ShowView(window, QLatin1String(view))) << view;
+    Base* base = Shell().BaseOf(window);
+    ASSERT_NE(base, nullptr);
+    ASSERT_TRUE(base->isVisible());
+
+    // Every Show event reaching a widget of the closing window is counted.
+    class ShowCounter final : public QObject {
+    public:
+        std::set<const QObject*> Watched;
+        int Shows = 0;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show && Watched.count(watched))
+                ++Shows;
+            return false;
+        }
+    } counter;
+    const auto watch = [&counter](QObject* object) {
+        counter.Watched.insert(object);
+        QObject::connect(object, &QObject::destroyed, &counter,
+                         [&counter](QObject* gone) { counter.Watched.erase(gone); });
+    };
+    watch(base);
+    for (QWidget* widget : base->findChildren<QWidget*>())
+        watch(widget);
+    ASSERT_GT(counter.Watched.size(), 20u);
+    qApp->installEventFilter(&counter);
+
+    Shell().m_answers = {7}; // not saved
+    ASSERT_TRUE(Shell().ClickMenu(cmd::kClose));
+    QPointer<Base> document = base;
+    ASSERT_TRUE(Shell().WaitFor([&] { return document.isNull(); }));
+    qApp->removeEventFilter(&counter);
+    EXPECT_EQ(counter.Shows, 0) << "widgets of the closing window were shown again";
 }
 
 // A window closed in the very turn it opened, before its Run panel was made:

@@ -95,25 +95,62 @@ TEST_F(PartitionTest, ARunWithoutValidationGetsOneWithTheTrainingLabels)
     EXPECT_EQ((std::vector<std::string>{"x0", "y"}), validation.Labels);
 }
 
+// Larger and smaller training sets than validation sets (the smaller of the
+// two is the one drawn).
 TEST_F(PartitionTest, RandomShuffleKeepsTheSizesAndEveryRecordAndFollowsItsSeed)
 {
-    Make(Records(1, 40), Records(41, 60));
-    ASSERT_EQ(kSuccess, PartitionDataSets(m_path, 45, 15, kRandomShuffle, 17));
-    const auto training = Ids("TrainingSet");
-    const auto validation = Ids("TestingSet");
-    ASSERT_EQ(45u, training.size());
-    ASSERT_EQ(15u, validation.size());
-    std::vector<std::int64_t> all(training);
-    all.insert(all.end(), validation.begin(), validation.end());
-    std::sort(all.begin(), all.end());
-    EXPECT_EQ(Range(1, 60), all);
-    EXPECT_NE(Range(1, 45), training) << "a shuffle that kept the order";
+    for (const long trainingSize : {45L, 15L}) {
+        SCOPED_TRACE(trainingSize);
+        std::filesystem::remove(m_path);
+        Make(Records(1, 40), Records(41, 60));
+        ASSERT_EQ(kSuccess, PartitionDataSets(m_path, trainingSize, 60 - trainingSize, kRandomShuffle, 17));
+        const auto training = Ids("TrainingSet");
+        const auto validation = Ids("TestingSet");
+        ASSERT_EQ(std::size_t(trainingSize), training.size());
+        ASSERT_EQ(std::size_t(60 - trainingSize), validation.size());
+        std::vector<std::int64_t> all(training);
+        all.insert(all.end(), validation.begin(), validation.end());
+        std::sort(all.begin(), all.end());
+        EXPECT_EQ(Range(1, 60), all);
+        EXPECT_NE(Range(1, trainingSize), training) << "a shuffle that kept the order";
 
-    // The same seed on the same records gives the same split.
-    std::filesystem::remove(m_path);
-    Make(Records(1, 40), Records(41, 60));
-    ASSERT_EQ(kSuccess, PartitionDataSets(m_path, 45, 15, kRandomShuffle, 17));
-    EXPECT_EQ(training, Ids("TrainingSet"));
+        // The same seed on the same records gives the same split; another
+        // seed another.
+        std::filesystem::remove(m_path);
+        Make(Records(1, 40), Records(41, 60));
+        ASSERT_EQ(kSuccess, PartitionDataSets(m_path, trainingSize, 60 - trainingSize, kRandomShuffle, 17));
+        EXPECT_EQ(training, Ids("TrainingSet"));
+        std::filesystem::remove(m_path);
+        Make(Records(1, 40), Records(41, 60));
+        ASSERT_EQ(kSuccess, PartitionDataSets(m_path, trainingSize, 60 - trainingSize, kRandomShuffle, 18));
+        EXPECT_NE(training, Ids("TrainingSet"));
+    }
+}
+
+// Every record is as likely to train as any other: over many seeds each of
+// 20 records trains in about 6 splits of 20 (6 of 20 records train).
+TEST_F(PartitionTest, RandomShuffleDrawsEveryRecordAlike)
+{
+    // A response of its own for each record: no choice keeps one value only.
+    const auto distinct = [](int from, int to) {
+        std::vector<std::vector<double>> rows;
+        for (int id = from; id <= to; ++id)
+            rows.push_back({double(id), double(id)});
+        return rows;
+    };
+    std::vector<int> trained(21, 0);
+    constexpr int kSeeds = 400;
+    for (int seed = 1; seed <= kSeeds; ++seed) {
+        std::filesystem::remove(m_path);
+        Make(distinct(1, 14), distinct(15, 20));
+        ASSERT_EQ(kSuccess, PartitionDataSets(m_path, 6, 14, kRandomShuffle, seed));
+        for (const std::int64_t id : Ids("TrainingSet"))
+            ++trained[static_cast<std::size_t>(id)];
+    }
+    // 400 draws at 0.3: a mean of 120, a standard deviation of about 9.2;
+    // 5 deviations either side.
+    for (int id = 1; id <= 20; ++id)
+        EXPECT_NEAR(trained[static_cast<std::size_t>(id)], 120, 46) << "record " << id;
 }
 
 TEST_F(PartitionTest, BackupTwinsFollowTheirRecords)
