@@ -224,6 +224,7 @@
 #include <malloc.h>
 #include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -1125,9 +1126,13 @@ public:
             }
             return !p.Running();
         });
-        std::printf("    Stop enabled after %.2f s, clicked at %.2f s, the run ended %.2f s later; %s\n",
-                    enabledAt / 1000.0, clickedAt / 1000.0, (clock.elapsed() - clickedAt) / 1000.0,
-                    qPrintable(p.SampleNo.trimmed()));
+        if (clickedAt >= 0)
+            std::printf("    Stop enabled after %.2f s, clicked at %.2f s, the run ended %.2f s later; %s\n",
+                        enabledAt / 1000.0, clickedAt / 1000.0, (clock.elapsed() - clickedAt) / 1000.0,
+                        qPrintable(p.SampleNo.trimmed()));
+        else
+            std::printf("    (the run ended after %.2f s, before Stop could be clicked; %s)\n", clock.elapsed() / 1000.0,
+                        qPrintable(p.SampleNo.trimmed()));
     }
 
     // The records of a text file of inputs with a names line (comma
@@ -1209,6 +1214,11 @@ public:
                             dataMb > 0 ? Mb(peak - resident) / dataMb : 0.0,
                             cancelAfterMs >= 0 ? " (left after Cancel)" : "");
                 QFile::remove(file);
+                // The file system frees (and, mounted with discard, trims) a
+                // workbook's blocks after it is gone; the disk busy with that
+                // would slow the next step's first reads of the run file.
+                // Settled here, the cost is the benchmark's, not the step's.
+                ::sync();
             }
         }
         deploy::SetDialogHook(nullptr);

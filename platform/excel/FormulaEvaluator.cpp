@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 
@@ -881,9 +882,23 @@ Value FormulaEvaluator::CellValue(const Worksheet& sheet, int row, int column)
 
 bool FormulaEvaluator::CalculateAll(const std::function<bool()>& keepGoing)
 {
+    // Asked every few thousand cells, and sooner where cells are slow (a
+    // model's function with many genes on every row): a stop is seen within
+    // a few milliseconds whatever the formulas.
     constexpr std::size_t kAskEvery = 4096;
+    constexpr std::size_t kClockEvery = 32;
+    constexpr auto kAskAfter = std::chrono::milliseconds(10);
     std::size_t done = 0;
-    const auto next = [&] { return !keepGoing || ++done % kAskEvery != 0 || keepGoing(); };
+    auto askedAt = std::chrono::steady_clock::now();
+    const auto next = [&] {
+        if (!keepGoing || ++done % kClockEvery != 0)
+            return true;
+        const auto now = std::chrono::steady_clock::now();
+        if (done % kAskEvery != 0 && now - askedAt < kAskAfter)
+            return true;
+        askedAt = now;
+        return keepGoing();
+    };
     for (int s = 1; s <= m_book.Count(); ++s) {
         Worksheet& sheet = *m_book.Sheet(s);
         for (int c = 1; c <= sheet.MaxColumn(); ++c) {

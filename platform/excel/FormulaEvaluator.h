@@ -36,8 +36,9 @@ public:
     void SetFunction(const std::string& name, UserFunction function);
 
     // Computes every formula cell of every sheet and stores its value.
-    // `keepGoing`, when given, is asked every few thousand cells; false stops
-    // the calculation, leaving values uncomputed, and CalculateAll is false.
+    // `keepGoing`, when given, is asked every few thousand cells or every few
+    // milliseconds, whichever comes first; false stops the calculation,
+    // leaving values uncomputed, and CalculateAll is false.
     bool CalculateAll(const std::function<bool()>& keepGoing = {});
     // Computes one formula as if it stood in the given cell (nothing stored).
     Value Evaluate(const Worksheet& sheet, int row, int column, std::string_view formula);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <string>
+#include <thread>
 
 using namespace excel;
 
@@ -125,4 +128,41 @@ TEST(FormulaEvaluator, WorkbookFunctionsReceiveTheirRowsInputs)
     EXPECT_DOUBLE_EQ(f.sheet.GetValue(2, 6).number, 10.9);
     EXPECT_DOUBLE_EQ(f.sheet.GetValue(3, 6).number, 0.5);
     EXPECT_DOUBLE_EQ(f.sheet.GetValue(6, 6).number, 0.6);
+}
+
+// Rows whose model is slow to compute: a stop is seen within milliseconds,
+// not after the thousands of cells that fast formulas are asked by.
+TEST(FormulaEvaluator, AStopIsSeenSoonWhereEveryCellIsSlow)
+{
+    for (const bool filled : {true, false}) {
+        SCOPED_TRACE(filled ? "a filled column" : "cells one by one");
+        Workbook book;
+        Worksheet& sheet = book.Add();
+        constexpr int kRows = 3000;
+        for (int r = 2; r <= kRows + 1; ++r)
+            sheet.SetNumber(r, 1, r);
+        FormulaEvaluator ev(book);
+        int calls = 0;
+        ev.SetFunction("slowModel", [&calls](const CallSite&, const std::vector<std::vector<Value>>& args) {
+            ++calls;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            return Value::Num(args.empty() || args[0].empty() ? 0 : args[0][0].number);
+        });
+        if (filled) {
+            sheet.FillFormula(2, 2, kRows + 1, "=slowModel(A2)", 2);
+        } else {
+            for (int r = 2; r <= kRows + 1; ++r)
+                sheet.SetFormula(r, 2, "=slowModel(A" + std::to_string(r) + ")");
+        }
+        int asked = 0;
+        EXPECT_FALSE(ev.CalculateAll([&asked] {
+            ++asked;
+            return false;
+        }));
+        EXPECT_EQ(asked, 1);
+        // 10 ms of 200 us cells is 50 of them; a stop seen only every 4,096
+        // cells would have let all 3,000 run.
+        EXPECT_LT(calls, 1000);
+        EXPECT_GT(calls, 0);
+    }
 }
