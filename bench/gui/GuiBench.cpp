@@ -1616,6 +1616,7 @@ public:
         bool analysed = false, sawDialog = false;
         QElapsedTimer clock;
         qint64 shownAt = -1, clickedAt = -1, closedAt = -1;
+        bool greyed = false; // the Cancel could not be clicked again once clicked
         const auto click = [](QWidget* window, const char* name) {
             if (auto* button = window->findChild<QPushButton*>(QLatin1String(name)))
                 QTimer::singleShot(0, button, [button] { button->click(); });
@@ -1661,9 +1662,11 @@ public:
                         shownAt = clock.elapsed();
                     sawDialog = true;
                     if (clickedAt < 0 && clock.elapsed() - shownAt >= stopAfterMs) {
-                        if (auto* stop = dialog->findChild<QPushButton*>(QStringLiteral("cmdStop")))
+                        QPointer<QPushButton> stop = dialog->findChild<QPushButton*>(QStringLiteral("cmdStop"));
+                        if (stop)
                             stop->click();
                         clickedAt = clock.elapsed();
+                        greyed = stop && !stop->isEnabled();
                     }
                     return;
                 }
@@ -1692,8 +1695,9 @@ public:
             std::printf("    the thresholds of %ld models\n", run->Models()->Count());
         if (clickedAt >= 0)
             std::printf(
-                "    thresholds' Stop clicked %.2f s after the dialog showed, the dialog closed %.0f ms later\n",
-                (clickedAt - shownAt) / 1000.0, double(closedAt - clickedAt));
+                "    thresholds' Stop clicked %.2f s after the dialog showed, %s the dialog closed %.0f ms later\n",
+                (clickedAt - shownAt) / 1000.0, greyed ? "greyed at once," : "not greyed,",
+                double(closedAt - clickedAt));
         else
             std::printf("    (the thresholds ended before Stop could be clicked)\n");
     }

@@ -507,9 +507,9 @@ void DataPanelPresenter::ResetDataCaches()
 {
     NewDataStamp();
     ReleaseViews(m_allVariables);
-    foundation::ReleaseOffWindow({std::exchange(m_trainingAndValidation, nullptr),
-                                  std::exchange(m_withoutResponse, nullptr),
-                                  std::exchange(m_sourceOfPartial, nullptr)});
+    foundation::ReleaseOffWindow(std::exchange(m_trainingAndValidation, nullptr),
+                                 std::exchange(m_withoutResponse, nullptr),
+                                 std::exchange(m_sourceOfPartial, nullptr));
 }
 
 // ------------------------------------------------------------ views

@@ -155,6 +155,10 @@ void frmCalculateLRThresholds::AskStop()
 {
     StopSel = true;
     m_stopAsked = true;
+    // The click is answered at once, however long the work takes to reach
+    // its next stopping point.
+    m_stop->setText(tr("Stopping..."));
+    m_stop->setEnabled(false);
     // Before the work began there is nothing to undo: the dialog goes at once.
     if (m_start->isActive()) {
         m_start->stop();

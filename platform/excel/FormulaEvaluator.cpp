@@ -250,6 +250,37 @@ private:
         return values;
     }
 
+    // How many values an operand has, and the i-th of them row by row. Read
+    // cell by cell where a copy is not needed: a million rows of a column are
+    // 48 MB as values.
+    static std::size_t Count(const Operand& o)
+    {
+        if (o.kind == Operand::Kind::Array)
+            return o.items.size();
+        if (o.kind == Operand::Kind::Scalar)
+            return 1;
+        return static_cast<std::size_t>(o.r2 - o.r1 + 1) * static_cast<std::size_t>(o.c2 - o.c1 + 1);
+    }
+    Value ItemAt(const Operand& o, std::size_t i)
+    {
+        if (o.kind == Operand::Kind::Array)
+            return o.items[i];
+        if (o.kind == Operand::Kind::Scalar)
+            return o.value;
+        const auto width = static_cast<std::size_t>(o.c2 - o.c1 + 1);
+        return m_ev.CellValue(*o.sheet, o.r1 + static_cast<int>(i / width), o.c1 + static_cast<int>(i % width));
+    }
+    // Calls `visit` with each value until it answers false; false then.
+    template <class Visit>
+    bool EachItem(const Operand& o, Visit&& visit)
+    {
+        const std::size_t n = Count(o);
+        for (std::size_t i = 0; i < n; ++i)
+            if (!visit(ItemAt(o, i)))
+                return false;
+        return true;
+    }
+
     Value Scalar(const Operand& o)
     {
         if (o.kind == Operand::Kind::Scalar)
@@ -587,14 +618,17 @@ private:
                 out.push_back(n.number);
                 continue;
             }
-            for (const auto& v : Items(a)) {
+            const bool read = EachItem(a, [&](const Value& v) {
                 if (v.IsError() && !skipErrors) {
                     error = v;
                     return false;
                 }
                 if (v.IsNumber())
                     out.push_back(v.number);
-            }
+                return true;
+            });
+            if (!read)
+                return false;
         }
         return true;
     }
@@ -648,16 +682,15 @@ private:
         }
         if ((name == "AND" || name == "OR") && !args.empty()) {
             bool all = true, any = false;
-            for (std::size_t i = 0; i < args.size(); ++i) {
-                Value error;
-                for (const auto& v : Items(args[i])) {
-                    const bool t = Truth(v, error);
-                    if (error.IsError())
-                        return Operand::Of(error);
-                    all = all && t;
-                    any = any || t;
-                }
-            }
+            Value error;
+            for (std::size_t i = 0; i < args.size(); ++i)
+                if (!EachItem(args[i], [&](const Value& v) {
+                        const bool t = Truth(v, error);
+                        all = all && t;
+                        any = any || t;
+                        return !error.IsError();
+                    }))
+                    return Operand::Of(error);
             return Operand::Of(Value::Bool(name == "AND" ? all : any));
         }
         if (name == "ISNUMBER" && arity(1, 1))
@@ -705,34 +738,37 @@ private:
                         ++count;
                     continue;
                 }
-                for (const auto& v : Items(a))
-                    if (v.IsNumber())
-                        ++count;
+                EachItem(a, [&](const Value& v) {
+                    count += v.IsNumber() ? 1 : 0;
+                    return true;
+                });
             }
             return Operand::Of(Value::Num(count));
         }
         if (name == "COUNTIF" && arity(2, 2)) {
             const Criterion criterion(scalar(1));
             double count = 0;
-            for (const auto& v : Items(args[0]))
-                if (criterion.Matches(v))
-                    ++count;
+            EachItem(args[0], [&](const Value& v) {
+                count += criterion.Matches(v) ? 1 : 0;
+                return true;
+            });
             return Operand::Of(Value::Num(count));
         }
         if (name == "CORREL" && arity(2, 2)) {
-            const auto xs = Items(args[0]), ys = Items(args[1]);
-            if (xs.size() != ys.size())
+            const std::size_t count = Count(args[0]);
+            if (count != Count(args[1]))
                 return Operand::Of(Value::Err(kNa));
             double sx = 0, sy = 0;
             std::size_t n = 0;
-            for (std::size_t i = 0; i < xs.size(); ++i) {
-                if (xs[i].IsError())
-                    return Operand::Of(xs[i]);
-                if (ys[i].IsError())
-                    return Operand::Of(ys[i]);
-                if (xs[i].IsNumber() && ys[i].IsNumber()) {
-                    sx += xs[i].number;
-                    sy += ys[i].number;
+            for (std::size_t i = 0; i < count; ++i) {
+                const Value x = ItemAt(args[0], i), y = ItemAt(args[1], i);
+                if (x.IsError())
+                    return Operand::Of(x);
+                if (y.IsError())
+                    return Operand::Of(y);
+                if (x.IsNumber() && y.IsNumber()) {
+                    sx += x.number;
+                    sy += y.number;
                     ++n;
                 }
             }
@@ -740,10 +776,11 @@ private:
                 return Operand::Of(Value::Err(kDiv0));
             const double mx = sx / static_cast<double>(n), my = sy / static_cast<double>(n);
             double sxy = 0, sxx = 0, syy = 0;
-            for (std::size_t i = 0; i < xs.size(); ++i) {
-                if (!xs[i].IsNumber() || !ys[i].IsNumber())
+            for (std::size_t i = 0; i < count; ++i) {
+                const Value x = ItemAt(args[0], i), y = ItemAt(args[1], i);
+                if (!x.IsNumber() || !y.IsNumber())
                     continue;
-                const double dx = xs[i].number - mx, dy = ys[i].number - my;
+                const double dx = x.number - mx, dy = y.number - my;
                 sxy += dx * dy;
                 sxx += dx * dx;
                 syy += dy * dy;

@@ -78,6 +78,7 @@ struct Seen {
     bool Opened = false, Analysed = false;
     bool DialogShown = false, StopClicked = false, StoppedClosed = false;
     bool GoneAtClick = false; // the dialog hid as its Stop was clicked
+    bool GreyedAtClick = false; // the Stop, still shown, could not be clicked again
     long TurnsWhileStopped = 0;
     std::vector<Figures> AfterStop;
     std::vector<double> FileAfterStop;
@@ -137,6 +138,7 @@ private:
         dialog->StopButton()->click();
         m_seen.StopClicked = true;
         m_seen.GoneAtClick = !dialog->isVisible();
+        m_seen.GreyedAtClick = dialog->isVisible() && !dialog->StopButton()->isEnabled();
         m_turns = 0;
         m_state = 2;
     }
@@ -224,6 +226,7 @@ void ExpectStoppedAsTheyWere(const Seen& seen, const std::vector<Figures>& figur
 {
     ASSERT_TRUE(seen.StopClicked) << "the thresholds dialog showed no model's test";
     ASSERT_TRUE(seen.StoppedClosed);
+    EXPECT_TRUE(seen.GoneAtClick || seen.GreyedAtClick) << "the Stop was not answered at the click";
     EXPECT_EQ(seen.AfterStop, figuresBefore);
     std::vector<double> thresholdsBefore;
     for (const Figures& f : figuresBefore)

@@ -2,6 +2,7 @@
 
 #include "platform/core/runfile/RunFileReader.h"
 #include "platform/core/runfile/SqliteDb.h"
+#include "platform/core/runfile/SqliteInterrupt.h"
 #include "interfaces/MrvnError.h"
 
 #include <algorithm>
@@ -324,41 +325,54 @@ void DeleteModel(SqliteDb& db, std::int64_t modelId)
 void WriteModels(SqliteDb& db, std::vector<StoredModel>& models, const std::set<std::int64_t>& keepResults,
                  const std::function<bool()>& goOn)
 {
+    // Asked between models and from inside the statements: a model's outputs
+    // are a million rows on a large run. Clearing a whole table is one step
+    // that SQLite does not break.
+    WorkStop stop(goOn);
+    const StatementInterrupt interrupt(db, stop);
     const auto stopIfAsked = [&] {
-        if (goOn && !goOn())
+        if (stop.Stopped())
             throw MrvnError(kWriteStopped, "runfile::writer", "The write was stopped.");
     };
-    stopIfAsked();
-    for (const char* table : kModelTables)
-        if (keepResults.empty() || std::string_view(table) != "ModelResults")
-            db.Exec(std::string("DELETE FROM ") + table);
-    if (!keepResults.empty()) {
-        // The models whose outputs the file holds, one step of the index
-        // each; those not kept lose them.
-        std::vector<std::int64_t> dropped;
-        auto next = db.Prepare("SELECT ModelId FROM ModelResults WHERE ModelId > ? ORDER BY ModelId LIMIT 1");
-        std::int64_t last = std::numeric_limits<std::int64_t>::min();
-        for (;;) {
-            next.Reset();
-            next.Bind(1, last);
-            if (!next.Step())
-                break;
-            last = next.GetInt64(0);
-            if (keepResults.count(last) == 0)
-                dropped.push_back(last);
-        }
-        // Rows without a model id belong to no model.
-        db.Exec("DELETE FROM ModelResults WHERE ModelId IS NULL");
-        auto drop = db.Prepare("DELETE FROM ModelResults WHERE ModelId = ?");
-        for (std::int64_t id : dropped) {
-            drop.Reset();
-            drop.Bind(1, id).Run();
-        }
-    }
-    db.Exec("DELETE FROM Models");
-    for (auto& m : models) {
+    try {
         stopIfAsked();
-        AppendModel(db, m, m.Id <= 0 || keepResults.count(m.Id) == 0);
+        for (const char* table : kModelTables)
+            if (keepResults.empty() || std::string_view(table) != "ModelResults")
+                db.Exec(std::string("DELETE FROM ") + table);
+        if (!keepResults.empty()) {
+            // The models whose outputs the file holds, one step of the index
+            // each; those not kept lose them.
+            std::vector<std::int64_t> dropped;
+            auto next = db.Prepare("SELECT ModelId FROM ModelResults WHERE ModelId > ? ORDER BY ModelId LIMIT 1");
+            std::int64_t last = std::numeric_limits<std::int64_t>::min();
+            for (;;) {
+                next.Reset();
+                next.Bind(1, last);
+                if (!next.Step())
+                    break;
+                last = next.GetInt64(0);
+                if (keepResults.count(last) == 0)
+                    dropped.push_back(last);
+            }
+            // Rows without a model id belong to no model.
+            db.Exec("DELETE FROM ModelResults WHERE ModelId IS NULL");
+            auto drop = db.Prepare("DELETE FROM ModelResults WHERE ModelId = ?");
+            for (std::int64_t id : dropped) {
+                stopIfAsked();
+                drop.Reset();
+                drop.Bind(1, id).Run();
+            }
+        }
+        db.Exec("DELETE FROM Models");
+        for (auto& m : models) {
+            stopIfAsked();
+            AppendModel(db, m, m.Id <= 0 || keepResults.count(m.Id) == 0);
+        }
+    } catch (const MrvnError& e) {
+        // A statement the stop interrupted.
+        if (stop.WasStopped() && e.Number() != kWriteStopped)
+            throw MrvnError(kWriteStopped, "runfile::writer", "The write was stopped.");
+        throw;
     }
 }
 

@@ -37,7 +37,8 @@ void WriteFunctionSet(SqliteDb& db, const std::vector<FunctionRow>& rows);
 // Replaces every model. Models with Id 0 get a new id, written back. The
 // outputs of the models in `keepResults` stay as the file holds them (a
 // million rows each on a large run): the caller knows them to be the same.
-// goOn, when given, is asked first and before each model; a "no" raises kWriteStopped
+// goOn, when given, is asked first, before each model and from inside the
+// statements (not while a whole table is cleared); a "no" raises kWriteStopped
 // (the caller's transaction then undoes what was written).
 void WriteModels(SqliteDb& db, std::vector<StoredModel>& models, const std::set<std::int64_t>& keepResults = {},
                  const std::function<bool()>& goOn = {});

@@ -4,6 +4,7 @@
 #include <future>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,10 @@ TEST(ReleaseOffWindow, TheLastReferenceFreesTheTableOnAnotherThread)
     auto table = std::make_shared<Table>(freed);
     std::weak_ptr<Table> watch = table;
 
-    ReleaseOffWindow({std::move(table), nullptr});
+    std::vector<std::shared_ptr<const void>> held;
+    held.push_back(std::move(table));
+    held.push_back(nullptr);
+    ReleaseOffWindow(std::move(held));
 
     ASSERT_EQ(freedOn.wait_for(kNoLongerThan), std::future_status::ready) << "the table was never freed";
     EXPECT_NE(freedOn.get(), std::this_thread::get_id());
@@ -48,7 +52,7 @@ TEST(ReleaseOffWindow, ATableStillHeldElsewhereIsFreedByItsLastHolderOnly)
     auto kept = std::make_shared<Table>(freedFirst);
     auto dropped = std::make_shared<Table>(freedSecond);
 
-    ReleaseOffWindow({kept, std::move(dropped)});
+    ReleaseOffWindow(kept, std::move(dropped));
 
     // The dropped table is freed by the thread; the kept one stays whole
     // once the thread let go of it, and is freed here when let go here.

@@ -60,6 +60,8 @@ TEST(FormulaEvaluator, ClassificationColumnsAndCounts)
         {"=COUNTIF(B2:B6,\">=0.6\")", 3},
         {"=COUNT(B2:B6)", 5},
         {"=COUNT(D2:D6)", 0},
+        {"=COUNT(A2:C6)", 15},
+        {"=SUM(A2:B3)", 2.1},
         {"=AVERAGE(B2:B6)", 0.56},
         {"=MEDIAN(B2:B6)", 0.6},
         {"=COUNTIF($D$2:$D$6,\"OK*\")/COUNT(B2:B6)", 0.6},
@@ -94,6 +96,47 @@ TEST(FormulaEvaluator, CorrelationAgainstAHandComputedValue)
     const Value square = ev.Evaluate(
         f.sheet, 1, 20, "=IF(NOT(ISNUMBER(CORREL(A2:A6,B2:B6))),\"ERROR\",CORREL(A2:A6,B2:B6)*CORREL(A2:A6,B2:B6))");
     EXPECT_NEAR(square.number, r.number * r.number, 1e-14);
+
+    // Ranges of one count but two shapes pair their cells row by row.
+    const double xs2[] = {1, 0.9, 0, 0.2}, ys2[] = {1, 0, 1, 1};
+    double sx = 0, sy = 0;
+    for (int i = 0; i < 4; ++i)
+        sx += xs2[i], sy += ys2[i];
+    sxy = sxx = syy = 0;
+    for (int i = 0; i < 4; ++i) {
+        sxy += (xs2[i] - sx / 4) * (ys2[i] - sy / 4);
+        sxx += (xs2[i] - sx / 4) * (xs2[i] - sx / 4);
+        syy += (ys2[i] - sy / 4) * (ys2[i] - sy / 4);
+    }
+    const Value across = ev.Evaluate(f.sheet, 1, 20, "=CORREL(A2:B3,A2:A5)");
+    ASSERT_TRUE(across.IsNumber()) << across.Display();
+    EXPECT_NEAR(across.number, sxy / std::sqrt(sxx * syy), 1e-14);
+    EXPECT_EQ(ev.Evaluate(f.sheet, 1, 20, "=CORREL(A2:A6,B2:B5)").text, "#N/A");
+    f.sheet.SetFormula(5, 2, "=1/0");
+    EXPECT_EQ(ev.Evaluate(f.sheet, 1, 20, "=CORREL(A2:A6,B2:B6)").text, "#DIV/0!");
+}
+
+TEST(FormulaEvaluator, LogicalFunctionsOverRanges)
+{
+    Fixture f;
+    FormulaEvaluator ev(f.book);
+    ev.CalculateAll();
+    // The classes in C are 1, 0, 0, 1, 1.
+    const struct {
+        const char* formula;
+        bool expected;
+    } cases[] = {
+        {"=AND(C2:C6)", false},
+        {"=OR(C2:C6)", true},
+        {"=AND(C5:C6,1)", true},
+        {"=OR(C3:C4,0)", false},
+    };
+    for (const auto& c : cases) {
+        const Value v = ev.Evaluate(f.sheet, 1, 20, c.formula);
+        ASSERT_EQ(v.kind, Value::Kind::Boolean) << c.formula << " gave " << v.Display();
+        EXPECT_EQ(v.number != 0, c.expected) << c.formula;
+    }
+    EXPECT_EQ(ev.Evaluate(f.sheet, 1, 20, "=AND(C2:C6,1/0)").text, "#DIV/0!");
 }
 
 TEST(FormulaEvaluator, ErrorsAndTheSpreadsheetOrdering)

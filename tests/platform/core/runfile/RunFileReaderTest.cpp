@@ -5,6 +5,7 @@
 #include "platform/core/runfile/keys/Fitness.h"
 #include "platform/core/runfile/keys/General.h"
 #include "interfaces/MrvnError.h"
+#include "support/AskEvery.h"
 #include "support/TempDir.h"
 #include "support/MadeUpKey.h"
 
@@ -315,6 +316,40 @@ TEST_F(RunFileTest, ModelOutputsOfAnyCountReadBackInOrder)
         for (double v : m.Results)
             expected.emplace_back(m.Id, v);
     EXPECT_EQ(rows, expected);
+}
+
+// A model's outputs are a million rows on a large run: a stop asked while
+// they are written ends the write there, and the transaction around it
+// leaves the file's models as they were.
+TEST_F(RunFileTest, AStopWhileAModelsOutputsAreWrittenEndsTheWrite)
+{
+    std::vector<StoredModel> before(1);
+    before[0].Index = 1;
+    before[0].Results = {1.5, 2.5};
+    writer::WriteModels(m_db, before);
+
+    std::vector<StoredModel> models(1);
+    models[0].Index = 1;
+    models[0].Results.assign(20000, 0.25);
+    testsupport::AskEvery often(50);
+    // Yes to the question before the models and before the one model; no
+    // from then on.
+    int asked = 0;
+    const auto goOn = [&] { return ++asked <= 2; };
+    {
+        SqliteTransaction t(m_db);
+        try {
+            writer::WriteModels(m_db, models, {}, goOn);
+            ADD_FAILURE() << "the write ended although it was stopped";
+            t.Commit();
+        } catch (const MrvnError& e) {
+            EXPECT_EQ(e.Number(), writer::kWriteStopped) << e.what();
+        }
+    }
+    EXPECT_GT(asked, 2);
+    const auto read = RunFileReader(m_db).ReadModels();
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].Results, before[0].Results);
 }
 
 TEST_F(RunFileTest, ModelsExt5ReaderTakesTheLastRowOfDuplicates)
