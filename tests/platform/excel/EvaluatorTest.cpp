@@ -112,8 +112,9 @@ TEST(FormulaEvaluator, CorrelationAgainstAHandComputedValue)
     ASSERT_TRUE(across.IsNumber()) << across.Display();
     EXPECT_NEAR(across.number, sxy / std::sqrt(sxx * syy), 1e-14);
     EXPECT_EQ(ev.Evaluate(f.sheet, 1, 20, "=CORREL(A2:A6,B2:B5)").text, "#N/A");
-    f.sheet.SetFormula(5, 2, "=1/0");
-    EXPECT_EQ(ev.Evaluate(f.sheet, 1, 20, "=CORREL(A2:A6,B2:B6)").text, "#DIV/0!");
+    // An error among the cells is the answer (not the #DIV/0! of too few numbers).
+    f.sheet.SetFormula(5, 2, "=\"a\"+1");
+    EXPECT_EQ(ev.Evaluate(f.sheet, 1, 20, "=CORREL(A2:A6,B2:B6)").text, "#VALUE!");
 }
 
 TEST(FormulaEvaluator, LogicalFunctionsOverRanges)
