@@ -235,18 +235,17 @@ private:
         return m_pos < m_text.size() ? m_text[m_pos] : '\0';
     }
 
-    // The values of a range operand, or the items of an array.
+    // The values of a range operand, or the items of an array, copied.
     std::vector<Value> Items(const Operand& o)
     {
         if (o.kind == Operand::Kind::Array)
             return o.items;
-        if (o.kind == Operand::Kind::Scalar)
-            return {o.value};
         std::vector<Value> values;
-        values.reserve(static_cast<std::size_t>(o.r2 - o.r1 + 1) * (o.c2 - o.c1 + 1));
-        for (int r = o.r1; r <= o.r2; ++r)
-            for (int c = o.c1; c <= o.c2; ++c)
-                values.push_back(m_ev.CellValue(*o.sheet, r, c));
+        values.reserve(Count(o));
+        EachItem(o, [&](const Value& v) {
+            values.push_back(v);
+            return true;
+        });
         return values;
     }
 
