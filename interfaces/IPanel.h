@@ -54,6 +54,10 @@ public:
     virtual bool SuspendEvents() const { return m_suspend > 0; }
     virtual void SetSuspendEvents(bool value) { m_suspend = value ? m_suspend + 1 : std::max(0, m_suspend - 1); }
     virtual void Clear() {}
+    // A closed run's window deletes its panels one a turn of the event loop.
+    // Before that, a panel whose widgets take long to delete lets go of them
+    // a part a call; false when nothing more is to go.
+    virtual bool ReleasePart() { return false; }
     // Fills the panel from the run for the given sub-view. Reports no failure
     // to the host: what goes wrong stays inside the panel.
     virtual void Restore(IRunParameters* parameters, const std::shared_ptr<IRun>& run, QString& status) = 0;

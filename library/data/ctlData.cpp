@@ -43,6 +43,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace datapanel {
 namespace {
 
@@ -126,6 +128,19 @@ ctlData::~ctlData()
     // A focused box says editingFinished as the panel is torn down.
     for (auto* box : findChildren<QLineEdit*>())
         box->disconnect(this);
+}
+
+bool ctlData::ReleasePart()
+{
+    // A chart's scene (its axes, their labels, the series) takes a ms or two
+    // to delete, and the panel holds one for every kind of chart.
+    for (chartsui::ChartWrapper*& host : m_hosts) {
+        if (host) {
+            delete std::exchange(host, nullptr);
+            return true;
+        }
+    }
+    return false;
 }
 
 chartsui::ChartWrapper* ctlData::ChartHost(int slot) const

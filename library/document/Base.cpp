@@ -278,6 +278,8 @@ void Base::ReleaseStep()
     for (auto* panels : {&m_staged, &m_panels}) {
         for (QWidget*& panel : *panels) {
             if (panel) {
+                if (auto* parts = dynamic_cast<IPanel*>(panel); parts && parts->ReleasePart())
+                    return;
                 m_releasing = std::exchange(panel, nullptr);
                 m_releasing->deleteLater();
                 return;

@@ -47,7 +47,8 @@ class DataTablesChange;
 // meant for panels only reach the panels already made.
 //
 // On close the window is hidden at once and its panels are deleted one a
-// turn (ReleaseInTurns), the document last.
+// turn (ReleaseInTurns), the document last; a panel with many widgets of
+// its own first lets go of them a part a turn (IPanel::ReleasePart).
 class Base final : public QWidget,
                    public IEventSink,
                    public IEventSuspend,

@@ -81,8 +81,9 @@ QString ChartSeries::ToolTipAt(int index) const
 namespace {
 
 // A series of this many points or more is freed on a thread of its own: a
-// chart of every record of a large data set holds a string or two per point.
-constexpr std::size_t kPointsFreedElsewhere = 10000;
+// point holds a string or two, and a run's window lets go of every chart of
+// its panels in the turn it closes (a few thousand points took 5 ms there).
+constexpr std::size_t kPointsFreedElsewhere = 1000;
 
 std::size_t PointsOf(const std::vector<std::unique_ptr<ChartSeries>>& series)
 {

@@ -12,6 +12,7 @@
 #include "interfaces/RunParameterType.h"
 #include "interfaces/StopCondition.h"
 #include "library/foundation/RunHelper.h"
+#include "library/charts/ChartWrapper.h"
 #include "library/document/Base.h"
 #include "library/runner/RunPresenter.h"
 #include "library/runner/ctlRun.h"
@@ -23,6 +24,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <vector>
@@ -149,6 +151,13 @@ TEST_F(OpenCloseInTurnsJourney, ClosingAfterSeveralPanelsLeavesNothingBehind)
     QPointer<Base> document = base;
     std::weak_ptr<IRun> closedRun = RunOf(window);
     const size_t before = Shell().RunWindows().size();
+    // The Data panel's chart hosts, each a chart scene of its own.
+    QPointer<QWidget> dataPanel = base->PanelWidget(Base::Data);
+    ASSERT_NE(dataPanel, nullptr);
+    std::vector<QPointer<chartsui::ChartWrapper>> charts;
+    for (auto* chart : dataPanel->findChildren<chartsui::ChartWrapper*>())
+        charts.emplace_back(chart);
+    ASSERT_GE(charts.size(), 2u);
 
     Shell().m_answers = {7}; // not saved
     ASSERT_TRUE(Shell().ClickMenu(cmd::kClose));
@@ -163,16 +172,23 @@ TEST_F(OpenCloseInTurnsJourney, ClosingAfterSeveralPanelsLeavesNothingBehind)
     // The main window answers between the turns: a timer of the window's
     // loop fires while panels are still there.
     int turnsWithPanelsLeft = 0;
+    // Turns in which the Data panel was there with some of its charts gone:
+    // they go a few a turn, before the panel, not all with it.
+    int turnsWithChartsGoing = 0;
     QTimer probe;
     QObject::connect(&probe, &QTimer::timeout, [&] {
         if (document
             && std::any_of(panels.begin(), panels.end(), [](const QPointer<QWidget>& p) { return !p.isNull(); }))
             ++turnsWithPanelsLeft;
+        const auto gone = std::count_if(charts.begin(), charts.end(), [](const auto& c) { return c.isNull(); });
+        if (dataPanel && gone > 0 && gone < static_cast<long>(charts.size()))
+            ++turnsWithChartsGoing;
     });
     probe.start(0);
     ASSERT_TRUE(Shell().WaitFor([&] { return document.isNull(); })) << "the closed window's document went";
     probe.stop();
     EXPECT_GT(turnsWithPanelsLeft, 1) << "the panels went over several turns, not one";
+    EXPECT_GT(turnsWithChartsGoing, 0) << "the Data panel's charts went over several turns, before the panel";
     for (const QPointer<QWidget>& panel : panels)
         EXPECT_TRUE(panel.isNull()) << "a panel of the closed window stayed";
     EXPECT_TRUE(closedRun.expired()) << "nothing holds the closed run";
