@@ -8,6 +8,7 @@ class IEventArgs;
 class IRun;
 class IRunParameters;
 class QObject;
+class QWidget;
 
 // Who passes a command to a panel: the host itself (a QObject) or, when the
 // host forwards a hub event to all panels, the event's record, on which a
@@ -55,9 +56,9 @@ public:
     virtual void SetSuspendEvents(bool value) { m_suspend = value ? m_suspend + 1 : std::max(0, m_suspend - 1); }
     virtual void Clear() {}
     // A closed run's window deletes its panels one a turn of the event loop.
-    // Before that, a panel whose widgets take long to delete lets go of them
-    // a part a call; false when nothing more is to go.
-    virtual bool ReleasePart() { return false; }
+    // Before that, a panel whose widgets take long to delete hands them over
+    // a part a call, to be deleted as the panels are; null when none is left.
+    virtual QWidget* ReleasePart() { return nullptr; }
     // Fills the panel from the run for the given sub-view. Reports no failure
     // to the host: what goes wrong stays inside the panel.
     virtual void Restore(IRunParameters* parameters, const std::shared_ptr<IRun>& run, QString& status) = 0;

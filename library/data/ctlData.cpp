@@ -130,17 +130,14 @@ ctlData::~ctlData()
         box->disconnect(this);
 }
 
-bool ctlData::ReleasePart()
+QWidget* ctlData::ReleasePart()
 {
     // A chart's scene (its axes, their labels, the series) takes a ms or two
     // to delete, and the panel holds one for every kind of chart.
-    for (chartsui::ChartWrapper*& host : m_hosts) {
-        if (host) {
-            delete std::exchange(host, nullptr);
-            return true;
-        }
-    }
-    return false;
+    for (chartsui::ChartWrapper*& host : m_hosts)
+        if (host)
+            return std::exchange(host, nullptr);
+    return nullptr;
 }
 
 chartsui::ChartWrapper* ctlData::ChartHost(int slot) const

@@ -63,7 +63,7 @@ public:
     void Restore(IRunParameters* parameters, const std::shared_ptr<IRun>& run, QString& status) override;
     void ProcessCommand(PanelSender sender, long id, QString& value) override;
     // The chart hosts, one a call: each holds a chart scene of its own.
-    bool ReleasePart() override;
+    QWidget* ReleasePart() override;
 
     // IClipboard
     void Cut() override {}

@@ -271,16 +271,17 @@ void Base::ReleaseInTurns()
 
 void Base::ReleaseStep()
 {
-    // A panel goes as deleteLater has it go (never from under a call of its
-    // own still running), and the next only once it is gone.
+    // A panel, or a part it hands over first, goes as deleteLater has it go
+    // (never from under a call of its own still running), and the next only
+    // once it is gone.
     if (m_releasing)
         return;
     for (auto* panels : {&m_staged, &m_panels}) {
         for (QWidget*& panel : *panels) {
             if (panel) {
-                if (auto* parts = dynamic_cast<IPanel*>(panel); parts && parts->ReleasePart())
-                    return;
-                m_releasing = std::exchange(panel, nullptr);
+                auto* parts = dynamic_cast<IPanel*>(panel);
+                QWidget* part = parts ? parts->ReleasePart() : nullptr;
+                m_releasing = part ? part : std::exchange(panel, nullptr);
                 m_releasing->deleteLater();
                 return;
             }
