@@ -7,9 +7,10 @@ include(GoogleTest)
 # sanitizer run uses this).
 option(MRVN_TEST_CASES "Register every test case with CTest" ON)
 
-# In a sanitizer build (scripts/sanitize.sh): the tests' own code is compiled
-# without the sanitizers, which halves its compile time; the code under test
-# keeps them, and the test programs link their run-time.
+# In a sanitizer build: the tests' own code compiled without the sanitizers,
+# which halves its compile time (the code under test keeps them, and the test
+# programs link their run-time). scripts/sanitize.sh leaves it off, so that
+# the tests' own reads and writes are checked too.
 option(MRVN_PLAIN_TEST_CODE "Compile the test folders without -fsanitize" OFF)
 
 # Extra compiler flags for the tests' own code only, e.g. "-O0 -g0": the test

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace runner {
@@ -69,7 +70,11 @@ TEST_P(UsageAreaWidths, EveryChipIsWholeInViewOrReachedByScrollingDown)
 
 INSTANTIATE_TEST_SUITE_P(Rooms, UsageAreaWidths,
                          testing::Values(RoomCase{3, 600}, RoomCase{8, 180}, RoomCase{30, 853}, RoomCase{30, 420},
-                                         RoomCase{60, 1280}, RoomCase{60, 400}, RoomCase{60, 250}));
+                                         RoomCase{60, 1280}, RoomCase{60, 400}, RoomCase{60, 250}),
+                         [](const testing::TestParamInfo<RoomCase>& info) {
+                             return std::to_string(info.param.Inputs) + "InputsIn" + std::to_string(info.param.Width)
+                                    + "Pixels";
+                         });
 
 // Resized narrower or wider, the chips take the rows of the new width (not
 // of the one before), and the room follows them up to its bound.

@@ -867,7 +867,8 @@ TEST(TimeSeriesRun, WindowsAreBuiltSavedAndReadBackWithTheirTestingSeries)
 
 namespace {
 
-// A run file at `path` whose series holds `values` values.
+// A run file at `path` whose series holds `values` values, written in one
+// transaction (a statement each would sync the file once a value).
 void WriteSeriesRun(const std::string& path, int values)
 {
     fixture::WriteRunFile(path);
@@ -877,7 +878,9 @@ void WriteSeriesRun(const std::string& path, int values)
     raw.Columns = 1;
     for (int i = 0; i < values; ++i)
         raw.Values.push_back(10.0 * std::sin(0.3 * i) + 0.01 * i);
+    runfile::SqliteTransaction t(db);
     runfile::writer::WriteData(db, runfile::DataTable::TimeSeries, raw);
+    t.Commit();
 }
 
 std::shared_ptr<core::Run> OpenSeriesRun(const TempDir& dir, const std::string& path)

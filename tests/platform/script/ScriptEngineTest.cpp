@@ -436,31 +436,36 @@ TEST(ScriptEngine, CallRowsPutsTheEndOfTheHelperOnTheRowThatCausedIt)
 
 TEST(ScriptEngine, CallColumnsManyAnswersEveryCallInOrderUpToTheFirstFailure)
 {
-    // DDF01 adds its arguments; DDF02 takes 60 ms a record, DDF03 throws,
-    // DDF04 is stuck in one long built-in operation.
-    ScriptEngine engine(300ms);
-    ASSERT_TRUE(engine
-                    .AddCode("function DDF01(a, b) { return a + b; }"
-                             "function DDF02(a) { var end = Date.now() + 60; while (Date.now() < end) {} return -a; }"
-                             "function DDF03(a) { throw new Error('no ' + a); }"
-                             "function DDF04(a) { return new Array(1e8).fill(a).length; }")
-                    .Ok);
+    // DDF01 adds its arguments; DDF02 takes 20 ms a record, DDF03 throws,
+    // DDF04 is stuck in one long built-in operation. The stuck call needs a
+    // short time limit; the slow calls get a limit far above their own time,
+    // so that a busy machine cannot make one of them time out, while the batch
+    // as a whole still outlasts the hard limit of one reply.
+    const char* code = "function DDF01(a, b) { return a + b; }"
+                       "function DDF02(a) { var end = Date.now() + 20; while (Date.now() < end) {} return -a; }"
+                       "function DDF03(a) { throw new Error('no ' + a); }"
+                       "function DDF04(a) { return new Array(1e8).fill(a).length; }";
+    ScriptEngine tight(300ms), roomy(1s);
+    ASSERT_TRUE(tight.AddCode(code).Ok);
+    ASSERT_TRUE(roomy.AddCode(code).Ok);
     const std::vector<double> x{1, 2}, y{10, 20};
     const double* two[] = {x.data(), y.data()};
     const double* one[] = {x.data()};
     struct Case {
         const char* name;
+        ScriptEngine* engine;
         std::vector<const char*> functions;
         std::size_t answered; // calls that give values
         bool failsAtEnd;
         bool timedOut;
     };
     const Case cases[] = {
-        {"quick calls", {"DDF01", "DDF01", "DDF01"}, 3, false, false},
-        // Twelve calls of 120 ms outlast the hard limit of one reply (550 ms).
-        {"slow calls", std::vector<const char*>(12, "DDF02"), 12, false, false},
-        {"a throw ends the batch", {"DDF01", "DDF03", "DDF01"}, 1, true, false},
-        {"a stuck call fails at its own place", {"DDF01", "DDF01", "DDF04", "DDF01"}, 2, true, true},
+        {"quick calls", &roomy, {"DDF01", "DDF01", "DDF01"}, 3, false, false},
+        // Forty calls of 40 ms (1.6 s) outlast the hard limit of one reply
+        // (1.25 s for a limit of 1 s).
+        {"slow calls", &roomy, std::vector<const char*>(40, "DDF02"), 40, false, false},
+        {"a throw ends the batch", &roomy, {"DDF01", "DDF03", "DDF01"}, 1, true, false},
+        {"a stuck call fails at its own place", &tight, {"DDF01", "DDF01", "DDF04", "DDF01"}, 2, true, true},
     };
     for (const Case& c : cases) {
         std::vector<std::vector<double>> outs(c.functions.size(), std::vector<double>(2, -1));
@@ -469,7 +474,7 @@ TEST(ScriptEngine, CallColumnsManyAnswersEveryCallInOrderUpToTheFirstFailure)
             const bool binary = std::strcmp(c.functions[k], "DDF01") == 0;
             calls.push_back({c.functions[k], binary ? 2 : 1, binary ? two : one, outs[k].data(), 2});
         }
-        const std::vector<ScriptResult> results = engine.CallColumnsMany(calls);
+        const std::vector<ScriptResult> results = c.engine->CallColumnsMany(calls);
         ASSERT_EQ(results.size(), c.answered + (c.failsAtEnd ? 1 : 0)) << c.name;
         for (std::size_t k = 0; k < c.answered; ++k) {
             ASSERT_TRUE(results[k].Ok) << c.name << " call " << k << ": " << results[k].Error.toStdString();
