@@ -14,6 +14,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
+#include <algorithm>
 
 #include <sys/resource.h>
 
@@ -69,13 +72,38 @@ int main(int argc, char** argv)
     evaluator.CalculateAll();
     const auto t2 = Clock::now();
     std::string error;
-    const bool saved = excel::SaveWorkbook(book, path, error);
+    // The bar as the save reports it: when it moved and to where.
+    std::vector<std::pair<double, double>> bar;
+    const bool saved = excel::SaveWorkbook(book, path, error, [&](std::size_t written, std::size_t total) {
+        const double share = total > 0 ? static_cast<double>(written) / static_cast<double>(total) : 1.0;
+        if (bar.empty() || share != bar.back().second)
+            bar.emplace_back(Seconds(t2, Clock::now()), share);
+        return true;
+    });
     const auto t3 = Clock::now();
     std::printf("deploy %zu records x %d inputs: build %.2f s, values %.2f s, write %.2f s, total %.2f s%s\n", rows,
                 inputs, Seconds(t0, t1), Seconds(t1, t2), Seconds(t2, t3), Seconds(t0, t3),
                 saved ? "" : (" FAILED: " + error).c_str());
     std::printf("workbook: %s (%.1f MB)\n", path.c_str(),
                 saved ? static_cast<double>(std::filesystem::file_size(path)) / 1e6 : 0.0);
+    // The bar against the time of the save: where it stood at each quarter
+    // of the time, and its longest stand-still.
+    const double saving = Seconds(t2, t3);
+    double longest = 0.0, last = 0.0;
+    for (const auto& [at, share] : bar) {
+        longest = std::max(longest, at - last);
+        last = at;
+    }
+    longest = std::max(longest, saving - last);
+    std::printf("save progress: %zu steps; at 1/4, 1/2, 3/4 of the time:", bar.size());
+    for (const double quarter : {0.25, 0.5, 0.75}) {
+        double share = 0.0;
+        for (const auto& [at, s] : bar)
+            if (at <= quarter * saving)
+                share = s;
+        std::printf(" %.0f%%", 100.0 * share);
+    }
+    std::printf("; longest stand-still %.2f s of %.2f s\n", longest, saving);
     rusage after{};
     getrusage(RUSAGE_SELF, &after);
     const double data = static_cast<double>(rows) * (inputs + 2) * sizeof(double) / 1e6;

@@ -98,8 +98,12 @@ void DeployOptionWidgets::Show(const DeployChoices& p)
     embed->setVisible(p.EmbedVisible());
     embed->setEnabled(p.EmbedEnabled());
     embed->setChecked(p.Embedded());
+    // What embedded models need, wherever they are embedded (a time series
+    // always embeds them, with the box hidden or disabled).
     embedNote->setText(p.EmbedNote());
-    embedNote->setVisible(p.EmbedVisible() && !embedNote->text().isEmpty());
+    embedNote->setVisible(!embedNote->text().isEmpty());
+    if (m_noteWidth > 0 && !embedNote->text().isEmpty())
+        embedNote->setFixedSize(m_noteWidth, embedNote->heightForWidth(m_noteWidth));
     for (int i = 0; i < 3; ++i) {
         dataSet[i]->setEnabled(i == 0 || p.ValidationChoicesEnabled());
         dataSet[i]->setChecked(p.DataSetsToDeployResults() == i);

@@ -39,6 +39,9 @@ public:
 
     // Shows the choices' state; the widgets' own signals are ignored meanwhile.
     void Show(const DeployChoices& choices);
+    // The note keeps this width and takes the height its text needs there
+    // (0: the layout decides).
+    void SetNoteWidth(int width) { m_noteWidth = width; }
 
     QWidget* timeSeries = nullptr; // "Mode" and "Predictions" with their values
     QLabel* tsMode = nullptr;
@@ -55,6 +58,7 @@ public:
 
 private:
     bool m_showing = false;
+    int m_noteWidth = 0;
 };
 
 } // namespace deploy

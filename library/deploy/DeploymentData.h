@@ -1,12 +1,14 @@
 #pragma once
 #include "interfaces/ProblemCategory.h"
 #include "platform/core/runfile/ModelProbability.h"
+#include "platform/excel/Workbook.h"
 
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace deploy {
@@ -49,17 +51,18 @@ inline constexpr unsigned kLightBeige = 0xDDD9C3; // RGB(221, 217, 195)
 } // namespace colors
 
 // The records of one data set as they go into a data sheet. The inputs are
-// held one of two ways: one vector per column (records made by hand), or,
-// for records read from a run, the reader's own block taken over as it is,
+// held one of two ways: one column each (records made by hand), or, for
+// records read from a run, the reader's own block taken over as it is,
 // column after column, `rows` values each, so the records are never held
-// twice. Input(i) reads either.
+// twice. Input(i) reads either. The data sheets share the columns they show
+// (SharedInput, target), so a workbook may outlive its records.
 struct RecordSet {
     std::string sheetName;
     std::size_t rows = 0;
-    std::vector<std::vector<double>> inputs; // one vector per input column
-    std::vector<double> inputBlock;          // or all of them, column-major
+    std::vector<excel::NumberColumn> inputs; // one column per input
+    excel::NumberColumn inputBlock;          // or all of them, column-major
     std::size_t blockColumns = 0;
-    std::vector<double> target;
+    excel::NumberColumn target;
     std::vector<double> outputs; // the model's raw output per record; NaN: undefined
 
     std::size_t InputCount() const { return blockColumns > 0 ? blockColumns : inputs.size(); }
@@ -69,6 +72,14 @@ struct RecordSet {
             return i < blockColumns ? std::span<const double>(inputBlock.data() + i * rows, rows)
                                     : std::span<const double>();
         return i < inputs.size() ? std::span<const double>(inputs[i]) : std::span<const double>();
+    }
+    // Input i as a worksheet shares it: the numbers holding it and where it
+    // starts in them.
+    std::pair<std::shared_ptr<const std::vector<double>>, std::size_t> SharedInput(std::size_t i) const
+    {
+        if (blockColumns > 0)
+            return {i < blockColumns ? inputBlock.Share() : nullptr, i * rows};
+        return {i < inputs.size() ? inputs[i].Share() : nullptr, 0};
     }
 };
 

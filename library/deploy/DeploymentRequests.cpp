@@ -46,7 +46,8 @@ bool Accepted(Dialog& dialog, const DialogHookType& hook)
 // none or it is open elsewhere (which is said).
 QString AskTarget(IRun& run, bool embed, QWidget* owner)
 {
-    const QString path = TargetWorkbook::AskDeploymentFileName(run.Name(), embed, owner);
+    const QString path = TargetWorkbook::AskDeploymentFileName(run.Name(), embed, owner,
+                                                               TargetWorkbook::StartFolder(run.OriginalPath()));
     if (path.isEmpty())
         return {};
     if (TargetWorkbook::IsFileLocked(path)) {
@@ -54,6 +55,16 @@ QString AskTarget(IRun& run, bool embed, QWidget* owner)
         return {};
     }
     return path;
+}
+
+// After a deployment: the workbook opened for the user when asked for,
+// else the user told where it is.
+void Deployed(const QString& path, bool open)
+{
+    if (open)
+        TargetWorkbook::OpenInExcel(path);
+    else
+        foundation::UserPromptLib::PromptInfo(TargetWorkbook::SavedMessage(path));
 }
 
 DeployOptions OptionsOf(const DeployChoices& choices, bool embed)
@@ -119,8 +130,8 @@ void DeploySelectedModelToExcel(const std::shared_ptr<IRun>& run, QWidget* owner
             }
         }
         const DeployOptions options = OptionsOf(dialog.Presenter(), dialog.EmbedModel());
-        if (DeploymentModelHelper::DeployModel(*run, path, options, owner) && dialog.OpenExcel())
-            TargetWorkbook::OpenInExcel(path);
+        if (DeploymentModelHelper::DeployModel(*run, path, options, owner))
+            Deployed(path, dialog.OpenExcel());
     } catch (const std::exception& e) {
         foundation::Logger::Log(QStringLiteral("DeploySelectedModelToExcel"), QString::fromStdString(e.what()));
         foundation::UserPromptLib::PromptInfo(QStringLiteral("Could not deploy the model to Excel."));
@@ -148,8 +159,8 @@ void DeploySelectedEnsembleToExcel(const std::shared_ptr<IRun>& run, QWidget* ow
         if (path.isEmpty())
             return;
         const DeployOptions options = OptionsOf(dialog.Presenter(), embed);
-        if (DeploymentEnsemblesHelper::DeployEnsemble(*run, path, models, options, owner) && dialog.OpenExcel())
-            TargetWorkbook::OpenInExcel(path);
+        if (DeploymentEnsemblesHelper::DeployEnsemble(*run, path, models, options, owner))
+            Deployed(path, dialog.OpenExcel());
     } catch (const std::exception& e) {
         foundation::Logger::Log(QString::fromLatin1(DeploymentEnsemblesHelper::kLogSource),
                                 QString::fromStdString(e.what()));

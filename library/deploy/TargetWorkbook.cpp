@@ -1,14 +1,18 @@
 #include "library/deploy/TargetWorkbook.h"
 
 #include "platform/shellbase/DesktopOpener.h"
+#include "library/foundation/FileHelpers.h"
 #include "library/foundation/Logger.h"
 #include "library/foundation/UserPromptLib.h"
+#include "library/foundation/shFolderWrapper.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace deploy {
 namespace TargetWorkbook {
@@ -31,11 +35,43 @@ void SetOpenHook(OpenHook hook) { Open() = std::move(hook); }
 
 QString Extension(bool embedModel) { return embedModel ? QStringLiteral(".xlsm") : QStringLiteral(".xlsx"); }
 
-QString AskDeploymentFileName(const QString& defaultName, bool embedModel, QWidget* parent)
+QString WithExtension(const QString& path, bool embedModel)
+{
+    const QString extension = Extension(embedModel);
+    if (path.endsWith(extension, Qt::CaseInsensitive))
+        return path;
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    const int separator = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    if (dot > separator + 1) {
+        const QString typed = path.mid(dot).toLower();
+        if (typed == QLatin1String(".xlsx") || typed == QLatin1String(".xlsm") || typed == QLatin1String(".xls"))
+            return path.left(dot) + extension;
+    }
+    return path + extension;
+}
+
+QString StartFolder(const QString& runFile)
+{
+    if (!runFile.isEmpty()) {
+        const QFileInfo run(runFile);
+        if (run.absoluteDir().exists())
+            return run.absolutePath();
+    }
+    const QString fallback = foundation::FileHelpers::GetDirectory(
+        foundation::shFolderWrapper::GetDefaultFolder(QStringLiteral("*.*")));
+    return fallback.endsWith(QLatin1Char('/')) && fallback.size() > 1 ? fallback.chopped(1) : fallback;
+}
+
+QString SavedMessage(const QString& path)
+{
+    return QStringLiteral("The workbook was saved as ") + QDir::toNativeSeparators(path) + QLatin1Char('.');
+}
+
+QString AskDeploymentFileName(const QString& defaultName, bool embedModel, QWidget* parent, const QString& folder)
 {
     const QString extension = Extension(embedModel);
     const QString filter = QStringLiteral("EXCEL files (*%1)").arg(extension);
-    const QString proposed = defaultName + extension;
+    const QString proposed = folder.isEmpty() ? defaultName + extension : QDir(folder).filePath(defaultName + extension);
     QString path;
     if (Ask())
         path = Ask()(proposed, filter);
@@ -43,9 +79,7 @@ QString AskDeploymentFileName(const QString& defaultName, bool embedModel, QWidg
         path = QFileDialog::getSaveFileName(parent, QString::fromLatin1(kDialogTitle), proposed, filter);
     if (path.isEmpty())
         return {};
-    if (!path.endsWith(extension, Qt::CaseInsensitive))
-        path += extension;
-    return path;
+    return WithExtension(path, embedModel);
 }
 
 bool IsFileLocked(const QString& path)

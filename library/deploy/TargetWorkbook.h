@@ -16,11 +16,22 @@ inline constexpr const char* kLockedMessage =
     "The selected file is currently open in Excel. Please close it or choose a different name.";
 
 // The save dialog ("EXCEL files (*.xlsm)" when the model is embedded, else
-// "(*.xlsx)"), the run's name as the proposed file; empty when cancelled.
-// The chosen path keeps or gets the extension.
-QString AskDeploymentFileName(const QString& defaultName, bool embedModel, QWidget* parent);
+// "(*.xlsx)"), proposing the run's name in `folder` (the run's folder); empty
+// when cancelled. The chosen path comes with the workbook's extension
+// (WithExtension).
+QString AskDeploymentFileName(const QString& defaultName, bool embedModel, QWidget* parent,
+                              const QString& folder = {});
 // The extension of a deployment's workbook.
 QString Extension(bool embedModel);
+// `path` with the extension the workbook needs: kept when typed (in any
+// case), a workbook extension that does not fit the workbook (".xlsx" for
+// an embedded model, ".xlsm" without, ".xls") replaced, added otherwise.
+QString WithExtension(const QString& path, bool embedModel);
+// The folder a deployment's file is proposed in: the run's own, else the
+// folder the program proposes for files.
+QString StartFolder(const QString& runFile);
+// What the user is told after a deployment that is not opened for them.
+QString SavedMessage(const QString& path);
 
 // True when a spreadsheet program holds the file: LibreOffice's lock file
 // ".~lock.<name>#" or Excel's owner file "~$<name>" beside it, or the file

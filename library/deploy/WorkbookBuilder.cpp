@@ -89,16 +89,16 @@ std::string ModelFormula(const DeploymentData& d, int row)
 
 bool WriteDataSheet(Worksheet& sheet, const DeploymentData& d, const RecordSet& records, const BuildProgress& progress)
 {
-    // The columns read the records where they are: nothing is copied, and
-    // the writer takes the rows as it writes them.
+    // The columns share the records' numbers: nothing is copied, and the
+    // writer takes the rows as it writes them.
     const int c = d.Columns();
     const std::size_t n = records.rows;
-    const auto column = [&](std::span<const double> values) { return values.first(std::min(n, values.size())); };
     if (d.embed) {
         progress.Say(" " + records.sheetName + " records deployed (variables 1 to " + std::to_string(c - 1) + ").");
         for (int i = 0; i < c - 1; ++i) {
             sheet.SetText(1, i + 1, d.headers[i]);
-            sheet.FillNumbers(i + 1, 2, column(records.Input(static_cast<std::size_t>(i))));
+            auto [numbers, offset] = records.SharedInput(static_cast<std::size_t>(i));
+            sheet.FillNumbers(i + 1, 2, std::move(numbers), offset, n);
         }
         if (!progress.Continue())
             return false;
@@ -106,7 +106,7 @@ bool WriteDataSheet(Worksheet& sheet, const DeploymentData& d, const RecordSet& 
     const int targetColumn = d.embed ? c : 1;
     progress.Say(" " + records.sheetName + " records deployed (Target).");
     sheet.SetText(1, targetColumn, d.headers.back());
-    sheet.FillNumbers(targetColumn, 2, column(records.target));
+    sheet.FillNumbers(targetColumn, 2, records.target.Share(), 0, n);
     if (!progress.Continue())
         return false;
     sheet.SetFontColor(1, targetColumn, static_cast<int>(n) + 1, targetColumn, colors::kTargetFont);
@@ -147,8 +147,7 @@ bool WriteModelValuesColumn(Worksheet& sheet, const DeploymentData& d, const Rec
         if ((k + 1) % kProgressEvery == 0 && !progress.Continue())
             return false;
     }
-    const std::span<const double> column(values->data(), values->size());
-    sheet.FillNumbers(s, 2, column, std::move(values));
+    sheet.FillNumbers(s, 2, std::move(values));
     sheet.SetFontColor(1, s, static_cast<int>(n) + 1, s, colors::kModelFont);
     return true;
 }

@@ -37,12 +37,14 @@ frmDeployEmsembleToExcel::frmDeployEmsembleToExcel(QWidget* owner)
     top->addWidget(m_options.timeSeries);
     top->addWidget(m_options.dataSets);
     top->addWidget(m_options.embed);
-    top->addWidget(m_options.embedNote);
     top->addWidget(m_options.outputLabel);
     top->addWidget(m_options.output);
     top->addWidget(m_options.labels);
     top->addStretch(1);
     layout->addLayout(top);
+    // The note has the dialog's width to itself, below the options: the
+    // model list keeps its room.
+    layout->addWidget(m_options.embedNote);
 
     auto* counts = new QHBoxLayout;
     counts->addWidget(new QLabel(QStringLiteral("Total Models:"), this));
@@ -191,6 +193,9 @@ void frmDeployEmsembleToExcel::ShowRows()
     m_list->addTopLevelItems(items);
     for (int i = 0; i < m_list->topLevelItemCount(); ++i)
         m_list->topLevelItem(i)->setSelected(m_presenter.IsSelected(i));
+    // Every column as wide as its caption and its figures.
+    for (int c = 0; c < m_list->columnCount(); ++c)
+        m_list->resizeColumnToContents(c);
     m_loading = false;
     ShowState();
 }

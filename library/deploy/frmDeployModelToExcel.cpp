@@ -13,6 +13,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace deploy {
 
 namespace {
@@ -28,6 +30,15 @@ frmDeployModelToExcel::frmDeployModelToExcel(QWidget* owner)
     setWindowTitle(QStringLiteral("Deploy Model to Excel"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     auto* layout = new QVBoxLayout(this);
+    // A fixed dialog as tall as what it shows: the embedding note comes and
+    // goes with the box, and the rest keeps the room its texts need. One
+    // width with and without the note, wide enough for the title to show
+    // whole.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    const int width =
+        std::max(fontMetrics().averageCharWidth() * 52, fontMetrics().horizontalAdvance(windowTitle()) + 160);
+    layout->addStrut(width);
+    m_options.SetNoteWidth(width);
 
     auto* figures = new QGridLayout;
     figures->addWidget(new QLabel(QStringLiteral("Model"), this), 0, 0);

@@ -202,14 +202,32 @@ FilledColumn& Worksheet::NewFilled(int column, int firstRow, int lastRow)
     return *col.filled;
 }
 
-void Worksheet::FillNumbers(int column, int firstRow, std::span<const double> values,
-                            std::shared_ptr<const std::vector<double>> keep)
+void Worksheet::FillNumbers(int column, int firstRow, std::shared_ptr<const std::vector<double>> values,
+                            std::size_t offset, std::size_t count)
 {
-    if (values.empty())
+    if (!values || offset >= values->size())
         return;
-    FilledColumn& f = NewFilled(column, firstRow, firstRow + static_cast<int>(values.size()) - 1);
-    f.m_numbers = values;
-    f.m_ownedNumbers = std::move(keep);
+    count = std::min(count, values->size() - offset);
+    if (count == 0)
+        return;
+    FilledColumn& f = NewFilled(column, firstRow, firstRow + static_cast<int>(count) - 1);
+    f.m_numbers = std::move(values);
+    f.m_offset = offset;
+}
+
+const std::vector<double>& NumberColumn::Values() const
+{
+    static const std::vector<double> none;
+    return m_values ? *m_values : none;
+}
+
+std::vector<double>& NumberColumn::Own()
+{
+    if (!m_values)
+        m_values = std::make_shared<std::vector<double>>();
+    else if (m_values.use_count() > 1)
+        m_values = std::make_shared<std::vector<double>>(*m_values);
+    return *m_values;
 }
 
 void Worksheet::FillFormula(int column, int firstRow, int lastRow, std::string formula, int originRow)

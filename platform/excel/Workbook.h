@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <span>
@@ -77,6 +78,60 @@ std::uint32_t PaletteColor(int index);
 
 class Workbook;
 
+// A column of numbers held once and shared with the worksheets filled from
+// it (Worksheet::FillNumbers), so that a worksheet never reads numbers that
+// are gone, and a million rows are never copied to fill one. It reads and
+// is filled as a vector. A copy holds its own numbers; changing numbers a
+// worksheet shares gives the holder its own copy first, so the worksheet
+// keeps the numbers it was filled with.
+class NumberColumn {
+public:
+    using const_iterator = std::vector<double>::const_iterator;
+
+    NumberColumn() = default;
+    NumberColumn(std::vector<double> values) : m_values(std::make_shared<std::vector<double>>(std::move(values))) {}
+    NumberColumn(std::initializer_list<double> values) : NumberColumn(std::vector<double>(values)) {}
+    NumberColumn(std::size_t count, double value) : NumberColumn(std::vector<double>(count, value)) {}
+    NumberColumn(const NumberColumn& other) : NumberColumn(other.Values()) {}
+    NumberColumn(NumberColumn&&) noexcept = default;
+    NumberColumn& operator=(const NumberColumn& other)
+    {
+        if (this != &other)
+            m_values = std::make_shared<std::vector<double>>(other.Values());
+        return *this;
+    }
+    NumberColumn& operator=(NumberColumn&&) noexcept = default;
+
+    std::size_t size() const { return m_values ? m_values->size() : 0; }
+    bool empty() const { return size() == 0; }
+    const double* data() const { return Values().data(); }
+    double operator[](std::size_t k) const { return (*m_values)[k]; }
+    double& operator[](std::size_t k) { return Own()[k]; }
+    const_iterator begin() const { return Values().begin(); }
+    const_iterator end() const { return Values().end(); }
+    void push_back(double value) { Own().push_back(value); }
+    void reserve(std::size_t count) { Own().reserve(count); }
+    void resize(std::size_t count, double value = 0.0) { Own().resize(count, value); }
+    void assign(std::size_t count, double value) { Own().assign(count, value); }
+    template <class It>
+    void assign(It first, It last)
+    {
+        Own().assign(first, last);
+    }
+    void clear() { Own().clear(); }
+
+    const std::vector<double>& Values() const;
+    operator const std::vector<double>&() const { return Values(); }
+    operator std::span<const double>() const { return Values(); }
+    // The numbers as a worksheet keeps them.
+    std::shared_ptr<const std::vector<double>> Share() const { return m_values; }
+
+private:
+    std::vector<double>& Own();
+
+    std::shared_ptr<std::vector<double>> m_values;
+};
+
 // Rows first..last of one column held without a cell per row: numbers read
 // from an array (NaN: no value), or one formula filled down from the row it
 // was written for. The rows share one style until a format covers only some
@@ -91,7 +146,7 @@ public:
     std::uint16_t StyleOf(int row) const { return m_rowStyles.empty() ? m_style : m_rowStyles[Index(row)]; }
 
     // The number of a row (NaN: none); for a number column only.
-    double Number(int row) const { return m_numbers[static_cast<std::size_t>(row - m_first)]; }
+    double Number(int row) const { return (*m_numbers)[m_offset + Index(row)]; }
     // The formula of a row, shifted from the written one.
     std::string Formula(int row) const;
     // A formula row's computed value and the evaluator's mark.
@@ -119,8 +174,8 @@ private:
     std::uint16_t m_style = 0;
     std::vector<std::uint16_t> m_rowStyles; // empty while the rows share m_style
     bool m_formula = false;
-    std::span<const double> m_numbers;
-    std::shared_ptr<const std::vector<double>> m_ownedNumbers;
+    std::shared_ptr<const std::vector<double>> m_numbers; // shared with their holder
+    std::size_t m_offset = 0;                             // of the first row in m_numbers
     std::string m_text;
     int m_origin = 0;
     std::vector<Computed> m_values;
@@ -151,11 +206,16 @@ public:
     void SetValue(int row, int column, const Value& value);
     void Clear(int row, int column);
 
-    // Fills rows firstRow.. of a column with numbers (NaN: no value) without
-    // a cell per row; `values` must outlive the worksheet unless `keep`
-    // holds them. The rows must hold no cells yet.
-    void FillNumbers(int column, int firstRow, std::span<const double> values,
-                     std::shared_ptr<const std::vector<double>> keep = {});
+    // Fills rows firstRow.. of a column with `count` numbers (NaN: no value)
+    // from `offset` on, without a cell per row; the worksheet shares the
+    // numbers with their holder for as long as it lives. The rows must hold
+    // no cells yet.
+    void FillNumbers(int column, int firstRow, std::shared_ptr<const std::vector<double>> values,
+                     std::size_t offset = 0, std::size_t count = std::size_t(-1));
+    void FillNumbers(int column, int firstRow, const NumberColumn& values)
+    {
+        FillNumbers(column, firstRow, values.Share());
+    }
     // Fills rows firstRow..lastRow of a column with `formula`, written for row
     // originRow and shifted to each row as a fill-down shifts it, without a
     // cell per row. The rows must hold no cells yet.

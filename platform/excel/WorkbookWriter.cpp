@@ -4,19 +4,23 @@
 
 #include <xlsxwriter.h>
 
+#include <zlib.h>
+
 #include <algorithm>
-#include <cerrno>
+#include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <random>
 #include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <sys/types.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace excel {
@@ -24,6 +28,10 @@ namespace excel {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The packing's share of a save's progress, against one for the rows: it
+// compresses everything the rows wrote, which takes about as long again.
+constexpr double kPackingShare = 1.0;
 
 std::string TemporarySibling(const fs::path& target, const std::string& suffix)
 {
@@ -135,49 +143,149 @@ namespace {
 
 // Closing a workbook packs its parts into the file in one call that cannot
 // be stopped, seconds long for a million rows. When the save may be stopped
-// it runs in a child process, asked every few hundredths of a second: a stop
-// kills the child at once (the caller removes what it wrote). False when it
-// was stopped; `closed` is the close's own answer otherwise. The workbook is
-// freed either way.
-bool CloseWorkbook(lxw_workbook* wb, const std::function<bool()>& keepGoing, lxw_error& closed)
+// the close runs on a thread of its own, the file packed in a private folder
+// beside the target; a stop removes the folder at once and leaves the close
+// to end by itself, its result thrown away (it fails at once when the folder
+// was gone before it began packing). A process of its own would be stopped
+// sooner, but the workbook being closed lives in this one.
+struct Closing {
+    lxw_workbook* wb = nullptr;
+    fs::path folder;
+    std::atomic<bool> done{false};
+    std::atomic<bool> abandoned{false};
+    lxw_error result = LXW_NO_ERROR;
+};
+
+void RemoveFolder(const fs::path& folder)
 {
-    constexpr int kFailedChild = 120;
+    // A close that opens its file while the folder is emptied leaves it
+    // non-empty: try again.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+        if (!ec && !fs::exists(folder, ec))
+            return;
+        std::this_thread::yield();
+    }
+}
+
+// The closes given up by a stop, each ending on its thread; the program
+// waits for those still running when it ends, so that none is cut off
+// inside the C library.
+class GivenUpCloses {
+public:
+    ~GivenUpCloses()
+    {
+        for (auto& entry : m_entries)
+            entry.first.join();
+    }
+    void Add(std::thread thread, std::shared_ptr<Closing> closing)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        for (auto it = m_entries.begin(); it != m_entries.end();) {
+            if (it->second->done) {
+                it->first.join();
+                it = m_entries.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        m_entries.emplace_back(std::move(thread), std::move(closing));
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<std::pair<std::thread, std::shared_ptr<Closing>>> m_entries;
+};
+
+GivenUpCloses& GivenUp()
+{
+    static GivenUpCloses closes;
+    return closes;
+}
+
+// How far packing has come, from the size of the file it writes against
+// the size the sheets' rows will take in it: a few pieces of each sheet's
+// rows are compressed as the packing compresses them, which gives each
+// sheet's share. Below 1 until the packing ends.
+class PackingGauge {
+public:
+    void Measure(const std::vector<lxw_worksheet*>& sheets)
+    {
+        constexpr std::size_t kPiece = 256 * 1024;
+        constexpr int kPieces = 4;
+        std::vector<unsigned char> in(kPiece), out(compressBound(kPiece));
+        for (lxw_worksheet* ws : sheets) {
+            FILE* rows = ws ? ws->optimize_tmpfile : nullptr;
+            if (!rows || std::fflush(rows) != 0)
+                continue;
+            const off_t size = ftello(rows);
+            if (size <= 0)
+                continue;
+            std::size_t read = 0, packed = 0;
+            for (int k = 0; k < kPieces; ++k) {
+                const off_t at = size * k / kPieces;
+                const ssize_t got = pread(fileno(rows), in.data(), kPiece, at);
+                if (got <= 0)
+                    break;
+                uLongf length = static_cast<uLongf>(out.size());
+                if (compress2(out.data(), &length, in.data(), static_cast<uLong>(got), Z_DEFAULT_COMPRESSION) != Z_OK)
+                    break;
+                read += static_cast<std::size_t>(got);
+                packed += length;
+                if (static_cast<off_t>(read) >= size)
+                    break;
+            }
+            if (read > 0)
+                m_expected += static_cast<double>(size) * static_cast<double>(packed) / static_cast<double>(read);
+        }
+    }
+    // The share done, 0 to below 1.
+    double Share(const fs::path& file) const
+    {
+        std::error_code ec;
+        const auto size = fs::file_size(file, ec);
+        if (ec || m_expected <= 0)
+            return 0.0;
+        return std::min(0.99, static_cast<double>(size) / m_expected);
+    }
+
+private:
+    double m_expected = 0.0;
+};
+
+// Closes the workbook into `file` (in `folder`), which frees it. With
+// `keepGoing` the close runs off this thread, `keepGoing` asked every few
+// hundredths of a second with the share packed; false from it gives the
+// close up. False when it was given up; `closed` is the close's own answer
+// otherwise.
+bool CloseWorkbook(lxw_workbook* wb, const fs::path& folder, const fs::path& file,
+                   const std::function<bool(double)>& keepGoing, const PackingGauge& gauge, lxw_error& closed)
+{
     if (!keepGoing) {
         closed = workbook_close(wb);
         return true;
     }
-    // The sheets' buffered rows go to their files before the child takes a
-    // copy of the buffers, so neither process writes them twice.
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child < 0) {
-        closed = workbook_close(wb);
-        return true;
-    }
-    if (child == 0) {
-        const lxw_error result = workbook_close(wb);
-        _exit(result == LXW_NO_ERROR ? 0 : std::min(kFailedChild - 1, static_cast<int>(result)));
-    }
-    int status = 0;
-    bool stopped = false;
-    for (;;) {
-        if (!keepGoing()) {
-            kill(child, SIGKILL);
-            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-            }
-            stopped = true;
-            break;
+    auto closing = std::make_shared<Closing>();
+    closing->wb = wb;
+    closing->folder = folder;
+    std::thread thread([closing] {
+        closing->result = workbook_close(closing->wb);
+        closing->done = true;
+        if (closing->abandoned)
+            RemoveFolder(closing->folder);
+    });
+    while (!closing->done) {
+        if (!keepGoing(gauge.Share(file))) {
+            closing->abandoned = true;
+            RemoveFolder(folder);
+            GivenUp().Add(std::move(thread), closing);
+            return false;
         }
-        const pid_t done = waitpid(child, &status, WNOHANG);
-        if (done == child || (done < 0 && errno != EINTR))
-            break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    lxw_workbook_free(wb);
-    if (stopped)
-        return false;
-    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : kFailedChild;
-    closed = code == 0 ? LXW_NO_ERROR : code < kFailedChild ? static_cast<lxw_error>(code) : LXW_ERROR_CREATING_XLSX_FILE;
+    thread.join();
+    closed = closing->result;
     return true;
 }
 
@@ -189,14 +297,29 @@ bool SaveWorkbook(const Workbook& book, const std::string& path, std::string& er
     std::size_t totalRows = 0, writtenRows = 0;
     for (int s = 1; s <= book.Count(); ++s)
         totalRows += static_cast<std::size_t>(book.Sheet(s)->MaxRow());
+    const std::size_t packUnits = std::max<std::size_t>(1, static_cast<std::size_t>(static_cast<double>(totalRows) * kPackingShare));
+    const std::size_t totalUnits = totalRows + packUnits;
     bool stopped = false;
-    const auto keepGoing = [&] { return !progress || progress(writtenRows, totalRows); };
+    const auto keepGoing = [&] { return !progress || progress(writtenRows, totalUnits); };
     const fs::path target(path);
-    const std::string temporary = TemporarySibling(target, target.extension().string());
+    fs::path folder;
+    for (int attempt = 0; attempt < 20 && folder.empty(); ++attempt) {
+        std::error_code ec;
+        const fs::path candidate = TemporarySibling(target, ".saving");
+        if (fs::create_directory(candidate, ec))
+            folder = candidate;
+        else if (ec)
+            break;
+    }
+    if (folder.empty()) {
+        error = "the workbook could not be created in " + target.parent_path().string();
+        return false;
+    }
+    const fs::path temporary = folder / target.filename();
     std::string vbaPath;
     auto cleanUp = [&] {
         std::error_code ec;
-        fs::remove(temporary, ec);
+        RemoveFolder(folder);
         if (!vbaPath.empty())
             fs::remove(vbaPath, ec);
     };
@@ -224,6 +347,7 @@ bool SaveWorkbook(const Workbook& book, const std::string& path, std::string& er
     }
     lxw_error status = LXW_NO_ERROR;
     Formats formats(wb, book);
+    std::vector<lxw_worksheet*> written;
     for (int s = 1; s <= book.Count() && status == LXW_NO_ERROR; ++s) {
         const Worksheet& sheet = *book.Sheet(s);
         lxw_worksheet* ws = workbook_add_worksheet(wb, XmlText(sheet.Name()).c_str());
@@ -232,6 +356,7 @@ bool SaveWorkbook(const Workbook& book, const std::string& path, std::string& er
             error = "the sheet name \"" + sheet.Name() + "\" is not valid";
             break;
         }
+        written.push_back(ws);
         if (book.HasModules())
             worksheet_set_vba_name(ws, sheet.CodeName().c_str());
         if (sheet.MaxColumn() > 0)
@@ -270,8 +395,17 @@ bool SaveWorkbook(const Workbook& book, const std::string& path, std::string& er
     }
     if (status != LXW_NO_ERROR && error.empty())
         error = lxw_strerror(status);
+    PackingGauge gauge;
+    std::function<bool(double)> packing;
+    if (progress) {
+        gauge.Measure(written);
+        packing = [&](double share) {
+            return progress(writtenRows + static_cast<std::size_t>(share * static_cast<double>(packUnits)),
+                            totalUnits);
+        };
+    }
     lxw_error closed = LXW_NO_ERROR;
-    if (!CloseWorkbook(wb, progress ? std::function<bool()>(keepGoing) : std::function<bool()>(), closed)) {
+    if (!CloseWorkbook(wb, folder, temporary, packing, gauge, closed)) {
         error = kSaveStopped;
         cleanUp();
         return false;
@@ -291,8 +425,9 @@ bool SaveWorkbook(const Workbook& book, const std::string& path, std::string& er
         cleanUp();
         return false;
     }
-    if (!vbaPath.empty())
-        fs::remove(vbaPath, ec);
+    cleanUp();
+    if (progress)
+        progress(totalUnits, totalUnits);
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "library/foundation/HelpControl.h"
 #include "library/foundation/PromptRecorder.h"
 #include "library/deploy/RequestHooks.h"
+#include "library/deploy/LayoutFaults.h"
 #include "library/foundation/RegistryLib.h"
 #include "platform/shellbase/SettingsStore.h"
 #include "tests/support/MissingSamples.h"
@@ -21,9 +22,11 @@
 #include <QDeadlineTimer>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -180,6 +183,78 @@ TEST(DeployModelDialog, HelpButtonOpensTheDeployPageWithTheContext)
     foundation::HelpAddress::ResetOpener();
 }
 
+// The embedding box ticked and unticked while the dialog is shown, for each
+// kind of run: the dialog shows every text whole, nothing covers anything,
+// and it is no taller than what it shows needs.
+TEST(DeployModelDialog, ShowsEveryTextWholeAsTheEmbeddingNoteComesAndGoes)
+{
+    Settings settings;
+    for (const char* file : {"BreastCancer.gep", "Diabetes.gep", "Sunspots.gep"}) {
+        ModelSample sample;
+        if (!sample.Open(file) || !sample.SetCategoryProgram())
+            MRVN_SAMPLES_NOT_BUILT();
+        frmDeployModelToExcel dialog;
+        dialog.Init(*sample.Run);
+        dialog.EmbedBox()->setChecked(false); // a time series stays embedded
+        dialog.show();
+        QCoreApplication::processEvents();
+        for (const bool embed : {true, false, true}) {
+            SCOPED_TRACE(std::string(file) + (embed ? ", embedded" : ", not embedded"));
+            dialog.EmbedBox()->setChecked(embed);
+            QCoreApplication::processEvents();
+            deploytest::SavePicture(dialog, QStringLiteral("deploy-model-%1-%2")
+                                                .arg(QFileInfo(QString::fromLatin1(file)).baseName())
+                                                .arg(embed ? QStringLiteral("embedded") : QStringLiteral("values")));
+            const QStringList faults = deploytest::LayoutFaults(dialog);
+            EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+            QLayout* layout = dialog.layout();
+            const int need = layout->hasHeightForWidth() ? layout->totalHeightForWidth(dialog.width())
+                                                         : layout->totalSizeHint().height();
+            EXPECT_LE(dialog.height(), need);
+            const bool noted = dialog.findChild<QLabel*>(QStringLiteral("lblEmbedNote"))->isVisibleTo(&dialog);
+            EXPECT_EQ(noted, dialog.EmbedBox()->isChecked());
+        }
+    }
+}
+
+// The file name the user typed gets the workbook's extension: kept when it
+// fits (in any case), replaced when it is another workbook's, added to any
+// other name.
+TEST(DeployTarget, TypedNamesGetTheWorkbooksExtension)
+{
+    const struct {
+        const char* typed;
+        bool embed;
+        const char* path;
+    } cases[] = {
+        {"/w/deploy1.xlsx", false, "/w/deploy1.xlsx"},  {"/w/deploy1.xlsx", true, "/w/deploy1.xlsm"},
+        {"/w/deploy1.XLSX", false, "/w/deploy1.XLSX"},  {"/w/deploy1.xlsm", true, "/w/deploy1.xlsm"},
+        {"/w/deploy1.xlsm", false, "/w/deploy1.xlsx"},  {"/w/deploy1.xls", true, "/w/deploy1.xlsm"},
+        {"/w/deploy1", false, "/w/deploy1.xlsx"},       {"/w/deploy1", true, "/w/deploy1.xlsm"},
+        {"/w/run.v2", false, "/w/run.v2.xlsx"},         {"/w/a.xlsx.d/model", true, "/w/a.xlsx.d/model.xlsm"},
+        {"/w/.xlsx", false, "/w/.xlsx"},                {"/w/.xlsm", false, "/w/.xlsm.xlsx"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TargetWorkbook::WithExtension(QString::fromLatin1(c.typed), c.embed).toStdString(), c.path)
+            << c.typed << (c.embed ? " embedded" : "");
+
+    // The dialog proposes the run's name in the run's folder, and hands back
+    // the typed name so amended.
+    QString proposed;
+    TargetWorkbook::SetAskHook([&](const QString& name, const QString&) {
+        proposed = name;
+        return QStringLiteral("/w/deploy1.xlsx");
+    });
+    EXPECT_EQ(TargetWorkbook::AskDeploymentFileName(QStringLiteral("Diabetes"), false, nullptr, QStringLiteral("/runs")),
+              QStringLiteral("/w/deploy1.xlsx"));
+    EXPECT_EQ(proposed, QStringLiteral("/runs/Diabetes.xlsx"));
+    EXPECT_EQ(TargetWorkbook::AskDeploymentFileName(QStringLiteral("Diabetes"), true, nullptr, QStringLiteral("/runs")),
+              QStringLiteral("/w/deploy1.xlsm"));
+    TargetWorkbook::SetAskHook(nullptr);
+    QTemporaryDir runs;
+    EXPECT_EQ(TargetWorkbook::StartFolder(runs.filePath(QStringLiteral("Diabetes.gep"))), runs.path());
+}
+
 TEST(DeployRequest, FromTheDialogToTheSavedWorkbookAndItsOpening)
 {
     Settings settings;
@@ -206,9 +281,37 @@ TEST(DeployRequest, FromTheDialogToTheSavedWorkbookAndItsOpening)
     DeploySelectedModelToExcel(sample.Run, nullptr);
     const QString path = answer + QStringLiteral(".xlsm");
     EXPECT_TRUE(proposed.endsWith(QStringLiteral(".xlsm|EXCEL files (*.xlsm)"))) << proposed.toStdString();
+    // The dialog starts in the run's folder.
+    const QString runFolder = QFileInfo(sample.Run->OriginalPath()).absolutePath();
+    EXPECT_EQ(QFileInfo(proposed.section(QLatin1Char('|'), 0, 0)).absolutePath(), runFolder)
+        << proposed.toStdString();
     EXPECT_TRUE(QFileInfo::exists(path));
     EXPECT_EQ(opened, path);
     EXPECT_TRUE(prompts.Shown.isEmpty()) << prompts.Shown.join(QLatin1Char('\n')).toStdString();
+
+    // Not opened afterwards: the user is told where the workbook is. A typed
+    // extension that does not fit the embedded model is replaced.
+    SetDialogHook([&](frmDeployModelToExcel& dialog) {
+        dialog.OpenBox()->setChecked(false);
+        Press(dialog, QStringLiteral("&Deploy"));
+    });
+    answer = dir.filePath(QStringLiteral("typed.xlsx"));
+    opened.clear();
+    DeploySelectedModelToExcel(sample.Run, nullptr);
+    const QString typed = dir.filePath(QStringLiteral("typed.xlsm"));
+    EXPECT_TRUE(QFileInfo::exists(typed));
+    EXPECT_FALSE(QFileInfo::exists(answer));
+    EXPECT_FALSE(QFileInfo::exists(answer + QStringLiteral(".xlsm")));
+    EXPECT_TRUE(opened.isEmpty());
+    ASSERT_EQ(prompts.Shown.size(), 1);
+    EXPECT_EQ(prompts.Shown.front(), TargetWorkbook::SavedMessage(typed));
+    EXPECT_TRUE(prompts.Shown.front().contains(QDir::toNativeSeparators(typed)));
+    prompts.Shown.clear();
+    answer = dir.filePath(QStringLiteral("diabetes"));
+    SetDialogHook([&](frmDeployModelToExcel& dialog) {
+        dialog.OpenBox()->setChecked(true);
+        Press(dialog, accept ? QStringLiteral("&Deploy") : QStringLiteral("&Cancel"));
+    });
 
     // Open in LibreOffice: the lock file refuses the target and nothing changes.
     const QDateTime written = QFileInfo(path).lastModified();

@@ -14,6 +14,7 @@
 #include "library/foundation/HelpControl.h"
 #include "library/foundation/PromptRecorder.h"
 #include "library/deploy/RequestHooks.h"
+#include "library/deploy/LayoutFaults.h"
 #include "library/foundation/RegistryLib.h"
 #include "library/foundation/RunHelper.h"
 #include "library/runner/StatsCalculations.h"
@@ -452,6 +453,48 @@ TEST_F(DeployEnsembleDialog, OptionsPerCategoryAndRemembered)
     }
 }
 
+// Embedding ticked and unticked while the dialog is shown, for each kind of
+// run: the dialog shows every text whole, the column captions included,
+// keeps room for the model list, and tells what embedded models need (a
+// time series always embeds them).
+TEST_F(DeployEnsembleDialog, ShowsEveryTextWholeAndTheNoteWhereModelsAreEmbedded)
+{
+    for (const char* file : {"BreastCancer.gep", "Diabetes.gep", "Sunspots.gep"}) {
+        ModelSample sample;
+        if (!OpenEnsemble(sample, file, 12))
+            MRVN_SAMPLES_NOT_BUILT();
+        frmDeployEmsembleToExcel dialog;
+        dialog.Init(*sample.Run);
+        const bool series = sample.Run->ProblemCategory() == categories::kTimeSeries;
+        dialog.EmbedBox()->setChecked(false);
+        dialog.show();
+        QApplication::processEvents();
+        for (const bool embed : {true, false, true}) {
+            if (series && !embed)
+                continue;
+            SCOPED_TRACE(std::string(file) + (embed ? ", embedded" : ", not embedded"));
+            dialog.EmbedBox()->setChecked(embed);
+            QApplication::processEvents();
+            deploytest::SavePicture(dialog, QStringLiteral("deploy-ensemble-%1-%2")
+                                                .arg(QFileInfo(QString::fromLatin1(file)).baseName())
+                                                .arg(embed ? QStringLiteral("embedded") : QStringLiteral("values")));
+            const QStringList faults = deploytest::LayoutFaults(dialog);
+            EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+            QHeaderView* header = dialog.ModelList()->header();
+            for (int c = 0; c < header->count(); ++c)
+                EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c))
+                    << dialog.ModelList()->headerItem()->text(c).toStdString();
+            const int rowHeight = dialog.ModelList()->visualItemRect(dialog.ModelList()->topLevelItem(0)).height();
+            EXPECT_GE(dialog.ModelList()->viewport()->height(), 8 * rowHeight) << "rows of the model list";
+            const QLabel* note = dialog.findChild<QLabel*>(QStringLiteral("lblEmbedNote"));
+            EXPECT_EQ(note->isVisibleTo(&dialog), embed);
+            if (embed) {
+                EXPECT_TRUE(note->text().contains(QStringLiteral("LibreOffice")));
+            }
+        }
+    }
+}
+
 TEST(DeployEnsembleRequest, FromTheMenuRequestToTheSavedWorkbook)
 {
     Settings settings;
@@ -609,6 +652,9 @@ TEST(DeployEnsembleRequest, EverySampleEveryRuleAndLayout)
             QFile saved(file + (embedded ? QStringLiteral(".xlsm") : QStringLiteral(".xlsx")));
             ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << saved.fileName().toStdString();
             EXPECT_EQ(saved.read(2), QByteArray("PK")); // a zip package
+            // Not opened: the user hears where it is, and nothing else.
+            EXPECT_EQ(prompts.Shown, QStringList{TargetWorkbook::SavedMessage(saved.fileName())});
+            prompts.Shown.clear();
             ++written;
         }
         EXPECT_EQ(written, outputs.size());

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 using namespace deploy;
 
@@ -208,6 +209,62 @@ TEST(SingleModelWorkbook, LogicSynthesisHasNoFallbackAndNoConstants)
     EXPECT_EQ(s.Formula(7, 10), "=COUNT(D2:D21)");   // the target column counted
     EXPECT_EQ(s.Kind(9, 9), excel::CellKind::Empty); // no constants block
     EXPECT_EQ(book.Sheet(3)->Formula(2, 4), "=gepModel(A2:C2)");
+}
+
+// The data sheets share the records' numbers: a workbook reads its
+// numbers after the records that filled it are gone (40,000 rows: freed
+// columns go back to the system), and a change to the records after the
+// build leaves the sheets as they were built. Records made by hand hold a
+// column each; records read from a run hold one block.
+TEST(SingleModelWorkbook, SheetsKeepTheirNumbersAfterTheRecordsAreGone)
+{
+    constexpr std::size_t kRows = 40000;
+    for (const bool embed : {true, false})
+        for (const bool block : {false, true}) {
+            SCOPED_TRACE(std::string(embed ? "embedded" : "values") + (block ? ", one block" : ", by column"));
+            excel::Workbook book;
+            std::vector<std::vector<double>> inputs;
+            std::vector<double> target;
+            {
+                auto d = std::make_unique<DeploymentData>(Classification(outputtype::kRaw, embed, kRows, 3));
+                for (std::size_t i = 0; i < 3; ++i) {
+                    const auto column = d->training.Input(i);
+                    inputs.emplace_back(column.begin(), column.end());
+                }
+                target = d->training.target.Values();
+                if (block) {
+                    std::vector<double> all;
+                    for (const auto& column : inputs)
+                        all.insert(all.end(), column.begin(), column.end());
+                    d->training.inputs.clear();
+                    d->training.inputBlock = std::move(all);
+                    d->training.blockColumns = 3;
+                }
+                Build(book, *d);
+                d->training.target[0] = 1234.0;
+                d->training.target.push_back(5.0);
+                if (block)
+                    d->training.inputBlock[kRows] = -1.0; // row 1 of the second input
+                else
+                    d->training.inputs[1][0] = -1.0;
+            }
+            const excel::Worksheet& sheet = *book.SheetByName(kTrainingSheet);
+            const int targetColumn = embed ? 4 : 1;
+            for (std::size_t k = 0; k < kRows; k += 997) {
+                const int row = static_cast<int>(k) + 2;
+                EXPECT_EQ(sheet.GetValue(row, targetColumn).number, target[k]) << "row " << row;
+                for (int i = 0; embed && i < 3; ++i)
+                    EXPECT_EQ(sheet.GetValue(row, i + 1).number, inputs[std::size_t(i)][k]) << "row " << row;
+            }
+            EXPECT_EQ(sheet.GetValue(2, targetColumn).number, target[0]);
+            if (embed) {
+                EXPECT_EQ(sheet.GetValue(2, 2).number, inputs[1][0]);
+            }
+            EXPECT_EQ(sheet.GetValue(static_cast<int>(kRows) + 1, targetColumn).number, target.back());
+            excel::Cell cell;
+            EXPECT_FALSE(sheet.CellAt(static_cast<int>(kRows) + 2, targetColumn, cell) &&
+                         cell.kind == excel::CellKind::Number);
+        }
 }
 
 TEST(SingleModelWorkbook, StoppedBuildIsReportedAndNotFinished)

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 using namespace excel;
 
 TEST(ColumnLetters, BijectiveBase26)
@@ -102,4 +105,54 @@ TEST(WorkbookModel, SheetsAreNamedAndInsertedAfterAPosition)
     EXPECT_EQ(book.Sheet(4)->Name(), "Sheet3");
     EXPECT_EQ(summary.CodeName(), "Sheet4");
     EXPECT_EQ(book.SheetByName("Training"), book.Sheet(1));
+}
+
+// A filled column shares its numbers with their holder: it reads them
+// after the holder is gone, a change the holder makes afterwards is the
+// holder's own, and a part of the numbers (offset, count) fills exactly
+// those rows, cut at the end of the numbers.
+TEST(FilledColumns, ShareTheirNumbersAndOutliveTheirHolder)
+{
+    const struct {
+        std::size_t offset;
+        std::size_t count;
+        std::vector<double> rows; // the filled rows from row 2
+    } cases[] = {
+        {0, std::size_t(-1), {1, 2, 3, 4, 5}},
+        {1, 3, {2, 3, 4}},
+        {3, 9, {4, 5}},
+        {5, 1, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "offset " << c.offset << ", count " << c.count);
+        Workbook book;
+        Worksheet& s = book.Add();
+        {
+            auto holder = std::make_unique<NumberColumn>(NumberColumn{1, 2, 3, 4, 5});
+            s.FillNumbers(1, 2, holder->Share(), c.offset, c.count);
+            (*holder)[1] = -7;
+            holder->push_back(6);
+            EXPECT_EQ((*holder)[1], -7);
+            EXPECT_EQ(holder->size(), 6u);
+        }
+        EXPECT_EQ(s.MaxRow(), c.rows.empty() ? 0 : static_cast<int>(c.rows.size()) + 1);
+        for (std::size_t k = 0; k < c.rows.size(); ++k)
+            EXPECT_EQ(s.GetValue(static_cast<int>(k) + 2, 1).number, c.rows[k]) << k;
+        EXPECT_TRUE(s.GetValue(static_cast<int>(c.rows.size()) + 2, 1).IsEmpty());
+    }
+
+    // A vector given as it is becomes numbers of the sheet's own.
+    std::vector<double> values = {8, 9};
+    Workbook book;
+    Worksheet& s = book.Add();
+    s.FillNumbers(1, 1, values);
+    values[0] = 0;
+    EXPECT_EQ(s.GetValue(1, 1).number, 8);
+
+    // A copy of a column holds its own numbers.
+    NumberColumn a{1, 2};
+    NumberColumn b = a;
+    b[0] = 5;
+    EXPECT_EQ(a[0], 1);
+    EXPECT_EQ(b[0], 5);
 }

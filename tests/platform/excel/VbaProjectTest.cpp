@@ -456,7 +456,7 @@ TEST(WorkbookWriter, AStoppedCalculationOrSaveLeavesTheOldFileAndNothingElse)
     std::string error;
     EXPECT_FALSE(SaveWorkbook(book, path, error, [&](std::size_t written, std::size_t total) {
         heard.push_back(written);
-        EXPECT_EQ(total, 20001u);
+        EXPECT_GT(total, 20001u); // the rows, then the packing's share
         return heard.size() < 3;
     }));
     EXPECT_EQ(error, kSaveStopped);
@@ -486,9 +486,9 @@ TEST(WorkbookWriter, AStopWhileTheFileIsPackedLeavesNothingBehind)
     std::vector<std::size_t> heard;
     std::string error;
     // Every row is written before the stop: it comes while packing.
-    EXPECT_FALSE(SaveWorkbook(book, path, error, [&](std::size_t written, std::size_t total) {
+    EXPECT_FALSE(SaveWorkbook(book, path, error, [&](std::size_t written, std::size_t) {
         heard.push_back(written);
-        return written < total;
+        return written < values.size();
     }));
     EXPECT_EQ(error, kSaveStopped);
     ASSERT_FALSE(heard.empty());
