@@ -54,7 +54,9 @@ public:
     // Discards every model (the list is read again on the next save/load).
     virtual void Reload() = 0;
     // Appends the models of an engine result file (runfile/ResultFile.h);
-    // the last model read becomes current. Returns the number added.
+    // the last model read becomes current. They are the models of one
+    // evolution: they share a new run number, one above the highest the
+    // history holds. Returns the number added.
     virtual long AddFromFile(IRun& run, const QString& resultFile) = 0;
     // The same for the models of a run that the engine handed over.
     virtual long AddModels(IRun& run, std::vector<runfile::StoredModel> models) = 0;

@@ -77,6 +77,8 @@ bool EngineBatchTester::TestModels(IRun& run, long dataSet, const std::vector<st
     std::mutex mutex;
     std::condition_variable ready;
     std::atomic<bool> stop{false};
+    std::atomic<long long> read{0};
+    std::atomic<bool> loaded{false};
     std::atomic<long long> processed{0};
     const bool canTest = runner::enginekind::CanTest(engineKind);
 
@@ -88,8 +90,10 @@ bool EngineBatchTester::TestModels(IRun& run, long dataSet, const std::vector<st
     // stop ends the reading too.
     std::thread worker([&] {
         try {
-            engine::Problem problem =
-                engine::LoadProblem(path, true, [&] { return !stop.load(std::memory_order_relaxed); });
+            engine::Problem problem = engine::LoadProblem(
+                path, true, [&] { return !stop.load(std::memory_order_relaxed); },
+                [&](std::int64_t rows) { read.fetch_add(rows, std::memory_order_relaxed); });
+            loaded = true;
             std::unique_ptr<engine::IUserFunctions> user = engine::MakeScriptEvaluator(problem, path);
             // Script functions keep state of their own: one thread runs them.
             engine::ThreadPool pool(user ? 1u : m_threads);
@@ -159,6 +163,19 @@ bool EngineBatchTester::TestModels(IRun& run, long dataSet, const std::vector<st
         }
     } joinOnExit{worker, stop};
 
+    // The records read while the data are read, then the records tested.
+    bool readingTold = false; // the records read all told
+    const auto report = [&] {
+        if (callbacks.Reading && !readingTold) {
+            const bool all = loaded.load();
+            callbacks.Reading(read.load(std::memory_order_relaxed));
+            readingTold = all;
+            if (!all)
+                return;
+        }
+        if (callbacks.Progress)
+            callbacks.Progress(processed.load(std::memory_order_relaxed));
+    };
     std::size_t next = 0;
     bool stopped = false;
     while (next < n) {
@@ -185,8 +202,7 @@ bool EngineBatchTester::TestModels(IRun& run, long dataSet, const std::vector<st
                 callbacks.Done(next, jobs[next].Statistics, jobs[next].Result);
             ++next;
         }
-        if (callbacks.Progress)
-            callbacks.Progress(processed.load(std::memory_order_relaxed));
+        report();
         if (!stopped && next < n && callbacks.StopRequested && callbacks.StopRequested()) {
             stopped = true;
             stop = true;
@@ -202,8 +218,7 @@ bool EngineBatchTester::TestModels(IRun& run, long dataSet, const std::vector<st
             if (ready.wait_for(lock, std::chrono::milliseconds(25), [&] { return ended; }))
                 break;
         }
-        if (callbacks.Progress)
-            callbacks.Progress(processed.load(std::memory_order_relaxed));
+        report();
     }
     worker.join();
     if (failed)

@@ -10,9 +10,14 @@ class IRun;
 namespace history {
 
 // What a pass of model tests reports to its caller, always on the caller's
-// thread: the records processed so far (all models of the pass together),
+// thread: the records read, then the records processed so far (all models of
+// the pass together),
 // each model's statistics in list order, and the caller's stop request.
 struct BatchCallbacks {
+    // Before the tests, the run's records are read: the records read so far
+    // (of all its data sets), as the reading goes. Progress follows once
+    // they are read.
+    std::function<void(long long recordsRead)> Reading;
     std::function<void(long long processedRecords)> Progress;
     // The statistics array (45 elements) of models[index]; `result` is the
     // engine's answer, 0 when the test ran.

@@ -54,14 +54,15 @@ QString FormatWorkStat(double value, long code)
     case kErrors:
     case kUpDownHits:
     case kUpDownErrors: return rch::FormatPercentValue(value, kWhole, true, kNoMarker);
-    // The engine gives the error rates in percent, the four rates of the
-    // confusion matrix as fractions, as it gives recall and precision.
+    // Percentages: the error rates as the engine gives them, the four rates
+    // of the confusion matrix as the history keeps them.
     case kError:
-    case kUpDownError: return rch::FormatPercentValue(value, kPercent, true, kNoMarker);
+    case kUpDownError:
     case kSensitivity:
     case kSpecificity:
     case kPPV:
-    case kNPV: return rch::FormatPercentValue(value == kNotComputed ? value : 100.0 * value, kPercent, true, kNoMarker);
+    case kNPV: return rch::FormatPercentValue(value, kPercent, true, kNoMarker);
+    // Recall and precision are kept as fractions of one.
     case kRecall:
     case kPrecision:
         if (value == kUndefinedMinusOne)

@@ -31,6 +31,7 @@
 #include "platform/core/runfile/keys/General.h"
 #include "platform/core/runfile/keys/HistoryAndCode.h"
 #include "platform/core/runfile/keys/Status.h"
+#include "platform/core/runfile/WorkStatRates.h"
 #include "platform/engine/RunUpgradeStats.h"
 
 #include <QStringList>
@@ -54,6 +55,10 @@ constexpr long kRenameWaitFrom = 100;
 constexpr const char* kDriverSource = "Varnholt_ctlHistory_cmdResAction_Click";
 constexpr const char* kCounterRecords = " processed records.";
 constexpr const char* kCounterIterations = " recursive iterations.";
+constexpr const char* kCounterRead = " records read.";
+// What reading one record of the run costs, in records tested by one model
+// (bench_history's progress figures).
+constexpr long long kReadingWeight = 1;
 
 QString NumberText(double value) { return results::GeneralText(value); }
 
@@ -718,12 +723,23 @@ bool HistoryPresenter::RunPass(long dataSet, const std::vector<long>& positions,
         names.push_back(item->Name());
     }
     const bool series = m_run->ProblemCategory() == categories::kTimeSeries && dataSet == 2;
-    const long long maximum = series ? static_cast<long long>(models.size())
+    const long long testing = series ? static_cast<long long>(models.size())
                                      : std::max<long long>(1, records) * static_cast<long long>(models.size());
-    m_view.BeginWait(prefix + names.front(), maximum,
-                     QString::fromLatin1(series ? kCounterIterations : kCounterRecords));
+    // The run's records are read before the first test (a time series'
+    // testing pass reads none): the bar covers the reading as it covers the
+    // tests, a record read counting as much as kReadingWeight records tested.
+    const long long toRead = series ? 0 : std::max(0L, RecordCount(1)) + std::max(0L, RecordCount(2));
+    const long long reading = toRead * kReadingWeight;
+    const QString counter = QString::fromLatin1(series ? kCounterIterations : kCounterRecords);
+    m_view.BeginWait(prefix + names.front(), reading + testing, counter);
     BatchCallbacks callbacks;
-    callbacks.Progress = [this](long long count) { m_view.UpdateWait(count); };
+    callbacks.Reading = [&](long long read) {
+        const long long shown = std::min(read, toRead);
+        m_view.UpdateWait(shown * kReadingWeight, QString::number(shown) + QString::fromLatin1(kCounterRead));
+    };
+    callbacks.Progress = [&](long long count) {
+        m_view.UpdateWait(reading + std::min(count, testing), QString::number(count) + counter);
+    };
     callbacks.StopRequested = [this] { return m_view.WaitStopRequested(); };
     callbacks.Done = [&](std::size_t i, std::span<const double> results, long result) {
         const auto& model = models[i];
@@ -768,7 +784,15 @@ void HistoryPresenter::TestEnd(IModel& model, std::span<const double> results, l
     const double accuracy = errors > 0 ? kNotComputed : results[runner::statid::kAccuracy];
     const double correlation = results[runner::statid::kCorrelation];
     const bool codeInRange = code >= workstat::kFirst && code <= workstat::kLast;
-    const double work = errors != 0 ? kNotComputed : (codeInRange ? results[static_cast<std::size_t>(code)] : 0);
+    double work = errors != 0 ? kNotComputed : (codeInRange ? results[static_cast<std::size_t>(code)] : 0);
+    // The engine gives the rates of the confusion matrix as fractions; the
+    // history keeps them in percent, and the run's parameters say so.
+    if (runfile::IsRateStatistic(code)) {
+        if (work != kNotComputed)
+            work = runfile::RateAsStored(work);
+        if (!RunHelper::HasParam(QString::fromLatin1(keys::kRatesInPercent), m_run.get()))
+            RunHelper::AddParamLong(QString::fromLatin1(keys::kRatesInPercent), 1, m_run.get());
+    }
     const long errorCount = std::lround(errors);
     runner::ModelTestingHelper::StoreModelStats(training ? 1 : 2, &model, results, m_run->ProblemCategory());
     if (training) {
@@ -809,6 +833,19 @@ bool HistoryPresenter::RefreshPasses(const std::function<std::vector<long>(long 
     return RunPass(2, positions(2), TestingSetName() + QStringLiteral(": Refreshing Model "), RecordCount(2));
 }
 
+void HistoryPresenter::PutBackCurrentModel(const std::shared_ptr<IModel>& model)
+{
+    IModelHistory* history = m_run->Models();
+    if (!model || !history || history->CurrentModel() == model)
+        return;
+    const auto items = history->Items();
+    if (std::find(items.begin(), items.end(), model) == items.end())
+        return;
+    history->SetCurrentModel(model);
+    for (const auto& item : items)
+        item->SetSelected(item == model);
+}
+
 bool HistoryPresenter::TestAndRefresh(int action, long first, long last)
 {
     m_stopped = false;
@@ -823,6 +860,12 @@ bool HistoryPresenter::TestAndRefresh(int action, long first, long last)
     m_view.SetBusy(true);
     bool completed = false;
     m_modelsTested = 0;
+    // Each model is made current for its test. A stopped or failed
+    // operation puts back the user's model and leaves the run unmarked as
+    // it was: a save or a deployment afterwards uses the model the user
+    // chose.
+    const std::shared_ptr<IModel> currentBefore = m_run->Models() ? m_run->Models()->CurrentModel() : nullptr;
+    const bool changedBefore = m_run->Changed();
     try {
         if (!m_list)
             CreateHistoryList();
@@ -882,6 +925,8 @@ bool HistoryPresenter::TestAndRefresh(int action, long first, long last)
             m_view.EndWait();
             // A pass answers false only when it was stopped.
             m_stopped = !ran;
+            if (m_stopped)
+                PutBackCurrentModel(currentBefore);
             // One save keeps every figure of the pass.
             SaveRun(InterfaceHelpers::SaveAfterEngine, QStringLiteral("the tested models"), true);
             completed = ran;
@@ -893,12 +938,16 @@ bool HistoryPresenter::TestAndRefresh(int action, long first, long last)
                 NotifyModelsChanged();
                 NotifyModelSelected();
             }
+            if (m_stopped)
+                m_run->SetChanged(changedBefore);
             FillModelList();
         }
     } catch (const std::exception& e) {
         m_view.EndWait();
         m_view.ReportError(QString::fromLatin1(kDriverSource), QString::fromUtf8(e.what()));
         completed = false;
+        PutBackCurrentModel(currentBefore);
+        m_run->SetChanged(changedBefore);
     }
     m_busy = false;
     m_view.EndWait();

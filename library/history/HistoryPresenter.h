@@ -74,6 +74,12 @@ public:
     virtual void BeginWait(const QString& title, long long maximum, const QString& counterText) = 0;
     virtual void SetWaitTitle(const QString& title) = 0;
     virtual void UpdateWait(long long count) = 0;
+    // The bar at `value` of the maximum, with the counter line's own text.
+    virtual void UpdateWait(long long value, const QString& label)
+    {
+        (void)label;
+        UpdateWait(value);
+    }
     virtual bool WaitStopRequested() = 0;
     virtual void EndWait() = 0;
     virtual void Warn(const QString& message) = 0;
@@ -201,6 +207,9 @@ private:
     void NotifyModelsChanged();
     void NotifyModelSelected();
     void AfterModelsRemoved(bool notifySelected);
+    // Makes `model` current again (and checks it) when the history still
+    // holds it.
+    void PutBackCurrentModel(const std::shared_ptr<IModel>& model);
     bool RunPass(long dataSet, const std::vector<long>& positions, const QString& prefix, long long records);
     void TestEnd(IModel& model, std::span<const double> results, long result);
     std::vector<long> AllPositions() const;

@@ -456,6 +456,16 @@ void ctlHistory::UpdateWait(long long count)
         QCoreApplication::processEvents();
 }
 
+void ctlHistory::UpdateWait(long long value, const QString& label)
+{
+    if (m_wait) {
+        m_wait->SetMessage(label);
+        m_wait->SetCounter(static_cast<long>(value));
+    } else {
+        QCoreApplication::processEvents();
+    }
+}
+
 bool ctlHistory::WaitStopRequested() { return m_wait && m_wait->StopSel(); }
 
 void ctlHistory::EndWait() { foundation::WaitHelpers::HideWait(m_wait); }

@@ -93,6 +93,7 @@ public:
     void BeginWait(const QString& title, long long maximum, const QString& counterText) override;
     void SetWaitTitle(const QString& title) override;
     void UpdateWait(long long count) override;
+    void UpdateWait(long long value, const QString& label) override;
     bool WaitStopRequested() override;
     void EndWait() override;
     void Warn(const QString& message) override;

@@ -210,9 +210,16 @@ long ModelHistory::AddFromFile(IRun& run, const QString& resultFile)
 long ModelHistory::AddModels(IRun& run, std::vector<runfile::StoredModel> stored)
 {
     long number = LastModelNumber();
+    // The models of one evolution form one run of the history, numbered
+    // after the highest run the history holds.
+    long runNumber = 0;
+    for (const auto& m : m_models)
+        runNumber = std::max(runNumber, m->RunIndex());
+    ++runNumber;
     for (auto& s : stored) {
         s.Id = 0;
         s.Selected = false;
+        s.RunIndex = runNumber;
         if (s.Index <= number)
             s.Index = number + 1;
         number = s.Index;

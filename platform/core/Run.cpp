@@ -18,6 +18,7 @@
 #include "platform/core/runfile/RunFileWriter.h"
 #include "platform/core/runfile/SqliteInterrupt.h"
 #include "platform/core/runfile/TimeSeriesWindow.h"
+#include "platform/core/runfile/WorkStatRates.h"
 #include "platform/core/runfile/keys/Data.h"
 #include "platform/core/runfile/keys/Fitness.h"
 #include "platform/core/runfile/keys/General.h"
@@ -1386,6 +1387,7 @@ std::unique_ptr<Run::Content> Run::ReadContent(runfile::SqliteDb& db, const std:
         content->Parameters = reader.ReadParameterRows();
         content->Functions = reader.ReadFunctionSet();
         content->Models = reader.ReadModels();
+        runfile::SettleRateWorkStats(content->Parameters, content->Models);
         if (progress)
             progress(0.1);
         if (dataSets)

@@ -95,9 +95,11 @@ Dataset ToDataset(runfile::DataMatrix&& m)
 
 } // namespace
 
-Problem LoadProblem(const std::string& runPath, bool records, const work::ContinueCallback& goOn)
+Problem LoadProblem(const std::string& runPath, bool records, const work::ContinueCallback& goOn,
+                    const std::function<void(std::int64_t)>& rowsRead)
 {
-    return LoadProblem(runPath, records ? RecordsRead::All : RecordsRead::None, 0, goOn);
+    runfile::RunFileReader reader(runPath);
+    return LoadProblem(reader, records ? RecordsRead::All : RecordsRead::None, 0, goOn, rowsRead);
 }
 
 Problem LoadProblem(const std::string& runPath, RecordsRead read, int firstTraining, const work::ContinueCallback& goOn)
@@ -107,7 +109,7 @@ Problem LoadProblem(const std::string& runPath, RecordsRead read, int firstTrain
 }
 
 Problem LoadProblem(runfile::RunFileReader& reader, RecordsRead read, int firstTraining,
-                    const work::ContinueCallback& goOn)
+                    const work::ContinueCallback& goOn, const std::function<void(std::int64_t)>& rowsRead)
 {
     const bool records = read == RecordsRead::All;
     namespace k = runfile::keys;
@@ -211,7 +213,7 @@ Problem LoadProblem(runfile::RunFileReader& reader, RecordsRead read, int firstT
         if (!reader.HasData(table))
             continue;
         if (records) {
-            set = ToDataset(reader.ReadData(table, goOn));
+            set = ToDataset(reader.ReadData(table, goOn, rowsRead));
         } else if (read == RecordsRead::FirstTraining && table == runfile::DataTable::Training) {
             set = ToDataset(reader.ReadFirstRecords(table, firstTraining));
         } else if (const int columns = reader.DataColumnCount(table); columns >= 1) {

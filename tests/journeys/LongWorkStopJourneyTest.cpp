@@ -45,6 +45,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <cmath>
 #include <functional>
@@ -297,6 +298,53 @@ TEST_F(LongWorkStopJourney, TestAllStoppedWhileTestingKeepsTheFiguresOfTheModels
         EXPECT_NE(model->TestingFitness(), kUntested) << "model " << model->ModelId() << " untested";
     EXPECT_EQ(pass.Tested->TestingFitness(), testedFitness);
     EXPECT_EQ(Checksum(s_run), pass.FileBefore) << "the user's file changed without a save";
+}
+
+// Test All makes each model current for its test. Stopped from its wait
+// form after the first model was delivered, the model the user had chosen
+// is current again and checked in the list, and the run, saved before, is
+// not marked changed: a save or a deployment afterwards uses the user's
+// model.
+TEST_F(LongWorkStopJourney, TestAllStoppedKeepsTheActiveModelAndTheRunUnchanged)
+{
+    const QString path = Folder() + QStringLiteral("/active-model.gep");
+    QFile::remove(path);
+    ASSERT_TRUE(QFile::copy(s_run, path));
+    shell::BaseChild* window = OpenWithModels(path);
+    ASSERT_NE(window, nullptr) << "the generated run did not evolve models";
+    const auto run = RunOf(window);
+    const auto models = run->Models()->Items();
+    ASSERT_GE(models.size(), 2u) << "a stop after the first model needs more than one";
+    // The user's choice: the last model, which Test All reaches last.
+    const std::shared_ptr<IModel> chosen = models.back();
+    ASSERT_EQ(run->Models()->CurrentModel(), chosen);
+    ASSERT_TRUE(Shell().ClickMenu(cmd::kSave));
+    ASSERT_FALSE(run->Changed());
+    ASSERT_TRUE(ShowView(window, QStringLiteral("History")));
+    auto* panel = qobject_cast<history::ctlHistory*>(VisiblePanel(window));
+    ASSERT_NE(panel, nullptr);
+
+    StopWhileTesting tester(panel, 1);
+    panel->Presenter().SetTester(&tester);
+    struct EngineAgain {
+        history::HistoryPresenter& Presenter;
+        ~EngineAgain() { Presenter.SetTester(nullptr); }
+    } engineAgain{panel->Presenter()};
+    ASSERT_TRUE(ClickButton(window, QStringLiteral("cmdResAction(1)")));
+    ASSERT_TRUE(tester.Clicked) << "no wait form to stop after the first model";
+    ASSERT_EQ(tester.Delivered.size(), 1u);
+    ASSERT_NE(tester.Delivered.front(), chosen);
+
+    EXPECT_EQ(run->Models()->CurrentModel(), chosen)
+        << "the stopped Test All left model " << run->Models()->CurrentModel()->Index() << " current";
+    EXPECT_FALSE(run->Changed()) << "the stopped Test All marked the run changed";
+    auto* list = panel->findChild<QTreeWidget*>(QStringLiteral("lstModels"));
+    ASSERT_NE(list, nullptr);
+    QStringList checked;
+    for (int r = 0; r < list->topLevelItemCount(); ++r)
+        if (list->topLevelItem(r)->checkState(0) == Qt::Checked)
+            checked << list->topLevelItem(r)->text(0);
+    EXPECT_EQ(checked, QStringList{QString::number(chosen->Index())});
 }
 
 // Refresh All tests the models on the training records, then on the

@@ -276,7 +276,7 @@ using StatementStop = StatementInterrupt;
 
 long RunFileReader::StoppedReads() { return s_stoppedReads.load(); }
 
-DataMatrix RunFileReader::ReadData(DataTable table, const work::ContinueCallback& goOn)
+DataMatrix RunFileReader::ReadData(DataTable table, const work::ContinueCallback& goOn, const RowsRead& rowsRead)
 {
     ReadStop stop(goOn, [] { ++s_stoppedReads; });
     const auto stopped = [&] {
@@ -286,15 +286,29 @@ DataMatrix RunFileReader::ReadData(DataTable table, const work::ContinueCallback
     // A statement the question interrupted fails as SQLite tells it: the
     // read ends as stopped all the same, and the matrix being filled is
     // dropped with the error.
+    std::atomic<std::int64_t> told{0};
     try {
-        return ReadDataAsking(table, [&](SqliteDb* db) -> std::optional<StatementStop> {
-            if (db)
-                return std::optional<StatementStop>(std::in_place, *db, stop);
-            return std::nullopt;
-        }, [&](std::int64_t read) {
-            if (stop.Asks() && read % kStopCheckRows == 0 && stop.Stopped())
-                throw stopped();
-        });
+        DataMatrix m = ReadDataAsking(
+            table,
+            [&](SqliteDb* db) -> std::optional<StatementStop> {
+                if (db)
+                    return std::optional<StatementStop>(std::in_place, *db, stop);
+                return std::nullopt;
+            },
+            [&](std::int64_t read) {
+                if (read % kStopCheckRows != 0)
+                    return;
+                if (rowsRead && read > 0) {
+                    told.fetch_add(kStopCheckRows, std::memory_order_relaxed);
+                    rowsRead(kStopCheckRows);
+                }
+                if (stop.Asks() && stop.Stopped())
+                    throw stopped();
+            });
+        // The records of each part after its last whole step.
+        if (rowsRead && m.Rows > told.load())
+            rowsRead(m.Rows - told.load());
+        return m;
     } catch (const MrvnError& e) {
         if (e.Number() != kReadStopped && stop.WasStopped())
             throw stopped();

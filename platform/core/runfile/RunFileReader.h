@@ -4,6 +4,7 @@
 #include "platform/core/runfile/SqliteDb.h"
 #include "interfaces/WorkProgress.h"
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -53,7 +54,11 @@ public:
     // records, by each thread that reads a part of a large table (so it must
     // answer from any thread); a no ends the read with MrvnError
     // kReadStopped, and nothing read is kept. The file is only read.
-    DataMatrix ReadData(DataTable table, const work::ContinueCallback& goOn = {});
+    // `rowsRead`, when given, hears of the reading as it goes: the records
+    // read since it last heard, every kStopCheckRows records, from any thread
+    // that reads a part.
+    using RowsRead = std::function<void(std::int64_t rows)>;
+    DataMatrix ReadData(DataTable table, const work::ContinueCallback& goOn = {}, const RowsRead& rowsRead = {});
     static constexpr int kStopCheckRows = 4096;
     // The first `count` rows of the table in record order (fewer when it
     // holds fewer), as ReadData gives them: what a look at the start of a

@@ -10,6 +10,7 @@
 #include "library/history/HistoryHelpers.h"
 #include "library/runner/StatsCalculations.h"
 #include "platform/core/runfile/keys/HistoryAndCode.h"
+#include "tests/support/GeneratedRun.h"
 #include "tests/support/MissingSamples.h"
 #include "interfaces/IRunPersist.h"
 #include "library/foundation/InterfaceHelpers.h"
@@ -17,11 +18,14 @@
 
 #include <QLocale>
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
 #include <stdexcept>
 
 using namespace historytest;
 using namespace history;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -85,6 +89,50 @@ TEST_F(HistoryEngineTest, ResultsInListOrderEqualSingleTests)
     }
     // Not every model scores alike: the programs use different inputs.
     EXPECT_NE(fitness[0], fitness[1]);
+}
+
+// A pass reads the run's records (both sets) before its first test: it
+// tells of them as they are read, all of them at the end of the reading,
+// and only then of the records tested, so that the wait form's bar moves
+// while the records are read.
+TEST_F(HistoryEngineTest, TheRecordsReadAreToldBeforeTheRecordsTested)
+{
+    const fs::path folder = fs::path(sample.Folder()) / "generated";
+    fs::create_directories(folder);
+    fs::create_directories(fs::path(sample.Folder()) / "work");
+    testsupport::GeneratedRun spec;
+    spec.Records = 60000;
+    spec.Inputs = 4;
+    spec.Seed = 5;
+    spec.Response = [](const std::vector<double>& x) { return x[0] * x[1] + x[3]; };
+    const QString path = QString::fromStdString((folder / "read.gep").string());
+    testsupport::WriteGeneratedRun(spec, QStringLiteral(MRVN_BIN_DIR "/templates/FF_1_3.db"), path);
+    const auto run = sample.OpenCopy(folder / "read.gep");
+    ASSERT_NE(run, nullptr);
+    SampleRun::AddModels(*run, 3, 1);
+    const long long records = run->GetDataset(IRun::kTraining)->Rows()
+                              + (run->GetDataset(IRun::kValidation) ? run->GetDataset(IRun::kValidation)->Rows() : 0);
+    ASSERT_EQ(records, spec.Records);
+
+    for (const long dataSet : {1L, 2L}) {
+        SCOPED_TRACE(dataSet);
+        EngineBatchTester tester(2);
+        std::vector<long long> reads, progress;
+        bool readAfterTests = false;
+        BatchCallbacks callbacks;
+        callbacks.Reading = [&](long long n) {
+            reads.push_back(n);
+            readAfterTests = readAfterTests || !progress.empty();
+        };
+        callbacks.Progress = [&](long long n) { progress.push_back(n); };
+        ASSERT_TRUE(tester.TestModels(*run, dataSet, run->Models()->Items(), callbacks));
+        ASSERT_FALSE(reads.empty());
+        EXPECT_TRUE(std::is_sorted(reads.begin(), reads.end()));
+        EXPECT_EQ(reads.back(), records) << "the records read, all told";
+        EXPECT_FALSE(readAfterTests);
+        EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    }
+    runner::DLLcomm::ReleaseRun(run.get());
 }
 
 TEST_F(HistoryEngineTest, StopEndsThePassAfterTheModelsDelivered)

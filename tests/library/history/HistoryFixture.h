@@ -119,6 +119,12 @@ public:
     }
     void SetWaitTitle(const QString& title) override { Titles << title; }
     void UpdateWait(long long count) override { LastCount = count; }
+    void UpdateWait(long long value, const QString& label) override
+    {
+        LastCount = value;
+        Bar.push_back(value);
+        CounterLines << label;
+    }
     bool WaitStopRequested() override { return StopNow; }
     void EndWait() override {}
     void Warn(const QString& message) override { Warnings << message; }
@@ -154,6 +160,9 @@ public:
     QStringList Titles, Warnings, Errors, Questions;
     QString Counter, Clipboard;
     long long Maximum = 0, LastCount = 0;
+    // The bar's values and the counter lines shown with them, in turn.
+    std::vector<long long> Bar;
+    QStringList CounterLines;
     int Waits = 0, Refreshes = 0;
     std::vector<bool> BusyCalls;
     bool StopNow = false;

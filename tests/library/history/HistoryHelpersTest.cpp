@@ -2,6 +2,7 @@
 // statistic code, the statistics offered per category.
 #include "interfaces/ProblemCategory.h"
 #include "library/history/HistoryHelpers.h"
+#include "platform/core/runfile/WorkStatRates.h"
 #include "platform/core/Model.h"
 #include "platform/engine/ClassificationStatistics.h"
 #include "platform/engine/Statistics.h"
@@ -130,8 +131,10 @@ TEST_F(HistoryHelpersTest, DisplayTexts)
         EXPECT_EQ(hh::FormatWorkStat(c.Value, c.Code).toStdString(), c.Text) << "code " << c.Code;
 }
 
-// The rates as the engine computes them for a model, shown as percentages:
-// 10 records with TP 3, FN 1, FP 2, TN 4 at the threshold 0.5.
+// The rates as the engine computes them for a model, kept as the history
+// keeps them (the four rates of the confusion matrix in percent, recall and
+// precision as fractions), shown as percentages: 10 records with TP 3, FN 1,
+// FP 2, TN 4 at the threshold 0.5.
 TEST_F(HistoryHelpersTest, ConfusionRatesFromTheEngineShowAsPercentages)
 {
     const std::vector<double> targets{1, 1, 1, 1, 0, 0, 0, 0, 0, 0};
@@ -147,10 +150,15 @@ TEST_F(HistoryHelpersTest, ConfusionRatesFromTheEngineShowAsPercentages)
         {workstat::kNPV, "80.00%"},         {workstat::kError, "30.00%"},       {workstat::kAccuracy, "70%"},
         {workstat::kRecall, "75.00%"},      {workstat::kPrecision, "60.00%"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(hh::FormatWorkStat(stats[static_cast<std::size_t>(c.Code)], c.Code).toStdString(), c.Text)
-            << "code " << c.Code;
+    for (const auto& c : cases) {
+        const double computed = stats[static_cast<std::size_t>(c.Code)];
+        const double kept = runfile::IsRateStatistic(c.Code) ? runfile::RateAsStored(computed) : computed;
+        EXPECT_EQ(hh::FormatWorkStat(kept, c.Code).toStdString(), c.Text) << "code " << c.Code;
+    }
     EXPECT_EQ(hh::FormatWorkStat(-11111, workstat::kSensitivity).toStdString(), "UNDEFINED");
+    // A percentage is shown as it is kept.
+    EXPECT_EQ(hh::FormatWorkStat(96.8421, workstat::kSensitivity).toStdString(), "96.84%");
+    EXPECT_EQ(hh::FormatWorkStat(96.8421, workstat::kNPV).toStdString(), "96.84%");
 }
 
 TEST_F(HistoryHelpersTest, OfferedStatisticsPerCategory)

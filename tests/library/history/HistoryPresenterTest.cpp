@@ -12,6 +12,7 @@
 #include "library/history/HistoryHelpers.h"
 #include "library/history/ImportPresenter.h"
 #include "library/runner/StatsCalculations.h"
+#include "platform/core/runfile/keys/Data.h"
 #include "platform/core/runfile/keys/Fitness.h"
 #include "platform/core/runfile/keys/HistoryAndCode.h"
 #include "platform/core/runfile/RunFileReader.h"
@@ -217,6 +218,166 @@ TEST_F(HistoryPresenterTest, StopEndsThePassAndSkipsTheTestingPass)
     EXPECT_NE(sample.Run->Models()->Item(3)->TrainingFitness(), 103);
     EXPECT_EQ(view.Events.back(), historyevent::kTestingFinishes);
     EXPECT_FALSE(presenter->Busy());
+}
+
+// The engine gives the rates of the confusion matrix as fractions; the
+// history keeps sensitivity, specificity and the predictive values in
+// percent (as run files keep them), recall and precision as fractions, the
+// error and the accuracy as the engine gives them (percentages); each shows
+// as a percentage, and the run says that its rates are percentages.
+TEST_F(HistoryPresenterTest, TestsKeepTheRatesOfTheConfusionMatrixInPercent)
+{
+    OPEN_OR_SKIP("BreastCancer.gep", 2);
+    class RatesTester : public IModelBatchTester {
+    public:
+        bool TestModels(IRun&, long, const std::vector<std::shared_ptr<IModel>>& models,
+                        const BatchCallbacks& callbacks) override
+        {
+            std::vector<double> stats(runner::statid::kCount, 0.0);
+            stats[workstat::kAccuracy] = 70;
+            stats[workstat::kError] = 30;
+            stats[workstat::kSensitivity] = 0.75;
+            stats[workstat::kSpecificity] = 0.6;
+            stats[workstat::kPPV] = 0.968421;
+            stats[workstat::kNPV] = 0.8;
+            stats[workstat::kRecall] = 0.75;
+            stats[workstat::kPrecision] = 0.6;
+            for (std::size_t i = 0; i < models.size(); ++i)
+                callbacks.Done(i, stats, 0);
+            return true;
+        }
+    } rates;
+    presenter->SetTester(&rates);
+    const struct {
+        long Code;
+        double Kept;
+        const char* Shown;
+    } cases[] = {
+        {workstat::kSensitivity, 75, "75.00%"}, {workstat::kSpecificity, 60, "60.00%"},
+        {workstat::kPPV, 96.8421, "96.84%"},    {workstat::kNPV, 80, "80.00%"},
+        {workstat::kError, 30, "30.00%"},       {workstat::kRecall, 0.75, "75.00%"},
+        {workstat::kPrecision, 0.6, "60.00%"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Code);
+        presenter->ChangeWorkingStatistic(c.Code);
+        ASSERT_TRUE(presenter->TestAndRefresh(testaction::kRefreshAll));
+        for (const auto& model : sample.Run->Models()->Items()) {
+            EXPECT_DOUBLE_EQ(model->TrainingWorkStats(), c.Kept);
+            EXPECT_DOUBLE_EQ(model->TestingWorkStats(), c.Kept);
+        }
+        for (const auto& row : presenter->Rows()) {
+            EXPECT_EQ(row.Texts[6].toStdString(), c.Shown);
+            EXPECT_EQ(row.Texts[7].toStdString(), c.Shown);
+        }
+    }
+    EXPECT_EQ(
+        foundation::RunHelper::GetParam(QString::fromLatin1(keys::kRatesInPercent), sample.Run.get(), 0).toLongLong(),
+        1);
+}
+
+// The records of the run are read before the first model is tested: the
+// wait form's bar covers the reading and the tests, moves while the records
+// are read, never goes back and ends full; its counter line tells the
+// records read, then the records processed.
+TEST_F(HistoryPresenterTest, TheBarMovesWhileTheRecordsAreReadAndEndsFull)
+{
+    OPEN_OR_SKIP("Diabetes.gep", 3);
+    const long long training =
+        foundation::RunHelper::GetParam(QString::fromLatin1(keys::kTrainSamples), sample.Run.get(), 0).toLongLong();
+    const long long validation =
+        foundation::RunHelper::GetParam(QString::fromLatin1(keys::kTestSamples), sample.Run.get(), 0).toLongLong();
+    ASSERT_GT(training, 0);
+    ASSERT_GT(validation, 0);
+    const long long toRead = training + validation;
+    class ReadingTester : public IModelBatchTester {
+    public:
+        explicit ReadingTester(long long toRead, long long perModel) : m_toRead(toRead), m_perModel(perModel) {}
+        bool TestModels(IRun&, long, const std::vector<std::shared_ptr<IModel>>& models,
+                        const BatchCallbacks& callbacks) override
+        {
+            for (const long long read : {0LL, m_toRead / 3, m_toRead})
+                callbacks.Reading(read);
+            std::vector<double> stats(runner::statid::kCount, 0.5);
+            for (std::size_t i = 0; i < models.size(); ++i) {
+                callbacks.Progress(static_cast<long long>(i + 1) * m_perModel);
+                callbacks.Done(i, stats, 0);
+            }
+            return true;
+        }
+
+    private:
+        long long m_toRead, m_perModel;
+    } reading(toRead, validation);
+    presenter->SetTester(&reading);
+    ASSERT_TRUE(presenter->TestAndRefresh(testaction::kTestAll));
+
+    ASSERT_GE(view.Bar.size(), 6u);
+    EXPECT_TRUE(std::is_sorted(view.Bar.begin(), view.Bar.end()));
+    EXPECT_EQ(view.Bar.front(), 0);
+    // A third of the records read: the bar has moved, and the tests are
+    // still before it.
+    EXPECT_GT(view.Bar[1], 0);
+    EXPECT_LT(view.Bar[1], view.Bar[2]);
+    EXPECT_LT(view.Bar[2], view.Maximum);
+    EXPECT_EQ(view.Bar.back(), view.Maximum);
+    EXPECT_EQ(view.CounterLines.front(), QStringLiteral("0 records read."));
+    EXPECT_EQ(view.CounterLines[2], QString::number(toRead) + QStringLiteral(" records read."));
+    EXPECT_EQ(view.CounterLines.back(), QString::number(3 * validation) + QStringLiteral(" processed records."));
+}
+
+// Each model is made current for its test. Stopped, the operation puts
+// back the model the user had chosen, checked in the list, and the run's
+// changed mark as it was; the figures of the models tested before the stop
+// stay. Run to its end, the last model tested is current.
+TEST_F(HistoryPresenterTest, AStoppedTestOrRefreshKeepsTheUsersModelAndTheChangedMark)
+{
+    OPEN_OR_SKIP("Diabetes.gep", 4);
+    struct Case {
+        const char* Name;
+        int Action;
+        bool StopAtOnce;
+        long StopAfter; // 0: not stopped on the way
+        bool ChangedBefore;
+        long CurrentAfter; // the model number current afterwards
+    };
+    const Case cases[] = {
+        {"Test All stopped after two models", testaction::kTestAll, false, 2, false, 3},
+        {"Test All stopped after two models, run changed", testaction::kTestAll, false, 2, true, 3},
+        {"Test All stopped before its first model", testaction::kTestAll, true, 0, false, 3},
+        {"Refresh All stopped after one model", testaction::kRefreshAll, false, 1, false, 3},
+        {"Test All to its end", testaction::kTestAll, false, 0, false, 4},
+    };
+    auto* history = sample.Run->Models();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (long k = 1; k <= 4; ++k)
+            history->Item(k)->SetTestingFitness(-5);
+        history->SetCurrentModel(history->Item(3));
+        presenter->FillModelList();
+        sample.Run->SetChanged(c.ChangedBefore);
+        view.StopNow = c.StopAtOnce;
+        tester.StopAfter = c.StopAfter;
+        tester.OnStop = [this] { view.StopNow = true; };
+        const bool toTheEnd = !c.StopAtOnce && c.StopAfter == 0;
+        EXPECT_EQ(presenter->TestAndRefresh(c.Action), toTheEnd);
+        EXPECT_EQ(history->CurrentModel()->Index(), c.CurrentAfter);
+        for (long k = 1; k <= 4; ++k)
+            EXPECT_EQ(history->Item(k)->Selected(), k == c.CurrentAfter) << "model " << k;
+        std::vector<long> checked;
+        for (const auto& row : presenter->Rows())
+            if (row.Checked)
+                checked.push_back(row.Texts[0].toLong());
+        EXPECT_EQ(checked, (std::vector<long>{c.CurrentAfter}));
+        EXPECT_EQ(sample.Run->Changed(), toTheEnd || c.ChangedBefore);
+        // The models tested before the stop keep their new figures.
+        const long tested = c.StopAtOnce ? 0 : (c.StopAfter > 0 ? c.StopAfter : 4);
+        for (long k = 1; k <= 4; ++k) {
+            const bool hasFigures = c.Action == testaction::kTestAll ? history->Item(k)->TestingFitness() != -5
+                                                                     : history->Item(k)->TrainingFitness() == 100 + k;
+            EXPECT_EQ(hasFigures, k <= tested) << "model " << k;
+        }
+    }
 }
 
 // The other panels hear of new figures only when a model got some: a pass

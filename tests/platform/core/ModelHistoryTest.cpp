@@ -96,6 +96,47 @@ TEST_F(HistoryTest, AddFromFileAppendsRenumbersAndMakesTheLastCurrent)
     EXPECT_TRUE(m_history->CurrentModel()->IsValid());
 }
 
+// Each evolution's models form one run of the history: a new run number, one
+// above the highest the history holds (an import may have left a gap), the
+// same for all of them whatever the engine wrote, and the models already
+// there keep theirs, also in the file.
+TEST_F(HistoryTest, EachEvolutionsModelsShareANewRunNumberAboveTheHighest)
+{
+    m_history->Item(1)->SetRunIndex(2);
+    m_history->Item(2)->SetRunIndex(5);
+    std::vector<long> expected = {2, 5};
+    const auto runNumbers = [&] {
+        std::vector<long> numbers;
+        for (const auto& m : m_history->Items())
+            numbers.push_back(m->RunIndex());
+        return numbers;
+    };
+    struct Evolution {
+        int Models;
+        long EngineRunIndex; // what the engine's records carry
+        long Expected;
+    };
+    for (const Evolution& e : {Evolution{2, 0, 6}, Evolution{1, 0, 7}, Evolution{3, 1, 8}}) {
+        std::vector<runfile::StoredModel> handed;
+        for (int i = 0; i < e.Models; ++i) {
+            handed.push_back(fixture::MakeModel(1, 100 + i));
+            handed.back().RunIndex = e.EngineRunIndex;
+        }
+        ASSERT_EQ(m_history->AddModels(*m_run, std::move(handed)), e.Models);
+        expected.insert(expected.end(), static_cast<std::size_t>(e.Models), e.Expected);
+        EXPECT_EQ(runNumbers(), expected);
+    }
+    m_run->Save(m_run->Path(), 9);
+    m_run->Reload();
+    m_history = m_run->Models();
+    EXPECT_EQ(runNumbers(), expected);
+
+    // A history emptied before the evolution (not appended to) starts at 1.
+    m_history->Reload();
+    ASSERT_EQ(m_history->AddModels(*m_run, {fixture::MakeModel(1, 10)}), 1);
+    EXPECT_EQ(runNumbers(), (std::vector<long>{1}));
+}
+
 TEST_F(HistoryTest, DamagedResultFileAddsNothing)
 {
     const std::string path = m_dir.File("bad.txt");

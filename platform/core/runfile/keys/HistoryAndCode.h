@@ -6,6 +6,9 @@ namespace runfile::keys {
 
 // hist: the model history
 inline constexpr const char* kWorkingStatistic = "hist#WorkingStatistic";
+// 1: the models' working statistics of sensitivity, specificity and the
+// predictive values are percentages (runfile/WorkStatRates.h).
+inline constexpr const char* kRatesInPercent = "hist#RatesInPercent";
 
 // res_code: the code generator
 inline constexpr const char* kCodeLanguage = "res_code#Language";
