@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 
 namespace chartsui {
 
@@ -32,6 +33,10 @@ constexpr int kFitnessThird = 2;
 // so that its first points do not stretch over the whole width.
 constexpr int kAxisTicks = 5;
 constexpr double kMinGenerationSpan = 10;
+// The share of the fitness axis left above a line that runs along its top.
+constexpr double kTopRoom = 0.02;
+// The drawing layers of the fitness chart's lines.
+constexpr int kUnderLayer = -1, kOverLayer = 1;
 
 // [lo, hi] widened outward to whole steps of about kAxisTicks ticks.
 void ToWholeSteps(double& lo, double& hi, double minimumSpan)
@@ -331,8 +336,21 @@ void RunDynamicsChart::SetProperty(const QString& name, const QVariant& value)
         SetPrefix(kFitnessThird, QString::fromLatin1(look.prefix));
         if (content.TitleCount() == 0)
             content.AddTitle();
+        // The title names what the right axis measures; the left one is
+        // the fitness.
         content.Title(0).Text = QString::fromLatin1(look.title);
+        content.Title(0).Dock = charts::TitleDock::SecondaryY;
+        // The best fitness stays in sight where the other lines meet it
+        // (at the maximum fitness, all three at the top).
+        content.Series(kFitnessThird).Layer = kUnderLayer;
+        content.Series(kFitnessBest).Layer = kOverLayer;
     }
+}
+
+void RunDynamicsChart::Reset()
+{
+    m_lowest = std::numeric_limits<double>::quiet_NaN();
+    RunLiveChart::Reset();
 }
 
 void RunDynamicsChart::FitAxes()
@@ -355,10 +373,18 @@ void RunDynamicsChart::FitAxes()
             SetRange(content.Diagram().Y.Range, 0, m_maxFitness);
         return;
     }
+    // The floor is that of the lowest fitness of the run, not of the
+    // window in view: a new window of higher fitnesses keeps the axis.
+    if (!std::isnan(m_lowest))
+        lo = std::min(lo, m_lowest);
+    m_lowest = lo;
     const double highest = hi;
     ToWholeSteps(lo, hi, 0);
     if (bounded && hi > m_maxFitness && highest <= m_maxFitness && m_maxFitness > lo)
         hi = m_maxFitness;
+    // A line along the top is drawn whole: a little room above it.
+    if (highest >= hi)
+        hi += (hi - lo) * kTopRoom;
     const charts::AxisRange& now = std::as_const(content).Diagram().Y.Range;
     if (now.Automatic || now.Minimum != lo || now.Maximum != hi)
         SetRange(content.Diagram().Y.Range, lo, hi);

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace charts {
@@ -91,15 +92,20 @@ public:
     // "ShowMarkers", "ShowLegend", "MaxFitness", "ProblemCategory".
     void SetProperty(const QString& name, const QVariant& value) override;
     QVariant GetProperty(const QString&) override { return {}; }
+    void Reset() override;
 
 protected:
-    // The fitness axis spans the fitnesses drawn, on whole steps, and never
-    // runs past the maximum fitness; with nothing drawn it runs from 0 to
-    // the maximum fitness.
+    // The fitness axis spans the fitnesses drawn since the last Reset (the
+    // windows before the one in view included, so that its floor stays),
+    // on whole steps, and never runs past the maximum fitness but for a
+    // little room above a line along its top; with nothing drawn it runs
+    // from 0 to the maximum fitness.
     void FitAxes() override;
 
 private:
     double m_maxFitness = 0;
+    // The lowest fitness drawn since the last Reset; NaN: none.
+    double m_lowest = std::numeric_limits<double>::quiet_NaN();
 };
 
 // The program-size chart of a run: series 0 average size, 1 best size.

@@ -236,6 +236,9 @@ void ctlCode::Build()
     add(m_outputLabel);
     m_outputType = new QComboBox(top);
     m_outputType->setObjectName(QStringLiteral("cmbOutputType"));
+    // Its items come with the run ("Raw" alone, or the classes' three):
+    // the box keeps room for the longest it holds.
+    m_outputType->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     add(m_outputType);
     m_useLabels = new QCheckBox(QStringLiteral("Use Labels"), top);
     m_useLabels->setObjectName(QStringLiteral("chkUseFieldNames"));

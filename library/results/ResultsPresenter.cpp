@@ -18,8 +18,10 @@
 #include "library/foundation/MathHelper.h"
 #include "library/foundation/ParamsSharedLib.h"
 #include "library/foundation/RunHelper.h"
+#include "library/foundation/StaleStats.h"
 #include "library/foundation/StateHelper.h"
 #include "library/foundation/WaitHelpers.h"
+#include "library/history/HistoryHelpers.h"
 #include "library/results/ResultsCharts.h"
 #include "library/results/ResultsText.h"
 #include "library/runner/DLLcomm.h"
@@ -248,10 +250,8 @@ bool ResultsPresenter::Restore(const std::shared_ptr<IRun>& run, const QString& 
     m_run = run;
     if (m_initialized) {
         ok &= Guarded([&] {
-            if (requestedSet != m_dataSetIndex) {
-                SelectDataSet(requestedSet);
-                ComputeResults();
-            }
+            if (requestedSet != m_dataSetIndex)
+                SwitchDataSet(requestedSet);
         });
         ok &= Guarded([&] {
             // Another mode asked for (Results > Statistics on the table):
@@ -406,15 +406,143 @@ void ResultsPresenter::SetDefaultPointsPerPage()
     SetPointsMenuIndex(-1);
 }
 
+struct ResultsPresenter::ShownFigures {
+    long DataSetIndex = resultsset::kTraining;
+    QString LastStatus;
+    std::array<long, 2> PointsPerPage{0, 0};
+    std::array<long, 2> PointsMenuIndex{-1, -1};
+    long RecordCount = 0, ProcessedCount = 0;
+    std::shared_ptr<std::vector<ResultRecord>> Results, Sorted;
+    bool ResultsDimensioned = false, HasErrors = false;
+    std::vector<std::int32_t> RecordIds;
+    std::vector<double> Statistics;
+    std::shared_ptr<IDataSet> DataSet;
+    long FitnessFunction = 0, TerminalCount = 0;
+    bool IsLogistic = false;
+    double Slope = 0, Intercept = 0, Threshold = 0;
+    std::array<StatLabel, 23> Stats;
+    std::array<QString, 23> StatNames;
+    StatLabel Hits, Tptn, Fpfn;
+    QString ThresholdText;
+    MarkupState Markup;
+    std::shared_ptr<ResultsCLStatsFormatter> ClFormatter;
+    std::shared_ptr<ResultsLSStatsFormatter> LsFormatter;
+    std::shared_ptr<ResultsFFStatsFormatter> FfFormatter;
+    std::array<long, 4> ConfusionCounts{};
+    std::array<QString, 4> Cells;
+    QString MatrixText;
+    bool FrFF = true, FrClassif = false, ErrorMark = false;
+    QString TagLastStatus, TagLastMode, TagDataMode, TagResultsToShow, TagShowInPercent;
+};
+
+ResultsPresenter::ShownFigures ResultsPresenter::TakeShown() const
+{
+    ShownFigures f;
+    f.DataSetIndex = m_dataSetIndex;
+    f.LastStatus = m_lastStatus;
+    f.PointsPerPage = m_pointsPerPage;
+    f.PointsMenuIndex = m_pointsMenuIndex;
+    f.RecordCount = m_recordCount;
+    f.ProcessedCount = m_processedCount;
+    f.Results = m_results;
+    f.Sorted = m_sorted;
+    f.ResultsDimensioned = m_resultsDimensioned;
+    f.HasErrors = m_hasErrors;
+    f.RecordIds = m_recordIds;
+    f.Statistics = m_statistics;
+    f.DataSet = m_dataSet;
+    f.FitnessFunction = m_fitnessFunction;
+    f.TerminalCount = m_terminalCount;
+    f.IsLogistic = m_isLogistic;
+    f.Slope = m_slope;
+    f.Intercept = m_intercept;
+    f.Threshold = m_threshold;
+    f.Stats = m_stats;
+    f.StatNames = m_statNames;
+    f.Hits = m_hits;
+    f.Tptn = m_tptn;
+    f.Fpfn = m_fpfn;
+    f.ThresholdText = m_thresholdText;
+    f.Markup = m_markup;
+    f.ClFormatter = m_clFormatter;
+    f.LsFormatter = m_lsFormatter;
+    f.FfFormatter = m_ffFormatter;
+    f.ConfusionCounts = m_confusionCounts;
+    f.Cells = m_cells;
+    f.MatrixText = m_matrixText;
+    f.FrFF = m_frFF;
+    f.FrClassif = m_frClassif;
+    f.ErrorMark = m_errorMark;
+    f.TagLastStatus = m_tagLastStatus;
+    f.TagLastMode = m_tagLastMode;
+    f.TagDataMode = m_tagDataMode;
+    f.TagResultsToShow = m_tagResultsToShow;
+    f.TagShowInPercent = m_tagShowInPercent;
+    return f;
+}
+
+void ResultsPresenter::PutBack(ShownFigures f)
+{
+    m_dataSetIndex = f.DataSetIndex;
+    m_lastStatus = std::move(f.LastStatus);
+    m_pointsPerPage = f.PointsPerPage;
+    m_pointsMenuIndex = f.PointsMenuIndex;
+    m_recordCount = f.RecordCount;
+    m_processedCount = f.ProcessedCount;
+    m_results = f.Results ? std::move(f.Results) : std::make_shared<std::vector<ResultRecord>>();
+    m_sorted = std::move(f.Sorted);
+    m_resultsDimensioned = f.ResultsDimensioned;
+    m_hasErrors = f.HasErrors;
+    m_recordIds = std::move(f.RecordIds);
+    m_statistics = std::move(f.Statistics);
+    m_dataSet = std::move(f.DataSet);
+    m_fitnessFunction = f.FitnessFunction;
+    m_terminalCount = f.TerminalCount;
+    m_isLogistic = f.IsLogistic;
+    m_slope = f.Slope;
+    m_intercept = f.Intercept;
+    m_threshold = f.Threshold;
+    m_stats = std::move(f.Stats);
+    m_statNames = std::move(f.StatNames);
+    m_hits = std::move(f.Hits);
+    m_tptn = std::move(f.Tptn);
+    m_fpfn = std::move(f.Fpfn);
+    m_thresholdText = std::move(f.ThresholdText);
+    m_markup = std::move(f.Markup);
+    m_clFormatter = std::move(f.ClFormatter);
+    m_lsFormatter = std::move(f.LsFormatter);
+    m_ffFormatter = std::move(f.FfFormatter);
+    m_confusionCounts = f.ConfusionCounts;
+    m_cells = std::move(f.Cells);
+    m_matrixText = std::move(f.MatrixText);
+    m_frFF = f.FrFF;
+    m_frClassif = f.FrClassif;
+    m_errorMark = f.ErrorMark;
+    m_tagLastStatus = std::move(f.TagLastStatus);
+    m_tagLastMode = std::move(f.TagLastMode);
+    m_tagDataMode = std::move(f.TagDataMode);
+    m_tagResultsToShow = std::move(f.TagResultsToShow);
+    m_tagShowInPercent = std::move(f.TagShowInPercent);
+}
+
+bool ResultsPresenter::SwitchDataSet(long dataSet)
+{
+    const ShownFigures before = TakeShown();
+    SelectDataSet(dataSet);
+    ReadRecordCount();
+    SetDefaultPointsPerPage();
+    return Compute(&before);
+}
+
 void ResultsPresenter::DataSetClicked(long dataSet)
 {
     if (SuspendEvents())
         return;
     Guarded([&] {
-        SelectDataSet(dataSet);
-        ReadRecordCount();
-        SetDefaultPointsPerPage();
-        ComputeResults();
+        // A test the user stopped leaves the option, the figures and the
+        // run as they were: nothing to tell or store.
+        if (!SwitchDataSet(dataSet))
+            return;
         m_lastStatus = QString::number(m_dataSetIndex);
         Raise(resultsevent::kStatusChanged, {QString::fromLatin1(resultsview::kLastStatus)});
         PersistResults();
@@ -535,24 +663,39 @@ void ResultsPresenter::EnableCommands()
         m_view->ProcessEvents();
 }
 
-void ResultsPresenter::ComputeResults()
+void ResultsPresenter::ComputeResults() { Compute(nullptr); }
+
+bool ResultsPresenter::Compute(const ShownFigures* before)
 {
+    // Whatever ends the test without putting the figures back shows the
+    // selected set.
+    const auto kept = [&] {
+        if (!before)
+            return true;
+        PutBack(*before);
+        return false;
+    };
     // The window turns while the engine tests: a second request meanwhile
     // waits for the user to ask again.
     if (!m_run || m_computing)
-        return;
+        return kept();
     QVariant custom;
     if (!FitnessFunctionHelpers::ValidateCustomFitness(m_run.get(), custom)
         || !FitnessFunctionHelpers::ValidateOutOfRangeBounds(m_run.get()) || !RunHelper::ValidateSettings(m_run.get()))
-        return;
+        return kept();
     m_recordCount = 0;
     m_processedCount = 0;
     ReadRecordCount();
     const long index = m_dataSetIndex;
     m_showWait = ResultsControlHelper::NeedsResultsProgress(m_run.get(), index);
     if (m_recordCount <= 0)
-        return;
+        return true;
     bool waiting = false;
+    struct Switching {
+        bool& Flag;
+        ~Switching() { Flag = false; }
+    } switching{m_switching};
+    m_switching = before != nullptr;
     const auto cleanUp = [&] {
         if (waiting && m_view)
             m_view->EndWait();
@@ -613,14 +756,18 @@ void ResultsPresenter::ComputeResults()
         const bool tested = runner::DLLcomm::CalculateCharts(
             set, m_run->EngineKind(),
             [this](const std::function<void(const work::ContinueCallback&)>& work) { TestThroughView(work); });
-        if (!tested) {
+        if (!tested || (before && m_stopped)) {
             // Stopped before a record was tested: the model and its figures
-            // stay as they were.
+            // stay as they were. Stopped while another data set was tested
+            // for the first time: the figures of the set shown before come
+            // back with its option, none of the other set's under its name.
             m_stopped = true;
+            if (before)
+                PutBack(*before);
             cleanUp();
             Raise(resultsevent::kFinishedCalculating);
             Changed();
-            return;
+            return !before;
         }
         if (index == resultsset::kTraining && !model->HasModelValues())
             StoreModelValues();
@@ -635,6 +782,11 @@ void ResultsPresenter::ComputeResults()
             stats->SetStatsCalculated(int(set == 2 ? 2 : 1), true);
             stats->SetHasValues(int(set == 2 ? 2 : 1), true);
         }
+        // A whole test without calculation errors gave the model its
+        // figures of the present data, as History's tests do: no view
+        // shows them as stale any more.
+        if (!m_stopped && set != 0 && At(m_statistics, 4) == 0)
+            Guarded([&] { StoreTestedFigures(*model, set); });
         m_run->SetChanged(true);
     } catch (const MrvnError& e) {
         cleanUp();
@@ -651,6 +803,7 @@ void ResultsPresenter::ComputeResults()
     }
     Raise(resultsevent::kFinishedCalculating);
     Changed();
+    return true;
 }
 
 void ResultsPresenter::PromptInfo(const QString& message)
@@ -721,16 +874,16 @@ void ResultsPresenter::CalcEnd(std::span<const double> statistics)
     Guarded([&] {
         switch (c) {
         case categories::kFunctionFinding:
-            m_ffFormatter = std::make_unique<ResultsFFStatsFormatter>();
+            m_ffFormatter = std::make_shared<ResultsFFStatsFormatter>();
             m_ffFormatter->FormatStatistics(run, &m_markup, s, set);
             break;
         case categories::kClassification:
         case categories::kLogisticRegression:
-            m_clFormatter = std::make_unique<ResultsCLStatsFormatter>();
+            m_clFormatter = std::make_shared<ResultsCLStatsFormatter>();
             m_clFormatter->FormatStatistics(run, &m_markup, s, set);
             break;
         case categories::kLogicSynthesis:
-            m_lsFormatter = std::make_unique<ResultsLSStatsFormatter>();
+            m_lsFormatter = std::make_shared<ResultsLSStatsFormatter>();
             m_lsFormatter->FormatStatistics(run, &m_markup, s, set);
             break;
         default: break;
@@ -821,11 +974,14 @@ void ResultsPresenter::CalcEnd(std::span<const double> statistics)
             m_frClassif = true;
         }
     });
+    // A stopped change of the data set puts the figures shown before back:
+    // nothing of the other set goes into the run.
+    const bool keepRun = stopped && m_switching;
     Guarded([&] {
         const double maxFitness = At(s, 3);
         if (maxFitness > 0) {
             m_stats[3].Caption = Text(maxFitness) + QLatin1Char(' ');
-            if (auto model = CurrentModel(run)) {
+            if (auto model = keepRun ? nullptr : CurrentModel(run)) {
                 if (training)
                     model->SetTrainingMaxFitness(maxFitness);
                 else
@@ -856,13 +1012,26 @@ void ResultsPresenter::CalcEnd(std::span<const double> statistics)
         }
     });
     Guarded([&] {
-        IRunParameters* params = run ? run->Parameters() : nullptr;
+        IRunParameters* params = run && !keepRun ? run->Parameters() : nullptr;
         const QString key = QLatin1String(training ? keys::kTrainMaxFitness : keys::kTestMaxFitness);
         if (params && params->Exists(key))
             params->Update(key, kParamString, m_stats[3].Caption.trimmed());
     });
     m_errorMark = calcErrors > 0;
     Changed();
+}
+
+void ResultsPresenter::StoreTestedFigures(IModel& model, long set)
+{
+    const bool training = set == 1;
+    const long code = history::HistoryHelpers::WorkingStatisticCode(*m_run);
+    if (code >= history::workstat::kFirst && code <= history::workstat::kLast
+        && std::size_t(code) < m_statistics.size()) {
+        const double work = m_statistics[std::size_t(code)];
+        training ? model.SetTrainingWorkStats(work) : model.SetTestingWorkStats(work);
+    }
+    training ? model.SetTrainingCalcError(0) : model.SetTestingCalcError(0);
+    foundation::StaleStats::MarkCurrent(m_run.get(), model, int(set));
 }
 
 void ResultsPresenter::StoreModelValues()
@@ -1283,6 +1452,9 @@ long ResultsPresenter::ShowLogisticAnalysis(const AnalysisWindow& window)
     }
     auto before = CurrentModel(run);
     const long beforeIndex = before ? before->Index() : 0;
+    const double beforeThreshold = before ? before->RoundingThreshold() : 0;
+    const double beforeTraining = before ? before->TrainingAccuracy() : 0;
+    const double beforeTesting = before ? before->TestingAccuracy() : 0;
     bool done = false;
     try {
         done = window(m_run, formerTraining, formerValidation);
@@ -1302,9 +1474,16 @@ long ResultsPresenter::ShowLogisticAnalysis(const AnalysisWindow& window)
     run->SetChanged(true);
     auto now = CurrentModel(run);
     const long nowIndex = now ? now->Index() : 0;
-    if (nowIndex != beforeIndex && !SuspendEvents()) {
+    // New thresholds leave the models without accuracies: the model shown
+    // is tested again at its own.
+    const bool thresholdMoved = now && now == before
+                                && (now->RoundingThreshold() != beforeThreshold
+                                    || now->TrainingAccuracy() != beforeTraining
+                                    || now->TestingAccuracy() != beforeTesting);
+    if ((nowIndex != beforeIndex || thresholdMoved) && !SuspendEvents()) {
         Guarded([&] { ComputeResults(); });
-        Raise(resultsevent::kCurrentModelChanged);
+        if (nowIndex != beforeIndex)
+            Raise(resultsevent::kCurrentModelChanged);
     }
     return nowIndex;
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 class IDataSet;
+class IModel;
 class IRun;
 
 namespace results {
@@ -198,6 +199,10 @@ public:
     // arrival, "Show Unsorted" checked.
     void ShowResults();
     void StoreModelValues();
+    // After a whole test of the model on the set without calculation
+    // errors: the favourite statistic and the error count of the set, and
+    // the model's figures of the set are of the present data.
+    void StoreTestedFigures(IModel& model, long set);
     void ReadRecordCount();
     void ReadResultSettings();
     void DimensionResults();
@@ -325,6 +330,19 @@ private:
     const std::vector<SortItem>& SortMenuOfCategory() const;
     void PrepareSorted() const;
     void PromptInfo(const QString& message);
+    // What the panel shows of the selected data set: its option, records,
+    // labels, matrix and statistics, and the binding names of its labels.
+    struct ShownFigures;
+    ShownFigures TakeShown() const;
+    void PutBack(ShownFigures shown);
+    // The test of ComputeResults. With `before` given (the figures shown
+    // before the data-set option changed), a test the user stopped puts
+    // them back, the option with them, and leaves the run as it was: false
+    // then, true otherwise.
+    bool Compute(const ShownFigures* before);
+    // The user chose the other data set: tested, or left as it was when he
+    // stopped the test.
+    bool SwitchDataSet(long dataSet);
     // The engine's part of a test through the view's RunTest; the records
     // arrive in a new results array, which replaces the shown one when the
     // engine has ended.
@@ -357,6 +375,9 @@ private:
     Filling* m_filling = nullptr;
     bool m_showWait = false;
     bool m_stopped = false;
+    // Set while a change of the data-set option is tested: a stop puts the
+    // figures shown before back, so the test writes nothing into the run.
+    bool m_switching = false;
     // Shared with the grid while it shows them in the order of arrival.
     std::shared_ptr<std::vector<ResultRecord>> m_results = std::make_shared<std::vector<ResultRecord>>();
     std::vector<std::int32_t> m_recordIds; // of the tested set's records, by the engine's record number
@@ -381,9 +402,9 @@ private:
     bool m_fpfnVisible = false;
     bool m_frFF = true, m_frClassif = false, m_errorMark = false;
     MarkupState m_markup;
-    std::unique_ptr<ResultsCLStatsFormatter> m_clFormatter;
-    std::unique_ptr<ResultsLSStatsFormatter> m_lsFormatter;
-    std::unique_ptr<ResultsFFStatsFormatter> m_ffFormatter;
+    std::shared_ptr<ResultsCLStatsFormatter> m_clFormatter;
+    std::shared_ptr<ResultsLSStatsFormatter> m_lsFormatter;
+    std::shared_ptr<ResultsFFStatsFormatter> m_ffFormatter;
 
     std::array<long, 4> m_confusionCounts{0, 0, 0, 0};
     std::array<QString, 4> m_cells{QStringLiteral(" --"), QStringLiteral(" --"), QStringLiteral(" --"),

@@ -41,6 +41,8 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace results {
 
 namespace {
@@ -617,6 +619,13 @@ void ctlResults::PromptInfo(const QString& message) { foundation::UserPromptLib:
 
 void ctlResults::Raise(int event, QVariantList& arguments)
 {
+    // A test may have given the model figures of the present data: the
+    // selector's read-out shows them.
+    if (event == resultsevent::kFinishedCalculating && m_presenter && m_presenter->RunObject()) {
+        const bool updating = std::exchange(m_updating, true);
+        m_selector->GotoCurrent();
+        m_updating = updating;
+    }
     if (auto* host = FindPanelHost(this))
         host->PanelEvent(this, event, arguments);
 }

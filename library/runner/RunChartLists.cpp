@@ -3,6 +3,7 @@
 
 #include "interfaces/ProblemCategory.h"
 #include "library/foundation/LocalizationLib.h"
+#include "library/foundation/StaleStats.h"
 
 #include <QLocale>
 
@@ -151,7 +152,8 @@ QStringList ConfusionCells(long tp, long fn, long fp, long tn, bool percent, con
 
 QString ConfusionCopyText(const QStringList& shown)
 {
-    if (shown.size() < 4 || shown[0].isEmpty() || shown[0] == QLatin1String("--"))
+    if (shown.size() < 4 || shown[0].isEmpty() || shown[0] == QLatin1String("--")
+        || shown[0] == foundation::StaleStats::Text())
         return {};
     const QString tab = QStringLiteral("\t");
     const QString line = QStringLiteral("\r\n");

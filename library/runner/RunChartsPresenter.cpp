@@ -1,4 +1,6 @@
 #include "library/runner/RunChartsPresenter.h"
+
+#include "library/foundation/StaleStats.h"
 #include "platform/automation/NumberText.h"
 
 #include "interfaces/IConfiguration.h"
@@ -460,17 +462,28 @@ std::optional<std::array<long, 4>> RunChartsPresenter::ModelConfusion() const
         return std::nullopt;
     const IModelHistory* models = run->Models();
     const auto model = models && models->Count() > 0 ? models->CurrentModel() : nullptr;
-    if (!model)
+    if (!model || foundation::StaleStats::IsStale(run, *model, foundation::StaleStats::kTraining))
         return std::nullopt;
     const ConfusionMatrix m = model->TrainingConfusionMatrix();
     return std::array<long, 4>{m.TP, m.FN, m.FP, m.TN};
 }
 
-QStringList RunChartsPresenter::ConfusionCells(std::optional<std::array<long, 4>> counts)
+bool RunChartsPresenter::ModelConfusionStale() const
 {
-    if (!counts)
-        m_confusionShown = {QStringLiteral("--"), QStringLiteral("--"), QStringLiteral("--"), QStringLiteral("--")};
-    else
+    IRun* run = Run();
+    if (!run || RegressionLike(m_category))
+        return false;
+    const IModelHistory* models = run->Models();
+    const auto model = models && models->Count() > 0 ? models->CurrentModel() : nullptr;
+    return model && foundation::StaleStats::IsStale(run, *model, foundation::StaleStats::kTraining);
+}
+
+QStringList RunChartsPresenter::ConfusionCells(std::optional<std::array<long, 4>> counts, bool stale)
+{
+    if (!counts) {
+        const QString text = stale ? foundation::StaleStats::Text() : QStringLiteral("--");
+        m_confusionShown = {text, text, text, text};
+    } else
         m_confusionShown = RunChartLists::ConfusionCells((*counts)[0], (*counts)[1], (*counts)[2], (*counts)[3],
                                                          m_percent, m_confusionShown);
     return m_confusionShown;

@@ -182,10 +182,13 @@ public:
     // ---- read-outs ------------------------------------------------------------
     ModelReadout CurrentModel() const;
     // The current model's training confusion matrix (TP, FN, FP, TN); nothing
-    // for regression-like runs or without a model.
+    // for regression-like runs, without a model, or when the model's
+    // training figures are of data that changed since (ModelConfusionStale).
     std::optional<std::array<long, 4>> ModelConfusion() const;
-    // The four cells as shown (counts or percent; "--" without a matrix).
-    QStringList ConfusionCells(std::optional<std::array<long, 4>> counts);
+    bool ModelConfusionStale() const;
+    // The four cells as shown (counts or percent; "--" without a matrix, the
+    // stale text in each when `stale`).
+    QStringList ConfusionCells(std::optional<std::array<long, 4>> counts, bool stale = false);
     const QStringList& ConfusionShown() const { return m_confusionShown; }
 
     // ---- the population of the left charts ------------------------------------

@@ -24,6 +24,7 @@
 #include "library/settings/AnalysisHelper.h"
 #include "platform/automation/NumberText.h"
 #include "platform/core/CoreDataSet.h"
+#include "platform/core/runfile/FitnessCatalogue.h"
 #include "platform/core/runfile/keys/Data.h"
 #include "platform/core/runfile/keys/Fitness.h"
 #include "platform/core/runfile/keys/General.h"
@@ -605,6 +606,13 @@ void RunPresenter::LaunchRun(bool saved, const QString& reason)
             m_run->SetChanged(true);
             SetLabel(QStringLiteral("lblVal(4)"), QStringLiteral("--"));
             StampLastChange();
+            // The best of this run is not known before its end: no figure
+            // of the run before stands for it, nor its program's size
+            // before the run shows its own.
+            if (!complexityStep)
+                for (const char* name : {"lblTrainFitness", "lblTrainRsquare", "lblTestFitness", "lblTestRsquare",
+                                         "lblVal(7)"})
+                    SetLabel(QLatin1String(name), QStringLiteral(" --"));
             m_firstGenerationPending = true;
             m_isTrying = true;
             m_lastTP = m_lastTN = -1;
@@ -1186,11 +1194,17 @@ void RunPresenter::ShowCurrentModelStats()
     SetLabel(QStringLiteral("lblTrainMaxFitness"), Label(QStringLiteral("lblVal(6)")));
     // Figures of data that changed since the model was last tested are
     // not shown as the model's.
+    // The maximum fitness is the fitness function's own unless it counts
+    // the records.
     using foundation::StaleStats;
-    if (StaleStats::IsStale(run, *m, StaleStats::kTraining))
-        for (const char* name : {"lblVal(1)", "lblVal(2)", "lblVal(10)", "lblVal(6)", "lblTrainFitness",
-                                 "lblTrainRsquare", "lblTrainMaxFitness"})
+    const bool maxStales = runfile::fitness::MaxFollowsRecords(m_run->FitnessFunction());
+    if (StaleStats::IsStale(run, *m, StaleStats::kTraining)) {
+        for (const char* name : {"lblVal(1)", "lblVal(2)", "lblVal(10)", "lblTrainFitness", "lblTrainRsquare"})
             SetLabel(QLatin1String(name), Spaced(StaleStats::Text()));
+        if (maxStales)
+            for (const char* name : {"lblVal(6)", "lblTrainMaxFitness"})
+                SetLabel(QLatin1String(name), Spaced(StaleStats::Text()));
+    }
     if (!m_run->HasDataSet(IRun::kValidation)
         || RunHelper::GetParam(Key(k::kTestCalcErrors), run, 0).toLongLong() > 0) {
         SetLabel(QStringLiteral("lblTestFitness"), QStringLiteral(" --"));
@@ -1201,9 +1215,12 @@ void RunPresenter::ShowCurrentModelStats()
                                                        m->TestingAccuracy(), Hits(m->TestingConfusionMatrix()), true))
                                                            : Spaced(RunHelper::FormatStat(m->TestingRSquare())));
         SetLabel(QStringLiteral("lblTestMaxFitness"), Spaced(Number(m->TestingMaxFitness())));
-        if (StaleStats::IsStale(run, *m, StaleStats::kTesting))
-            for (const char* name : {"lblTestFitness", "lblTestRsquare", "lblTestMaxFitness"})
+        if (StaleStats::IsStale(run, *m, StaleStats::kTesting)) {
+            for (const char* name : {"lblTestFitness", "lblTestRsquare"})
                 SetLabel(QLatin1String(name), Spaced(StaleStats::Text()));
+            if (maxStales)
+                SetLabel(QStringLiteral("lblTestMaxFitness"), Spaced(StaleStats::Text()));
+        }
     }
 }
 

@@ -453,9 +453,18 @@ void ctlRun::ShowState()
     if (auto* title = Control(QStringLiteral("lblConfTitle")))
         title->setVisible(c.Classes);
     m_percent->setVisible(c.Classes);
-    // During a run the matrix follows the best program of the generation.
+    // During a run the matrix follows the best program of the generation,
+    // and the size bar the size beside it.
     if (const auto counts = p.LiveConfusion())
         ShowConfusionMatrix(counts);
+    if (p.SeriesActive()) {
+        bool numeric = false;
+        const long size = p.Label(QStringLiteral("lblVal(7)")).trimmed().toLong(&numeric);
+        if (numeric)
+            ShowProgramSize(size);
+        else
+            m_progLength->setValue(0);
+    }
     ShowValidationProgress();
     if (running != m_wasRunning) {
         m_wasRunning = running;

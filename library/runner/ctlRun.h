@@ -213,7 +213,7 @@ private:
     void ShowModelProgramSizes(const ModelReadout& model);
     void ShowProgramSize(long total);
     void UpdateConfusionMatrix();
-    void ShowConfusionMatrix(std::optional<std::array<long, 4>> counts);
+    void ShowConfusionMatrix(std::optional<std::array<long, 4>> counts, bool stale = false);
     void CopyConfusionMatrix();
     void SaveChartSelections();
     void NotifySettingsChanged();

@@ -1062,12 +1062,14 @@ void ctlRun::UpdateConfusionMatrix()
 {
     const bool applies = m_chartData->Run() && m_chartData->Categorical();
     m_percent->setEnabled(applies);
-    ShowConfusionMatrix(applies ? m_chartData->ModelConfusion() : std::nullopt);
+    // A matrix of data that changed since is not shown as the model's.
+    ShowConfusionMatrix(applies ? m_chartData->ModelConfusion() : std::nullopt,
+                        applies && m_chartData->ModelConfusionStale());
 }
 
-void ctlRun::ShowConfusionMatrix(std::optional<std::array<long, 4>> counts)
+void ctlRun::ShowConfusionMatrix(std::optional<std::array<long, 4>> counts, bool stale)
 {
-    const QStringList cells = m_chartData->ConfusionCells(counts);
+    const QStringList cells = m_chartData->ConfusionCells(counts, stale);
     for (int i = 0; i < 4 && i < cells.size(); ++i)
         if (auto* cell = qobject_cast<QLabel*>(Control(QStringLiteral("lblConfMatrix2(%1)").arg(i))))
             cell->setText(cells[i]);

@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <algorithm>
+#include <numeric>
 #include <deque>
 #include <utility>
 #include <cmath>
@@ -573,27 +574,35 @@ void ChartControl::RebuildSeries()
     m_drawnRevision.clear();
     m_drawnWidth.clear();
     m_inLegend.clear();
+    m_layers.clear();
     for (int i = 0; i < m_model.SeriesCount(); ++i) {
         const ChartSeries& model = std::as_const(m_model).Series(i);
-        QXYSeries* series = nullptr;
-        if (!Painted(model.Kind)) {
-            series = MakeSeries(model.Kind);
-            m_chart->addSeries(series);
-            series->attachAxis(m_axisX);
-            series->attachAxis(model.SecondaryAxis ? m_axisY2Data : m_axisY);
-            connect(series, &QXYSeries::hovered, this, [this, i](const QPointF& point, bool state) {
-                if (state)
-                    ShowToolTipAt(i, point, QCursor::pos());
-                else
-                    QToolTip::hideText();
-            });
-        }
-        m_onScreen.push_back(series);
+        m_onScreen.push_back(!Painted(model.Kind) ? MakeSeries(model.Kind) : nullptr);
         m_kinds.push_back(model.Kind);
         m_secondary.push_back(model.SecondaryAxis);
+        m_layers.push_back(model.Layer);
         m_drawnRevision.push_back(~quint64(0));
         m_drawnWidth.push_back(-1);
         m_inLegend.push_back(-1);
+    }
+    // The chart draws the series it was given later over the earlier: they
+    // go to it layer by layer, each layer in the model's order.
+    std::vector<int> order(m_onScreen.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [this](int a, int b) { return m_layers[a] < m_layers[b]; });
+    for (int i : order) {
+        QXYSeries* series = m_onScreen[i];
+        if (!series)
+            continue;
+        m_chart->addSeries(series);
+        series->attachAxis(m_axisX);
+        series->attachAxis(m_secondary[i] ? m_axisY2Data : m_axisY);
+        connect(series, &QXYSeries::hovered, this, [this, i](const QPointF& point, bool state) {
+            if (state)
+                ShowToolTipAt(i, point, QCursor::pos());
+            else
+                QToolTip::hideText();
+        });
     }
 }
 
@@ -610,7 +619,8 @@ void ChartControl::Synchronise()
     const ChartModel& model = m_model;
     bool rebuild = static_cast<int>(m_onScreen.size()) != model.SeriesCount();
     for (int i = 0; !rebuild && i < model.SeriesCount(); ++i)
-        rebuild = m_kinds[i] != model.Series(i).Kind || m_secondary[i] != model.Series(i).SecondaryAxis;
+        rebuild = m_kinds[i] != model.Series(i).Kind || m_secondary[i] != model.Series(i).SecondaryAxis
+                  || m_layers[i] != model.Series(i).Layer;
     if (rebuild)
         RebuildSeries();
 
@@ -785,7 +795,8 @@ void ChartControl::SyncAxes()
     for (int i = 0; i < model.SeriesCount(); ++i)
         secondaryUsed = secondaryUsed || (model.Series(i).SecondaryAxis && !Painted(model.Series(i).Kind));
     const double scale = diagram.SecondaryY.Format == LabelFormat::Percent ? 100 : 1;
-    ApplyAxis(m_axisY2, diagram.SecondaryY, m_s0, m_s1, scale, titles, text, grid, {}, yTicks);
+    ApplyAxis(m_axisY2, diagram.SecondaryY, m_s0, m_s1, scale, titles, text, grid, docked(TitleDock::SecondaryY),
+              yTicks);
     m_axisY2->setGridLineVisible(false);
     m_axisY2->setVisible(secondaryUsed && diagram.SecondaryY.Visible);
     if (m_axisY2Data->min() != m_s0 || m_axisY2Data->max() != m_s1)

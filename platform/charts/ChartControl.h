@@ -159,6 +159,7 @@ private:
     std::vector<QXYSeries*> m_onScreen; // per model series; null when painted
     std::vector<SeriesKind> m_kinds;
     std::vector<bool> m_secondary;
+    std::vector<int> m_layers;
     std::vector<quint64> m_drawnRevision;
     std::vector<int> m_drawnWidth;
     std::vector<int> m_inLegend; // -1 unknown, else what the legend shows

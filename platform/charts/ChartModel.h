@@ -128,6 +128,9 @@ public:
     bool ShowInLegend = true;
     bool Visible = true;
     bool SecondaryAxis = false; // drawn against the secondary value axis
+    // Lines of a higher layer are drawn over those of a lower one; within a
+    // layer the later series over the earlier.
+    int Layer = 0;
     double BarWidth = 1;        // in X-axis units
     bool BarOutline = true;
     QColor BarOutlineColor; // invalid: a darker shade of the bar's own colour
@@ -181,12 +184,13 @@ private:
 };
 
 // Where a title stands: above the plot (the titles there are stacked in
-// order), or as the caption of the X or the Y axis in place of the axis's
-// own title while it is visible and not empty.
+// order), or as the caption of the X, the Y or the secondary Y axis in place
+// of the axis's own title while it is visible and not empty.
 enum class TitleDock {
     Top,
     AxisX,
-    AxisY
+    AxisY,
+    SecondaryY
 };
 
 struct ChartTitle {

@@ -13,13 +13,17 @@
 #include "interfaces/ProblemCategory.h"
 #include "library/data/frmDeleteRecord.h"
 #include "library/document/tree/frmTree.h"
+#include "library/charts/ModelSelector.h"
 #include "library/foundation/StaleStats.h"
+#include "library/results/ResultsPresenter.h"
+#include "library/results/ctlResults.h"
 #include "library/runner/ctlRun.h"
 #include "interfaces/IRunPersist.h"
 #include "platform/core/Model.h"
 #include "platform/core/RunFiles.h"
 #include "platform/core/runfile/SqliteDb.h"
 #include "library/foundation/RunHelper.h"
+#include "platform/core/runfile/FitnessCatalogue.h"
 #include "platform/core/runfile/ModelCodes.h"
 #include "platform/core/runfile/RunFileReader.h"
 #include "platform/core/runfile/keys/Status.h"
@@ -34,6 +38,7 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -506,6 +511,132 @@ TEST_F(ConversionJourney, ConvertingToLogisticRegressionKeepsTheModelsStatistics
         EXPECT_NE(m->RoundingThreshold(), IModel::kThresholdRecalculate);
     }
     EXPECT_EQ(saved->Models()->CurrentModel()->Index(), best);
+}
+
+} // namespace
+} // namespace journeys
+
+namespace journeys {
+namespace {
+
+// What a label of the Run panel shows: a figure, or the stale mark.
+bool MarkedStale(const QString& text) { return text.trimmed() == foundation::StaleStats::Text(); }
+
+struct MarkedLabel {
+    const char* Name;
+    bool Stale;
+};
+
+class StaleMarksJourney : public JourneyFixture {};
+
+// After Partition the Run panel marks every figure of the model's test on
+// the old records, its confusion matrix included, but not the maximum
+// fitness, a constant of the fitness function (1000 here). The Results
+// panel then tests the model on the present training records: its figures
+// and the model box beside them are fresh, and so are the Run panel's
+// training figures; those of the validation set stay marked.
+TEST_F(StaleMarksJourney, AfterPartitionTheFiguresOfTheOldRecordsAreMarkedAndOnlyThey)
+{
+    shell::BaseChild* window = OpenSample(QStringLiteral("BreastCancer.gep"), QStringLiteral("Marks-Partition.gep"));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Evolve(window, QStringLiteral("10")));
+    const auto run = RunOf(window);
+    ASSERT_FALSE(runfile::fitness::MaxFollowsRecords(run->FitnessFunction()));
+    Answer([](QDialog& dialog) {
+        Child<QRadioButton>(dialog, "optPartitionType2")->click();
+        Child<QPushButton>(dialog, "OKButton")->click();
+    });
+    ASSERT_TRUE(Shell().ClickMenu(cmd::kPartitionDataSets));
+    QApplication::processEvents();
+
+    runner::ctlRun* panel = RunPanel(window);
+    ASSERT_NE(panel, nullptr);
+    const MarkedLabel afterPartition[] = {
+        {"lblVal(1)", true},          {"lblVal(2)", true},          {"lblVal(10)", true},
+        {"lblTrainFitness", true},    {"lblTrainRsquare", true},    {"lblTestFitness", true},
+        {"lblTestRsquare", true},     {"lblConfMatrix2(0)", true},  {"lblConfMatrix2(1)", true},
+        {"lblConfMatrix2(2)", true},  {"lblConfMatrix2(3)", true},  {"lblVal(6)", false},
+        {"lblTrainMaxFitness", false}, {"lblTestMaxFitness", false},
+    };
+    for (const MarkedLabel& m : afterPartition)
+        EXPECT_EQ(MarkedStale(Label(panel, QLatin1String(m.Name))), m.Stale)
+            << m.Name << " shows \"" << Label(panel, QLatin1String(m.Name)).toStdString() << '"';
+    for (const char* name : {"lblVal(6)", "lblTrainMaxFitness", "lblTestMaxFitness"})
+        EXPECT_EQ(Label(panel, QLatin1String(name)).trimmed(), QStringLiteral("1000")) << name;
+
+    // The Results panel tests the model on the present training records.
+    ASSERT_TRUE(ShowView(window, QStringLiteral("Results")));
+    auto* results = qobject_cast<results::ctlResults*>(VisiblePanel(window));
+    ASSERT_NE(results, nullptr);
+    ASSERT_TRUE(Shell().WaitFor([&] { return !results->Presenter().Computing(); }));
+    auto* box = results->findChild<chartsui::ModelSelector*>(QStringLiteral("ctlModelSelector"));
+    ASSERT_NE(box, nullptr);
+    const QString accuracy = results->Presenter().Stat(2).Caption.trimmed();
+    EXPECT_FALSE(MarkedStale(box->ReadOut()->text())) << "the model box marks the figures just computed";
+    EXPECT_TRUE(accuracy.startsWith(box->ReadOut()->text().trimmed()))
+        << box->ReadOut()->text().toStdString() << " beside " << accuracy.toStdString();
+
+    panel = RunPanel(window);
+    ASSERT_NE(panel, nullptr);
+    const MarkedLabel afterResults[] = {
+        {"lblVal(1)", false},        {"lblVal(2)", false},         {"lblTrainFitness", false},
+        {"lblConfMatrix2(0)", false}, {"lblTestFitness", true},     {"lblTestRsquare", true},
+    };
+    for (const MarkedLabel& m : afterResults)
+        EXPECT_EQ(MarkedStale(Label(panel, QLatin1String(m.Name))), m.Stale)
+            << m.Name << " shows \"" << Label(panel, QLatin1String(m.Name)).toStdString() << '"';
+    EXPECT_EQ(Label(panel, QStringLiteral("lblVal(2)")).trimmed(), accuracy);
+    long counted = 0;
+    for (int i = 0; i < 4; ++i)
+        counted += Label(panel, QStringLiteral("lblConfMatrix2(%1)").arg(i)).toLong();
+    EXPECT_EQ(counted, run->GetDataset(IRun::kTraining)->Rows()) << "the matrix is not of the present records";
+}
+
+
+// A second START: while it evolves, the Best of Run columns show no figure
+// of the run before (they are this run's, known at its end), and the best
+// program size bar shows the size the panel gives beside it; at the end
+// both are this run's.
+TEST_F(StaleMarksJourney, ASecondStartShowsNothingOfTheRunBeforeAsItsBest)
+{
+    shell::BaseChild* window = OpenSample(QStringLiteral("BreastCancer.gep"), QStringLiteral("Marks-Restart.gep"));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Evolve(window, QStringLiteral("30")));
+    runner::ctlRun* panel = RunPanel(window);
+    ASSERT_NE(panel, nullptr);
+    auto* bar = panel->findChild<QProgressBar*>(QStringLiteral("chrtProgTotLength"));
+    ASSERT_NE(bar, nullptr);
+    const QString firstBest = Label(panel, QStringLiteral("lblTrainFitness")).trimmed();
+    ASSERT_NE(firstBest, QStringLiteral("--"));
+
+    SetGenerations(*panel, QStringLiteral("100000000"));
+    ASSERT_TRUE(StartAndWaitForModel(window));
+    const struct {
+        const char* Name;
+        bool Figure; // a figure, else "--"
+    } whileEvolving[] = {
+        {"lblTrainFitness", false}, {"lblTrainRsquare", false}, {"lblTestFitness", false},
+        {"lblTestRsquare", false},  {"lblTrainMaxFitness", true}, {"lblVal(1)", true},
+    };
+    for (const auto& row : whileEvolving) {
+        const QString text = Label(panel, QLatin1String(row.Name)).trimmed();
+        EXPECT_EQ(text != QLatin1String("--") && !text.isEmpty(), row.Figure) << row.Name << " shows " << text.toStdString();
+    }
+    // The bar and the size beside it agree at every turn of the window.
+    ASSERT_TRUE(Shell().WaitFor([&] { return Label(panel, QStringLiteral("lblVal(7)")).trimmed() != "--"; }));
+    for (int turn = 0; turn < 20; ++turn) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        bool numeric = false;
+        const long size = Label(panel, QStringLiteral("lblVal(7)")).trimmed().toLong(&numeric);
+        if (numeric)
+            EXPECT_EQ(bar->value(), size) << "the bar shows another size than Program Size";
+    }
+    ASSERT_TRUE(ClickButton(window, QStringLiteral("cmdStop")));
+    ASSERT_TRUE(WaitForRunEnd(window));
+    // At the end the Best of Run column is the run's own best, and the bar
+    // the model's size.
+    EXPECT_EQ(Label(panel, QStringLiteral("lblTrainFitness")).trimmed(), Label(panel, QStringLiteral("lblVal(1)")).trimmed());
+    EXPECT_EQ(QString::number(bar->value()), Label(panel, QStringLiteral("lblVal(7)")).trimmed());
 }
 
 } // namespace

@@ -57,6 +57,10 @@ constexpr std::array<long, 14> kReward = {kRelativeErrorHits,       kAbsoluteErr
                                           kRelativeHitsWithRRSE,    kRelativeHitsWithRRSE2, kAbsoluteHitsWithRMSE,
                                           kAbsoluteHitsWithRRSE,    kAbsoluteHitsWithRRSE2};
 
+// N x selection range, N x reward: the maximum counts the records.
+constexpr std::array<long, 6> kMaxOfRecords = {kRelativeErrorWithSR,     kRelativeErrorHits,      kAbsoluteErrorWithSR,
+                                               kAbsoluteErrorHits,       kClassHitsWithPunishment, kLogicHitsWithPunishment};
+
 } // namespace
 
 bool UsesCostGainMatrix(long id) { return In(kCostGain, id); }
@@ -64,5 +68,6 @@ bool UsesBounds(long id) { return In(kBounds, id); }
 bool UsesIncrement(long id) { return In(kIncrement, id); }
 bool UsesRelativeSimpleModel(long id) { return In(kRelative, id); }
 bool UsesReward(long id) { return In(kReward, id); }
+bool MaxFollowsRecords(long id) { return In(kMaxOfRecords, id) || UsesCostGainMatrix(id); }
 
 } // namespace runfile::fitness

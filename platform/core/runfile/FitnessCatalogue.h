@@ -181,5 +181,9 @@ bool UsesIncrement(long id);
 bool UsesRelativeSimpleModel(long id);
 // keys::kReward and keys::kPunishment.
 bool UsesReward(long id);
+// The maximum fitness grows with the records of the data set (the hits and
+// selection-range functions, the cost/gain matrix); every other function's
+// maximum is a constant of the function (1000, or the custom function's).
+bool MaxFollowsRecords(long id);
 
 } // namespace runfile::fitness

@@ -10,6 +10,8 @@
 #include <QClipboard>
 #include <QPrinter>
 #include <QTemporaryDir>
+
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace chartsui;
@@ -150,8 +152,10 @@ TEST_F(Fixture, AxesSpanTheGenerationsAndFitnessesDrawn)
     EXPECT_FALSE(d.X.Range.Automatic);
     EXPECT_EQ(d.X.Range.Minimum, 10000);
     EXPECT_EQ(d.X.Range.Maximum, 10150);
-    EXPECT_EQ(d.Y.Range.Minimum, 52); // the window's fitnesses: 53.6 to 60
-    EXPECT_EQ(d.Y.Range.Maximum, 60);
+    // The window's fitnesses (53.6 to 60) on the floor of the run's (from
+    // 11); the best line at the top with a little room above it.
+    EXPECT_EQ(d.Y.Range.Minimum, 10);
+    EXPECT_DOUBLE_EQ(d.Y.Range.Maximum, 61);
     EXPECT_EQ(d.SecondaryY.Range.Minimum, 0); // R-square keeps 0..1
     EXPECT_EQ(d.SecondaryY.Range.Maximum, 1);
 
@@ -162,7 +166,7 @@ TEST_F(Fixture, AxesSpanTheGenerationsAndFitnessesDrawn)
     EXPECT_EQ(d.X.Range.Minimum, 0);
     EXPECT_EQ(d.X.Range.Maximum, 1000);
     EXPECT_EQ(d.Y.Range.Minimum, 10);
-    EXPECT_EQ(d.Y.Range.Maximum, 60);
+    EXPECT_DOUBLE_EQ(d.Y.Range.Maximum, 61);
 
     // Near the maximum the axis stops at it instead of the next whole step.
     fitness.SetProperty("MaxFitness", 354.0);
@@ -182,6 +186,74 @@ TEST_F(Fixture, AxesSpanTheGenerationsAndFitnessesDrawn)
     }
     EXPECT_EQ(S().Diagram().X.Range.Minimum, 1000);
     EXPECT_EQ(S().Diagram().X.Range.Maximum, 1010);
+}
+
+// A long run whose fitnesses climb: each window of 1001 generations starts
+// higher than the one before, yet the fitness axis keeps the floor of the
+// run (the lowest fitness since the chart was reset), window after window.
+TEST_F(Fixture, TheFitnessAxisKeepsItsFloorFromWindowToWindow)
+{
+    fitness.SetProperty("ProblemCategory", 1);
+    fitness.SetProperty("MaxFitness", 1000.0);
+    const charts::ChartDiagram& d = F().Diagram();
+    struct Window {
+        double Lowest; // of the generations the window holds
+        double Floor;  // of the axis once the window is full
+    };
+    const Window windows[] = {{20, 0}, {215, 0}, {410, 0}, {605, 0}};
+    int generation = 0;
+    for (const Window& w : windows) {
+        for (int k = 0; k < RunLiveChart::MaxGenerations; ++k, ++generation) {
+            const double average = w.Lowest + 150.0 * k / RunLiveChart::MaxGenerations;
+            Generation(average + 40, average, 0.5);
+        }
+        EXPECT_EQ(F().Series(0).Point(0).Value, w.Lowest);
+        EXPECT_EQ(d.Y.Range.Minimum, w.Floor) << "window from generation " << generation - 1001;
+    }
+    // A new run starts from its own lowest fitness again.
+    fitness.Reset();
+    Generation(655, 612, 0.5);
+    EXPECT_GT(d.Y.Range.Minimum, 500);
+}
+
+// At the maximum fitness the best line stays in sight: the axis leaves a
+// little room above the maximum for lines along it, and the best fitness
+// is drawn over the average and the accuracy (at 100% along the same top).
+TEST_F(Fixture, TheBestFitnessAtTheMaximumIsDrawnWholeOverTheOtherLines)
+{
+    fitness.SetProperty("ProblemCategory", 1);
+    fitness.SetProperty("MaxFitness", 1000.0);
+    const charts::ChartDiagram& d = F().Diagram();
+    Generation(900, 400, 0.9);
+    for (int g = 1; g <= 4; ++g)
+        Generation(1000, 1000, 1.0);
+    EXPECT_GT(d.Y.Range.Maximum, 1000);
+    EXPECT_LE(d.Y.Range.Maximum, 1000 + 0.05 * (1000 - d.Y.Range.Minimum));
+    EXPECT_GT(F().Series(1).Layer, F().Series(0).Layer);
+    EXPECT_GT(F().Series(1).Layer, F().Series(2).Layer);
+
+    // As drawn: the pixel row of the maximum fitness shows the best line's
+    // colour, inside the plot.
+    ChartWrapper& host = fitnessHost;
+    host.resize(600, 400);
+    charts::ChartControl& chart = host.Chart();
+    chart.Content().Series(1).Color = QColor(220, 20, 60);
+    chart.Content().Series(0).Color = QColor(70, 130, 180);
+    chart.Content().Series(2).Color = QColor(46, 139, 87);
+    const QImage image = chart.RenderImage(QSize(600, 400));
+    const QRectF plot = chart.PlotArea();
+    const QPointF top = chart.MapToPlot(3, 1000, false);
+    ASSERT_GT(top.y(), plot.top()) << "the maximum lies on the plot's edge";
+    // The pixel rows the maximum's lines cross: the best line's red shows,
+    // over the green accuracy line at 100% along the same row.
+    int reddest = 0, greenest = 0;
+    for (int y = int(std::floor(top.y())) - 2; y <= int(std::ceil(top.y())) + 2; ++y) {
+        const QColor c(image.pixel(QPoint(int(std::lround(top.x())), y)));
+        reddest = std::max(reddest, c.red() - std::max(c.green(), c.blue()));
+        greenest = std::max(greenest, c.green() - std::max(c.red(), c.blue()));
+    }
+    EXPECT_GT(reddest, 100) << "the best fitness line is not seen at the maximum";
+    EXPECT_LT(greenest, 40) << "the accuracy line lies over the best fitness";
 }
 
 // A stored chart comes back at the generations it was drawn at.
@@ -266,6 +338,9 @@ TEST_F(Fixture, ProblemCategorySetsTheThirdSeries)
         fitness.SetProperty("ProblemCategory", c.category);
         EXPECT_EQ(F().Series(2).Name, QString(c.name));
         EXPECT_EQ(F().Title(0).Text, QString(c.title));
+        // The title names the right axis; the left one keeps "Fitness".
+        EXPECT_EQ(F().Title(0).Dock, charts::TitleDock::SecondaryY);
+        EXPECT_EQ(F().Diagram().Y.Title, QStringLiteral("Fitness"));
         EXPECT_EQ(F().Diagram().SecondaryY.Format, c.format);
         EXPECT_EQ(F().Diagram().SecondaryY.Precision, c.precision);
         EXPECT_EQ(F().Diagram().SecondaryY.Range.Maximum, 1);

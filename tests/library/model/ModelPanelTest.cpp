@@ -25,6 +25,8 @@
 #include <QJSEngine>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPrinter>
@@ -216,6 +218,35 @@ TEST_P(ModelPanelTest, TheModelSelectorShowsTheRSquareWithSixDecimals)
     auto* selector = qobject_cast<chartsui::ModelSelector*>(panel.Control(QStringLiteral("ctlModelSelector")));
     ASSERT_NE(selector, nullptr);
     EXPECT_EQ(selector->ReadOut()->text(), QStringLiteral("0.469997"));
+}
+
+// The output list of a generated language shows each of its items whole
+// ("Probability[1]", not "Probabili"), whichever the user picks.
+TEST_P(ModelPanelTest, TheModelOutputListShowsEachOfItsItemsWhole)
+{
+    Show(QString());
+    const int python = Combo("cmbLang")->findText(QStringLiteral("Python"));
+    ASSERT_GT(python, 1);
+    Pick("cmbLang", python);
+    QComboBox* outputs = Combo("cmbOutputType");
+    ASSERT_GE(outputs->count(), 1);
+    const bool classes = GetParam().Category == categories::kClassification
+                         || GetParam().Category == categories::kLogisticRegression;
+    if (classes)
+        EXPECT_GE(outputs->findText(QStringLiteral("Probability[1]")), 0);
+    for (int i = 0; i < outputs->count(); ++i) {
+        if (outputs->isEnabled())
+            Pick("cmbOutputType", i);
+        else
+            outputs->setCurrentIndex(i);
+        QApplication::processEvents();
+        QStyleOptionComboBox option;
+        outputs->initStyleOption(&option);
+        const QRect field =
+            outputs->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, outputs);
+        EXPECT_GE(field.width(), outputs->fontMetrics().horizontalAdvance(outputs->itemText(i)))
+            << outputs->itemText(i).toStdString() << " is cut";
+    }
 }
 
 TEST_P(ModelPanelTest, CopiesWhatTheViewShows)

@@ -440,6 +440,45 @@ TEST_F(MoreButton, ANewCurrentModelIsShown)
     EXPECT_GT(presenter.ProcessedCount(), 0);
 }
 
+// "Calculate Thresholds..." in the window gives the shown model a new
+// threshold and clears its accuracies: the panel tests it again at its own
+// threshold, so that the model box and the labels show its accuracy, not
+// 0%. A window that changed nothing of the model tests nothing.
+TEST_F(MoreButton, NewThresholdsOfTheShownModelAreTestedAgain)
+{
+    const struct {
+        const char* Name;
+        bool MoveThreshold, ClearAccuracies;
+        bool Tested;
+    } cases[] = {
+        {"threshold and accuracies", true, true, true},
+        {"accuracies only (the same threshold again)", false, true, true},
+        {"nothing", false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        presenter.ComputeResults();
+        const double threshold = sample.Model->RoundingThreshold();
+        const double accuracy = sample.Model->TrainingAccuracy();
+        ASSERT_GT(accuracy, 0);
+        presenter.ShowLogisticAnalysis([&](const std::shared_ptr<IRun>&, long, long) {
+            if (c.MoveThreshold)
+                sample.Model->SetRoundingThreshold(threshold + 0.25);
+            if (c.ClearAccuracies) {
+                sample.Model->SetTrainingAccuracy(0);
+                sample.Model->SetTestingAccuracy(0);
+            }
+            view.Events.clear();
+            return true;
+        });
+        EXPECT_EQ(view.Count(results::resultsevent::kFinishedCalculating), c.Tested ? 1 : 0);
+        EXPECT_EQ(view.Count(results::resultsevent::kCurrentModelChanged), 0);
+        EXPECT_GT(sample.Model->TrainingAccuracy(), 0) << "the model keeps no accuracy at its threshold";
+        EXPECT_EQ(presenter.RoundingThresholdText().toDouble(), sample.Model->RoundingThreshold());
+        sample.Model->SetRoundingThreshold(threshold);
+    }
+}
+
 // --- The analysis window ----------------------------------------------------------------
 
 TEST(LogisticAnalysisWindow, ShowsTheCurveThresholdsAndBucketsOfTheModel)

@@ -13,6 +13,7 @@
 #include "library/runner/ModelTestingHelper.h"
 #include "platform/core/runfile/keys/Data.h"
 #include "platform/core/runfile/keys/Fitness.h"
+#include "platform/core/runfile/keys/General.h"
 #include "platform/core/runfile/keys/Status.h"
 #include "tests/support/MissingSamples.h"
 
@@ -253,5 +254,116 @@ TEST_F(ResultsComputation, UndefinedStatisticsStayUndefined)
     EXPECT_EQ(presenter.TPTN().Caption, QStringLiteral("3"));
     EXPECT_EQ(presenter.FPFN().Caption, QStringLiteral("5"));
 }
+
+// What the panel shows of a data set, for comparing before and after.
+struct ShownSet {
+    long DataSet = 0;
+    QString LastStatus;
+    long Processed = 0;
+    std::vector<double> Targets;
+    QStringList Captions; // the statistics labels, the matrix and its counts
+    QString StatsPanel;
+    QString CalcErrorsTag;
+    bool operator==(const ShownSet&) const = default;
+};
+
+ShownSet Shown(const ResultsPresenter& p)
+{
+    ShownSet s{p.DataSetIndex(), p.LastStatusText(), p.ProcessedCount(), {}, {}, p.StatsPanel().Caption,
+               p.Stat(4).Tag};
+    for (long i = 0; i < p.ProcessedCount(); ++i)
+        s.Targets.push_back(p.Results()[std::size_t(i)].Target);
+    for (int i = 1; i <= 22; ++i)
+        s.Captions << p.Stat(i).Caption;
+    for (int i = 0; i < 4; ++i)
+        s.Captions << p.ConfusionCell(i);
+    s.Captions << p.TPTN().Caption << p.FPFN().Caption << p.RoundingThresholdText();
+    return s;
+}
+
+void PrintTo(const ShownSet& s, std::ostream* os)
+{
+    *os << "set " << s.DataSet << " (" << s.LastStatus.toStdString() << "), " << s.Processed << " records, "
+        << s.Captions.join(QLatin1Char('|')).toStdString();
+}
+
+struct StoppedSwitch {
+    const char* Name;
+    bool WhileRead; // stopped as the engine reads the records, before the first
+    long CancelAt;  // the question of the wait form answered with Cancel
+};
+
+class ResultsDataSetSwitch : public ResultsComputation, public testing::WithParamInterface<StoppedSwitch> {};
+
+// Validation chosen and the test stopped (as the records are read, or part
+// way): the Training option stays chosen with its records, labels, matrix
+// and statistics, and the run gets nothing of the validation set; chosen
+// again and not stopped, the validation set is shown.
+TEST_P(ResultsDataSetSwitch, AStoppedSwitchLeavesTheSetItsFiguresAndTheRunAsTheyWere)
+{
+    Open("BreastCancer.gep");
+    ASSERT_TRUE(presenter.HasValidationSet());
+    AlwaysWait();
+    SetSamples(300);
+    RunHelper::SetParam(QLatin1String(keys::kTestSamples), qlonglong(200), sample.Run.get());
+    Script(300, 1, 5);
+    engine.Statistics.assign(45, 0);
+    engine.Statistics[1] = 270, engine.Statistics[3] = 300, engine.Statistics[5] = 90;
+    engine.Statistics[11] = 150, engine.Statistics[12] = 10, engine.Statistics[13] = 20, engine.Statistics[14] = 120;
+    presenter.ComputeResults();
+    const ShownSet training = Shown(presenter);
+    ASSERT_EQ(training.Processed, 300);
+    ASSERT_EQ(training.DataSet, results::resultsset::kTraining);
+    IRunParameters* params = sample.Run->Parameters();
+    const auto stored = [&](const char* key) {
+        return params->Exists(QLatin1String(key)) ? params->Item().Value.toString() : QStringLiteral("(none)");
+    };
+    const QString storedSet = stored(keys::kResultsDataSet), storedMax = stored(keys::kTestMaxFitness);
+    const double testingMax = sample.Model->TestingMaxFitness(), testingFitness = sample.Model->TestingFitness();
+    const auto source = view.Source;
+    const int statusEvents = view.Count(results::resultsevent::kStatusChanged);
+    const int changeEvents = view.Count(results::resultsevent::kResultsChanged);
+
+    // The validation records are of another class and score otherwise.
+    Script(200, 0, 9);
+    engine.Statistics[1] = 11, engine.Statistics[3] = 200, engine.Statistics[5] = 40;
+    engine.Statistics[11] = 1, engine.Statistics[12] = 2, engine.Statistics[13] = 3, engine.Statistics[14] = 4;
+    const StoppedSwitch& c = GetParam();
+    engine.AsksGoOn = c.WhileRead;
+    view.ContinueCalls = 0;
+    view.CancelAt = c.CancelAt;
+    presenter.DataSetClicked(results::resultsset::kValidation);
+    EXPECT_EQ(engine.Tests.size(), 2u - (c.WhileRead ? 1u : 0u));
+    EXPECT_EQ(Shown(presenter), training);
+    EXPECT_EQ(view.Source, source) << "the table shows other records";
+    EXPECT_EQ(view.Count(results::resultsevent::kStatusChanged), statusEvents);
+    EXPECT_EQ(view.Count(results::resultsevent::kResultsChanged), changeEvents);
+    EXPECT_EQ(stored(keys::kResultsDataSet), storedSet);
+    EXPECT_EQ(stored(keys::kTestMaxFitness), storedMax);
+    EXPECT_EQ(sample.Model->TestingMaxFitness(), testingMax);
+    EXPECT_EQ(sample.Model->TestingFitness(), testingFitness);
+    EXPECT_FALSE(presenter.Computing());
+    EXPECT_TRUE(presenter.CommandsEnabled());
+    EXPECT_FALSE(view.Waiting);
+
+    // The same choice not stopped shows the validation set.
+    engine.AsksGoOn = false;
+    view.CancelAt = -1;
+    presenter.DataSetClicked(results::resultsset::kValidation);
+    const ShownSet validation = Shown(presenter);
+    EXPECT_EQ(validation.DataSet, results::resultsset::kValidation);
+    EXPECT_EQ(validation.LastStatus, QStringLiteral("2"));
+    EXPECT_EQ(validation.Processed, 200);
+    EXPECT_EQ(validation.Targets.front(), 0.0);
+    EXPECT_EQ(validation.CalcErrorsTag, QStringLiteral("test_CalcErrors"));
+    EXPECT_EQ(presenter.ConfusionCell(0), QStringLiteral("1 (TP)"));
+    EXPECT_EQ(stored(keys::kResultsDataSet), QStringLiteral("2"));
+    EXPECT_NE(view.Source, source);
+}
+
+INSTANTIATE_TEST_SUITE_P(WhereStopped, ResultsDataSetSwitch,
+                         testing::Values(StoppedSwitch{"AsTheRecordsAreRead", true, 1},
+                                         StoppedSwitch{"PartWay", false, 40}),
+                         [](const testing::TestParamInfo<StoppedSwitch>& info) { return info.param.Name; });
 
 } // namespace

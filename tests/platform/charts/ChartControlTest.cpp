@@ -481,6 +481,61 @@ TEST(ChartControl, TitlesDockedAtAnAxisCaptionItAndLeaveTheTop)
     EXPECT_EQ(horizontal->titleText(), QStringLiteral("Axis own"));
 }
 
+// A title docked at the secondary axis captions the right-hand axis, and
+// leaves the top and the left axis as they were.
+TEST(ChartControl, ATitleDockedAtTheSecondaryAxisCaptionsTheRightAxis)
+{
+    ChartControl control;
+    ChartModel& model = control.Content();
+    model.AddSeries("Fitness").AddPoint(0, 500);
+    ChartSeries& share = model.AddSeries("Share");
+    share.SecondaryAxis = true;
+    share.AddPoint(0, 0.5);
+    model.Diagram().Y.Title = QStringLiteral("Fitness");
+    model.AddTitle(QStringLiteral("Accuracy")).Dock = TitleDock::SecondaryY;
+    control.Synchronise();
+    const QAbstractAxis* right = nullptr;
+    for (const QAbstractAxis* axis : control.Chart()->axes(Qt::Vertical))
+        if (axis->alignment() == Qt::AlignRight && axis->isVisible())
+            right = axis;
+    ASSERT_NE(right, nullptr);
+    EXPECT_EQ(right->titleText(), QStringLiteral("Accuracy"));
+    EXPECT_TRUE(right->isTitleVisible());
+    EXPECT_EQ(control.Chart()->axes(Qt::Vertical, nullptr).first()->titleText(), QStringLiteral("Fitness"));
+    EXPECT_TRUE(control.Chart()->title().isEmpty());
+}
+
+// Two lines along the same values: the one of the higher layer is seen,
+// whatever the order of the series, and a change of layers redraws them.
+TEST(ChartControl, TheLineOfTheHigherLayerIsDrawnOverTheOthers)
+{
+    const struct {
+        int FirstLayer, SecondLayer;
+        QRgb Seen;
+    } cases[] = {{1, 0, qRgb(255, 0, 0)}, {0, 1, qRgb(0, 0, 255)}, {0, 0, qRgb(0, 0, 255)}, {-1, -2, qRgb(255, 0, 0)}};
+    ChartControl control;
+    ChartModel& model = control.Content();
+    ChartSeries& first = model.AddSeries("First");
+    ChartSeries& second = model.AddSeries("Second");
+    first.Color = QColor(255, 0, 0);
+    second.Color = QColor(0, 0, 255);
+    first.LineWidth = second.LineWidth = 6;
+    for (int x = 0; x <= 10; ++x) {
+        first.AddPoint(x, 5);
+        second.AddPoint(x, 5);
+    }
+    model.Diagram().Y.Range = {false, 0, 10};
+    model.SetLegendVisible(false);
+    for (const auto& c : cases) {
+        model.Series(0).Layer = c.FirstLayer;
+        model.Series(1).Layer = c.SecondLayer;
+        const QImage image = control.RenderImage(QSize(400, 300));
+        const QPointF middle = control.PlotArea().center();
+        EXPECT_EQ(image.pixel(middle.toPoint()) & 0xFFFFFF, c.Seen & 0xFFFFFF)
+            << "layers " << c.FirstLayer << ", " << c.SecondLayer;
+    }
+}
+
 TEST(ChartControl, CategoriesAreWrittenUnderTheBarsAndLabelsOverThem)
 {
     ChartControl control;
