@@ -21,6 +21,8 @@ namespace datasel {
 namespace {
 constexpr int kPreviewLines = 8;
 constexpr qint64 kSniffBytes = 64 * 1024;
+// The records of a file's head that its separator and names line are guessed from.
+constexpr int kGuessRecords = 20;
 } // namespace
 
 DataSelector::DataSelector(QWidget* parent) : QWidget(parent)
@@ -103,6 +105,77 @@ void DataSelector::Browse()
         ChooseFile(path);
 }
 
+namespace {
+
+// Whether a cell reads as a number (a decimal comma too).
+bool IsNumber(const QString& cell)
+{
+    bool ok = false;
+    QString(cell.trimmed()).replace(u',', u'.').toDouble(&ok);
+    return ok;
+}
+
+} // namespace
+
+void DataSelector::GuessLayout(const QString& text)
+{
+    // The records of the head: blank lines and comment lines hold none.
+    QStringList records;
+    for (const QString& line : text.split(u'\n')) {
+        const QString t = line.trimmed();
+        if (!t.isEmpty() && !t.startsWith(u'#'))
+            records.append(line);
+        if (records.size() >= kGuessRecords)
+            break;
+    }
+    const QString firstLine = records.value(0);
+    if (firstLine.contains(u'|') && !firstLine.contains(u',') && !firstLine.contains(u';')
+        && !firstLine.contains(u'\t')) {
+        m_separator->setCurrentIndex(separator::kPipe);
+        bool anyNumber = false;
+        for (const QString& cell : wizard::FirstTextRecord(text, QLatin1Char('|')))
+            anyNumber = anyNumber || IsNumber(cell);
+        m_names->setChecked(!anyNumber);
+        return;
+    }
+    // The first records decide, as the table reader reads them; a later record
+    // it would refuse (too short, a number out of range, a quote left open)
+    // says nothing of the names line, so fewer records are tried before the
+    // first two alone.
+    for (const qsizetype count : {records.size(), qsizetype(kGuessRecords / 4), qsizetype(2)}) {
+        if (count > records.size() || count < 1)
+            continue;
+        try {
+            const wizard::RawTable table = wizard::DataFileReader::Parse(records.mid(0, count).join(u'\n') + u'\n');
+            const int code = table.Separator == QChar(u' ') ? separator::kSpace : SeparatorCode(table.Separator);
+            if (code >= 0)
+                m_separator->setCurrentIndex(code);
+            m_names->setChecked(table.HasHeader);
+            return;
+        } catch (const std::exception&) {
+            // Fewer records next.
+        }
+    }
+    // Not a table the reader knows: the first line's most frequent separator,
+    // and names when its first record holds no number.
+    int best = separator::kComma;
+    qsizetype most = 0;
+    for (const int code : {separator::kTab, separator::kSemicolon, separator::kComma, separator::kPipe}) {
+        const qsizetype n = firstLine.count(SeparatorToString(code));
+        if (n > most) {
+            most = n;
+            best = code;
+        }
+    }
+    if (most == 0 && firstLine.trimmed().contains(u' '))
+        best = separator::kSpace;
+    m_separator->setCurrentIndex(best);
+    bool anyNumber = false;
+    for (const QString& cell : wizard::FirstTextRecord(text, SeparatorToString(best).front()))
+        anyNumber = anyNumber || IsNumber(cell);
+    m_names->setChecked(!firstLine.isEmpty() && !anyNumber);
+}
+
 bool DataSelector::ChooseFile(const QString& path)
 {
     QFile file(path);
@@ -115,39 +188,9 @@ bool DataSelector::ChooseFile(const QString& path)
         if (end > 0)
             head.truncate(end + 1);
     }
-    const QString text = QString::fromUtf8(head);
-    // The first line that holds a record: comments and blank lines are skipped.
-    QString firstLine;
-    for (const QString& line : text.split(u'\n')) {
-        const QString t = line.trimmed();
-        if (!t.isEmpty() && !t.startsWith(u'#')) {
-            firstLine = line;
-            break;
-        }
-    }
     {
         const QSignalBlocker b1(m_separator), b2(m_names);
-        if (firstLine.contains(u'|') && !firstLine.contains(u',') && !firstLine.contains(u';')
-            && !firstLine.contains(u'\t')) {
-            m_separator->setCurrentIndex(separator::kPipe);
-            bool anyDigit = false;
-            for (const QString& cell : wizard::FirstTextRecord(text, QLatin1Char('|'))) {
-                bool ok = false;
-                cell.trimmed().replace(u',', u'.').toDouble(&ok);
-                anyDigit = anyDigit || ok;
-            }
-            m_names->setChecked(!anyDigit);
-        } else {
-            try {
-                const wizard::RawTable table = wizard::DataFileReader::Parse(text);
-                const int code = table.Separator == QChar(u' ') ? separator::kSpace : SeparatorCode(table.Separator);
-                if (code >= 0)
-                    m_separator->setCurrentIndex(code);
-                m_names->setChecked(table.HasHeader);
-            } catch (const std::exception&) {
-                // Not a table the reader knows: the user sets separator and names.
-            }
-        }
+        GuessLayout(QString::fromUtf8(head));
     }
     m_path->setText(QFileInfo(path).absoluteFilePath());
     m_path->setToolTip(m_path->text());

@@ -49,6 +49,8 @@ signals:
 private:
     void Browse();
     void ShowPreview();
+    // Sets the separator and the names line from the head of a file.
+    void GuessLayout(const QString& text);
 
     QString m_settingsKey;
     QLineEdit* m_path = nullptr;

@@ -39,6 +39,20 @@ TextRecordReader::~TextRecordReader() = default;
 
 bool TextRecordReader::Next(QStringList& values) { return m_records->Next(values); }
 
+long TextRecordReader::CountRecords(const QString& path, int separatorCode, bool hasNames,
+                                    const std::atomic<bool>* stop)
+{
+    TextRecordReader reader(path, separatorCode, hasNames);
+    QStringList values;
+    long count = 0;
+    while (reader.Next(values)) {
+        ++count;
+        if (stop && (count & 0xFFF) == 0 && stop->load())
+            return -1;
+    }
+    return count;
+}
+
 void TransposeTextFile(const QString& source, int separatorCode, const QString& target)
 {
     TextRecordReader reader(source, separatorCode, false);
@@ -207,6 +221,22 @@ QStringList TableRecordReader::Columns(const QString& databasePath, const QStrin
     return Columns(SqliteFile(databasePath), table);
 }
 
+long TableRecordReader::CountRows(const DatabaseConnection& database, const QString& table)
+{
+    Connection connection(database);
+    // Only a table the database names is counted, its name quoted by the driver's rules.
+    if (!connection.Tables().contains(table))
+        Fail(QStringLiteral("The database has no table %1.").arg(table));
+    QSqlQuery query(connection.Db());
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM ") + QuoteName(connection.Driver(), table, true))
+        || !query.next())
+        Fail(QStringLiteral("The rows of %1 cannot be counted: %2").arg(table, query.lastError().text().trimmed()));
+    const long count = static_cast<long>(query.value(0).toLongLong());
+    query.finish();
+    return count;
+}
+
 TableRecordReader::TableRecordReader(const QString& databasePath, const QString& table, const QStringList& columns)
     : TableRecordReader(SqliteFile(databasePath), table, columns)
 {}
@@ -267,6 +297,15 @@ MemoryRecordReader::MemoryRecordReader(const QString& data, const QString& heade
     m_lines = text.split(QLatin1Char('\n'));
     if (!header.isEmpty())
         m_names = header.split(QLatin1Char('\t'));
+}
+
+long MemoryRecordReader::RecordCount() const
+{
+    long count = 0;
+    for (qsizetype i = 1; i < m_lines.size(); ++i)
+        if (!m_lines[i].trimmed().isEmpty())
+            ++count;
+    return count;
 }
 
 bool MemoryRecordReader::Next(QStringList& values)

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 
 namespace wizard {
@@ -34,6 +35,10 @@ public:
     ~TextRecordReader() override;
     QStringList Names() const override { return m_names; }
     bool Next(QStringList& values) override;
+    // The number of records of the file, read by the same rules; -1 when
+    // `stop` was set first. Raises MrvnError when the file cannot be read.
+    static long CountRecords(const QString& path, int separatorCode, bool hasNames,
+                             const std::atomic<bool>* stop = nullptr);
 
 private:
     std::unique_ptr<wizard::TextRecordStream> m_records;
@@ -68,6 +73,9 @@ public:
     static QStringList Columns(const DatabaseConnection& database, const QString& table);
     static QStringList Tables(const QString& databasePath);
     static QStringList Columns(const QString& databasePath, const QString& table);
+    // The number of rows of a table (a connection of its own); raises
+    // MrvnError when the database cannot be opened or has no such table.
+    static long CountRows(const DatabaseConnection& database, const QString& table);
 
 private:
     class Connection;
@@ -82,6 +90,8 @@ public:
     MemoryRecordReader(const QString& data, const QString& header);
     QStringList Names() const override { return m_names; }
     bool Next(QStringList& values) override;
+    // The number of records (the lines after the first that are not blank).
+    long RecordCount() const;
 
 private:
     QStringList m_lines;

@@ -581,13 +581,14 @@ long RunHelper::CountSelectedFunctions(IRun* run)
     try {
         if (!run || !run->FunctionSet())
             return -1;
-        // The functions ticked in the Functions panel, one each whatever its
-        // weight, so the status bar and the panel's check marks agree.
-        // Static user functions are not part of the dynamic list counted here.
+        // The functions ticked in the Functions panel, each counted by its
+        // weight: the number of copies of it in the function set the
+        // evolution draws from. Static user functions are not part of the
+        // dynamic list counted here.
         long count = 0;
         for (const FunctionItem& item : run->FunctionSet()->GetFunctions())
             if (item.selected && item.itemtype != 2)
-                ++count;
+                count += item.weight;
         return count;
     } catch (const std::exception&) {
         return -1;

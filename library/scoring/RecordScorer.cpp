@@ -83,7 +83,8 @@ QString RecordScorer::FormatResult(const script::ScriptResult& result, RecordOut
     }
 }
 
-bool RecordScorer::Score(const std::vector<QStringList>& records, std::vector<RecordOutcome>& out)
+bool RecordScorer::Score(const std::vector<QStringList>& records, std::vector<RecordOutcome>& out,
+                         std::size_t* complete)
 {
     out.assign(records.size(), RecordOutcome());
     m_numbers.clear();
@@ -128,6 +129,8 @@ bool RecordScorer::Score(const std::vector<QStringList>& records, std::vector<Re
     // not give way at the time limit): that record fails, and the records
     // after it are sent again.
     std::size_t done = 0;
+    // The records before the first one the model has not answered.
+    const auto completed = [&] { return done < m_slots.size() ? m_slots[done] : records.size(); };
     while (done < m_slots.size()) {
         const std::size_t count = m_slots.size() - done;
         std::vector<script::ScriptResult> results =
@@ -136,16 +139,30 @@ bool RecordScorer::Score(const std::vector<QStringList>& records, std::vector<Re
                 m_texts.mid(static_cast<qsizetype>(done * width), static_cast<qsizetype>(count * width)))
                          : m_engine.CallRows(QLatin1String(kRecordFunction), width,
                                              std::span<const double>(m_numbers).subspan(done * width, count * width));
-        if (results.empty() || m_engine.Interrupted())
+        const bool interrupted = m_engine.Interrupted();
+        if (results.empty() && !interrupted) {
+            if (complete)
+                *complete = completed();
             return false;
+        }
         for (const script::ScriptResult& result : results) {
+            // A stop ends the answers: the records before it keep theirs.
+            if (interrupted && !result.Ok && result.ErrorNumber == script::errors::kStopped)
+                break;
             RecordOutcome& o = out[m_slots[done]];
             o.Output = FormatResult(result, o);
             ++done;
             if (done == m_slots.size())
                 break;
         }
+        if (interrupted) {
+            if (complete)
+                *complete = completed();
+            return false;
+        }
     }
+    if (complete)
+        *complete = records.size();
     return true;
 }
 

@@ -52,8 +52,10 @@ public:
     // without grouping, in their shortest exact form.
     void SetLocale(const QLocale& locale) { m_locale = locale; }
     // Scores a batch of records; out gets one outcome per record. False when
-    // the scoring was interrupted (out is then incomplete).
-    bool Score(const std::vector<QStringList>& records, std::vector<RecordOutcome>& out);
+    // the scoring was interrupted: out then holds the outcomes of the first
+    // `complete` records only (the records scored before the stop).
+    bool Score(const std::vector<QStringList>& records, std::vector<RecordOutcome>& out,
+               std::size_t* complete = nullptr);
     // Stops a running batch from any thread; every later batch fails.
     void Interrupt() { m_engine.Interrupt(); }
 

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <thread>
 
 namespace scoring {
 
@@ -108,6 +109,27 @@ ScoringOutcome ScoringJob::Run()
     return outcome;
 }
 
+long ScoringJob::CountSource(const QString& textPath) const
+{
+    try {
+        switch (m_setup.SourceKind) {
+        case datasel::sourcekind::kDatabaseTable: {
+            datasel::DatabaseConnection database = m_setup.Database;
+            if (database.Database.isEmpty())
+                database.Database = m_setup.SourcePath;
+            return datasel::TableRecordReader::CountRows(database, m_setup.Table);
+        }
+        case datasel::sourcekind::kMemoryRows:
+            return datasel::MemoryRecordReader(m_setup.MemoryData, m_setup.MemoryHeader).RecordCount();
+        default:
+            return datasel::TextRecordReader::CountRecords(textPath, m_setup.SourceSeparator, m_setup.HasNames,
+                                                           &m_endCount);
+        }
+    } catch (const std::exception&) {
+        return -1; // the scoring itself says what is wrong with the source
+    }
+}
+
 ScoringOutcome ScoringJob::RunSource()
 {
     ScoringOutcome outcome;
@@ -118,6 +140,7 @@ ScoringOutcome ScoringJob::RunSource()
     std::unique_ptr<datasel::IRecordReader> reader;
     QTemporaryDir transposed;
     bool hasNames = true;
+    QString textPath;
     if (m_setup.SourceKind == datasel::sourcekind::kDatabaseTable) {
         datasel::DatabaseConnection database = m_setup.Database;
         if (database.Database.isEmpty())
@@ -126,16 +149,30 @@ ScoringOutcome ScoringJob::RunSource()
     } else if (m_setup.SourceKind == datasel::sourcekind::kMemoryRows) {
         reader = std::make_unique<datasel::MemoryRecordReader>(m_setup.MemoryData, m_setup.MemoryHeader);
     } else {
-        QString path = m_setup.SourcePath;
+        textPath = m_setup.SourcePath;
         if (m_setup.Layout == datasel::layout::kRecordsInColumns) {
             if (!transposed.isValid())
                 throw std::runtime_error("No temporary folder for the transposed source.");
-            path = transposed.filePath(QStringLiteral("transposed.txt"));
-            datasel::TransposeTextFile(m_setup.SourcePath, m_setup.SourceSeparator, path);
+            textPath = transposed.filePath(QStringLiteral("transposed.txt"));
+            datasel::TransposeTextFile(m_setup.SourcePath, m_setup.SourceSeparator, textPath);
         }
         hasNames = m_setup.HasNames;
-        reader = std::make_unique<datasel::TextRecordReader>(path, m_setup.SourceSeparator, m_setup.HasNames);
+        reader = std::make_unique<datasel::TextRecordReader>(textPath, m_setup.SourceSeparator, m_setup.HasNames);
     }
+    // The number of records, for the progress: counted beside the scoring,
+    // which does not wait for it.
+    std::thread counter([this, textPath] { m_total.store(CountSource(textPath)); });
+    struct Joiner {
+        std::thread& Thread;
+        std::atomic<bool>& End;
+        ~Joiner()
+        {
+            End.store(true);
+            if (Thread.joinable())
+                Thread.join();
+        }
+    } joiner{counter, m_endCount};
+
     const bool pick = !m_setup.SourceColumns.empty();
     const QStringList names = pick ? PickColumns(reader->Names(), m_setup.SourceColumns) : reader->Names();
     {
@@ -150,19 +187,8 @@ ScoringOutcome ScoringJob::RunSource()
         }
     }
 
-    // The model.
-    QString error;
-    if (!m_scorer.Load(m_setup.Script, m_setup.InputCount, m_setup.TextValues, error)) {
-        // Stop pressed while the model loads interrupts the script engine:
-        // a stop, not a failure.
-        if (m_stop.load())
-            outcome.Stopped = true;
-        else
-            outcome.Error = QStringLiteral("The model could not be loaded into the script engine: ") + error;
-        return outcome;
-    }
-
-    // The output, written beside the target and put in its place at the end.
+    // The output, written beside the target and put in its place at the end,
+    // or when the user stops: then it holds the records scored so far.
     QSaveFile file(m_setup.OutputPath);
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -173,19 +199,50 @@ ScoringOutcome ScoringJob::RunSource()
     const QString header = HeaderLine(names, hasNames, m_setup.Content, separator, m_setup.OutputTitle);
     if (!header.isEmpty())
         buffer.append((header + QStringLiteral("\r\n")).toUtf8());
+    const auto writeBuffer = [&] {
+        if (buffer.isEmpty() || file.write(buffer) == buffer.size()) {
+            buffer.clear();
+            return true;
+        }
+        outcome.Error = QStringLiteral("The file %1 cannot be written: %2").arg(m_setup.OutputPath, file.errorString());
+        file.cancelWriting();
+        return false;
+    };
+    const auto commit = [&] {
+        if (!writeBuffer())
+            return false;
+        if (!file.commit()) {
+            outcome.Error =
+                QStringLiteral("The file %1 cannot be written: %2").arg(m_setup.OutputPath, file.errorString());
+            return false;
+        }
+        return true;
+    };
+    const auto stopped = [&] {
+        outcome.Stopped = commit();
+        return outcome;
+    };
+
+    // The model.
+    QString error;
+    if (!m_scorer.Load(m_setup.Script, m_setup.InputCount, m_setup.TextValues, error)) {
+        // Stop pressed while the model loads interrupts the script engine:
+        // a stop, not a failure.
+        if (m_stop.load())
+            return stopped();
+        outcome.Error = QStringLiteral("The model could not be loaded into the script engine: ") + error;
+        file.cancelWriting();
+        return outcome;
+    }
 
     std::vector<QStringList> batch;
-    std::vector<QStringList> shown; // the values as read, for the lines
     std::vector<RecordOutcome> results;
     const int batchSize = std::max(1, m_setup.BatchSize);
     batch.reserve(static_cast<std::size_t>(batchSize));
     bool more = true;
     while (more) {
-        if (m_stop.load()) {
-            outcome.Stopped = true;
-            file.cancelWriting();
-            return outcome;
-        }
+        if (m_stop.load())
+            return stopped();
         batch.clear();
         QStringList values;
         while (static_cast<int>(batch.size()) < batchSize && (more = reader->Next(values))) {
@@ -197,16 +254,17 @@ ScoringOutcome ScoringJob::RunSource()
         }
         if (batch.empty())
             break;
-        if (!m_scorer.Score(batch, results)) {
-            outcome.Stopped = m_stop.load();
-            if (!outcome.Stopped)
-                outcome.Error = QStringLiteral("The script engine was stopped.");
+        std::size_t complete = 0;
+        const bool scored = m_scorer.Score(batch, results, &complete);
+        if (!scored && !m_stop.load()) {
+            outcome.Error = QStringLiteral("The script engine was stopped.");
             file.cancelWriting();
             return outcome;
         }
+        const std::size_t count = scored ? batch.size() : std::min(complete, batch.size());
         const long first = m_records.load();
         std::vector<PreviewRow> rows;
-        for (std::size_t i = 0; i < batch.size(); ++i) {
+        for (std::size_t i = 0; i < count; ++i) {
             const RecordOutcome& r = results[i];
             buffer.append(
                 (OutputLine(batch[i], m_setup.InputCount, echo, separator, r) + QStringLiteral("\r\n")).toUtf8());
@@ -224,37 +282,25 @@ ScoringOutcome ScoringJob::RunSource()
                 rows.push_back(std::move(row));
             }
         }
-        if (file.write(buffer) != buffer.size()) {
-            outcome.Error =
-                QStringLiteral("The file %1 cannot be written: %2").arg(m_setup.OutputPath, file.errorString());
-            file.cancelWriting();
+        if (!writeBuffer())
             return outcome;
-        }
-        buffer.clear();
         {
             std::lock_guard lock(m_mutex);
-            m_lastOutput = results.empty() ? QString() : results.back().Output;
+            if (count > 0)
+                m_lastOutput = results[count - 1].Output;
             for (PreviewRow& row : rows)
                 m_preview.push_back(std::move(row));
         }
-        m_records.store(first + static_cast<long>(batch.size()));
+        m_records.store(first + static_cast<long>(count));
+        if (!scored)
+            return stopped();
         if (BatchDone)
             BatchDone(m_records.load());
     }
-    if (m_stop.load()) {
-        outcome.Stopped = true;
-        file.cancelWriting();
+    if (m_stop.load())
+        return stopped();
+    if (!commit())
         return outcome;
-    }
-    if (!buffer.isEmpty() && file.write(buffer) != buffer.size()) {
-        outcome.Error = QStringLiteral("The file %1 cannot be written: %2").arg(m_setup.OutputPath, file.errorString());
-        file.cancelWriting();
-        return outcome;
-    }
-    if (!file.commit()) {
-        outcome.Error = QStringLiteral("The file %1 cannot be written: %2").arg(m_setup.OutputPath, file.errorString());
-        return outcome;
-    }
     outcome.Completed = true;
     return outcome;
 }

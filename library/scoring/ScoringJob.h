@@ -68,7 +68,7 @@ struct PreviewRow {
 // What a run did.
 struct ScoringOutcome {
     bool Completed = false; // every record scored and the file in place
-    bool Stopped = false;   // the user stopped it: no file written
+    bool Stopped = false;   // the user stopped it: the file holds the records scored before
     long Records = 0;       // records scored
     long Failed = 0;        // records whose line is an "#ERROR: " line
     long TimedOut = 0;      // of them, stopped at the time limit
@@ -78,8 +78,9 @@ struct ScoringOutcome {
 // One scoring run: reads the source record by record, scores batches of
 // records, writes one line per record into a temporary file beside the
 // output file and puts it in place of the output file when every record is
-// scored. A stop or a failure leaves no output file (and an existing one
-// untouched). Memory does not grow with the number of records.
+// scored, or when the user stops: the file then holds the header and the
+// records scored before the stop. A failure leaves no output file (and an
+// existing one untouched). Memory does not grow with the number of records.
 class ScoringJob final {
 public:
     explicit ScoringJob(ScoringSetup setup);
@@ -93,6 +94,9 @@ public:
 
     // What the run has done so far, from any thread.
     long RecordsDone() const { return m_records.load(); }
+    // The number of records of the source; -1 until it is counted, or when
+    // it cannot be.
+    long TotalRecords() const { return m_total.load(); }
     QString LastOutput() const;
     // The preview rows from `from` on.
     std::vector<PreviewRow> PreviewFrom(std::size_t from) const;
@@ -118,11 +122,14 @@ public:
 
 private:
     ScoringOutcome RunSource();
+    long CountSource(const QString& textPath) const;
 
     ScoringSetup m_setup;
     RecordScorer m_scorer;
     std::atomic<bool> m_stop{false};
     std::atomic<long> m_records{0};
+    std::atomic<long> m_total{-1};
+    std::atomic<bool> m_endCount{false}; // the run has ended: the count may end too
     mutable std::mutex m_mutex;
     QString m_lastOutput;
     QStringList m_titles;

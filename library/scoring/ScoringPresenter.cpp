@@ -52,6 +52,9 @@ const std::map<QString, QString>& Fallbacks()
         {QStringLiteral("CALC_MSG_013"),
          QStringLiteral("The file does not hold the model's variables {0}. Name the variables in the file's first "
                         "line, or give its records exactly {1} values in the order of the model's inputs.")},
+        {QStringLiteral("CALC_MSG_014"),
+         QStringLiteral("The selected columns do not include the model's variables {0}. Select the {1} columns that "
+                        "are named as the model's inputs.")},
         {QStringLiteral("CALC_MSG_006"), QStringLiteral("Choose the content of the output file.")},
         {QStringLiteral("CALC_MSG_007"), QStringLiteral("Choose the separator of the output file.")},
         {QStringLiteral("CALC_MSG_008"),
@@ -243,6 +246,25 @@ QString ScoringPresenter::LegendText(int previewRows, int maxRows, const QString
     return text;
 }
 
+QString ScoringPresenter::StoppedText(long records)
+{
+    if (records <= 0)
+        return QStringLiteral("Stopped before the first record; no record was saved to file.");
+    if (records == 1)
+        return QStringLiteral("Stopped after 1 record; 1 record evaluated and saved to file.");
+    const QString n = automation::NumberText::FormatCount(records);
+    return QStringLiteral("Stopped after %1 records; %1 evaluated and saved to file.").arg(n);
+}
+
+int ScoringPresenter::Permille(long done, long total)
+{
+    if (total < 0)
+        return -1;
+    if (total == 0 || done >= total)
+        return 1000;
+    return done <= 0 ? 0 : int((static_cast<long long>(done) * 1000) / total);
+}
+
 QString ScoringPresenter::Context() const { return QStringLiteral("sel=%1").arg(Tab); }
 
 void ScoringPresenter::Prompt(const QString& key, const QVariantList& arguments)
@@ -340,6 +362,35 @@ bool ScoringPresenter::ValidateMemorySource()
     return false;
 }
 
+bool ScoringPresenter::ValidateTableColumns()
+{
+    m_tableColumns.clear();
+    const QStringList inputs = InputLabels();
+    // A table's columns always have names: every input is found by its name,
+    // never taken by its position, whatever order the table keeps them in.
+    std::vector<int> columns;
+    QStringList missing;
+    const QStringList names = DatabaseColumns->Names();
+    if (!MatchSourceColumns(names, -1, inputs, columns, missing) || columns.size() != std::size_t(inputs.size())) {
+        if (missing.isEmpty())
+            missing = inputs;
+        Prompt(QStringLiteral("CALC_MSG_014"), {missing.join(QStringLiteral(", ")), int(inputs.size())});
+        return false;
+    }
+    for (int c : columns)
+        m_tableColumns.append(names[c]);
+    return true;
+}
+
+QStringList ScoringPresenter::InputLabels() const
+{
+    const auto training = m_run ? m_run->GetDataset(IRun::kTraining) : nullptr;
+    QStringList inputs;
+    for (int i = 0; training && i < training->TerminalCount(); ++i)
+        inputs.append(training->GetLabel(i));
+    return inputs;
+}
+
 bool ScoringPresenter::Check()
 {
     const bool text = Tab == sourcetab::kTextFiles;
@@ -365,6 +416,8 @@ bool ScoringPresenter::Check()
             Prompt(QStringLiteral("CALC_MSG_004"));
         else
             Prompt(QStringLiteral("CALC_MSG_005"), {n});
+        return false;
+    } else if (!ValidateTableColumns()) {
         return false;
     }
     if (Content < 0) {
@@ -424,6 +477,8 @@ bool ScoringPresenter::Start()
     Legend.clear();
     Preview.clear();
     SampleNo.clear();
+    RecordsDone = 0;
+    TotalRecords = -1;
     LastOutput.clear();
     m_outcome = ScoringOutcome();
 
@@ -454,8 +509,10 @@ bool ScoringPresenter::Start()
     setup.HasNames = source->HasNames();
     setup.Layout = text ? TextLayout : datasel::layout::kRecordsInRows;
     setup.Table = source->TableName();
-    if (!text && DatabaseColumns)
-        setup.Columns = DatabaseColumns->Names();
+    // The table's columns in the order of the model's inputs: the records
+    // and the output's header follow the model.
+    if (!text && setup.SourceKind == datasel::sourcekind::kDatabaseTable)
+        setup.Columns = m_tableColumns;
     if (!text) {
         setup.Database = source->Connection();
         QString data, header;
@@ -511,6 +568,8 @@ bool ScoringPresenter::Poll()
         return false;
     const bool done = m_jobDone.load();
     const long records = m_job->RecordsDone();
+    RecordsDone = records;
+    TotalRecords = m_job->TotalRecords();
     if (records > 0) {
         SampleNo = QStringLiteral(" ") + automation::NumberText::FormatCount(records);
         LastOutput = QStringLiteral(" ") + m_job->LastOutput();
@@ -545,11 +604,9 @@ void ScoringPresenter::Finish()
     if (!m_outcome.Error.isEmpty()) {
         foundation::Logger::Log(QStringLiteral("ApplyModel"), m_outcome.Error);
         Legend = Text(QStringLiteral("CALC_MSG_012"), {m_outcome.Error});
-    } else if (m_outcome.Stopped) {
-        Legend = QStringLiteral("Stopped after %1 records; no output file was written.")
-                     .arg(automation::NumberText::FormatCount(m_outcome.Records));
     } else {
-        Legend = LegendText(int(Preview.size()), m_maxRows, SampleNo, m_outputOnlyPreview);
+        Legend = m_outcome.Stopped ? StoppedText(m_outcome.Records)
+                                   : LegendText(int(Preview.size()), m_maxRows, SampleNo, m_outputOnlyPreview);
         if (m_outcome.Failed > 0)
             Legend += QStringLiteral(" %1 of them could not be scored (lines marked #ERROR).")
                           .arg(automation::NumberText::FormatCount(m_outcome.Failed));

@@ -102,6 +102,13 @@ public:
     bool StartEnabled = false;
     bool StopEnabled = false;
     QString SampleNo; // " " + the record number
+    // The progress of the last run: the records scored and, once the source
+    // is counted, their total (-1 before).
+    long RecordsDone = 0;
+    long TotalRecords = -1;
+    // The share of the records scored in thousandths; -1 while the total is
+    // not known.
+    static int Permille(long done, long total);
     QString LastOutput;
     QString Legend;
     QStringList PreviewTitles;
@@ -114,6 +121,8 @@ public:
     static QString LegendText(int previewRows, int maxRows, const QString& sampleNo, bool outputOnlyPreview,
                               const QLocale& locale = QLocale());
     QString Context() const;
+    // The summary after a stop: how many records the output file holds.
+    static QString StoppedText(long records);
 
     // Text of a resource key, with the key's English text when the shell's
     // resources are not wired.
@@ -133,6 +142,8 @@ private:
     bool Check();
     bool ValidateTextSource();
     bool ValidateMemorySource();
+    bool ValidateTableColumns();
+    QStringList InputLabels() const;
     void Finish();
     void Prompt(const QString& key, const QVariantList& arguments = {});
 
@@ -148,6 +159,7 @@ private:
     ScoringOutcome m_outcome;
     int m_maxRows = 0;
     std::vector<int> m_sourceColumns; // of the text file checked last
+    QStringList m_tableColumns;       // of the table checked last, in the order of the inputs
     bool m_outputOnlyPreview = false;
 };
 

@@ -24,16 +24,20 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace scoring {
 
 namespace {
 constexpr int kPollMs = 50;
+constexpr int kProgressScale = 1000;
 constexpr long kCopyOperation = 1;
 const QString kRecentSection = QStringLiteral("ScoringOutputPaths");
 } // namespace
@@ -121,6 +125,13 @@ void ctlScoring::Build()
     m_sampleNo = new QLabel(output);
     m_sampleNo->setObjectName(QStringLiteral("lblSampleNo"));
     form->addRow(QStringLiteral("Record:"), m_sampleNo);
+    // The share of the source's records scored.
+    m_progress = new QProgressBar(output);
+    m_progress->setObjectName(QStringLiteral("prgRecords"));
+    m_progress->setRange(0, kProgressScale);
+    m_progress->setValue(0);
+    m_progress->setTextVisible(true);
+    form->addRow(QString(), m_progress);
     m_output = new QLineEdit(output);
     m_output->setObjectName(QStringLiteral("txtOutput"));
     m_output->setReadOnly(true);
@@ -408,10 +419,26 @@ void ctlScoring::StateChanged()
     m_start->setEnabled(p.StartEnabled && !p.Running());
     m_stop->setEnabled(p.StopEnabled);
     m_sampleNo->setText(p.SampleNo);
+    ShowProgress();
     m_output->setText(p.LastOutput);
     m_legend->setText(p.Legend);
     m_legend->setToolTip(p.Legend);
     ShowPreview();
+}
+
+void ctlScoring::ShowProgress()
+{
+    const ScoringPresenter& p = *m_presenter;
+    int permille = ScoringPresenter::Permille(p.RecordsDone, p.TotalRecords);
+    if (!p.Running() && p.LastOutcome().Completed)
+        permille = kProgressScale;
+    if (permille < 0 && p.Running()) {
+        // Counting the records: a bar that shows work without a share.
+        m_progress->setRange(0, 0);
+        return;
+    }
+    m_progress->setRange(0, kProgressScale);
+    m_progress->setValue(std::max(0, permille));
 }
 
 void ctlScoring::Focus(const QString& name)

@@ -16,6 +16,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class QTableWidget;
@@ -106,6 +107,7 @@ private:
     void TabChanged(int tab);
     void AddRecentOutputPath(const QString& path);
     void ShowPreview();
+    void ShowProgress();
     void UpdateStartState();
 
     std::unique_ptr<ScoringPresenter> m_presenter;
@@ -119,6 +121,7 @@ private:
     QComboBox* m_content = nullptr;
     QComboBox* m_separator = nullptr;
     QLabel* m_sampleNo = nullptr;
+    QProgressBar* m_progress = nullptr;
     QLineEdit* m_output = nullptr;
     QPushButton* m_start = nullptr;
     QPushButton* m_stop = nullptr;

@@ -927,6 +927,8 @@ PanelLayout SettingsPresenter::Layout() const
     const bool validation = m_run && m_run->HasTestingSet();
     enable({k::kTrainSamples}, !series);
     enable({k::kTestSamples}, !series && validation);
+    // The maximum complexity moves with its up-down only.
+    p.ReadOnly[QLatin1String(k::kACIMaxComplexity)] = true;
     p.ReadOnly[QLatin1String(k::kTrainSamples)] = SamplesLocked(1);
     p.ReadOnly[QLatin1String(k::kTestSamples)] = SamplesLocked(2);
     row(k::kTrainRowSelection, !series);
@@ -1003,15 +1005,16 @@ void SettingsPresenter::StoreAll()
     }
 }
 
-void SettingsPresenter::FitChromosome(bool headChanged)
+void SettingsPresenter::FitChromosome()
 {
     long genes = std::lround(Number(k::kGenes));
     long head = std::lround(Number(k::kHead));
     const long arity = MaxArity();
     const long kind = EngineKind();
     if (RunHelper::GetChromosomeLength(genes, head, arity, kind) > RunHelper::MaxChromosomeLength) {
-        // Keep the setting just typed; give way on the other one.
-        RunHelper::FitChromosomeSize(genes, head, arity, headChanged, kind);
+        // The head stays; the genes give way to the largest count that fits,
+        // whichever of the two was typed.
+        RunHelper::FitChromosomeSize(genes, head, arity, true, kind);
         genes = std::clamp(genes, engine::kGenesLimit.Min, engine::kGenesLimit.Max);
         head = std::clamp(head, engine::kHeadLimit.Min, engine::kHeadLimit.Max);
         SetNumber(k::kGenes, static_cast<double>(genes));
@@ -1108,7 +1111,7 @@ bool SettingsPresenter::EditNumber(const Binding& b, QString text)
     SetNumber(b.Key, value);
     MarkKept(b.Box);
     if (b.Box == BoxGenes || b.Box == BoxHead)
-        FitChromosome(b.Box == BoxHead);
+        FitChromosome();
     else if (b.Box == BoxMaxComplexity)
         AdjustMaxComplexity();
     if (b.PageIndex == OperatorsPage && b.Type == kParamDouble)
@@ -1559,6 +1562,24 @@ bool SettingsPresenter::Edit(const QString& key, const QString& text)
     return EditNumber(*b, text);
 }
 
+bool SettingsPresenter::Step(const QString& key, int delta)
+{
+    if (IsSuspended() || !m_run)
+        return false;
+    const Binding* b = FindBinding(key);
+    if (!b || b->Type == kParamBoolean)
+        return false;
+    double value = 0;
+    if (!ParseNumber(Text(key), value))
+        value = b->Min;
+    double stepped = std::round(value) + delta;
+    if (HasRange(*b))
+        stepped = std::clamp(stepped, b->Min, b->Max);
+    if (stepped == value)
+        return false;
+    return EditNumber(*b, QString::number(stepped, 'f', 0));
+}
+
 bool SettingsPresenter::SetChecked(const QString& key, bool checked)
 {
     if (IsSuspended() || !m_run)
@@ -1588,7 +1609,7 @@ bool SettingsPresenter::SetChecked(const QString& key, bool checked)
             ApplyStrategyRates(OptimalEvolution);
             SetNumber(ks::kStrategiesNoRand, OptimalEvolution);
         }
-        FitChromosome(false);
+        FitChromosome();
     } else if (key == QLatin1String(ks::kMiniBatchMode) && checked && !MiniBatchAvailable()) {
         return false;
     } else {
@@ -1648,8 +1669,11 @@ bool SettingsPresenter::SelectCode(const QString& key, long code)
         LoadFitnessDefaults(false);
         LayoutFitnessParameters();
         m_run->SetChanged(true);
+        // Stored before the host hears of it: what it shows reads the run.
+        StoreAll();
         if (m_view)
             m_view->FitnessChanged(code);
+        return true;
     }
     if (key == QLatin1String(k::kTrainRowSelection) || key == QLatin1String(k::kTestRowSelection)) {
         ApplyRowSelection(key == QLatin1String(k::kTrainRowSelection) ? BoxTrainSamples : BoxTestSamples);

@@ -230,6 +230,9 @@ public:
     bool Edit(const QString& key, const QString& text);
     bool SetChecked(const QString& key, bool checked);
     bool SelectCode(const QString& key, long code);
+    // A click of a number box's up-down: the value one step up (delta 1) or
+    // down (-1), within the box's range, applied as an edit.
+    bool Step(const QString& key, int delta);
 
     // Suspension: nested; while suspended edits are not applied.
     void SetSuspended(bool suspend);
@@ -326,7 +329,7 @@ private:
     bool ConfirmStructural(const QString& phrase);
     bool EditNumber(const Binding& binding, QString text);
     bool ApplyTimeSeries(const char* key, double value, bool modeChanged);
-    void FitChromosome(bool headChanged);
+    void FitChromosome();
     void AdjustMaxComplexity();
     void SetText(const char* key, const QString& text);
     void SetNumber(const char* key, double value);

@@ -1,4 +1,5 @@
 #include "library/settings/ctlSettings.h"
+#include "library/foundation/StateHelper.h"
 #include "library/functions/frmCustomFitnessFunction.h"
 #include "interfaces/MrvnError.h"
 
@@ -37,6 +38,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -119,7 +121,7 @@ QWidget* ctlSettings::ControlFor(const QString& key) const
     return it == m_controls.end() ? nullptr : it->second;
 }
 
-QLineEdit* ctlSettings::AddNumber(QFormLayout* form, const char* key, const QString& caption)
+QLineEdit* ctlSettings::AddNumber(QFormLayout* form, const char* key, const QString& caption, bool upDown)
 {
     auto* box = new QLineEdit;
     box->setObjectName(QLatin1String(key));
@@ -133,7 +135,35 @@ QLineEdit* ctlSettings::AddNumber(QFormLayout* form, const char* key, const QStr
     });
     auto* label = new QLabel(caption);
     label->setBuddy(box);
-    form->addRow(label, box);
+    if (upDown) {
+        // The up-down beside the box: one step a click, the box's own rules.
+        auto* field = new QWidget;
+        auto* row = new QHBoxLayout(field);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        row->addWidget(box, 1);
+        auto* arrows = new QVBoxLayout;
+        arrows->setSpacing(0);
+        for (const int delta : {1, -1}) {
+            auto* arrow = new QToolButton;
+            arrow->setObjectName(name + (delta > 0 ? QStringLiteral("Up") : QStringLiteral("Down")));
+            arrow->setArrowType(delta > 0 ? Qt::UpArrow : Qt::DownArrow);
+            arrow->setAutoRepeat(true);
+            arrow->setFixedSize(16, 11);
+            connect(arrow, &QToolButton::clicked, this, [this, name, delta] {
+                if (m_showing || m_presenter.IsSuspended())
+                    return;
+                m_presenter.Step(name, delta);
+                Show();
+            });
+            arrows->addWidget(arrow);
+            m_upDowns[name].push_back(arrow);
+        }
+        row->addLayout(arrows);
+        form->addRow(label, field);
+    } else {
+        form->addRow(label, box);
+    }
     m_controls[name] = box;
     m_labels[name] = label;
     return box;
@@ -188,22 +218,22 @@ QWidget* ctlSettings::BuildGeneralPage()
     AddList(form, k::kLinkingFunction, QStringLiteral("Linking Function:"));
     grid->addWidget(population, 0, 0);
 
-    auto* sampling = new QGroupBox(QStringLiteral("Sampling"));
+    auto* sampling = new QGroupBox(QStringLiteral("Sampling:"));
     form = new QFormLayout(sampling);
     AddNumber(form, k::kTrainSamples, QStringLiteral("Training Records:"));
     AddList(form, k::kTrainRowSelection, QStringLiteral("Training Selection:"));
     AddNumber(form, k::kTestSamples, QStringLiteral("Validation/Test Records:"));
     AddList(form, k::kTestRowSelection, QStringLiteral("Validation Selection:"));
     AddCheck(form, ks::kMiniBatchMode, QStringLiteral("Mini-Batch Mode"));
-    AddNumber(form, ks::kMiniBatchModePeriod, QStringLiteral("Mini-Batch Period:"));
+    AddNumber(form, ks::kMiniBatchModePeriod, QStringLiteral("Period:"));
     grid->addWidget(sampling, 0, 1);
 
     auto* complexity = new QGroupBox(QStringLiteral("Complexity Increase"));
     form = new QFormLayout(complexity);
-    AddCheck(form, k::kACIEnabled, QStringLiteral("Automatic Complexity Increase"));
-    AddNumber(form, ks::kACIGenerations, QStringLiteral("Generations Without Change:"));
+    AddCheck(form, k::kACIEnabled, QStringLiteral("Enable Complexity Increase"));
+    AddNumber(form, ks::kACIGenerations, QStringLiteral("Generations without Change:"));
     AddNumber(form, ks::kACICycles, QStringLiteral("Number of Tries:"));
-    AddNumber(form, k::kACIMaxComplexity, QStringLiteral("Max. Complexity:"));
+    AddNumber(form, k::kACIMaxComplexity, QStringLiteral("Max Complexity (Genes):"), true);
     grid->addWidget(complexity, 1, 0);
 
     auto* models = new QGroupBox(QStringLiteral("Model Management:"));
@@ -234,7 +264,7 @@ QWidget* ctlSettings::BuildGeneralPage()
     AddNumber(form, k::kTsEmbeddDim, QStringLiteral("Embedding Dimension:"));
     AddNumber(form, k::kTsDelayTime, QStringLiteral("Delay Time:"));
     AddNumber(form, k::kTsTestSamples, QStringLiteral("Testing Predictions:"));
-    AddList(form, k::kTsIsTesting, QStringLiteral("Mode:"));
+    AddList(form, k::kTsIsTesting, QStringLiteral("Prediction Mode:"));
     grid->addWidget(m_timeSeries, 2, 0, 1, 2);
     grid->setRowStretch(3, 1);
     return page;
@@ -260,9 +290,9 @@ QWidget* ctlSettings::BuildFitnessPage()
     connect(m_customFitness, &QPushButton::clicked, this, &ctlSettings::EditCustomFitness);
     form->addRow(m_customFitness);
     AddCheck(form, k::kWithParsimony, QStringLiteral("Parsimony Pressure"));
-    AddNumber(form, ks::kParsimonyPressureRate, QStringLiteral("Parsimony Pressure Rate:"));
+    AddNumber(form, ks::kParsimonyPressureRate, QStringLiteral("Rate:"));
     AddCheck(form, ks::kWithVariablePressureRate, QStringLiteral("Variable Pressure"));
-    AddNumber(form, ks::kVariablePressureRate, QStringLiteral("Variable Pressure Rate:"));
+    AddNumber(form, ks::kVariablePressureRate, QStringLiteral("Rate:"));
     m_defaults = new QPushButton(QStringLiteral("Default"));
     m_defaults->setObjectName(QStringLiteral("cmdFitnessFunctionDefaults"));
     connect(m_defaults, &QPushButton::clicked, this, [this] {
@@ -286,7 +316,8 @@ QWidget* ctlSettings::BuildFitnessPage()
     AddNumber(form, k::kReward, QStringLiteral("Reward:"));
     AddNumber(form, k::kPunishment, QStringLiteral("Punishment:"));
     AddList(form, k::kRelativeSimpleModel, QStringLiteral("Simple Model:"));
-    AddNumber(form, k::kPredictorVariableIndex, QStringLiteral("Predictor Variable:"));
+    AddNumber(form, k::kPredictorVariableIndex, QStringLiteral("Predictor Variable:"))
+        ->setToolTip(QStringLiteral("Predictor Variable Index"));
     grid->addWidget(parameters, 0, 1);
 
     m_bounds = new QGroupBox(QStringLiteral("Bounds"));
@@ -307,8 +338,8 @@ QWidget* ctlSettings::BuildFitnessPage()
     rounding->setObjectName(QStringLiteral("frRoundingThreshold"));
     m_rounding = rounding;
     form = new QFormLayout(rounding);
-    AddList(form, k::kThresholdType, QStringLiteral("Threshold Type:"));
-    AddNumber(form, k::kThreshold, QStringLiteral("Rounding Threshold:"));
+    AddList(form, k::kThresholdType, QStringLiteral("Rounding Threshold:"));
+    AddNumber(form, k::kThreshold, QString());
     AddNumber(form, ks::kBuckets, QStringLiteral("Bins:"));
     grid->addWidget(rounding, 2, 0, 1, 2);
     grid->setRowStretch(3, 1);
@@ -369,7 +400,7 @@ QWidget* ctlSettings::BuildOperatorsPage()
         const int rate = positions[p].Rate;
         const char* key = rate < 24 ? ks::kGeneOperatorRates[rate] : ks::kConstantOperatorRates[rate - 24];
         QFormLayout* column = p < 12 ? columns[0] : p < 24 ? columns[1] : p < 28 ? columns[2] : columns[3];
-        AddNumber(column, key, QString::fromLatin1(positions[p].Caption).trimmed());
+        AddNumber(column, key, QString::fromLatin1(positions[p].Caption));
     }
     outer->addWidget(genes);
     outer->addWidget(constants);
@@ -468,6 +499,10 @@ void ctlSettings::Show()
     for (const auto& [key, locked] : layout.ReadOnly)
         if (auto* box = qobject_cast<QLineEdit*>(ControlFor(key)))
             box->setReadOnly(locked);
+    for (const auto& [key, arrows] : m_upDowns)
+        if (QWidget* box = ControlFor(key))
+            for (QWidget* arrow : arrows)
+                arrow->setEnabled(box->isEnabled());
     m_labels[QLatin1String(ks::kInnerMargin)]->setText(layout.InnerMarginCaption);
     m_labels[QLatin1String(k::kTestSamples)]->setText(layout.TestSamplesCaption);
     m_showing = false;
@@ -643,6 +678,9 @@ void ctlSettings::FitnessChanged(long fitnessId)
 {
     QVariantList arguments{QVariant::fromValue(static_cast<qlonglong>(fitnessId))};
     Raise(FitnessFunctionChanged, arguments);
+    // The status bar names the run's fitness function.
+    if (fitnessId >= 0)
+        foundation::StateHelper::GetRunSummaryText(m_presenter.Run().get(), 1);
 }
 
 bool ctlSettings::TimeSeriesChanged(long embedding, long delay, long testing, bool modeChanged)

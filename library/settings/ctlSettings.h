@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <map>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -98,7 +99,7 @@ private:
     QWidget* BuildFitnessPage();
     QWidget* BuildOperatorsPage();
     QWidget* BuildConstantsPage();
-    QLineEdit* AddNumber(QFormLayout* form, const char* key, const QString& caption);
+    QLineEdit* AddNumber(QFormLayout* form, const char* key, const QString& caption, bool upDown = false);
     QCheckBox* AddCheck(QFormLayout* form, const char* key, const QString& caption);
     QComboBox* AddList(QFormLayout* form, const char* key, const QString& caption);
     void FillLists();
@@ -119,6 +120,7 @@ private:
     QTabWidget* m_tabs;
     std::map<QString, QWidget*> m_controls;
     std::map<QString, QLabel*> m_labels;
+    std::map<QString, std::vector<QWidget*>> m_upDowns; // the arrows beside a box, by its key
     QRadioButton* m_history[5]{};
     QPushButton* m_clearHistory = nullptr;
     QLabel* m_fitnessName = nullptr;

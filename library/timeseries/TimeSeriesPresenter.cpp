@@ -1255,8 +1255,6 @@ void TimeSeriesPresenter::CopyStatistics()
         m_view->SetClipboardText(m_formatter->ToString());
 }
 
-bool TimeSeriesPresenter::CanPrint() const { return m_run && m_chartControl && !m_series->Values.empty(); }
-
 void TimeSeriesPresenter::Print(QPrinter* printer)
 {
     try {

@@ -206,7 +206,6 @@ public:
     void CopyChart(bool image);
     void CopyGrid();
     void CopyStatistics();
-    bool CanPrint() const;
     void Print(QPrinter* printer);
     void ToggleOption(const QString& name);
     void ResetZoom();

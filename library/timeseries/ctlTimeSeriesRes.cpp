@@ -546,7 +546,8 @@ bool ctlTimeSeriesRes::eventFilter(QObject* watched, QEvent* event)
         PlaceTopBar();
     if (watched == m_prediction && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        // Enter, or a lower-case "l", predicts; neither goes into the box.
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->text() == QLatin1String("l")) {
             m_presenter->SetPredictionText(m_prediction->text());
             m_predict->click();
             return true;

@@ -85,7 +85,9 @@ public:
     bool Supports(long operation) override;
     QString GetCaption(long operation) override;
     // IPrintable
-    bool CanPrint() const override { return m_presenter->CanPrint(); }
+    // The shell's print command stays off for this panel; PrintContents
+    // still prints the chart when it is called.
+    bool CanPrint() const override { return false; }
     QString PrintCaption() const override { return QStringLiteral("&Print"); }
     void PrintContents(QPrinter* printer) override;
     // IDisposable

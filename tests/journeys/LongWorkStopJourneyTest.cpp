@@ -419,7 +419,7 @@ TEST_F(LongWorkStopJourney, ResultsTestStoppedShowsTheRecordsSoFarAndTheRunFileS
     EXPECT_EQ(Checksum(path), fileBefore) << "the user's file changed without a save";
 }
 
-TEST_F(LongWorkStopJourney, ScoringStoppedWritesNoFileAndTheRunStaysAsItWas)
+TEST_F(LongWorkStopJourney, ScoringStoppedKeepsTheRecordsScoredAndTheRunStaysAsItWas)
 {
     shell::BaseChild* window = OpenWithModels();
     ASSERT_NE(window, nullptr) << "the generated run did not evolve models";
@@ -445,7 +445,16 @@ TEST_F(LongWorkStopJourney, ScoringStoppedWritesNoFileAndTheRunStaysAsItWas)
     EXPECT_TRUE(told.isEmpty()) << told.join(u'|').toStdString();
     EXPECT_TRUE(presenter.LastOutcome().Stopped);
     EXPECT_LT(presenter.LastOutcome().Records, kRecords - kRecords / 10);
-    EXPECT_FALSE(QFile::exists(output)) << "a stopped scoring left an output file";
+    {
+        // The names line and one line for each record scored before the stop.
+        QFile written(output);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << "a stopped scoring left no output file";
+        const QList<QByteArray> lines = written.readAll().split('\n');
+        long count = 0;
+        for (const QByteArray& line : lines)
+            count += line.trimmed().isEmpty() ? 0 : 1;
+        EXPECT_EQ(count, presenter.LastOutcome().Records + 1);
+    }
     EXPECT_FALSE(stop->isEnabled());
     EXPECT_EQ(FiguresOf(*run), before);
     EXPECT_EQ(Checksum(s_run), fileBefore);

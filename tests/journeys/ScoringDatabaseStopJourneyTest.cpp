@@ -1,10 +1,12 @@
 // Scoring the records of a database table (an SQLite file) with the model of
 // a run of 100,000 records, through the real main window: the Scoring
 // panel's Stop pressed while the records are scored, after the first batch,
-// half-way and after the last, writes no output (a file already there keeps
-// its bytes), leaves the run and its files as they were and the window
-// answering; then the same scoring runs to its end and writes an output for
-// every record, the same outputs as the records scored from a text file.
+// half-way and after the last, writes the header and the records scored so
+// far (in place of a file already there, as the user agreed at Start),
+// leaves the run and its files as they were and the window answering; then
+// the same scoring runs to its end and writes an output for every record,
+// the same outputs as the records scored from a text file, and those of each
+// stopped file are its first ones.
 #include "JourneyFixture.h"
 
 #include "interfaces/CommandIds.h"
@@ -142,7 +144,7 @@ struct StopPoint {
     bool OutputThere;
 };
 
-TEST_F(ScoringDatabaseStopJourney, StoppedWritesNoOutputAndLeavesTheRunAsItWasThenScoresEveryRecord)
+TEST_F(ScoringDatabaseStopJourney, StoppedKeepsTheRecordsScoredAndLeavesTheRunAsItWasThenScoresEveryRecord)
 {
     shell::BaseChild* window = OpenFile(s_run);
     ASSERT_NE(window, nullptr);
@@ -171,6 +173,9 @@ TEST_F(ScoringDatabaseStopJourney, StoppedWritesNoOutputAndLeavesTheRunAsItWasTh
     const long models = run->Models()->Count();
     const long current = run->Models()->CurrentIndex();
     const QByteArray earlierOutput = "an earlier output\r\n";
+    const QString header = inputs.join(u' ') + QStringLiteral(" OUTPUT");
+    // The outputs each stop kept.
+    std::vector<QStringList> kept;
 
     const StopPoint points[] = {
         {"after the first batch", 1, false},
@@ -185,7 +190,6 @@ TEST_F(ScoringDatabaseStopJourney, StoppedWritesNoOutputAndLeavesTheRunAsItWasTh
             ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
             earlier.write(earlierOutput);
         }
-        const QByteArray outputBefore = Checksum(output);
         BatchHold hold(point.AfterRecords);
         presenter.BatchObserver = [&](long records) { hold.Reached(records); };
         ASSERT_TRUE(ClickButton(window, QStringLiteral("cmdStart")));
@@ -199,9 +203,18 @@ TEST_F(ScoringDatabaseStopJourney, StoppedWritesNoOutputAndLeavesTheRunAsItWasTh
         EXPECT_TRUE(told.isEmpty()) << told.join(u'|').toStdString();
         EXPECT_TRUE(presenter.LastOutcome().Stopped);
         EXPECT_FALSE(presenter.LastOutcome().Completed);
-        EXPECT_GE(presenter.LastOutcome().Records, point.AfterRecords);
-        EXPECT_EQ(QFile::exists(output), point.OutputThere) << "the stop left an output file, or took the earlier";
-        EXPECT_EQ(Checksum(output), outputBefore) << "the stop changed the output file";
+        const long records = presenter.LastOutcome().Records;
+        EXPECT_GE(records, point.AfterRecords);
+        // The header and every record scored before the stop, an earlier file replaced.
+        QFile written(output);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << "the stop left no output file";
+        EXPECT_EQ(QString::fromUtf8(written.readLine()).trimmed(), header);
+        written.close();
+        kept.push_back(Outputs(output, u' '));
+        EXPECT_EQ(kept.back().size(), records);
+        EXPECT_EQ(presenter.Legend,
+                  QStringLiteral("Stopped after %1 records; %1 evaluated and saved to file.")
+                      .arg(QLocale().toString(qlonglong(records))));
         EXPECT_FALSE(stop->isEnabled());
         EXPECT_TRUE(Button(window, QStringLiteral("cmdStart"))->isEnabled());
         EXPECT_EQ(run->Models()->Count(), models);
@@ -220,6 +233,8 @@ TEST_F(ScoringDatabaseStopJourney, StoppedWritesNoOutputAndLeavesTheRunAsItWasTh
     EXPECT_EQ(presenter.SampleNo.trimmed(), QLocale().toString(qlonglong(kTraining)));
     const QStringList fromTable = Outputs(output, u' ');
     ASSERT_EQ(fromTable.size(), kTraining);
+    for (const QStringList& stopped : kept)
+        EXPECT_TRUE(stopped == fromTable.mid(0, stopped.size())) << "a stopped file's outputs are not the first ones";
 
     // The same records from the text file: the same outputs, in the same
     // order.

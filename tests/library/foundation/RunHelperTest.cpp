@@ -626,8 +626,8 @@ TEST_F(RunHelperRuns, ModelCountSumAndClassProportions)
     EXPECT_DOUBLE_EQ(RunHelper::GetMinClassProportion(&m_run, 1), 0.25);
 }
 
-// One per ticked function, whatever its weight: the panel's check marks.
-TEST_F(RunHelperRuns, SelectedFunctionsCountTheTickedFunctions)
+// The ticked functions of the dynamic list, each by its weight.
+TEST_F(RunHelperRuns, SelectedFunctionsSumTheWeightsOfTheTickedFunctions)
 {
     auto item = [](long weight, bool selected, long type) {
         FunctionItem f;
@@ -636,8 +636,12 @@ TEST_F(RunHelperRuns, SelectedFunctionsCountTheTickedFunctions)
         f.itemtype = type;
         return f;
     };
+    // Ticked: weights 1, 4 and 3 (a user function); unticked: 2; a static
+    // user function (type 2), ticked, is not in the dynamic list.
     m_run.Functions.Items = {item(1, true, 0), item(4, true, 0), item(2, false, 0), item(3, true, 1), item(5, true, 2)};
-    EXPECT_EQ(RunHelper::CountSelectedFunctions(&m_run), 3);
+    EXPECT_EQ(RunHelper::CountSelectedFunctions(&m_run), 8);
+    m_run.Functions.Items = {item(2, false, 0)};
+    EXPECT_EQ(RunHelper::CountSelectedFunctions(&m_run), 0);
     m_run.Functions.Fail = true;
     EXPECT_EQ(RunHelper::CountSelectedFunctions(&m_run), -1);
     EXPECT_EQ(RunHelper::CountSelectedFunctions(nullptr), -1);

@@ -226,7 +226,7 @@ TEST_F(StateHelperTest, StatusTextsOfBothPanes)
     m_run.Functions.Items = {add, add};
     m_services.Hub.Events.clear();
     StateHelper::GetRunSummaryText(&m_run, 2);
-    EXPECT_EQ(Panes(), (QStringList{"0=TSP Run: sunspots :: Fitness Function: RMSE", "1=Selected Functions: 2"}));
+    EXPECT_EQ(Panes(), (QStringList{"0=TSP Run: sunspots :: Fitness Function: RMSE", "1=Selected Functions: 8"}));
 
     // A failing count leaves pane 1 empty; an unknown mode too.
     m_run.Functions.Fail = true;

@@ -1,6 +1,6 @@
 // Scoring runs with small hand-written model programs: records of text files
 // and database tables, failures per record, the time limit, stops and the
-// output file that appears only when the run is complete.
+// output file that appears when the run is complete or stopped.
 #include "MariaDbServer.h"
 #include "PostgresCluster.h"
 
@@ -214,14 +214,17 @@ TEST_F(ScoringJobTest, ARecordBeyondTheTimeLimitFailsAloneAndLaterRecordsAreScor
     EXPECT_EQ(Read(s.OutputPath), "10\r\n#ERROR: INVALID SAMPLE\r\n30\r\n");
 }
 
-TEST_F(ScoringJobTest, StopLeavesNoOutputFileAndAnOldOneUntouched)
+// A stop puts the output file in place with the header and every record
+// scored before it, an older file replaced (the user said so at Start); the
+// source is counted all the same.
+TEST_F(ScoringJobTest, StopWritesTheHeaderAndTheRecordsScoredBeforeIt)
 {
-    QByteArray text;
+    QByteArray text = "a,b\n# a comment line\n";
     for (int i = 0; i < 2000; ++i)
         text += QByteArray::number(i) + ",1\n";
     const QString source = Write(dir.filePath(QStringLiteral("in.csv")), text);
     for (const bool existing : {false, true}) {
-        ScoringSetup s = Text(source, 2, false);
+        ScoringSetup s = Text(source, 2, true);
         s.BatchSize = 100;
         QFile::remove(s.OutputPath);
         if (existing)
@@ -234,14 +237,50 @@ TEST_F(ScoringJobTest, StopLeavesNoOutputFileAndAnOldOneUntouched)
         const ScoringOutcome outcome = job.Run();
         EXPECT_TRUE(outcome.Stopped);
         EXPECT_FALSE(outcome.Completed);
+        EXPECT_TRUE(outcome.Error.isEmpty()) << outcome.Error.toStdString();
         EXPECT_EQ(outcome.Records, 300);
-        if (existing)
-            EXPECT_EQ(Read(s.OutputPath), "old scores\n");
-        else
-            EXPECT_FALSE(QFileInfo::exists(s.OutputPath));
-        // No temporary file is left beside it either.
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), existing ? 2 : 1);
+        EXPECT_EQ(job.TotalRecords(), 2000);
+        QByteArray expected = "a;b;OUTPUT\r\n";
+        for (int i = 0; i < 300; ++i)
+            expected += QByteArray::number(i) + ";1;" + QByteArray::number(i + 1) + "\r\n";
+        EXPECT_EQ(Read(s.OutputPath), expected) << "existing " << existing;
+        // No temporary file is left beside it.
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
     }
+}
+
+// A stop while the model works on a record keeps the records of that batch
+// scored before it, each line in order; the record in hand is not written.
+TEST_F(ScoringJobTest, AStopInsideABatchKeepsItsRecordsScoredBefore)
+{
+    QByteArray text;
+    for (int i = 1; i <= 400; ++i)
+        text += QByteArray::number(i) + "\n";
+    const QString source = Write(dir.filePath(QStringLiteral("in.csv")), text);
+    ScoringSetup s = Text(source, 1, false, content::kOutputOnly);
+    s.BatchSize = 100;
+    s.RecordLimit = std::chrono::milliseconds(20000);
+    // Record 150 keeps the model busy until the stop.
+    s.Script = QStringLiteral("function gepModel(d) { if (d[0] == 150) { for (;;) {} } return d[0] * 2; }");
+    ScoringJob job(s);
+    std::thread stopper;
+    job.BatchDone = [&](long records) {
+        if (records == 100)
+            stopper = std::thread([&job] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                job.Stop();
+            });
+    };
+    const ScoringOutcome outcome = job.Run();
+    if (stopper.joinable())
+        stopper.join();
+    EXPECT_TRUE(outcome.Stopped) << outcome.Error.toStdString();
+    EXPECT_GE(outcome.Records, 100);
+    EXPECT_LE(outcome.Records, 149);
+    QByteArray expected;
+    for (long i = 1; i <= outcome.Records; ++i)
+        expected += QByteArray::number(i * 2) + "\r\n";
+    EXPECT_EQ(Read(s.OutputPath), expected);
 }
 
 TEST_F(ScoringJobTest, AnOutputFolderThatCannotBeWrittenIsReported)
@@ -284,7 +323,9 @@ TEST_F(ScoringJobTest, ScoresTheChosenColumnsOfADatabaseTable)
     s.SourcePath = db;
     s.Table = QStringLiteral("my \"data\"");
     s.Columns = QStringList{"y", "x"};
-    ASSERT_TRUE(ScoringJob(s).Run().Completed);
+    ScoringJob job(s);
+    ASSERT_TRUE(job.Run().Completed);
+    EXPECT_EQ(job.TotalRecords(), 3);
     EXPECT_EQ(Read(s.OutputPath), "y;x;OUTPUT\r\n2;0.1;2.1\r\n;1.5;#ERROR: INVALID SAMPLE\r\n3;2;5\r\n");
     // Names that the table does not hold are refused, never pasted into a statement.
     s.Columns = QStringList{"x", "x\" FROM sqlite_master --"};
@@ -301,7 +342,9 @@ TEST_F(ScoringJobTest, ScoresRowsHeldInMemoryMatchedByName)
     s.MemoryData = QStringLiteral("id\ty\tx\r\n1\t2\t0.5\n2\t\t1\n\n3\t4\t1.5\n");
     s.MemoryHeader = QStringLiteral("id\ty\tx");
     s.SourceColumns = {2, 1};
-    ASSERT_TRUE(ScoringJob(s).Run().Completed);
+    ScoringJob job(s);
+    ASSERT_TRUE(job.Run().Completed);
+    EXPECT_EQ(job.TotalRecords(), 3);
     EXPECT_EQ(Read(s.OutputPath), "x;y;OUTPUT\r\n0.5;2;2.5\r\n1;;#ERROR: INVALID SAMPLE\r\n1.5;4;5.5\r\n");
 }
 

@@ -184,6 +184,36 @@ TEST(ScoringRules, SummaryCountsShownAndEvaluatedRecords)
               "Preview showing the model output only. Showing 3 records; 3 evaluated and saved to file.");
 }
 
+// The bar's share of the records scored, in thousandths; unknown while the
+// source is not counted.
+TEST(ScoringRules, ProgressIsTheShareOfTheCountedRecords)
+{
+    const struct {
+        long Done, Total;
+        int Permille;
+    } cases[] = {
+        {0, -1, -1}, {500, -1, -1}, {0, 0, 1000}, {0, 354, 0},       {256, 354, 723},
+        {354, 354, 1000}, {400, 354, 1000}, {1, 3, 333}, {2999999999L, 3000000000L, 999},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(scoring::ScoringPresenter::Permille(c.Done, c.Total), c.Permille) << c.Done << " of " << c.Total;
+}
+
+// After a stop the summary says how many records the file holds.
+TEST(ScoringRules, TheSummaryOfAStopCountsTheRecordsSaved)
+{
+    const struct {
+        long Records;
+        const char* Text;
+    } cases[] = {
+        {0, "Stopped before the first record; no record was saved to file."},
+        {1, "Stopped after 1 record; 1 record evaluated and saved to file."},
+        {256, "Stopped after 256 records; 256 evaluated and saved to file."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(scoring::ScoringPresenter::StoppedText(c.Records), QString::fromUtf8(c.Text));
+}
+
 TEST(ScoringRules, PathsAreComparedCanonically)
 {
     QTemporaryDir dir;

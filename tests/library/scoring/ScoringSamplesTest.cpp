@@ -4,10 +4,12 @@
 #include "ScoringFixture.h"
 
 #include "library/datasel/DataSources.h"
+#include "library/datasel/RecordReaders.h"
 #include "library/foundation/RunHelper.h"
 #include "tests/support/MissingSamples.h"
 #include "platform/core/Run.h"
 #include "platform/core/runfile/RunFileReader.h"
+#include "platform/core/runfile/SqliteDb.h"
 #include "platform/core/runfile/keys/HistoryAndCode.h"
 
 #include <QDir>
@@ -170,6 +172,120 @@ TEST_F(ScoringSamples, AFileWithTheModelsVariablesAmongOthersIsScoredByName)
     EXPECT_EQ(ReadLines(presenter.OutputPath).size(), 443); // the names line and 442 records
 }
 
+// The Diabetes training records as an SQLite table "records": the response,
+// an extra column, then the inputs in reverse order, some names in other case.
+// `rename` gives one input another name.
+QString WriteTable(IRun& run, const QString& path, int rename = -1)
+{
+    const auto data = run.GetDataset(IRun::kTraining);
+    const int inputs = data->TerminalCount();
+    std::vector<int> order{inputs, -1};
+    for (int c = inputs - 1; c >= 0; --c)
+        order.push_back(c);
+    QStringList columns;
+    for (int c : order) {
+        QString name = c < 0 ? QStringLiteral("note") : data->GetLabel(c);
+        if (c >= 0 && c == rename)
+            name += QStringLiteral("_renamed");
+        else if (c == 1)
+            name = name.toUpper();
+        columns.append(QLatin1Char('"') + name + QStringLiteral("\" REAL"));
+    }
+    std::string sql = "CREATE TABLE records (" + columns.join(QStringLiteral(", ")).toStdString() + ");";
+    for (int r = 0; r < data->Rows(); ++r) {
+        QStringList cells;
+        for (int c : order)
+            cells.append(c < 0 ? QStringLiteral("0") : QString::number(data->GetItem(c, r), 'g', 17));
+        sql += "INSERT INTO records VALUES (" + cells.join(u',').toStdString() + ");";
+    }
+    runfile::SqliteDb db(path.toStdString(), runfile::SqliteDb::Mode::Create);
+    db.Exec(sql);
+    return path;
+}
+
+// A table's columns are matched to the model's inputs by name, whatever
+// order the table keeps them in: the scores equal the engine's, and the
+// output's header and echoed values follow the model's order.
+TEST_F(ScoringSamples, ADatabaseTableIsScoredByTheNamesOfItsColumns)
+{
+    if (!Open("Diabetes.gep"))
+        MRVN_SAMPLES_NOT_BUILT();
+    const auto data = sample.Run->GetDataset(IRun::kTraining);
+    const int inputs = data->TerminalCount();
+    const QString db = WriteTable(*sample.Run, Path("records.db"));
+    auto source = std::make_shared<datasel::SourceDescriptor>();
+    source->SourceKind = datasel::sourcekind::kDatabaseTable;
+    source->Path = db;
+    source->Table = QStringLiteral("records");
+    auto columns = std::make_shared<datasel::ColumnSelection>();
+    // Checked in the table's order, as the data tree lists them.
+    for (const QString& name : datasel::TableRecordReader::Columns(db, QStringLiteral("records")))
+        if (name != QLatin1String("note") && name != data->GetLabel(inputs))
+            columns->Columns.append(name);
+    ASSERT_EQ(columns->Count(), inputs);
+    ASSERT_NE(columns->Columns.first(), data->GetLabel(0));
+    presenter.Tab = scoring::sourcetab::kDatabases;
+    presenter.DatabaseSource = source;
+    presenter.DatabaseColumns = columns;
+    presenter.OutputPath = Path("scores.txt");
+    presenter.Content = scoring::content::kInputsAndOutput;
+    presenter.Separator = sep::kTab;
+    ASSERT_TRUE(presenter.Start()) << view.Messages.join(u'|').toStdString();
+    presenter.Wait();
+    ASSERT_TRUE(presenter.LastOutcome().Completed) << presenter.LastOutcome().Error.toStdString();
+    const QStringList lines = ReadLines(presenter.OutputPath);
+    const std::vector<double> engine = EngineOutputs(*sample.Run, model::outputtype::kRaw);
+    ASSERT_EQ(lines.size(), qsizetype(engine.size() + 1));
+    QStringList header;
+    for (int c = 0; c < inputs; ++c)
+        header.append(c == 1 ? data->GetLabel(c).toUpper() : data->GetLabel(c));
+    EXPECT_EQ(lines[0], header.join(u'\t') + QStringLiteral("\tOUTPUT"));
+    long compared = 0;
+    for (std::size_t r = 0; r < engine.size(); ++r) {
+        const QStringList cells = lines[qsizetype(r + 1)].split(u'\t');
+        ASSERT_EQ(cells.size(), inputs + 1) << r;
+        for (int c = 0; c < inputs; ++c)
+            EXPECT_DOUBLE_EQ(cells[c].toDouble(), data->GetItem(c, int(r))) << "record " << r + 1 << " input " << c;
+        if (std::isnan(engine[r]))
+            continue;
+        EXPECT_LE(std::abs(cells.last().toDouble() - engine[r]), 1e-12 * std::max(1.0, std::abs(engine[r])))
+            << "record " << r + 1;
+        ++compared;
+    }
+    EXPECT_GT(compared, long(engine.size() / 2));
+}
+
+// A table that lacks an input by name is refused with the input named, even
+// when as many columns are checked as the model has inputs.
+TEST_F(ScoringSamples, ADatabaseTableWithoutAnInputsNameIsRefusedNamingIt)
+{
+    if (!Open("Diabetes.gep"))
+        MRVN_SAMPLES_NOT_BUILT();
+    const auto data = sample.Run->GetDataset(IRun::kTraining);
+    const int inputs = data->TerminalCount();
+    const QString db = WriteTable(*sample.Run, Path("records.db"), 2);
+    auto source = std::make_shared<datasel::SourceDescriptor>();
+    source->SourceKind = datasel::sourcekind::kDatabaseTable;
+    source->Path = db;
+    source->Table = QStringLiteral("records");
+    auto columns = std::make_shared<datasel::ColumnSelection>();
+    for (const QString& name : datasel::TableRecordReader::Columns(db, QStringLiteral("records")))
+        if (name != QLatin1String("note") && name != data->GetLabel(inputs))
+            columns->Columns.append(name);
+    ASSERT_EQ(columns->Count(), inputs);
+    presenter.Tab = scoring::sourcetab::kDatabases;
+    presenter.DatabaseSource = source;
+    presenter.DatabaseColumns = columns;
+    presenter.OutputPath = Path("scores.txt");
+    EXPECT_FALSE(presenter.Start());
+    EXPECT_EQ(view.Messages.value(0),
+              QStringLiteral("The selected columns do not include the model's variables %1. Select the 10 columns "
+                             "that are named as the model's inputs.")
+                  .arg(data->GetLabel(2)));
+    EXPECT_TRUE(view.Events.empty());
+    EXPECT_FALSE(QFileInfo::exists(presenter.OutputPath));
+}
+
 TEST_F(ScoringSamples, AFileThatLacksTheModelsVariablesIsRefusedOrMarkedOnEveryLine)
 {
     if (!Open("Diabetes.gep"))
@@ -311,19 +427,34 @@ TEST_F(ScoringSamples, AnExistingFileIsReplacedOnlyWhenTheUserSaysSoAndTheHostMa
     EXPECT_EQ(f.readAll(), "old");
 }
 
-TEST_F(ScoringSamples, StopLeavesNoFileAndSaysSo)
+TEST_F(ScoringSamples, StopWritesTheRecordsScoredSoFarAndSaysHowMany)
 {
     if (!Open("Diabetes.gep"))
         MRVN_SAMPLES_NOT_BUILT();
     presenter.TextSource =
         TextFile(WriteRecords(*sample.Run, Path("records.csv"), QStringLiteral(","), true, false), true);
     presenter.OutputPath = Path("scores.txt");
+    presenter.Content = scoring::content::kOutputOnly;
     presenter.BatchObserver = [this](long) { presenter.Stop(); };
     ASSERT_TRUE(presenter.Start());
     presenter.Wait();
     EXPECT_TRUE(presenter.LastOutcome().Stopped);
-    EXPECT_FALSE(QFileInfo::exists(presenter.OutputPath));
-    EXPECT_TRUE(presenter.Legend.startsWith(QStringLiteral("Stopped after"))) << presenter.Legend.toStdString();
+    // One batch of 256 of the 354 records was scored before the stop.
+    const long scored = presenter.LastOutcome().Records;
+    ASSERT_EQ(scored, 256);
+    const QStringList lines = ReadLines(presenter.OutputPath);
+    ASSERT_EQ(lines.size(), scored + 1);
+    EXPECT_EQ(lines[0], "OUTPUT");
+    const std::vector<double> engine = EngineOutputs(*sample.Run, model::outputtype::kRaw);
+    for (long r = 0; r < scored; ++r) {
+        const double b = engine[std::size_t(r)];
+        if (std::isfinite(b)) {
+            EXPECT_LE(std::abs(lines[r + 1].toDouble() - b), 1e-12 * std::max(1.0, std::abs(b))) << "record " << r + 1;
+        }
+    }
+    EXPECT_EQ(presenter.Legend, "Stopped after 256 records; 256 evaluated and saved to file.");
+    EXPECT_EQ(presenter.RecordsDone, 256);
+    EXPECT_EQ(presenter.TotalRecords, 354);
     EXPECT_EQ(view.Events, (std::vector<int>{1, 2}));
     EXPECT_TRUE(presenter.StartEnabled);
     EXPECT_FALSE(presenter.StopEnabled);

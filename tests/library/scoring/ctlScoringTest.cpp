@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -115,6 +116,10 @@ TEST_F(ctlScoringTest, ScoresATextFileChosenInTheTextTab)
     EXPECT_EQ(Get<QLineEdit>("txtLegend")->text(),
               QStringLiteral("Showing 100 records; %1 evaluated and saved to file.").arg(data->Rows()));
     EXPECT_EQ(Get<QLabel>("lblSampleNo")->text().trimmed(), QString::number(data->Rows()));
+    auto* bar = Get<QProgressBar>("prgRecords");
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_GT(bar->maximum(), 0);
     EXPECT_TRUE(Get<QPushButton>("cmdStart")->isEnabled());
     EXPECT_FALSE(Get<QPushButton>("cmdStop")->isEnabled());
     EXPECT_TRUE(panel.Supports(1));
@@ -128,6 +133,33 @@ TEST_F(ctlScoringTest, ScoresATextFileChosenInTheTextTab)
         QDir().mkpath(shots);
         panel.grab().save(shots + QStringLiteral("/scoring.png"));
     }
+}
+
+// Stop after the first batch: the bar shows the share of the records scored,
+// the file holds them, and the summary says how many.
+TEST_F(ctlScoringTest, AStoppedRunShowsItsShareAndKeepsItsRecords)
+{
+    Show(QStringLiteral("1"));
+    const QString input = WriteRecords(*sample.Run, dir.filePath("new.csv"), ",", true, false);
+    ASSERT_TRUE(panel.Selector()->ChooseFile(input));
+    const QString output = dir.filePath("scores.txt");
+    Get<QComboBox>("cmbPath")->setEditText(output);
+    auto* bar = Get<QProgressBar>("prgRecords");
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->value(), 0);
+    panel.Presenter().BatchObserver = [this](long) { panel.Presenter().Stop(); };
+    RunToEnd();
+    const auto data = sample.Run->GetDataset(IRun::kTraining);
+    ASSERT_EQ(data->Rows(), 354);
+    // 256 of 354 records.
+    EXPECT_EQ(bar->maximum(), 1000);
+    EXPECT_EQ(bar->value(), 723);
+    EXPECT_EQ(Get<QLabel>("lblSampleNo")->text().trimmed(), "256");
+    EXPECT_EQ(Get<QLineEdit>("txtLegend")->text(), "Stopped after 256 records; 256 evaluated and saved to file.");
+    const QStringList lines = ReadLines(output);
+    ASSERT_EQ(lines.size(), 257);
+    EXPECT_EQ(lines[0], "age sex bmi bp s1 s2 s3 s4 s5 s6 OUTPUT");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
 TEST_F(ctlScoringTest, ScoresTheCheckedColumnsOfADatabaseTable)
@@ -216,6 +248,57 @@ TEST_F(ctlScoringTest, ScoresRowsPastedIntoTheDatabaseTabByName)
         const double b = engine[std::size_t(r)];
         if (std::isfinite(b)) {
             EXPECT_NEAR(lines[r + 1].section(u' ', 10).toDouble(), b, 1e-12 * std::max(1.0, std::abs(b)));
+        }
+    }
+}
+
+// The text source's guess of separator and names line reads the first
+// records; a later record that is no number, or that the table reader would
+// refuse, does not spoil it.
+TEST(ScoringSourceGuess, SeparatorAndNamesComeFromTheFirstRecords)
+{
+    namespace sep = datasel::separator;
+    QByteArray many;
+    for (int i = 0; i < 40; ++i)
+        many += QByteArray::number(i) + "," + QByteArray::number(i * 2) + "\n";
+    const struct {
+        const char* Name;
+        QByteArray Text;
+        int Separator;
+        bool Names;
+    } cases[] = {
+        {"names and numbers", "a,b\n1,2\n3,4\n", sep::kComma, true},
+        {"numbers only", "1,2\n3,4\n", sep::kComma, false},
+        {"a later text value", "a,b\n1,2\n3,4\n5,n/a\n", sep::kComma, true},
+        {"a later text value, no names", "1,2\n3,4\nx,y\n", sep::kComma, false},
+        {"a later record of text far down", "a,b\n" + many + "text,more text\n", sep::kComma, true},
+        {"a later record too short", "a,b\n1,2\n3,4\n5\n", sep::kComma, true},
+        {"a later record too long", "a;b\n1;2\n3;4;5;6\n", sep::kSemicolon, true},
+        {"a later number out of range", "a,b\n1,2\n1e999,4\n", sep::kComma, true},
+        {"a later open quote", "a\tb\n1\t2\n\"3\t4\n", sep::kTab, true},
+        {"semicolons and decimal commas", "x;y\n1,5;2\n3;abc\n", sep::kSemicolon, true},
+        {"blanks", "age bmi\n59 32.1\n48 none\n", sep::kSpace, true},
+        {"pipes", "a|b\n1|2\n3|x\n", sep::kPipe, true},
+        {"comment first", "# scored\na,b\n1,2\n3,?\n", sep::kComma, true},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("source.txt"));
+    for (const auto& c : cases) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.Text);
+        file.close();
+        // A fresh selector, and one whose earlier file had the other answer.
+        for (const bool fresh : {true, false}) {
+            datasel::DataSelector selector;
+            if (!fresh) {
+                selector.NamesBox()->setChecked(!c.Names);
+                selector.SeparatorBox()->setCurrentIndex(c.Separator == sep::kTab ? sep::kPipe : sep::kTab);
+            }
+            ASSERT_TRUE(selector.ChooseFile(path)) << c.Name;
+            EXPECT_EQ(selector.SeparatorBox()->currentData().toInt(), c.Separator) << c.Name;
+            EXPECT_EQ(selector.NamesBox()->isChecked(), c.Names) << c.Name << (fresh ? "" : " (after another file)");
         }
     }
 }

@@ -308,18 +308,36 @@ TEST_F(SettingsPresenterTest, TheChromosomeStaysWithinItsLimitForEachEngineKind)
     }
 }
 
-TEST_F(SettingsPresenterTest, RaisingTheGenesLowersTheHeadToFit)
+// Genes typed past the chromosome's limit: the head stays and the genes
+// come down to the largest count that fits.
+TEST_F(SettingsPresenterTest, TypedGenesPastTheLimitAreLoweredAndTheHeadKept)
 {
-    auto run = MakeRun(FunctionFinding);
-    run->Params.Put(k::kHead, 100LL, kParamLong);
-    SettingsPresenter presenter;
-    presenter.SetRun(run);
-    presenter.Edit(QLatin1String(k::kGenes), QStringLiteral("30"));
-    const long genes = Stored(run, k::kGenes).toLongLong();
-    const long head = Stored(run, k::kHead).toLongLong();
-    EXPECT_GE(genes, 28); // as many of the typed genes as fit with a head of at least 2
-    EXPECT_LT(head, 100);
-    EXPECT_LE(RunHelper::GetChromosomeLength(genes, head, 2, 0), RunHelper::MaxChromosomeLength);
+    const struct {
+        long Kind;
+        long Arity;
+        long Head;
+        const char* Typed;
+        long Genes;
+    } cases[] = {
+        {0, 2, 100, "30", 10}, // 201 per gene
+        {0, 2, 257, "4", 3},   // 515 per gene: 4 genes = 2060
+        {2, 2, 257, "3", 2},   // 773 per gene: 3 genes = 2319
+        {0, 2, 8, "65", 65},   // fits: nothing changes
+    };
+    for (const auto& c : cases) {
+        auto run = MakeRun(FunctionFinding);
+        run->Kind = c.Kind;
+        run->Functions.Arity = c.Arity;
+        run->Params.Put(k::kNCuse, c.Kind >= 2, kParamBoolean);
+        run->Params.Put(k::kHead, static_cast<qlonglong>(c.Head), kParamLong);
+        SettingsPresenter presenter;
+        presenter.SetRun(run);
+        presenter.Edit(QLatin1String(k::kGenes), QLatin1String(c.Typed));
+        EXPECT_EQ(Stored(run, k::kHead).toLongLong(), c.Head) << "typed " << c.Typed;
+        EXPECT_EQ(Stored(run, k::kGenes).toLongLong(), c.Genes) << "typed " << c.Typed;
+        EXPECT_EQ(presenter.Text(QLatin1String(k::kGenes)), QString::number(c.Genes));
+        EXPECT_GE(Stored(run, k::kACIMaxComplexity).toLongLong(), c.Genes);
+    }
 }
 
 TEST_F(SettingsPresenterTest, SuspensionNestsAndBlocksEdits)

@@ -30,7 +30,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -262,6 +264,181 @@ TEST_F(SettingsPanelTest, TheLogisticBinCountIsCalledBins)
         if (label->buddy() == box)
             captions << label->text();
     EXPECT_EQ(captions, QStringList{QStringLiteral("Bins:")});
+}
+
+namespace {
+
+// What the panel shows beside or on a control: the caption of the label
+// whose buddy it is, or its own text (check boxes, buttons, options), or its
+// title (frames).
+QString CaptionOf(ctlSettings& panel, QWidget* control)
+{
+    for (QLabel* label : panel.findChildren<QLabel*>())
+        if (label->buddy() == control)
+            return label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(control))
+        return button->text();
+    if (auto* frame = qobject_cast<QGroupBox*>(control))
+        return frame->title();
+    if (auto* label = qobject_cast<QLabel*>(control))
+        return label->text();
+    return QStringLiteral("(no caption)");
+}
+
+} // namespace
+
+// Every caption the settings pages quote, read off the real widgets; a
+// control is found by its setting's key, or by the caption of a frame,
+// button or label that has no key.
+TEST_F(SettingsPanelTest, EveryCaptionIsTheOneThePagesName)
+{
+    SampleRun sample("Diabetes.gep");
+    if (!sample.Exists())
+        MRVN_SAMPLES_NOT_BUILT();
+    sample.Open();
+    ctlSettings panel;
+    QVariantList arguments{ObjectToVariant<IRun>(std::shared_ptr<IRun>(sample.Run)), QString()};
+    ASSERT_TRUE(panel.Init(arguments));
+    QString status = QStringLiteral("0");
+    panel.Restore(nullptr, sample.Run, status);
+
+    const struct {
+        const char* Key;
+        const char* Caption;
+    } keyed[] = {
+        {k::kChromosomes, "Number of Chromosomes:"},
+        {k::kHead, "Head Size:"},
+        {k::kGenes, "Number of Genes:"},
+        {k::kLinkingFunction, "Linking Function:"},
+        {k::kACIEnabled, "Enable Complexity Increase"},
+        {ks::kACIGenerations, "Generations without Change:"},
+        {ks::kACICycles, "Number of Tries:"},
+        {k::kACIMaxComplexity, "Max Complexity (Genes):"},
+        {k::kTsEmbeddDim, "Embedding Dimension:"},
+        {k::kTsDelayTime, "Delay Time:"},
+        {k::kTsIsTesting, "Prediction Mode:"},
+        {k::kTsTestSamples, "Testing Predictions:"},
+        {k::kTrainSamples, "Training Records:"},
+        {k::kTestSamples, "Validation/Test Records:"},
+        {ks::kMiniBatchMode, "Mini-Batch Mode"},
+        {ks::kMiniBatchModePeriod, "Period:"},
+        {k::kWithParsimony, "Parsimony Pressure"},
+        {ks::kParsimonyPressureRate, "Rate:"},
+        {ks::kWithVariablePressureRate, "Variable Pressure"},
+        {ks::kVariablePressureRate, "Rate:"},
+        {k::kSelectionRange, "Selection Range:"},
+        {k::kPrecision, "Precision:"},
+        {k::kReward, "Reward:"},
+        {k::kPunishment, "Punishment:"},
+        {k::kLowerBound, "Lower Bound:"},
+        {k::kUpperBound, "Upper Bound:"},
+        {k::kCostGainTP, "TP Cost:"},
+        {k::kCostGainTN, "TN Cost:"},
+        {k::kCostGainFP, "FP Cost:"},
+        {k::kCostGainFN, "FN Cost:"},
+        {ks::kOuterMargin, "Outer Margin:"},
+        {ks::kBetaFMeasure, "Beta:"},
+        {ks::kBins, "Bins:"},
+        {k::kIncrement, "Increment:"},
+        {k::kRelativeSimpleModel, "Simple Model:"},
+        {k::kThresholdType, "Rounding Threshold:"},
+        {ks::kBuckets, "Bins:"},
+        {k::kNCuse, "Use Random Numerical Constants"},
+        {k::kNCnumconsts, "Constants per Gene:"},
+        {k::kNCtype, "Data Type:"},
+        {k::kNClbound, "Lower Bound:"},
+        {k::kNCubound, "Upper Bound:"},
+        {k::kMutation, "Mutation:"},
+        {k::kFunctionInsertion, "Function Insertion:"},
+        {k::kIS, "IS Transposition: "},
+        {k::kOnePointRec, "One-Point Recombination:"},
+        {k::kGeneTransp, "Gene Transposition:"},
+        {k::kNCmutation, "RNC Mutation:"},
+        {k::kNCConstantFineTuning, "Constant Fine-Tuning:"},
+        {k::kNCdcTransp, "Dc IS Transposition:"},
+        {k::kNCdcInversion, "Dc Inversion:"},
+    };
+    for (const auto& c : keyed) {
+        QWidget* control = panel.findChild<QWidget*>(QLatin1String(c.Key));
+        ASSERT_TRUE(control) << c.Key;
+        EXPECT_EQ(CaptionOf(panel, control), QString::fromUtf8(c.Caption)) << c.Key;
+    }
+    // The predictor variable's box says what it holds in its tip.
+    EXPECT_EQ(panel.findChild<QWidget*>(QLatin1String(k::kPredictorVariableIndex))->toolTip(),
+              "Predictor Variable Index");
+
+    // Pages, frames, buttons, options and headings without a key of their own.
+    QStringList tabs;
+    for (int i = 0; i < panel.Tabs()->count(); ++i)
+        tabs << panel.Tabs()->tabText(i);
+    EXPECT_EQ(tabs, (QStringList{"General Settings", "Fitness Function", "Genetic Operators", "Numerical Constants"}));
+    QStringList texts;
+    for (auto* frame : panel.findChildren<QGroupBox*>())
+        texts << frame->title();
+    for (auto* button : panel.findChildren<QAbstractButton*>())
+        texts << button->text();
+    for (auto* label : panel.findChildren<QLabel*>())
+        texts << label->text();
+    for (const char* caption :
+         {"Sampling:", "Model Management:", "Keep Best Model Only", "Keep Current History Only",
+          "Keep && Append Best Models Only", "Append Optimization Histories", "Append Compatible Histories",
+          "Clear History", "Edit Custom Fitness...", "Default", "Strategy:", "Random Numerical Constants:"})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(caption))) << caption;
+    // The captions that the pages replaced are gone.
+    for (const char* old : {"Automatic Complexity Increase", "Max. Complexity:", "Generations Without Change:",
+                            "Mini-Batch Period:", "Sampling", "Mode:", "Threshold Type:"})
+        EXPECT_FALSE(texts.contains(QString::fromUtf8(old))) << old;
+}
+
+// The maximum complexity takes no typing: its up-down steps it, never below
+// the number of genes, and goes off with the complexity increase.
+TEST_F(SettingsPanelTest, MaxComplexityMovesWithItsUpDownOnly)
+{
+    SampleRun sample("Diabetes.gep");
+    if (!sample.Exists())
+        MRVN_SAMPLES_NOT_BUILT();
+    sample.Open();
+    ctlSettings panel;
+    panel.resize(900, 640);
+    QVariantList arguments{ObjectToVariant<IRun>(std::shared_ptr<IRun>(sample.Run)), QString()};
+    ASSERT_TRUE(panel.Init(arguments));
+    QString status = QStringLiteral("0");
+    panel.Restore(nullptr, sample.Run, status);
+    panel.show();
+    auto* box = panel.findChild<QLineEdit*>(QLatin1String(k::kACIMaxComplexity));
+    auto* up = panel.findChild<QToolButton*>(QLatin1String(k::kACIMaxComplexity) + QStringLiteral("Up"));
+    auto* down = panel.findChild<QToolButton*>(QLatin1String(k::kACIMaxComplexity) + QStringLiteral("Down"));
+    auto* enable = panel.findChild<QCheckBox*>(QLatin1String(k::kACIEnabled));
+    ASSERT_TRUE(box && up && down && enable);
+    if (!enable->isChecked())
+        enable->click();
+    ASSERT_TRUE(enable->isChecked());
+    EXPECT_TRUE(box->isReadOnly());
+    const QString genes = Param(sample.Run, k::kGenes);
+    const long start = box->text().toLong();
+    ASSERT_GE(start, genes.toLong());
+
+    // Typing changes nothing.
+    box->setFocus();
+    for (const char* key : {"9", "\b"}) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromLatin1(key));
+        QApplication::sendEvent(box, &press);
+    }
+    EXPECT_EQ(box->text(), QString::number(start));
+
+    up->click();
+    EXPECT_EQ(box->text(), QString::number(start + 1));
+    EXPECT_EQ(Param(sample.Run, k::kACIMaxComplexity), QString::number(start + 1));
+    // Down to the genes and no further.
+    for (long i = start + 1; i > genes.toLong() - 3; --i)
+        down->click();
+    EXPECT_EQ(box->text(), genes);
+    EXPECT_EQ(Param(sample.Run, k::kACIMaxComplexity), genes);
+
+    enable->click();
+    EXPECT_FALSE(box->isEnabled());
+    EXPECT_FALSE(up->isEnabled());
+    EXPECT_FALSE(down->isEnabled());
 }
 
 TEST_F(SettingsPanelTest, PictureOfAFunctionFindingRun)

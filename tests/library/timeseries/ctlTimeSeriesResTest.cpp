@@ -175,8 +175,9 @@ TEST_F(ctlTimeSeriesResTest, PredictPageChangeCopySaveAndPrint)
     ASSERT_EQ(prompts.Shown.size(), 1);
     EXPECT_TRUE(prompts.Shown.front().startsWith("The chart data could not be saved"));
 
-    // Printing: enabled and on paper (a PDF here).
-    EXPECT_TRUE(panel.CanPrint());
+    // Printing: the shell's print command stays off for this panel, and
+    // the chart still goes on paper (a PDF here) when asked.
+    EXPECT_FALSE(panel.CanPrint());
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(dir.filePath("chart.pdf"));
@@ -188,6 +189,41 @@ TEST_F(ctlTimeSeriesResTest, PredictPageChangeCopySaveAndPrint)
     EXPECT_FALSE(panel.Supports(2));
     EXPECT_EQ(panel.GetCaption(1), "&Copy Data");
     EXPECT_EQ(panel.FeatureName(), "Predictions");
+}
+
+// A lower-case "l" in the count box predicts as Enter does, and neither it
+// nor any other letter goes into the box.
+TEST_F(ctlTimeSeriesResTest, TheLetterLPredictsAndOtherLettersAreDiscarded)
+{
+    QString status = QStringLiteral("1085");
+    panel.Restore(nullptr, sample.Run, status);
+    auto* count = Control<QLineEdit>("txtPrediction");
+    ASSERT_TRUE(count);
+    const long rows = sample.TrainingRows();
+    ASSERT_EQ(panel.Presenter().SeriesValues().size(), std::size_t(rows + 10));
+    const auto press = [&](Qt::Key key, const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent down(QEvent::KeyPress, key, modifiers, text);
+        QApplication::sendEvent(count, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, modifiers, text);
+        QApplication::sendEvent(count, &up);
+    };
+    count->setFocus();
+    count->setText(QString());
+    press(Qt::Key_1, "1");
+    press(Qt::Key_5, "5");
+    press(Qt::Key_L, "L", Qt::ShiftModifier);
+    press(Qt::Key_K, "k");
+    EXPECT_EQ(count->text(), "15");
+    EXPECT_EQ(panel.Presenter().SeriesValues().size(), std::size_t(rows + 10)) << "no prediction yet";
+    press(Qt::Key_L, "l");
+    EXPECT_EQ(count->text(), "15");
+    EXPECT_EQ(panel.Presenter().SeriesValues().size(), std::size_t(rows + 15));
+    // Enter does the same.
+    count->clear();
+    press(Qt::Key_7, "7");
+    press(Qt::Key_Return, "\r");
+    EXPECT_EQ(count->text(), "7");
+    EXPECT_EQ(panel.Presenter().SeriesValues().size(), std::size_t(rows + 7));
 }
 
 TEST_F(ctlTimeSeriesResTest, TestingModeShowsTheHeldOutPart)

@@ -1,0 +1,46 @@
+// The status bar names the run's fitness function: a fitness function chosen
+// on the Settings panel is named there at once, with no other view shown in
+// between.
+#include "JourneyFixture.h"
+
+#include "interfaces/IRun.h"
+#include "library/foundation/RunHelpersLib.h"
+#include "platform/core/runfile/keys/Fitness.h"
+#include "shell/BaseChild.h"
+
+#include <QComboBox>
+
+namespace journeys {
+namespace {
+
+class SettingsStatusJourney : public JourneyFixture {};
+
+TEST_F(SettingsStatusJourney, ChoosingAFitnessFunctionNamesItInTheStatusBar)
+{
+    shell::BaseChild* window = OpenSample(QStringLiteral("Diabetes.gep"));
+    ASSERT_NE(window, nullptr);
+    const auto run = RunOf(window);
+    ASSERT_TRUE(ShowView(window, QStringLiteral("Settings")));
+    const QString before = foundation::RunHelpersLib::GetFitnessFunctionName(run->FitnessFunction(), false);
+    EXPECT_TRUE(Shell().StatusText(0).endsWith(QStringLiteral("Fitness Function: ") + before))
+        << Shell().StatusText(0).toStdString();
+
+    auto* list = VisiblePanel(window)->findChild<QComboBox*>(QLatin1String(runfile::keys::kErrorType));
+    ASSERT_NE(list, nullptr);
+    // Custom, then the run's own function again: each is named as it is chosen.
+    const long original = run->FitnessFunction();
+    ASSERT_NE(original, 13);
+    for (const long fitness : {13L, original}) {
+        const int index = list->findData(QVariant::fromValue(static_cast<qlonglong>(fitness)));
+        ASSERT_GE(index, 0) << fitness;
+        list->setCurrentIndex(index);
+        emit list->activated(index);
+        ASSERT_EQ(run->FitnessFunction(), fitness);
+        const QString name = foundation::RunHelpersLib::GetFitnessFunctionName(fitness, false);
+        EXPECT_TRUE(Shell().StatusText(0).endsWith(QStringLiteral("Fitness Function: ") + name))
+            << fitness << ": " << Shell().StatusText(0).toStdString();
+    }
+}
+
+} // namespace
+} // namespace journeys
