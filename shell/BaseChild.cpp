@@ -234,6 +234,8 @@ void BaseChild::Dispose(bool isDisposing)
         disposable->Dispose(isDisposing);
 }
 
+bool BaseChild::IsRunWindow() const { return m_docType && m_docType->TypeName() == kBaseClass; }
+
 void BaseChild::SetLocked(bool locked)
 {
     if (m_control) {

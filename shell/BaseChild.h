@@ -72,6 +72,8 @@ public:
         QString caption = windowTitle();
         return caption.remove(QStringLiteral("[*]"));
     }
+    // Whether the window hosts a run (not the home page or another page).
+    bool IsRunWindow() const;
     QLabel* LoadingLabel() const { return m_lblLoading; }
 
     void SetCloseHandler(CloseHandler handler) { m_closeHandler = std::move(handler); }

@@ -56,7 +56,7 @@ MainForm::MainForm(ShellContext& context, QWidget* parent)
     , m_mdiArea(new QMdiArea(this))
 {
     setObjectName(QStringLiteral("MainForm"));
-    setWindowTitle(m_context.AppTitle);
+    SetCaption(m_context.AppTitle);
     m_mdiArea->setObjectName(QStringLiteral("MDIClient"));
     setCentralWidget(m_mdiArea);
     m_tmrRedraw.setInterval(100);
@@ -71,6 +71,7 @@ MainForm::MainForm(ShellContext& context, QWidget* parent)
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
         if (auto* child = sub ? qobject_cast<BaseChild*>(sub->widget()) : nullptr)
             child->OnActivated();
+        ShowTitle();
     });
     m_actions = std::make_unique<ActionProcessor>(m_context.Configuration, m_context.Resources);
     m_actions->SetLog([this](const QString& source, const QString& message) { m_context.Log(source, message); });
@@ -79,6 +80,44 @@ MainForm::MainForm(ShellContext& context, QWidget* parent)
 }
 
 MainForm::~MainForm() = default;
+
+void MainForm::SetCaption(const QString& caption)
+{
+    m_caption = caption;
+    ShowTitle();
+}
+
+void MainForm::ShowTitle()
+{
+    BaseChild* child = ActiveChild();
+    QString title = m_caption;
+    bool modified = false;
+    if (child && child->IsRunWindow() && !child->Caption().isEmpty()) {
+        // Qt's convention for a document window: its name, the "*" of
+        // unsaved changes in place of "[*]", then the program.
+        title = child->Caption() + QStringLiteral("[*] \u2014 ") + m_caption;
+        modified = child->isWindowModified();
+    }
+    if (windowTitle() != title)
+        setWindowTitle(title);
+    if (isWindowModified() != modified)
+        setWindowModified(modified);
+}
+
+void MainForm::FollowTitleOf(BaseChild* child)
+{
+    if (child)
+        child->installEventFilter(this);
+}
+
+bool MainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::WindowTitleChange || type == QEvent::ModifiedChange) && ActiveChild()
+        && watched == ActiveChild())
+        ShowTitle();
+    return QMainWindow::eventFilter(watched, event);
+}
 
 void MainForm::AddForm(QWidget* form) { m_forms.emplace_back(form); }
 
@@ -181,15 +220,12 @@ void MainForm::SetBusy(bool raise)
 
 void MainForm::SetLocked(bool locked)
 {
-    if (locked) {
-        if (++m_lockCount == 1)
-            ApplyLock(true);
+    // A switch, not a count: a second lock changes nothing, and one unlock
+    // frees the window whatever number of locks came before it.
+    if (locked == m_locked)
         return;
-    }
-    if (m_lockCount == 0)
-        return;
-    if (--m_lockCount == 0)
-        ApplyLock(false);
+    m_locked = locked;
+    ApplyLock(locked);
 }
 
 void MainForm::ApplyLock(bool locked)

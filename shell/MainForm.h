@@ -86,10 +86,16 @@ public:
     // Busy counter and lock.
     void SetBusy(bool raise) override;
     bool IsBusy() const { return m_busyCounter > 0; }
-    // Locks count: every True needs its False before the window unlocks.
+    // The lock is a switch, not a count: True twice and False once unlocks.
     void SetLocked(bool locked);
-    bool IsLocked() const { return m_lockCount > 0; }
+    bool IsLocked() const { return m_locked; }
     void ApplyStates();
+
+    // The window's caption (the configured one, with what the home page
+    // appends); the title shows it after the active run's name and its
+    // unsaved-changes mark: "Run[*] — caption".
+    void SetCaption(const QString& caption);
+    QString CaptionText() const { return m_caption; }
 
     // Command bars and menus.
     void LoadCommandBars();
@@ -196,11 +202,23 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool QueryUnload();
     void Unload();
     void ApplyLock(bool locked);
+    // For a shipped sample whose user's copy holds saved changes, asks which
+    // to open: that copy or a fresh one (or nothing).
+    enum class SampleChoice {
+        Users,
+        Fresh,
+        Cancel
+    };
+    SampleChoice AskWhichSampleCopy(const QString& sample);
+    // Follows the active run window's name and unsaved mark in the title.
+    void ShowTitle();
+    void FollowTitleOf(BaseChild* child);
     // The save dialog's answer with the document's extension added when it
     // was left out; empty when the completed name exists and the user does
     // not want it replaced.
@@ -251,7 +269,8 @@ private:
     QPointer<BaseChild> m_pendingChild;
 
     int m_busyCounter = 0;
-    int m_lockCount = 0;
+    bool m_locked = false;
+    QString m_caption;
     QHash<const controls::CommandBarControl*, bool> m_enabledBeforeLock;
     long m_lastSequence = 0;
     bool m_exitRequested = false;

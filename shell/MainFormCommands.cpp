@@ -35,6 +35,7 @@
 
 #include <QDir>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPointer>
 
 namespace shell {
@@ -178,6 +179,8 @@ void MainForm::FillRecentFiles(controls::CommandBar* popup)
             if (firstIndex == 0)
                 firstIndex = control->Index();
         }
+    if (firstIndex != 0 && popup->Menu())
+        popup->Menu()->setToolTipsVisible(true);
     if (firstIndex != 0 && m_context.MruList) {
         const long limit = SettingLong(QStringLiteral("MRU.MaxPathBeforeCompaction"));
         m_context.MruList->Reset();
@@ -202,6 +205,9 @@ void MainForm::FillRecentFiles(controls::CommandBar* popup)
                 caption = path.left(3) + QStringLiteral("...") + separator + fileName;
             }
             control->SetCaption(QStringLiteral("&") + QString::number(n) + QLatin1Char(' ') + caption);
+            // A compacted caption leaves out the folders: the tooltip names
+            // the whole path.
+            control->SetToolTip(QDir::toNativeSeparators(path));
             ++n;
             ++index;
         }

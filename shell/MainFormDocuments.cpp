@@ -163,6 +163,26 @@ void MainForm::OpenCommandLineFile(const QString& path)
         OpenDocument(path, TypeOfPath(path));
 }
 
+MainForm::SampleChoice MainForm::AskWhichSampleCopy(const QString& sample)
+{
+    if (!m_context.AppPaths || !shellbase::SampleCopies::UserCopyChanged(sample, *m_context.AppPaths))
+        return SampleChoice::Users;
+    if (!m_context.Prompt)
+        return SampleChoice::Users;
+    const QString name = QFileInfo(sample).fileName();
+    const QString question =
+        QStringLiteral("Your copy of the sample %1 holds changes you saved.\n\n"
+                       "Yes: open your copy, with your changes.\n"
+                       "No: open a fresh copy of the sample as it was installed (your copy stays as it is).\n"
+                       "Cancel: open nothing.")
+            .arg(name);
+    switch (m_context.Prompt->PromptShow(question, MsgBoxHelper::YesNoCancel + MsgBoxHelper::Question)) {
+    case MsgBoxHelper::AnswerYes: return SampleChoice::Users;
+    case MsgBoxHelper::AnswerNo: return SampleChoice::Fresh;
+    default: return SampleChoice::Cancel;
+    }
+}
+
 void MainForm::OpenDocument(const QString& requested, std::shared_ptr<DocumentType> type)
 {
     shellbase::ScopeGuard busy([this] { SetBusy(true); }, [this] { SetBusy(false); });
@@ -172,7 +192,17 @@ void MainForm::OpenDocument(const QString& requested, std::shared_ptr<DocumentTy
         QString path = requested;
         if (m_context.AppPaths && shellbase::SampleCopies::IsShippedSample(requested, *m_context.AppPaths)) {
             QString reason;
-            path = shellbase::SampleCopies::UserPathFor(requested, *m_context.AppPaths, &reason);
+            switch (AskWhichSampleCopy(requested)) {
+            case SampleChoice::Cancel: return;
+            case SampleChoice::Fresh:
+                path = shellbase::SampleCopies::FreshCopyFor(
+                    requested, *m_context.AppPaths, [this](const QString& p) { return m_documents.ContainsPath(p); },
+                    &reason);
+                break;
+            case SampleChoice::Users:
+                path = shellbase::SampleCopies::UserPathFor(requested, *m_context.AppPaths, &reason);
+                break;
+            }
             if (path.isEmpty()) {
                 m_context.Log(QStringLiteral("OpenDocument"), QStringLiteral("Sample not copied: ") + reason);
                 if (m_context.Prompt)
@@ -350,6 +380,7 @@ BaseChild* MainForm::CreateChild(std::shared_ptr<DocumentType> type)
                 });
                 child->SetActivateNext([this](BaseChild*) { m_mdiArea->activateNextSubWindow(); });
                 AddForm(child);
+                FollowTitleOf(child);
                 if (m_workspace)
                     m_workspace->AddWindow(child);
                 else

@@ -37,7 +37,7 @@ void MainForm::Handle(QObject* sender, IEventArgs& args)
         switch (args.EventId()) {
         case hubevent::kOpenSystem:
             if (args.EventName() == QLatin1String("OpenSystem"))
-                setWindowTitle(Setting(QStringLiteral("MainForm.Caption")) + args.Value().toString());
+                SetCaption(Setting(QStringLiteral("MainForm.Caption")) + args.Value().toString());
             break;
         case hubevent::kCreateDocumentWindow: CreateDocumentWindow(sender, args); break;
         case hubevent::kApplyState:

@@ -283,7 +283,7 @@ int MainModule::Main(const QStringList& arguments)
     // 14-16. Caption, then show.
     Step(14, [&] {
         if (m_window)
-            m_window->setWindowTitle(m_configuration->AppSettings().Item(QStringLiteral("MainForm.Caption")));
+            m_window->SetCaption(m_configuration->AppSettings().Item(QStringLiteral("MainForm.Caption")));
     });
     Step(15, [&] {
         if (!m_window)

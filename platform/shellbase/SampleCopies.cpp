@@ -39,6 +39,36 @@ bool CopyWritable(const QString& from, const QString& to, QString* error)
     return true;
 }
 
+// Whether the two files hold the same bytes.
+bool SameBytes(const QString& a, const QString& b)
+{
+    QFile first(a);
+    QFile second(b);
+    if (!first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly))
+        return false;
+    if (first.size() != second.size())
+        return false;
+    constexpr qint64 kChunk = 1 << 16;
+    while (!first.atEnd()) {
+        const QByteArray left = first.read(kChunk);
+        if (left != second.read(kChunk))
+            return false;
+    }
+    return true;
+}
+
+// The samples' data files go along, for a user who changes the data set.
+void CopyDataFiles(const QString& sample, const QString& folder)
+{
+    const QDir data(QFileInfo(sample).absolutePath() + QStringLiteral("/data"));
+    if (data.exists() && AppPaths::CreateFolder(folder + QStringLiteral("data")))
+        for (const QFileInfo& file : data.entryInfoList(QDir::Files)) {
+            const QString copy = folder + QStringLiteral("data/") + file.fileName();
+            if (!QFileInfo::exists(copy))
+                CopyWritable(file.absoluteFilePath(), copy, nullptr);
+        }
+}
+
 } // namespace
 
 QString Folder()
@@ -71,17 +101,45 @@ QString UserPathFor(const QString& path, const IAppPaths& paths, QString* error)
             *error = QStringLiteral("cannot make the folder %1").arg(folder);
         return QString();
     }
-    // The samples' data files go along, for a user who changes the data set.
-    const QDir data(QFileInfo(path).absolutePath() + QStringLiteral("/data"));
-    if (data.exists() && AppPaths::CreateFolder(folder + QStringLiteral("data")))
-        for (const QFileInfo& file : data.entryInfoList(QDir::Files)) {
-            const QString copy = folder + QStringLiteral("data/") + file.fileName();
-            if (!QFileInfo::exists(copy))
-                CopyWritable(file.absoluteFilePath(), copy, nullptr);
-        }
+    CopyDataFiles(path, folder);
     if (!CopyWritable(path, target, error))
         return QString();
     return target;
+}
+
+bool UserCopyChanged(const QString& path, const IAppPaths& paths)
+{
+    if (!IsShippedSample(path, paths))
+        return false;
+    const QString copy = Folder() + QFileInfo(path).fileName();
+    return QFileInfo::exists(copy) && !SameBytes(copy, path);
+}
+
+QString FreshCopyFor(const QString& path, const IAppPaths& paths, const std::function<bool(const QString&)>& inUse,
+                     QString* error)
+{
+    if (!IsShippedSample(path, paths))
+        return path;
+    const QString folder = Folder();
+    if (!AppPaths::CreateFolder(folder)) {
+        if (error)
+            *error = QStringLiteral("cannot make the folder %1").arg(folder);
+        return QString();
+    }
+    CopyDataFiles(path, folder);
+    const QFileInfo sample(path);
+    const QString suffix = sample.suffix().isEmpty() ? QString() : QLatin1Char('.') + sample.suffix();
+    constexpr int kMostCopies = 1000;
+    for (int n = 2; n <= kMostCopies; ++n) {
+        const QString target = folder + sample.completeBaseName() + QLatin1Char(' ') + QString::number(n) + suffix;
+        if (!QFileInfo::exists(target))
+            return CopyWritable(path, target, error) ? target : QString();
+        if (!(inUse && inUse(target)) && SameBytes(target, path))
+            return target;
+    }
+    if (error)
+        *error = QStringLiteral("%1 holds %2 copies of the sample already").arg(folder).arg(kMostCopies - 1);
+    return QString();
 }
 
 } // namespace shellbase::SampleCopies

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+#include <functional>
+
 class IAppPaths;
 
 namespace shellbase {
@@ -22,6 +24,18 @@ bool IsShippedSample(const QString& path, const IAppPaths& paths);
 // has is kept as it is, with the user's changes. Any other path comes back
 // unchanged. Empty, with the reason in `error`, when the copy cannot be made.
 QString UserPathFor(const QString& path, const IAppPaths& paths, QString* error = nullptr);
+
+// For a shipped sample: whether the user's copy exists and is no longer the
+// sample as shipped (the user saved changes into it).
+bool UserCopyChanged(const QString& path, const IAppPaths& paths);
+
+// For a shipped sample: a fresh copy of it beside the user's copy, which
+// stays as it is: "Name 2.gep", "Name 3.gep", ... the first that does not
+// exist yet, or that is still the sample as shipped and not `inUse`. Empty,
+// with the reason in `error`, when no copy can be made; any other path
+// comes back unchanged.
+QString FreshCopyFor(const QString& path, const IAppPaths& paths, const std::function<bool(const QString&)>& inUse,
+                     QString* error = nullptr);
 
 } // namespace SampleCopies
 } // namespace shellbase

@@ -118,7 +118,10 @@ TEST_F(ShellFixture, FailedStepsAreSkippedAndStartUpGoesOn)
         EXPECT_EQ(m_module->SkippedSteps(), c.skipped);
         ASSERT_NE(Form(), nullptr);
         EXPECT_TRUE(Form()->isVisible());
-        EXPECT_EQ(Form()->windowTitle(), QStringLiteral("Morvane 5.0"));
+        // The caption step ran; the title shows it after the name of the
+        // command-line run, when that opened.
+        EXPECT_EQ(Form()->CaptionText(), QStringLiteral("Morvane 5.0"));
+        EXPECT_TRUE(Form()->windowTitle().endsWith(QStringLiteral("Morvane 5.0"))) << Form()->windowTitle().toStdString();
         // Later steps ran: the error handler was made after the failure and
         // the command-line run was opened.
         EXPECT_EQ(m_created.back(), QStringLiteral("Ostrand.ErrorHandler"));

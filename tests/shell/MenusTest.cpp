@@ -17,6 +17,10 @@
 #include "interfaces/IConfiguration.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QToolTip>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -63,6 +67,24 @@ TEST_F(Menus, RecentFileCaptionsAreCompactedAtTheConfiguredLength)
     EXPECT_FALSE(third->Visible());
     EXPECT_TRUE(Control(57665)->Visible());
     EXPECT_EQ(Pane()->Count(shell::MainForm::kFilePopupBarId, QStringLiteral("MainBar_InitCommandsPopup")), 1);
+
+    // The folders a compacted caption leaves out are in the entry's tooltip,
+    // which the open menu shows over the entry.
+    EXPECT_EQ(second->ToolTip(), longPath);
+    EXPECT_EQ(first->ToolTip(), shortPath);
+    QMenu* menu = FilePopup()->Menu();
+    ASSERT_NE(menu, nullptr);
+    menu->popup(QPoint(0, 0));
+    QApplication::processEvents();
+    ASSERT_TRUE(menu->isVisible());
+    const QRect entry = menu->actionGeometry(second->Action());
+    ASSERT_TRUE(entry.isValid());
+    QHelpEvent help(QEvent::ToolTip, entry.center(), menu->mapToGlobal(entry.center()));
+    QApplication::sendEvent(menu, &help);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), longPath);
+    QToolTip::hideText();
+    menu->hide();
 
     // A removed entry hides its placeholder again.
     list->Remove(longPath);

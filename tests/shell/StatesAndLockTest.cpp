@@ -63,7 +63,7 @@ TEST_F(StatesAndLock, DefaultThenFileOpenThenTheDocumentsOwnStates)
     EXPECT_TRUE(Control(1066)->Enabled());
 }
 
-TEST_F(StatesAndLock, LocksCountAndReachEveryForm)
+TEST_F(StatesAndLock, TheLockIsASwitchThatReachesEveryForm)
 {
     shell::BaseChild* run = OpenRun(QStringLiteral("Lock.gep"));
     ASSERT_NE(run, nullptr);
@@ -72,22 +72,25 @@ TEST_F(StatesAndLock, LocksCountAndReachEveryForm)
     const int lockEvents = Pane()->Count(-1005);
 
     Form()->SetLocked(true);
-    Form()->SetLocked(true); // nested: CreateChild inside OpenDocument, say
     EXPECT_TRUE(Form()->IsLocked());
     EXPECT_FALSE(Control(50001)->Enabled());
     EXPECT_FALSE(Form()->MainBar()->Item(2)->Control(1)->Enabled());
     EXPECT_TRUE(run->Locked());
     EXPECT_FALSE(control->isEnabled());
-    EXPECT_EQ(Pane()->Count(-1005), lockEvents + 1);
+    ASSERT_EQ(Pane()->Count(-1005), lockEvents + 1);
+    EXPECT_TRUE(Pane()->Received.back().Value.toBool());
 
-    Form()->SetLocked(false); // the inner user is done; the outer is not
+    // Locked a second time: nothing changes, and the lock is not counted.
+    Form()->SetLocked(true);
     EXPECT_TRUE(Form()->IsLocked());
     EXPECT_FALSE(Control(50001)->Enabled());
-    EXPECT_TRUE(run->Locked());
+    EXPECT_EQ(Pane()->Count(-1005), lockEvents + 1);
 
+    // One False after two Trues unlocks everything.
     Form()->SetLocked(false);
     EXPECT_FALSE(Form()->IsLocked());
     EXPECT_TRUE(Control(50001)->Enabled());
+    EXPECT_TRUE(Form()->MainBar()->Item(2)->Control(1)->Enabled());
     EXPECT_TRUE(control->isEnabled());
     EXPECT_FALSE(run->Locked());
     ASSERT_EQ(Pane()->Count(-1005), lockEvents + 2);

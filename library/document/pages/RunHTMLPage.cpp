@@ -37,6 +37,7 @@
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <optional>
 
@@ -597,10 +598,18 @@ void RunHTMLPage::AppendModelTable(IModel& model, bool classLike, long category,
         headers << QStringLiteral("Rounding Threshold");
     headers << QStringLiteral("Training Fitness") << other + QStringLiteral(" Fitness")
             << QStringLiteral("Training ") + w << other + QStringLiteral(" ") + w;
-    // The headings are a row of their own above the model's values.
+    // The headings are a row of their own above the model's values. Every
+    // model's table has the same column widths (shares of the page), so the
+    // tables line up and a heading wraps alike in each; the variables a
+    // model uses get the widest column, so that their names stay whole.
+    static constexpr int kClassWidths[] = {6, 8, 8, 7, 26, 9, 9, 9, 9, 9};
+    static constexpr int kOtherWidths[] = {6, 8, 8, 7, 35, 9, 9, 9, 9};
+    static_assert(std::size(kClassWidths) == 10 && std::size(kOtherWidths) == 9);
+    const int* widths = classLike ? kClassWidths : kOtherWidths;
     section += QStringLiteral("<tr>");
-    for (const QString& header : headers)
-        section += QStringLiteral("<th>") + kFont + header.toHtmlEscaped() + QStringLiteral("</font></th>");
+    for (int i = 0; i < headers.size(); ++i)
+        section += QStringLiteral("<th width='%1%'>").arg(widths[i]) + kFont + headers[i].toHtmlEscaped()
+                   + QStringLiteral("</font></th>");
     section += QStringLiteral("</tr>");
 
     const bool calculated = HasTestingFigures(model);

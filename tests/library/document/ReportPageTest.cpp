@@ -3,6 +3,8 @@
 
 #include "interfaces/IModel.h"
 #include "interfaces/IModelHistory.h"
+#include "interfaces/IModelStats.h"
+#include "interfaces/ProblemCategory.h"
 #include "interfaces/IRun.h"
 #include "interfaces/MrvnError.h"
 #include "library/document/Base.h"
@@ -19,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocale>
 #include <QScrollBar>
 #include <QTextBrowser>
 #include <QTextCursor>
@@ -338,6 +341,83 @@ TEST_F(ReportPageTest, ThePageNeverScrollsAcrossAtAnyWidth)
                               .arg(browser->viewport()->width());
         }
         EXPECT_TRUE(across.isEmpty()) << "scrolls across at " << across.join(QStringLiteral(", ")).toStdString();
+    }
+}
+
+namespace {
+
+// The text of the cell to the right of the first cell reading `label` in a
+// table of the page; empty when the page shows no such label.
+QString ValueBeside(QTextDocument* page, const QString& label)
+{
+    for (QTextCursor at = page->find(label); !at.isNull(); at = page->find(label, at)) {
+        QTextTable* table = at.currentTable();
+        if (!table)
+            continue;
+        const QTextTableCell cell = table->cellAt(at);
+        if (cell.column() + 1 >= table->columns())
+            continue;
+        QTextCursor select = cell.firstCursorPosition();
+        select.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+        if (select.selectedText().trimmed() != label)
+            continue;
+        const QTextTableCell value = table->cellAt(cell.row(), cell.column() + 1);
+        QTextCursor text = value.firstCursorPosition();
+        text.setPosition(value.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+        return text.selectedText().trimmed();
+    }
+    return QString();
+}
+
+} // namespace
+
+// A model of a classification, logistic-regression or logic run carries its
+// fitness and accuracy from the evolution: the report shows both before the
+// Results panel has tested it, with the note that more statistics come with
+// the test; the tested model shows its classification error as well.
+TEST_F(ReportPageTest, AClassModelsFitnessAndAccuracyAreShownTestedOrNot)
+{
+    const struct {
+        const char* Sample;
+        bool Tested;
+    } cases[] = {{"BreastCancer.gep", false},         {"BreastCancer.gep", true},
+                 {"BreastCancerLogistic.gep", false}, {"BreastCancerLogistic.gep", true},
+                 {"Multiplexer6.gep", false}};
+    Start();
+    int copies = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Sample) + (c.Tested ? " tested" : " untested"));
+        m_dialogs->Opens.push_back(Sample(QLatin1String(c.Sample), QStringLiteral("copy%1.gep").arg(++copies)));
+        Execute(cmd::kOpen);
+        ASSERT_FALSE(RunWindows().empty());
+        std::shared_ptr<IRun> run = RunOf(RunWindows().back());
+        ASSERT_TRUE(run);
+        IModelHistory* models = run->Models();
+        auto model = models->NewModel(*run);
+        model->SetIndex(3);
+        model->SetTrainingFitness(812.5);
+        model->SetTrainingMaxFitness(1000);
+        model->SetTrainingAccuracy(96.25);
+        models->SetCurrentModel(model);
+        auto* stats = dynamic_cast<IModelStats*>(model.get());
+        ASSERT_NE(stats, nullptr);
+        for (int set : {1, 2}) {
+            stats->SetHasValues(set, c.Tested);
+            stats->SetStatsCalculated(set, c.Tested);
+        }
+
+        document::WebBrowserEx panel;
+        panel.resize(900, 600);
+        QString status;
+        panel.Restore(nullptr, run, status);
+        QTextDocument* page = panel.Browser()->document();
+        EXPECT_EQ(ValueBeside(page, QStringLiteral("Fitness:")), QLocale().toString(812.5));
+        EXPECT_EQ(ValueBeside(page, QStringLiteral("Accuracy:")), foundation::RunHelper::FormatPercentValue(96.25));
+        EXPECT_EQ(ValueBeside(page, QStringLiteral("Maximum Fitness:")).isEmpty(), false);
+        const bool noted = page->toPlainText().contains(QStringLiteral("test the model in the Results Panel"));
+        EXPECT_EQ(noted, !c.Tested);
+        if (run->ProblemCategory() != categories::kLogicSynthesis)
+            EXPECT_EQ(ValueBeside(page, QStringLiteral("Classification Error:")).isEmpty(), !c.Tested);
     }
 }
 
