@@ -6,9 +6,15 @@
 //
 // The file: ten columns of numbers written with six or seven significant
 // digits, one text column of five categories, one numeric response; one
-// cell in a thousand is missing.
+// cell in a thousand is missing. A size of 0 skips it.
+//
+// Then a run is created (Create: import and run file) from a file whose text
+// column is an identifier, one distinct value a record: 1,000,000 records
+// (or the count given as the second argument); its time shows that the
+// categories of such a column are counted in one pass.
 #include "interfaces/MrvnError.h"
 #include "platform/wizard/NewRunBuilder.h"
+#include "platform/wizard/TemplateFile.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -73,17 +79,74 @@ qint64 WriteFile(const QString& path, qint64 targetBytes)
     return file.size();
 }
 
+// A record count of identifiers ("id0000001", ...), a measurement and a
+// numeric response.
+qint64 WriteIdentifierFile(const QString& path, long records)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return -1;
+    file.write("id,x,y\n");
+    QByteArray block;
+    char line[96];
+    for (long r = 0; r < records; ++r) {
+        const int n = std::snprintf(line, sizeof line, "id%07ld,%ld.5,%ld\n", r, r % 1000, (r * 7) % 101);
+        block.append(line, n);
+        if (block.size() > (1 << 20)) {
+            if (file.write(block) != block.size())
+                return -1;
+            block.clear();
+        }
+    }
+    if (file.write(block) != block.size())
+        return -1;
+    return file.size();
+}
+
+// Creates a run from a file of `records` distinct identifiers and prints
+// the time of each step.
+int CreateFromIdentifiers(const QTemporaryDir& dir, long records)
+{
+    const QString path = dir.filePath(QStringLiteral("identifiers.csv"));
+    if (WriteIdentifierFile(path, records) < 0) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return 1;
+    }
+    try {
+        wizard::NewRunBuilder builder;
+        auto start = std::chrono::steady_clock::now();
+        builder.LoadFile(path);
+        const double readSeconds = Seconds(start);
+        builder.Choices.Category = wizard::ProblemCategory::kFunctionFinding;
+        start = std::chrono::steady_clock::now();
+        builder.Create(wizard::TemplateFile::DefaultFolder(), dir.filePath(QStringLiteral("identifiers.gep")));
+        const double createSeconds = Seconds(start);
+        std::printf("%ld distinct identifiers: LoadFile %5.1f s, Create %6.1f s (import, run file, categories "
+                    "counted), peak %6.0f MB\n",
+                    records, readSeconds, createSeconds, PeakMegabytes());
+    } catch (const MrvnError& e) {
+        std::printf("refused: %s\n", e.Description().c_str());
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("MRVN_BIN_DIR"))
+        qputenv("MRVN_BIN_DIR", MRVN_BIN_DIR);
     const qint64 megabytes = argc > 1 ? std::atoll(argv[1]) : 1024;
+    const long identifiers = argc > 2 ? std::atol(argv[2]) : 1000000;
     QTemporaryDir dir;
     if (!dir.isValid()) {
         std::fprintf(stderr, "no temporary folder\n");
         return 1;
     }
+    if (megabytes <= 0)
+        return CreateFromIdentifiers(dir, identifiers);
     const QString path = dir.filePath(QStringLiteral("import-bench.csv"));
     const qint64 size = WriteFile(path, megabytes * 1024 * 1024);
     if (size < 0) {
@@ -113,6 +176,8 @@ int main(int argc, char** argv)
     } catch (const MrvnError& e) {
         std::printf("refused: %s\n", e.Description().c_str());
     }
+    QFile::remove(path);
+    const int created = CreateFromIdentifiers(dir, identifiers);
     dir.remove();
-    return 0;
+    return created;
 }

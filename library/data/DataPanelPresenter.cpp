@@ -22,9 +22,11 @@
 #include "platform/controls/MRVNFlexGrid.h"
 #include "library/foundation/ClipBoardHelpers.h"
 #include "library/foundation/ReleaseOffWindow.h"
+#include "library/foundation/RunHelper.h"
 #include "library/foundation/WaitHelpers.h"
 #include "platform/core/DataTable.h"
 #include "platform/core/runfile/RunFileReader.h"
+#include "platform/core/runfile/keys/Data.h"
 
 #include <QLocale>
 #include <QStringList>
@@ -212,14 +214,18 @@ void Range::SetLimits(long minimum, long maximum, bool keepValue)
 
 // ------------------------------------------------------------ grid source
 
-DataGridSource::DataGridSource(std::shared_ptr<IDataSet> data, std::set<long> highlighted, int firstComputed)
+DataGridSource::DataGridSource(std::shared_ptr<IDataSet> data, std::set<long> highlighted, int firstComputed,
+                               bool normalized)
     : m_data(std::move(data))
     , m_highlighted(std::move(highlighted))
     , m_firstComputed(firstComputed)
+    , m_normalized(normalized)
 {}
 
 bool DataGridSource::Computed(int column) const
 {
+    if (m_data && m_normalized)
+        return column >= 0 && column < m_data->Columns();
     return m_data && m_firstComputed >= 0 && column >= m_firstComputed && column < m_data->TerminalCount();
 }
 
@@ -1473,6 +1479,7 @@ bool DataPanelPresenter::ShowStatistics(const std::shared_ptr<IDataSet>& viewed)
     }
     pane->SetExcludeModel(timeSeries);
     pane->SetTimeSeriesView(timeSeries);
+    pane->SetComputedColumns(FirstComputedColumn(), NormalizedView());
     if (!pane->Calculate(m_shown, false, Owner()))
         m_redrawStopped = true;
     return !(m_stopRedraw && m_redrawStopped);
@@ -1566,9 +1573,19 @@ void DataPanelPresenter::BuildGrid()
         m_grid = std::make_shared<DataGridSource>(nullptr, std::set<long>{});
         return;
     }
-    m_grid = std::make_shared<DataGridSource>(data, m_highlighted, FirstComputedColumn());
+    m_grid = std::make_shared<DataGridSource>(data, m_highlighted, FirstComputedColumn(), NormalizedView());
     if (ChartType == dcdVariables && HighlightChecked)
         m_gridTop = Highlight.Value;
+}
+
+bool DataPanelPresenter::NormalizedView() const
+{
+    // The original data and a time series' own values are never normalised.
+    if (!m_run || DataChoice == datachoice::kOriginal || IsTimeSeriesView())
+        return false;
+    return foundation::RunHelper::GetParamNumber(QString::fromLatin1(runfile::keys::kNormalizationType), m_run.get(), 0)
+               .toLongLong()
+           != 0;
 }
 
 int DataPanelPresenter::FirstComputedColumn()

@@ -53,9 +53,11 @@ inline constexpr int kCount = 4;
 // variables, the models' outputs): the grid shows their figures at
 // NumberText::kFigureDigits significant digits; the user's own variables
 // and the target show as stored, and every copy takes the values whole.
+// Normalised data are computed values in every column.
 class DataGridSource final : public controls::FlexGridSource {
 public:
-    DataGridSource(std::shared_ptr<IDataSet> data, std::set<long> highlighted, int firstComputed = -1);
+    DataGridSource(std::shared_ptr<IDataSet> data, std::set<long> highlighted, int firstComputed = -1,
+                   bool normalized = false);
     long Rows() const override;
     long Columns() const override;
     QString Text(long row, long column) const override;
@@ -70,6 +72,7 @@ private:
     std::shared_ptr<IDataSet> m_data;
     std::set<long> m_highlighted; // point numbers
     int m_firstComputed = -1;     // -1: none
+    bool m_normalized = false;
 };
 
 // What the panel shows after a redraw, for the widget to mirror.
@@ -317,6 +320,8 @@ private:
     // The first column of the viewed data set that the run computed, -1
     // when the view holds only the user's data.
     int FirstComputedColumn();
+    // The view shows the run's data as normalised (every value computed).
+    bool NormalizedView() const;
     DataChartSettings FillChartSettings(IChartAdapter& adapter);
     std::shared_ptr<IModel> ActiveModel() const;
     QString ModelKey() const;

@@ -239,7 +239,11 @@ StatsPaneContent DataStatsPane::Content(long expandColumn) const
     const QString undefined = QStringLiteral("UNDEFINED");
     for (int i = first; i < last; ++i) {
         const IDataSetStats& s = *m_statistics->Item(keys[i]);
-        StatsCategory variable{d.GetLongLabel(i), {}, i == expandColumn};
+        // The series of a time-series run is opened by its name, whatever
+        // column the chart points at.
+        const QString caption = d.GetLongLabel(i);
+        const bool series = m_timeSeriesView && d.Columns() > 0 && caption == d.GetLongLabel(0);
+        StatsCategory variable{caption, {}, i == expandColumn || series};
         const auto add = [&](const QString& caption, const QString& value) { variable.Items.push_back({caption, value}); };
         // The model's output and the response, the last two, have no usage.
         if (m_variables && i < count - 2) {
@@ -258,8 +262,10 @@ StatsPaneContent DataStatsPane::Content(long expandColumn) const
                 add(QStringLiteral("Importance"), FormatStatistic(f->second, error));
             }
         }
+        const bool computed =
+            m_allComputed || (m_firstComputed >= 0 && i >= m_firstComputed && i < d.TerminalCount());
         for (int t = 0; t < 5; ++t)
-            add(Titles()[t], FormatStatistic(StatOf(s, t), error, t < 2));
+            add(Titles()[t], FormatStatistic(StatOf(s, t), error, t < 2 && !computed));
         if (!m_timeSeriesView) {
             add(Titles()[5], FormatStatistic(s.SlopeVsResponse(), undefined));
             add(Titles()[6], FormatStatistic(s.InterceptVsResponse(), undefined));

@@ -62,6 +62,19 @@ std::optional<Regression> Regress(std::int32_t n, std::span<const double> x, std
     return r;
 }
 
+void ZeroRounding(std::vector<double>& values, std::span<const double> against)
+{
+    double largest = 0;
+    for (const std::span<const double> series : {std::span<const double>(values), against})
+        for (const double v : series)
+            if (std::isfinite(v) && v != kUndefined)
+                largest = std::max(largest, std::abs(v));
+    const double rounding = largest * kRoundingShare;
+    for (double& v : values)
+        if (std::abs(v) <= rounding)
+            v = 0;
+}
+
 std::optional<std::pair<LinePoint, LinePoint>> RegressionLineEnds(double a, double b, double xMin, double xMax,
                                                                   double yMin, double yMax)
 {

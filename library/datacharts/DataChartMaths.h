@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 #include <utility>
 
 namespace datacharts {
@@ -61,6 +62,15 @@ struct Regression {
 // intercept is kUndefined. Fewer than 2 values: no answer (the chart keeps
 // what it showed).
 std::optional<Regression> Regress(std::int32_t n, std::span<const double> x, std::span<const double> y);
+
+// Sets to 0 the values that are 0 but for the rounding of their computation,
+// next to the values they are drawn against in the same units (a prototype
+// of standardised data, whose means come out as 1e-17 or so, against a
+// record): at most kRoundingShare of the largest magnitude among both.
+// Drawn as they are, such values make a line and an equation out of the
+// rounding alone.
+inline constexpr double kRoundingShare = 1e-12;
+void ZeroRounding(std::vector<double>& values, std::span<const double> against);
 
 // The ends of the regression line clipped to the box [xMin, xMax] x
 // [yMin, yMax] as the scatter charts draw it; nothing when slope or

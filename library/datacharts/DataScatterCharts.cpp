@@ -337,6 +337,7 @@ void DataScatterChart::Show(IDataSet& data, const datapanel::DataChartSettings& 
                 return;
             }
             ys = BuildReferenceVector(m_reference, window.Start, window.End, data);
+            maths::ZeroRounding(ys, xs);
         } else {
             foundation::DataControlHelpers::GetRowValues(window.Start, window.End, data, ys, y - 1);
         }

@@ -5,6 +5,7 @@
 #include "interfaces/IRun.h"
 #include "interfaces/IRunPersist.h"
 #include "interfaces/MrvnError.h"
+#include "interfaces/ProblemCategory.h"
 #include "interfaces/RunParameter.h"
 #include "library/foundation/InterfaceHelpers.h"
 #include "library/foundation/WaitHelpers.h"
@@ -53,6 +54,15 @@ ClassMergingPresenter::ClassMergingPresenter(IRun* run) : m_run(run), m_edit(dyn
 
 bool ClassMergingPresenter::Init(QString& message)
 {
+    // The records of a time series are windows of one series: its past
+    // values are the inputs of each record, so a response rewritten into two
+    // classes would no longer be the series its inputs come from.
+    if (m_run->ProblemCategory() == categories::kTimeSeries) {
+        message = QStringLiteral(
+            "Class merging and discretization are not available in time-series runs: the series is both the response "
+            "and the inputs.");
+        return false;
+    }
     const auto training = m_run->GetDataset(IRun::kTraining);
     const auto validation = m_run->HasTestingSet() ? m_run->GetDataset(IRun::kValidation) : nullptr;
     m_trainingRows = training->Rows();

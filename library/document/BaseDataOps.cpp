@@ -477,6 +477,7 @@ void Base::ShowNormalization()
             foundation::WaitHelpers::HideWait(wait);
             throw;
         }
+        const bool cancelled = stopped || (wait && wait->StopSel());
         foundation::WaitHelpers::HideWait(wait);
         dataTablesOnly.reset();
         if (result == datalib::kSuccess && !stopped) {
@@ -488,6 +489,9 @@ void Base::ShowNormalization()
             else
                 foundation::WaitHelpers::SaveRunOffWindow(dynamic_cast<IRunPersist*>(m_run.get()), m_run->Path(), 0);
             RefreshDataStatistics();
+        } else if (cancelled) {
+            foundation::UserPromptLib::PromptInfo(
+                QStringLiteral("The normalization was cancelled; nothing was changed."));
         } else {
             foundation::UserPromptLib::PromptInfo(
                 QStringLiteral("The data could not be normalized: they are as they were."));

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <mutex>
 #include <thread>
 
 namespace foundation::WaitHelpers {
@@ -153,6 +154,74 @@ std::function<void(double)>& ProgressProbe()
     return probe;
 }
 
+void ShowPhase(frmWait& form, long count, long code)
+{
+    form.SetMaxValue(count);
+    QString caption;
+    switch (code) {
+    case datalib::phase::kMissingCounts: caption = QStringLiteral("Recalculating missing counts..."); break;
+    case datalib::phase::kTransforming: caption = QStringLiteral("Transforming the dataset..."); break;
+    case datalib::phase::kStatistics: caption = QStringLiteral("Recalculating statistics..."); break;
+    default: return;
+    }
+    form.SetFormCaption(caption);
+    form.SetCaptionText(QStringLiteral("Processing column d"));
+}
+
+bool ShowPhasePosition(frmWait& form, long position) { return form.Continue(position, QString()); }
+
+namespace {
+
+// The phase a work's thread last told, handed to the window's thread.
+class PhaseState {
+public:
+    datalib::PhaseSink Sink()
+    {
+        return {[this](long count, long code) {
+                    const std::lock_guard<std::mutex> lock(m_mutex);
+                    m_count = count;
+                    m_code = code;
+                    m_position = 0;
+                    ++m_serial;
+                },
+                [this](long position) {
+                    const std::lock_guard<std::mutex> lock(m_mutex);
+                    m_position = position;
+                }};
+    }
+    // Shows what changed since the last call; false while no phase was told.
+    bool ShowOn(frmWait& form)
+    {
+        long count = 0, code = 0, position = 0, serial = 0;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            count = m_count;
+            code = m_code;
+            position = m_position;
+            serial = m_serial;
+        }
+        if (serial == 0)
+            return false;
+        if (serial != m_shownSerial) {
+            ShowPhase(form, count, code);
+            m_shownSerial = serial;
+            m_shownPosition = -1;
+        }
+        if (position != m_shownPosition) {
+            m_shownPosition = position;
+            ShowPhasePosition(form, position);
+        }
+        return true;
+    }
+
+private:
+    std::mutex m_mutex;
+    long m_count = 0, m_code = 0, m_position = 0, m_serial = 0;
+    long m_shownSerial = 0, m_shownPosition = -1;
+};
+
+} // namespace
+
 long RunOffWindow(frmWait* form, const ProgressWork& work)
 {
     // The bar's share in thousandths; the form shows it on its own scale.
@@ -162,6 +231,7 @@ long RunOffWindow(frmWait* form, const ProgressWork& work)
     long result = 0;
     std::exception_ptr error;
     QPointer<frmWait> shown(form);
+    PhaseState phases;
     QEventLoop loop;
     QTimer frame;
     frame.setInterval(30);
@@ -170,6 +240,8 @@ long RunOffWindow(frmWait* form, const ProgressWork& work)
             return;
         if (shown->StopSel())
             stop = true;
+        if (phases.ShowOn(*shown))
+            return;
         const long low = shown->MinValue(), high = shown->MaxValue();
         shown->SetCounter(low + (high - low) * done.load() / kScale);
     };
@@ -183,6 +255,7 @@ long RunOffWindow(frmWait* form, const ProgressWork& work)
     }
     const std::function<void(double)> probe = ProgressProbe();
     std::thread worker([&] {
+        const datalib::PhaseListening listening(phases.Sink());
         try {
             result = work(
                 [&](double fraction) {
@@ -225,14 +298,24 @@ public:
         , m_progress(std::move(progress))
         , m_goOn(std::move(goOn))
     {}
+    // The columns go by as a phase of their own: the statistics worked out
+    // again in the course of a data preparation.
+    void TellPhase() { m_phased = true; }
     bool Continue(long record, const QString&) override
     {
         // Told before each step: the ones before it are done.
         work::Report(m_progress, static_cast<double>(record - 1), static_cast<double>(m_steps));
+        if (m_phased)
+            m_phase.AtColumn(record - 1);
         return work::GoOn(m_goOn);
     }
     bool Completed() const override { return work::GoOn(m_goOn); }
-    void SetMaxValue(long steps) override { m_steps = steps; }
+    void SetMaxValue(long steps) override
+    {
+        m_steps = steps;
+        if (m_phased)
+            m_phase.Begin(datalib::phase::kStatistics, steps);
+    }
     void Publish(const std::function<void()>& step) override
     {
         std::exception_ptr error;
@@ -260,6 +343,8 @@ private:
     std::function<bool()> m_goOn;
     long m_steps = 0;
     bool m_published = false;
+    bool m_phased = false;
+    datalib::PhaseTeller m_phase;
 };
 
 // Writes a save begun by the caller behind the form, telling `share` of the
@@ -285,6 +370,8 @@ bool CalculateStatisticsOffWindow(frmWait* form, IDataSet& data, bool tellShare)
         if (!tellShare)
             progress(0.0);
         StatisticsOffWindow feedback(window, tellShare ? progress : std::function<void(double)>(), goOn);
+        if (!tellShare)
+            feedback.TellPhase();
         data.CalculateStatistics(&feedback);
         published = feedback.Published();
         return 0L;

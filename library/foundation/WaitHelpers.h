@@ -37,7 +37,10 @@ using ProgressWork =
 // Runs work on a thread of its own while the window's thread keeps turning
 // its event loop, so the window repaints and answers throughout. The wait
 // form (may be null) shows the share done, and its Cancel becomes the work's
-// answer to "go on?" within a frame. Returns the work's result and rethrows
+// answer to "go on?" within a frame. The phases a data-preparation operation
+// tells on the work's thread (datalib::PhaseTeller) show on the form as
+// ShowPhase and ShowPhasePosition show them; from the first, the bar follows
+// the phases rather than the share. Returns the work's result and rethrows
 // what it threw. The work must touch no widget and nothing the window's
 // thread uses meanwhile.
 long RunOffWindow(frmWait* form, const ProgressWork& work);
@@ -63,6 +66,15 @@ int& LateFormDelayMs();
 long RunBehindLateWait(const QString& formCaption, const QString& captionText, QWidget* owner, const ProgressWork& work,
                        bool& cancelled);
 
+// The data-preparation phases on the wait form: a phase sets the bar's
+// maximum to its count and, for the phases the form knows, the form's
+// caption and caption text ("Processing column d"); any other code changes
+// only the maximum.
+void ShowPhase(frmWait& form, long count, long code);
+// The column a phase has reached: the bar moves to it and the label reads
+// the caption text followed by it. False once the user asked to stop.
+bool ShowPhasePosition(frmWait& form, long position);
+
 // When set, called on the work's thread with each share the work of
 // RunOffWindow tells, before the form hears of it: tests hold the work there
 // to press Cancel while it runs.
@@ -75,7 +87,8 @@ std::function<void(double)>& ProgressProbe();
 // place on the window's thread, or after a Cancel keeps the ones it had.
 // False when the Cancel stopped it; raises what the work raised. With
 // tellShare false the work tells a share of 0 only, once: it comes before
-// the work the form's bar stands for (as the save before it does).
+// the work the form's bar stands for (as the save before it does), and the
+// form shows its columns as the data preparation's statistics phase.
 bool CalculateStatisticsOffWindow(frmWait* form, IDataSet& data, bool tellShare = true);
 
 // Ends a save whose write may have been stopped (IRunSaveWrite::Finish):

@@ -7,6 +7,7 @@
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPalette>
@@ -251,6 +252,7 @@ MRVNFlexGrid::MRVNFlexGrid(QWidget* parent, const IConfiguration* configuration)
     m_view->setSelectionMode(QAbstractItemView::ContiguousSelection);
     m_view->setStyleSheet(QStringLiteral("QTableView { gridline-color: rgb(200, 200, 220); }"));
     m_view->viewport()->installEventFilter(this);
+    m_view->installEventFilter(this);
     // A new flex grid has two rows and two columns.
     m_cells->SetRows(2);
     m_cells->SetCols(2);
@@ -497,8 +499,68 @@ void MRVNFlexGrid::resizeEvent(QResizeEvent* event)
         Refresh();
 }
 
+bool MRVNFlexGrid::MoveByKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    const long rows = Rows();
+    if (rows <= 0 || m_cells->Cols() <= kFixedCols)
+        return false;
+    const QModelIndex current = m_view->currentIndex();
+    const long column = current.isValid() ? std::max<long>(current.column(), kFixedCols) : kFixedCols;
+    const long top = TopRow();
+    const long at = current.isValid() && current.row() >= kFixedRows ? top + current.row() - kFixedRows : top;
+    const long shown = std::max(1L, m_cells->Rows() - kFixedRows);
+    const bool control = modifiers.testFlag(Qt::ControlModifier);
+    long target = at;
+    long targetColumn = column;
+    switch (key) {
+    case Qt::Key_End:
+        if (!control)
+            return false;
+        target = rows - 1;
+        targetColumn = m_cells->Cols() - 1;
+        break;
+    case Qt::Key_Home:
+        if (!control)
+            return false;
+        target = 0;
+        targetColumn = kFixedCols;
+        break;
+    case Qt::Key_Down: target = at + 1; break;
+    case Qt::Key_Up: target = at - 1; break;
+    case Qt::Key_PageDown: target = at + shown; break;
+    case Qt::Key_PageUp: target = at - shown; break;
+    default: return false;
+    }
+    target = std::clamp(target, 0L, rows - 1);
+    // The record goes on the grid: the rows scroll when it lies outside
+    // the rows shown.
+    long first = top;
+    if (!m_scroll->isHidden()) {
+        if (target < top)
+            first = target;
+        else if (target >= top + shown)
+            first = target - shown + 1;
+        first = std::clamp(first, 0L, long(m_scroll->maximum()));
+        if (first != top)
+            m_scroll->setValue(int(first));
+    }
+    const long gridRow = target - TopRow() + kFixedRows;
+    if (gridRow < kFixedRows || gridRow >= m_cells->Rows())
+        return true;
+    m_view->setCurrentIndex(m_cells->index(int(gridRow), int(targetColumn)));
+    return true;
+}
+
 bool MRVNFlexGrid::eventFilter(QObject* watched, QEvent* event)
 {
+    // The keys that move through the records reach every record of the
+    // table, not only the rows the grid holds.
+    if (watched == m_view && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool shifted = key->modifiers().testFlag(Qt::ShiftModifier);
+        if (!shifted && MoveByKey(key->key(), key->modifiers()))
+            return true;
+    }
     if (watched == m_view->viewport() && event->type() == QEvent::MouseButtonPress) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         const int button = controls::ButtonCode(mouse->button());

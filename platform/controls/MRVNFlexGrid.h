@@ -132,6 +132,10 @@ private:
     void DrawRows();
     void ApplyResize();
     void OnScrollValue(int value);
+    // Moves the current cell by a key over the whole table (Ctrl+End to the
+    // last record, Ctrl+Home to the first; Up, Down, Page Up and Page Down
+    // scrolling at the edges); false for keys the grid leaves to its view.
+    bool MoveByKey(int key, Qt::KeyboardModifiers modifiers);
     int CellHeightPixels() const;
 
     QTableView* m_view;

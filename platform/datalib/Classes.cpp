@@ -174,7 +174,15 @@ long RewriteAsTwoClasses(const std::string& path, const ProgressCallback& progre
         if (!classes)
             return kFailed;
 
-        Steps steps(progress, asking, 4);
+        // The data sets are written anew, every column of them.
+        PhaseTeller teller;
+        teller.Begin(phase::kTransforming, columns);
+        const ProgressCallback told = [&](double share) {
+            if (progress)
+                progress(share);
+            teller.At(share);
+        };
+        Steps steps(told, asking, 4);
         if (!steps.Next())
             return kFailed;
         runfile::SqliteTransaction transaction(db);

@@ -2,6 +2,9 @@
 
 #include "platform/datalib/WorkFile.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace datalib {
 
 const char* ResultText(long result)
@@ -11,6 +14,42 @@ const char* ResultText(long result)
     case kConstantResponse: return "The training data would have a constant response; nothing was changed.";
     default: return "The data could not be changed; nothing was changed.";
     }
+}
+
+namespace {
+thread_local const PhaseSink* tListener = nullptr;
+} // namespace
+
+PhaseListening::PhaseListening(PhaseSink sink) : m_sink(std::move(sink)), m_before(tListener) { tListener = &m_sink; }
+
+PhaseListening::~PhaseListening() { tListener = m_before; }
+
+void PhaseTeller::Begin(long code, long count, double from, double to)
+{
+    m_count = std::max(0L, count);
+    m_from = from;
+    m_to = to;
+    m_last = -1;
+    if (tListener && tListener->Begin)
+        tListener->Begin(m_count, code);
+    AtColumn(0);
+}
+
+void PhaseTeller::At(double share)
+{
+    if (m_to <= m_from)
+        return;
+    const double within = std::clamp((share - m_from) / (m_to - m_from), 0.0, 1.0);
+    AtColumn(std::lround(within * static_cast<double>(m_count)));
+}
+
+void PhaseTeller::AtColumn(long position)
+{
+    if (position == m_last)
+        return;
+    m_last = position;
+    if (tListener && tListener->At)
+        tListener->At(position);
 }
 
 void SettleWorkFiles() { workfile::SettleReplacing(); }

@@ -2,6 +2,8 @@
 
 #include "interfaces/WorkProgress.h"
 
+#include <functional>
+
 // What every operation of the data library shares: its result codes and the
 // callbacks through which a caller follows its progress and stops it.
 //
@@ -21,6 +23,56 @@ inline constexpr long kConstantResponse = -125;
 using ProgressCallback = work::ProgressCallback;
 // Asked between steps; false stops the operation and rolls it back.
 using ContinueCallback = work::ContinueCallback;
+
+// The phases an operation goes through, as it tells them to whoever listens
+// on its thread (PhaseListening): each goes through the data columns, by
+// column number. Other codes may come; a listener takes any.
+namespace phase {
+inline constexpr long kMissingCounts = 10;   // counting the missing values again
+inline constexpr long kTransforming = 12325; // writing the data sets anew
+inline constexpr long kStatistics = 98425;   // working out the columns' statistics
+} // namespace phase
+
+// Hears the phases of the operations that run on a thread: Begin when a
+// phase starts (the columns it goes through and its code), At as it moves on
+// (the column it has reached, 0 to count). Called on the operation's thread.
+struct PhaseSink {
+    std::function<void(long count, long code)> Begin;
+    std::function<void(long position)> At;
+};
+
+// Makes `sink` the listener of the operations run on the calling thread for
+// the object's life; the one before listens again afterwards.
+class PhaseListening {
+public:
+    explicit PhaseListening(PhaseSink sink);
+    ~PhaseListening();
+    PhaseListening(const PhaseListening&) = delete;
+    PhaseListening& operator=(const PhaseListening&) = delete;
+
+private:
+    PhaseSink m_sink;
+    const PhaseSink* m_before;
+};
+
+// What an operation tells of its phases to the listener of its thread, if
+// any: a phase covers a stretch of the shares the operation reports, and the
+// column reached follows the share within it.
+class PhaseTeller {
+public:
+    // A phase of `count` columns begins, over the shares from .. to.
+    void Begin(long code, long count, double from = 0.0, double to = 1.0);
+    // The operation has done `share` of its work.
+    void At(double share);
+    // The column reached, told as it is.
+    void AtColumn(long position);
+
+private:
+    long m_count = 0;
+    double m_from = 0.0;
+    double m_to = 1.0;
+    long m_last = -1;
+};
 
 // The message a caller shows for a result code.
 const char* ResultText(long result);

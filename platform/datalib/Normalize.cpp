@@ -318,10 +318,13 @@ public:
             scratch.Attach(workfile::ScratchParts::Count());
         runfile::SqliteTransaction sp(m_db);
         m_changesAtStart = m_db.TotalChanges();
+        const long columns = static_cast<long>(m_tables.front().Columns.size());
+        m_phase.Begin(phase::kTransforming, columns, 0.0, restoreOnly ? 1.0 : kRestoreShare);
         Check(0.0);
         RestoreAll(restoreOnly, restoreOnly ? 1.0 : kRestoreShare);
         if (!restoreOnly) {
             const std::vector<ColumnScale> scales = Scales(type, includeResponse, newMin, newMax);
+            m_phase.Begin(phase::kTransforming, columns, kStatisticsEnd, 1.0);
             double from = kStatisticsEnd;
             if (BuildInParts(scratch, scales)) {
                 from = kPartsEnd;
@@ -364,6 +367,7 @@ private:
             throw Stopped{};
         if (m_progress)
             m_progress(fraction);
+        m_phase.At(fraction);
     }
 
     bool FindTables()
@@ -589,6 +593,7 @@ private:
         const std::size_t scaled = includeResponse ? columns : columns - 1;
         const std::int64_t total = std::max<std::int64_t>(1, training.Records);
         std::vector<Running> running(scaled);
+        m_phase.Begin(phase::kStatistics, static_cast<long>(scaled), kRestoreShare, kStatisticsEnd);
         if (scaled > 0) {
             const auto checkRead = [&](std::int64_t done) {
                 Check(kRestoreShare
@@ -770,6 +775,7 @@ private:
     const ProgressCallback& m_progress;
     runfile::WorkStop m_stop;
     runfile::SqliteDb& m_db;
+    PhaseTeller m_phase;
     std::vector<Table> m_tables;
     std::int64_t m_changesAtStart = 0; // records changed before the transaction
 };

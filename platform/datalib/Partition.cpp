@@ -316,7 +316,15 @@ long Partition(const std::string& path, long training, long validation, long met
     records.clear();
     records.shrink_to_fit();
 
-    Steps steps(progress, goOn, 6);
+    // Every column of the records is written anew.
+    PhaseTeller teller;
+    teller.Begin(phase::kTransforming, columns);
+    const ProgressCallback told = [&](double share) {
+        if (progress)
+            progress(share);
+        teller.At(share);
+    };
+    Steps steps(told, goOn, 6);
     if (!steps.Next())
         return kFailed;
     const bool backups = HoldsRecords(db, kTrainingBackup) || HoldsRecords(db, kValidationBackup);

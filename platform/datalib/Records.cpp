@@ -36,6 +36,8 @@ long DeleteIn(runfile::SqliteDb& db, const std::set<long>& ids, long type, bool 
     const double deletionShare = normalise ? 0.5 : 1.0;
     const double steps = static_cast<double>(ids.size()) * 2;
     double step = 0;
+    PhaseTeller teller;
+    teller.Begin(phase::kTransforming, columns, 0.0, deletionShare);
     runfile::SqliteTransaction transaction(db);
     std::int64_t count = 0;
     for (const char* table : {kTraining, kValidation}) {
@@ -50,8 +52,10 @@ long DeleteIn(runfile::SqliteDb& db, const std::set<long>& ids, long type, bool 
             s.Reset();
             s.Bind(1, static_cast<std::int64_t>(id)).Run();
             count += db.Changes();
+            const double share = deletionShare * ++step / steps;
             if (progress)
-                progress(deletionShare * ++step / steps);
+                progress(share);
+            teller.At(share);
         }
     }
     if (count == 0)

@@ -251,6 +251,48 @@ std::vector<ColumnSummary> DataImporter::Describe(const RawTable& table)
     return result;
 }
 
+ProblemCategory DataImporter::ProposedCategory(const RawTable& table, int response)
+{
+    if (response < 0 || response >= static_cast<int>(table.Columns.size()))
+        return ProblemCategory::kFunctionFinding;
+    const RawColumn& raw = table.Columns[static_cast<std::size_t>(response)];
+    bool twoValues = false;
+    if (raw.IsText) {
+        // Texts are kept once each; a text no present cell holds does not count.
+        std::vector<char> present(static_cast<std::size_t>(raw.Texts.size()), 0);
+        int distinct = 0;
+        for (const std::int32_t code : raw.Codes) {
+            if (code < 0 || present[static_cast<std::size_t>(code)])
+                continue;
+            present[static_cast<std::size_t>(code)] = 1;
+            if (++distinct > 2)
+                break;
+        }
+        twoValues = distinct == 2;
+    } else {
+        // Missing cells hold 0 among the numbers: they are passed over.
+        std::size_t missing = 0;
+        double first = 0, second = 0;
+        int distinct = 0;
+        for (std::size_t r = 0; r < raw.Numbers.size() && distinct <= 2; ++r) {
+            if (missing < raw.MissingRows.size() && raw.MissingRows[missing] == static_cast<std::int32_t>(r)) {
+                ++missing;
+                continue;
+            }
+            const double v = raw.Numbers[r];
+            if (distinct == 0) {
+                first = v;
+                distinct = 1;
+            } else if (v != first && (distinct == 1 || v != second)) {
+                second = v;
+                ++distinct;
+            }
+        }
+        twoValues = distinct == 2;
+    }
+    return twoValues ? ProblemCategory::kClassification : ProblemCategory::kFunctionFinding;
+}
+
 ImportedData DataImporter::Import(const RawTable& table, const ImportChoices& choices, const Progress& progress)
 {
     int response = -1;

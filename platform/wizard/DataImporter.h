@@ -86,6 +86,11 @@ public:
     using Progress = std::function<bool(double)>;
 
     static std::vector<ColumnSummary> Describe(const RawTable& table);
+    // The problem a user expects for the response column of the table: a
+    // response of two values (0 and 1, yes and no: two numbers or two texts
+    // among the present cells) makes a classification, any other a function
+    // finding.
+    static ProblemCategory ProposedCategory(const RawTable& table, int response);
     static ImportedData Import(const RawTable& table, const ImportChoices& choices, const Progress& progress = {});
     // Imports a second file (a validation set) with the codes and replacements
     // of the training data, so that both sets mean the same.

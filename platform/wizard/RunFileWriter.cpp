@@ -21,6 +21,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <unordered_map>
 #include <cstdint>
 #include <cmath>
 #include <filesystem>
@@ -359,8 +360,47 @@ bool IsClassLike(ProblemCategory c)
            || c == ProblemCategory::kLogisticRegression;
 }
 
+// The records of every category of column c over both sets, in one pass
+// over the records (a column of an identifier has as many categories as
+// records). The records counted are told to the tally, whose question is
+// asked as they go.
+void CountCategories(std::vector<Category>& categories, int c, const NewRunData& run, Tally* tally)
+{
+    std::unordered_map<double, std::size_t> byCode;
+    byCode.reserve(categories.size());
+    for (std::size_t k = 0; k < categories.size(); ++k) {
+        categories[k].Count = 0;
+        byCode.emplace(categories[k].Code, k);
+    }
+    for (const ImportedData* set : {&run.Training, run.Validation ? &*run.Validation : nullptr}) {
+        if (!set)
+            continue;
+        const ImportedColumn& data = set->Columns[static_cast<std::size_t>(c)];
+        for (std::size_t r = 0; r < data.Values.size(); ++r) {
+            if (tally)
+                tally->Record();
+            if (data.Missing[r])
+                continue;
+            if (const auto found = byCode.find(data.Values[r]); found != byCode.end())
+                ++categories[found->second].Count;
+        }
+    }
+}
+
+// The records CountCategories goes through for the columns with categories.
+std::int64_t RecordsToCount(const NewRunData& run)
+{
+    std::int64_t records = 0;
+    for (std::size_t c = 0; c < run.Training.Columns.size(); ++c) {
+        if (run.Training.Columns[c].Categories.empty())
+            continue;
+        records += run.Training.Rows + (run.Validation ? run.Validation->Rows : 0);
+    }
+    return records;
+}
+
 // Categories and missing counts over both sets (the original data).
-void WriteDescriptions(Database& db, const NewRunData& run)
+void WriteDescriptions(Database& db, const NewRunData& run, Tally* tally)
 {
     const ImportedData& train = run.Training;
     const int columns = static_cast<int>(train.Columns.size());
@@ -409,19 +449,8 @@ void WriteDescriptions(Database& db, const NewRunData& run)
                     it->Count += e.Count;
             }
         }
-        if (!categories.empty()) {
-            for (Category& cat : categories) {
-                cat.Count = 0;
-                for (const ImportedData* set : {&train, run.Validation ? &*run.Validation : nullptr}) {
-                    if (!set)
-                        continue;
-                    const ImportedColumn& data = set->Columns[c];
-                    for (std::size_t r = 0; r < data.Values.size(); ++r)
-                        if (!data.Missing[r] && data.Values[r] == cat.Code)
-                            ++cat.Count;
-                }
-            }
-        }
+        if (!categories.empty())
+            CountCategories(categories, c, run, tally);
         const bool describeCategories = col.IsNominal || (isResponse && IsClassLike(run.Category));
         column.Bind(1, c);
         column.Bind(2, name);
@@ -585,9 +614,10 @@ void WriteData(Database& db, const NewRunData& run, Tally* tally = nullptr)
     const bool timeSeries = run.Category == ProblemCategory::kTimeSeries;
     const int n = run.Training.Rows;
     const int m = run.Validation ? run.Validation->Rows : 0;
-    // The data sets and the original data: about twice the records.
+    // The data sets and the original data: about twice the records, and
+    // the records of each column with categories counted once more.
     if (tally)
-        tally->Total = std::max<std::int64_t>(1, 2 * (std::int64_t{n} + m));
+        tally->Total = std::max<std::int64_t>(1, 2 * (std::int64_t{n} + m) + RecordsToCount(run));
 
     db.Exec(QStringLiteral("DROP TABLE IF EXISTS TestingSet"));
     db.Exec(QStringLiteral("DROP TABLE IF EXISTS TestingSetBackup"));
@@ -631,7 +661,7 @@ void WriteData(Database& db, const NewRunData& run, Tally* tally = nullptr)
     db.Exec(QStringLiteral("DELETE FROM OriginalDataInitialMetaData"));
     WriteOriginalMetaData(db, n, m, run.Validation && !timeSeries);
     db.Exec(QStringLiteral("INSERT INTO OriginalDataInitialMetaData SELECT * FROM OriginalDataMetaData"));
-    WriteDescriptions(db, run);
+    WriteDescriptions(db, run, tally);
 }
 
 void CheckShape(const NewRunData& run)

@@ -171,12 +171,32 @@ QWizardPage* frmNewRun::MakeProblemPage()
     auto* layout = new QVBoxLayout(page);
     layout->addLayout(form, 1);
     layout->addWidget(m_messages[ProblemPage]);
-    connect(m_category, &QComboBox::currentIndexChanged, this, [this] { SyncProblem(); });
-    connect(m_response, &QComboBox::currentIndexChanged, this, [this] { SyncProblem(); });
+    connect(m_category, &QComboBox::currentIndexChanged, this, [this] {
+        if (!m_proposing)
+            m_categoryChosen = true;
+        SyncProblem();
+    });
+    connect(m_response, &QComboBox::currentIndexChanged, this, [this] {
+        ProposeCategory();
+        SyncProblem();
+    });
     connect(m_embedding, &QSpinBox::valueChanged, this, [this] { ShowWindow(); });
     connect(m_delay, &QSpinBox::valueChanged, this, [this] { ShowWindow(); });
     SyncProblem();
     return page;
+}
+
+void frmNewRun::ProposeCategory()
+{
+    if (m_categoryChosen || !m_builder.HasData())
+        return;
+    const int index =
+        m_category->findData(static_cast<int>(DataImporter::ProposedCategory(m_builder.Table(), m_response->currentIndex())));
+    if (index < 0 || index == m_category->currentIndex())
+        return;
+    m_proposing = true;
+    m_category->setCurrentIndex(index);
+    m_proposing = false;
 }
 
 void frmNewRun::SyncProblem()
@@ -413,6 +433,7 @@ void frmNewRun::FillColumns()
     }
     m_responseShown = -1;
     m_response->setCurrentIndex(m_response->count() - 1); // the last column, as in most files
+    ProposeCategory();
     if (m_builder.HasData()) {
         const runfile::TimeSeriesWindow window = RunFileWriter::DefaultWindow(std::max(m_builder.Table().RowCount, 3));
         m_embedding->setValue(window.Embedding);

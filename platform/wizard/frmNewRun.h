@@ -82,6 +82,9 @@ private:
     void ShowMessage(int page, const QString& text);
     void FillColumns();
     void SyncProblem();
+    // Sets the problem category to the one the response suggests
+    // (DataImporter::ProposedCategory) until the user chooses one.
+    void ProposeCategory();
     void ShowWindow();
     void CollectChoices();
     bool CheckProblem();
@@ -107,6 +110,8 @@ private:
     QSpinBox* m_delay = nullptr;
     QLabel* m_windowNote = nullptr;
     int m_responseShown = -1; // the response the inputs list was last set for
+    bool m_categoryChosen = false; // the user chose the problem category
+    bool m_proposing = false;      // the category is being set to the proposal
     QRadioButton* m_noValidation = nullptr;
     QRadioButton* m_fileValidation = nullptr;
     QRadioButton* m_shareValidation = nullptr;

@@ -422,8 +422,25 @@ std::vector<std::string> RunFileReader::TableLabels(DataTable table, int columns
     std::vector<std::string> labels = ReadLabels(setId == 0 ? 1 : setId);
     if (labels.empty() && setId != 1)
         labels = ReadLabels(1);
+    if (static_cast<int>(labels.size()) != columns
+        && (table == DataTable::OriginalData || table == DataTable::TimeSeries)) {
+        std::vector<std::string> original = ReadOriginalLabels();
+        if (static_cast<int>(original.size()) == columns)
+            return original;
+    }
     if (static_cast<int>(labels.size()) != columns)
         labels.resize(columns);
+    return labels;
+}
+
+std::vector<std::string> RunFileReader::ReadOriginalLabels()
+{
+    std::vector<std::string> labels;
+    if (!m_db->TableExists("OriginalDataLabels"))
+        return labels;
+    auto s = m_db->Prepare("SELECT Label FROM OriginalDataLabels ORDER BY ColumnIndex, Id");
+    while (s.Step())
+        labels.push_back(s.GetText(0));
     return labels;
 }
 

@@ -67,6 +67,8 @@ public:
     // How many reads a go-on question stopped since the program started.
     static long StoppedReads();
     std::vector<std::string> ReadLabels(int setId);
+    // The original data's labels in column order; empty without them.
+    std::vector<std::string> ReadOriginalLabels();
 
     std::vector<FunctionRow> ReadFunctionSet();
 
@@ -92,7 +94,10 @@ private:
     void ReadDetails(StoredModel& model, bool outputs = true);
     // The labels of a data table's set, one a column (empty names added or
     // the extra ones dropped); a set without labels of its own takes the
-    // training set's.
+    // training set's. The tables of the data as first brought in (the
+    // original data, a time series) take the original data's labels when
+    // the training set's do not fit them: a series' one column is named as
+    // the series, never as its first lag.
     std::vector<std::string> TableLabels(DataTable table, int columns);
 
     std::optional<SqliteDb> m_own;

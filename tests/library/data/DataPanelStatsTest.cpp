@@ -475,6 +475,36 @@ TEST_F(DataStatsPaneTest, ComputedFiguresAreShortAndDataValuesWhole)
     EXPECT_LE(correl.size(), 8) << correl.toStdString();
 }
 
+// The extremes of a computed column (a model's output, a derived variable)
+// and of every column of normalised data are figures the program worked
+// out: six significant digits as the other figures. The user's own values
+// stay whole.
+TEST_F(DataStatsPaneTest, TheExtremesOfComputedColumnsAreShortAsEveryFigure)
+{
+    MemoryDataSet data({{1.23456789, 50.1234567, 93.1757123}, {0.0967912345, 1.41943670943588, 0.5}, {1, 2, 4}});
+    const struct {
+        const char* Name;
+        int FirstComputed;
+        bool Normalized;
+        const char* InputMaximum;
+        const char* OutputMinimum;
+        const char* OutputMaximum;
+    } cases[] = {
+        {"the user's data", -1, false, "93.1757123", "0.0967912345", "1.41943670943588"},
+        {"a model's output", 1, false, "93.1757123", "0.0967912", "1.41944"},
+        {"normalised data", -1, true, "93.1757", "0.0967912", "1.41944"},
+    };
+    Show(data, categories::kFunctionFinding, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        pane->SetComputedColumns(c.FirstComputed, c.Normalized);
+        const StatsPaneContent content = pane->Content(-1);
+        EXPECT_EQ(Item(Find(content, QStringLiteral("d0")), QStringLiteral("Maximum")), QLatin1String(c.InputMaximum));
+        EXPECT_EQ(Item(Find(content, QStringLiteral("d1")), QStringLiteral("Minimum")), QLatin1String(c.OutputMinimum));
+        EXPECT_EQ(Item(Find(content, QStringLiteral("d1")), QStringLiteral("Maximum")), QLatin1String(c.OutputMaximum));
+    }
+}
+
 TEST_F(DataStatsPaneTest, AConstantVariableHasNoRegressionAgainstTheResponse)
 {
     MemoryDataSet data({{7, 7, 7, 7}, {1, 2, 3, 5}});
@@ -495,6 +525,8 @@ TEST_F(DataStatsPaneTest, TheSeriesOfATimeSeriesRunHasNoRegressionItems)
     EXPECT_EQ(Find(content, QStringLiteral("Active Model")), nullptr);
     const StatsCategory* series = Find(content, QStringLiteral("d0"));
     ASSERT_NE(series, nullptr);
+    // Opened by its name, though no chart points at it.
+    EXPECT_TRUE(series->Expanded);
     QStringList captions;
     for (const auto& item : series->Items)
         captions << item.Caption;

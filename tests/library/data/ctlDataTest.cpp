@@ -18,6 +18,12 @@
 #include "platform/automation/NumberText.h"
 #include "platform/controls/MRVNFlexGrid.h"
 #include "platform/core/DataTable.h"
+#include "platform/core/runfile/keys/Data.h"
+#include "platform/datalib/Normalize.h"
+#include "interfaces/IRunPersist.h"
+#include "interfaces/RunParameter.h"
+#include "library/foundation/RunHelper.h"
+#include "platform/core/runfile/RunFileReader.h"
 #include "library/foundation/ClipBoardHelpers.h"
 #include "platform/shellbase/EventArgs.h"
 #include "tests/support/MissingSamples.h"
@@ -515,6 +521,74 @@ TEST_P(ctlDataTest, TheFillBehindTheProgressFormShowsWhatTheDirectFillShows)
     foundation::LibraryServices::SetConfiguration(previous);
     EXPECT_TRUE(formShown) << "the statistics were not computed behind their form";
     EXPECT_EQ(FillOf(shown), direct);
+}
+
+// The "Time Series" view of a time-series run shows the series under its
+// own name (the column of the data brought in, not the first lag of the
+// training windows): in the grid's header, in the chart's titles and as the
+// statistics category, which is opened.
+TEST_P(ctlDataTest, TheTimeSeriesViewNamesTheSeriesAndOpensItsCategory)
+{
+    if (GetParam().Category != categories::kTimeSeries)
+        GTEST_SKIP() << "a time-series run only";
+    Restore(QStringLiteral("1"));
+    Choose(panel.cmbData, datachoice::kValidation);
+    runfile::RunFileReader reader(sample.Run->Path().toStdString());
+    const std::vector<std::string> original = reader.ReadOriginalLabels();
+    ASSERT_EQ(original.size(), 1u);
+    const QString series = QString::fromStdString(original[0]);
+    const QString firstLag = sample.Run->GetDataset(IRun::kTraining)->GetLabel(0);
+    ASSERT_NE(series, firstLag);
+
+    EXPECT_EQ(panel.Grid()->GridText(0, 2), series);
+    QTreeWidgetItem* category = nullptr;
+    for (int i = 0; i < panel.pgStatsData->topLevelItemCount(); ++i)
+        if (panel.pgStatsData->topLevelItem(i)->text(0) == series)
+            category = panel.pgStatsData->topLevelItem(i);
+    ASSERT_NE(category, nullptr) << "no category named " << series.toStdString();
+    EXPECT_TRUE(category->isExpanded());
+    const charts::ChartModel& chart = panel.ChartHost(chartslot::kSequentialDistribution)->content();
+    bool named = false;
+    for (int t = 0; t < chart.TitleCount(); ++t) {
+        EXPECT_FALSE(chart.Title(t).Text.contains(firstLag)) << chart.Title(t).Text.toStdString();
+        named = named || chart.Title(t).Text.contains(series);
+    }
+    EXPECT_TRUE(named);
+    const QString shots = qEnvironmentVariable("MRVN_PANEL_PICTURES");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        QApplication::processEvents();
+        panel.grab().save(shots + QStringLiteral("/data-time-series.png"));
+    }
+}
+
+// Normalised data are values the program computed: the grid and the
+// statistics pane show them at six significant digits, as every panel
+// shows its figures; the data themselves keep every digit.
+TEST_P(ctlDataTest, NormalisedDataShowSixSignificantDigits)
+{
+    if (GetParam().Category != categories::kFunctionFinding)
+        GTEST_SKIP() << "one run is enough";
+    auto* persist = dynamic_cast<IRunPersist*>(sample.Run.get());
+    ASSERT_NE(persist, nullptr);
+    ASSERT_TRUE(persist->Save(sample.Run->Path(), 0));
+    ASSERT_EQ(datalib::NormalizeDataSets({}, {}, sample.Run->Path().toStdString(), datalib::normalization::kStandardize,
+                                         true, 0, 1),
+              datalib::kSuccess);
+    sample.Run->ReloadDataSets();
+    foundation::RunHelper::StoreParam(QString::fromLatin1(runfile::keys::kNormalizationType), QVariant::fromValue(1L),
+                                      kParamLong, sample.Run.get());
+    Restore(QStringLiteral("1"));
+    const auto training = sample.Run->GetDataset(IRun::kTraining);
+    const QString stored = training->GetItemString(0, 0);
+    const QString shown = panel.Grid()->GridText(1, 2);
+    EXPECT_EQ(shown, automation::NumberText::FormatFigure(training->GetItem(0, 0)));
+    EXPECT_NE(shown, stored) << "the fixture's value has six digits or fewer";
+    double highest = training->GetItem(0, 0);
+    for (int r = 0; r < training->Rows(); ++r)
+        highest = std::max(highest, training->GetItem(0, r));
+    EXPECT_EQ(StatsValue(panel.pgStatsData, training->GetLongLabel(0), QStringLiteral("Maximum")),
+              automation::NumberText::FormatFigure(highest));
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, ctlDataTest, testing::ValuesIn(kSamples),

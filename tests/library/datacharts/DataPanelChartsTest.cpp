@@ -600,6 +600,50 @@ TEST(DataPanelCharts, RecordScatterPlotAgainstAReferenceVector)
     EXPECT_EQ(c.Series(0).PointCount(), 4);
 }
 
+// Standardised data have a global centroid of 0 in every column, which the
+// means give only to their rounding (1e-17 or so): a record plotted against
+// it lies on the line y = 0, never on a slope drawn through the rounding.
+TEST(DataPanelCharts, RecordScatterPlotAgainstTheCentroidOfStandardisedData)
+{
+    TableData sample = ReadSample("diabetes.csv");
+    std::vector<std::vector<double>> columns;
+    QStringList names;
+    for (int c = 0; c < sample.Columns(); ++c) {
+        std::vector<double> v;
+        for (int r = 0; r < sample.Rows(); ++r)
+            v.push_back(sample.GetItem(c, r));
+        const double mean = std::accumulate(v.begin(), v.end(), 0.0) / double(v.size());
+        double squares = 0;
+        for (double x : v)
+            squares += (x - mean) * (x - mean);
+        const double sd = std::sqrt(squares / double(v.size() - 1));
+        for (double& x : v)
+            x = (x - mean) / sd;
+        columns.push_back(std::move(v));
+        names << sample.GetLabel(c);
+    }
+    TableData data(names, columns);
+    data.CalculateStatistics(nullptr);
+    bool rounded = false;
+    for (int c = 0; c < data.Columns(); ++c)
+        rounded = rounded || data.GetGlobalCentroid(c) != 0;
+    ASSERT_TRUE(rounded) << "the fixture's means came out exact";
+
+    Bound chart(datapanel::chartslot::kRecordScatterPlot);
+    chart.Adapter->SetProperty(QStringLiteral("UseScatterRecordOptions"), true);
+    chart.Adapter->SetProperty(QStringLiteral("ScatterRecordOptions"), 0);
+    chart.Adapter->SetProperty(QStringLiteral("AddToStartAt"), 1);
+    chart.Show(data, Settings({{dcsStartAt, 0}, {dcsX, 3}, {dcsY, 1}}));
+    charts::ChartModel& c = chart.Content();
+    EXPECT_EQ(c.Title(1).Text, QStringLiteral("Point 3 vs Global Centroid"));
+    ASSERT_EQ(c.Series(0).PointCount(), data.Columns());
+    for (int i = 0; i < c.Series(0).PointCount(); ++i)
+        EXPECT_EQ(c.Series(0).Point(i).Value, 0.0) << i;
+    EXPECT_TRUE(c.Title(2).Text.startsWith(QStringLiteral("y = 0x + 0"))) << c.Title(2).Text.toStdString();
+    for (int i = 0; i < c.Series(1).PointCount(); ++i)
+        EXPECT_EQ(c.Series(1).Point(i).Value, 0.0) << "the line at " << i;
+}
+
 TEST(DataPanelCharts, RecordDistributionWithPrototypes)
 {
     Bound chart(datapanel::chartslot::kRecordSequence);

@@ -250,7 +250,8 @@ TEST_F(DataPrepShellTest, NormalisingAndUndoingItRoundTripsAndSurvivesSaveAndReo
     EXPECT_EQ(FileDigest(run->Path()), working);
 
     // Stop in the wait form half way: the data and the stored choice stay as
-    // they were, and the user is told.
+    // they were, and the user is told that the normalization was cancelled
+    // (not that it failed).
     const long initialType = Stored(keys::kNormalizationType, run.get());
     m_prompts.clear();
     StopTheWaitForm();
@@ -258,7 +259,8 @@ TEST_F(DataPrepShellTest, NormalisingAndUndoingItRoundTripsAndSurvivesSaveAndReo
     EXPECT_TRUE(m_stopped);
     EXPECT_EQ(Stored(keys::kNormalizationType, run.get()), initialType);
     EXPECT_EQ(Read(run->GetDataset(IRun::kTraining)), training);
-    EXPECT_TRUE(Prompted(QStringLiteral("The data could not be normalized: they are as they were.")));
+    EXPECT_TRUE(Prompted(QStringLiteral("The normalization was cancelled; nothing was changed.")));
+    EXPECT_FALSE(Prompted(QStringLiteral("The data could not be normalized: they are as they were.")));
 
     struct Case {
         long Type;
@@ -728,6 +730,53 @@ TEST_F(DataPrepShellTest, RunKindCommandsSayWhetherTheyWereTheirs)
         EXPECT_EQ(Pane()->ProcessRunKindCommand(c.Id, *args), c.Dispatched);
         EXPECT_TRUE(Pane()->Tree()->isEnabled());
         EXPECT_EQ(shellbase::Hourglass::CurrentPointer(), shellbase::Hourglass::DefaultPointer);
+    }
+}
+
+// The Data menu's preparation commands as each kind of run offers them: all
+// of them, but class merging and discretisation in a time-series run, whose
+// records are windows of the series (the response is also every input).
+// The states follow the run last opened; the command reached anyway in a
+// time-series run says why and changes nothing.
+TEST_F(DataPrepShellTest, EachKindOfRunOffersItsDataPreparationCommands)
+{
+    Start();
+    const struct {
+        const char* Sample;
+        long Category;
+    } runs[] = {
+        {"Diabetes.gep", categories::kFunctionFinding},   {"BreastCancer.gep", categories::kClassification},
+        {"Sunspots.gep", categories::kTimeSeries},        {"Multiplexer6.gep", categories::kLogicSynthesis},
+        {"BreastCancerLogistic.gep", categories::kLogisticRegression},
+    };
+    const long commands[] = {cmd::kPartitionDataSets, cmd::kMapCategories,     cmd::kMapMissingValues,
+                             cmd::kMergeClasses,      cmd::kNormalize,         cmd::kChangeDataSet,
+                             cmd::kDeleteValidationSet, cmd::kDeleteRecords};
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.Sample);
+        auto run = OpenSample(r.Sample);
+        ASSERT_NE(run, nullptr);
+        ASSERT_EQ(run->ProblemCategory(), r.Category);
+        Form()->ApplyStates();
+        for (const long id : commands) {
+            const bool offered = !(id == cmd::kMergeClasses && r.Category == categories::kTimeSeries);
+            EXPECT_EQ(MenuReachable(id), offered) << "command " << id;
+        }
+        if (r.Category != categories::kTimeSeries)
+            continue;
+        const QByteArray before = FileDigest(run->Path());
+        bool dialogShown = false;
+        Answer([&](QDialog& dialog) {
+            dialogShown = true;
+            dialog.reject();
+        });
+        m_prompts.clear();
+        Execute(cmd::kMergeClasses);
+        EXPECT_FALSE(dialogShown);
+        EXPECT_TRUE(Prompted(QStringLiteral("Class merging and discretization are not available in time-series runs: "
+                                            "the series is both the response and the inputs.")));
+        EXPECT_FALSE(run->Changed());
+        EXPECT_EQ(FileDigest(run->Path()), before);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "library/foundation/WaitHelpers.h"
 
 #include "library/foundation/frmWait.h"
+#include "platform/datalib/DataLib.h"
 #include "interfaces/IRunPersist.h"
 #include "interfaces/MrvnError.h"
 #include "platform/core/CoreDataSet.h"
@@ -14,6 +15,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -400,4 +402,83 @@ TEST(WaitHelpers, ClicksBeforeTheLateFormShowsReachNoWindow)
     EXPECT_EQ(clicks, 0) << "a click reached a window while the work ran";
     QTest::mouseClick(&other, Qt::LeftButton);
     EXPECT_EQ(clicks, 1) << "the clicks stay held after the work";
+}
+
+// A data-preparation phase sets the bar's maximum to its count and, for the
+// three phases the form knows, the form's caption and its "Processing
+// column d" text; the column reached moves the bar and follows that text.
+// Any other code changes only the maximum.
+TEST(WaitHelpers, ADataPreparationPhaseShowsItsCaptionAndTheColumnReached)
+{
+    const struct {
+        long Code;
+        const char* Caption;
+        const char* Label;
+    } cases[] = {
+        {datalib::phase::kTransforming, "Transforming the dataset...", "Processing column d7"},
+        {datalib::phase::kMissingCounts, "Recalculating missing counts...", "Processing column d7"},
+        {datalib::phase::kStatistics, "Recalculating statistics...", "Processing column d7"},
+        {4711, "Normalizing", " records7"},
+    };
+    QWidget owner;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Code);
+        frmWait* form = nullptr;
+        WaitHelpers::ShowWait(form, 0, 100, QStringLiteral("Normalizing"), QStringLiteral(" records"), &owner);
+        WaitHelpers::ShowPhase(*form, 40, c.Code);
+        EXPECT_EQ(form->MaxValue(), 40);
+        EXPECT_TRUE(WaitHelpers::ShowPhasePosition(*form, 7));
+        EXPECT_EQ(form->windowTitle(), QString::fromUtf8(c.Caption));
+        EXPECT_EQ(form->LabelText(), QString::fromUtf8(c.Label));
+        EXPECT_EQ(form->Value(), 7);
+        WaitHelpers::HideWait(form);
+    }
+}
+
+// The phases an operation tells on the work's thread reach the form: each
+// phase shows its caption, the bar on the phase's count and the column
+// reached, one phase after the other.
+TEST(WaitHelpers, PhasesToldOffTheWindowShowOnTheForm)
+{
+    QWidget owner;
+    frmWait* form = nullptr;
+    WaitHelpers::ShowWait(form, 0, 100, QStringLiteral("Normalizing"), QString(), &owner);
+    struct Seen {
+        QString Caption, Label;
+        long Maximum = 0, Value = 0;
+    };
+    // The work waits at each column until the form shows it, and keeps what
+    // the form showed then (after a few seconds it gives up, so that a form
+    // that never shows it fails the test).
+    const auto whenShown = [&](const QString& label) {
+        Seen now;
+        for (int i = 0; i < 500; ++i) {
+            QMetaObject::invokeMethod(
+                form, [&] { now = {form->windowTitle(), form->LabelText(), form->MaxValue(), form->Value()}; },
+                Qt::BlockingQueuedConnection);
+            if (now.Label == label)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return now;
+    };
+    Seen statistics, transforming;
+    WaitHelpers::RunOffWindow(form, [&](const std::function<void(double)>&, const std::function<bool()>&) {
+        datalib::PhaseTeller teller;
+        teller.Begin(datalib::phase::kStatistics, 12, 0.0, 0.5);
+        teller.At(0.25);
+        statistics = whenShown(QStringLiteral("Processing column d6"));
+        teller.Begin(datalib::phase::kTransforming, 12, 0.5, 1.0);
+        teller.At(1.0);
+        transforming = whenShown(QStringLiteral("Processing column d12"));
+        return 1L;
+    });
+    EXPECT_EQ(statistics.Caption, QStringLiteral("Recalculating statistics..."));
+    EXPECT_EQ(statistics.Label, QStringLiteral("Processing column d6"));
+    EXPECT_EQ(statistics.Maximum, 12);
+    EXPECT_EQ(statistics.Value, 6);
+    EXPECT_EQ(transforming.Caption, QStringLiteral("Transforming the dataset..."));
+    EXPECT_EQ(transforming.Label, QStringLiteral("Processing column d12"));
+    EXPECT_EQ(transforming.Value, 12);
+    WaitHelpers::HideWait(form);
 }

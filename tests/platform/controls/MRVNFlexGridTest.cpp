@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTableView>
@@ -409,4 +410,64 @@ TEST(MRVNFlexGrid, ResizingLaysTheRowsOutAgain)
     SizeForRows(grid, 25);
     EXPECT_EQ(grid.GridRows(), 25);
     EXPECT_EQ(grid.GridText(24, 0), QStringLiteral("24"));
+}
+
+namespace {
+
+// The table row of the grid's current cell, as the grid shows it.
+QString CurrentText(const MRVNFlexGrid& grid)
+{
+    const QModelIndex current = grid.Grid()->currentIndex();
+    return current.isValid() ? grid.GridText(current.row(), current.column()) : QString();
+}
+
+void Press(MRVNFlexGrid& grid, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(grid.Grid(), &press);
+}
+
+} // namespace
+
+// The keys that move the current cell reach every record, not only the rows
+// the grid holds: Ctrl+End goes to the last record's last column, Ctrl+Home
+// back to the first record, Down and Up at the edge of the rows shown
+// scroll by one, Page Down and Page Up by the rows shown.
+TEST(MRVNFlexGrid, KeysMoveThroughEveryRecordOfTheTable)
+{
+    MRVNFlexGrid grid;
+    SizeForRows(grid, 20);
+    grid.SetHeaders(Headers(3));
+    grid.SetData(MakeTable(1000, 3));
+    grid.Refresh();
+    grid.show();
+    ASSERT_EQ(grid.GridRows(), 20);
+    grid.Grid()->setCurrentIndex(grid.Grid()->model()->index(1, 1));
+    EXPECT_EQ(CurrentText(grid), QStringLiteral("r0c0"));
+
+    Press(grid, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(CurrentText(grid), QStringLiteral("r999c2"));
+    // On the grid's last row: the rows above it are the records before it.
+    EXPECT_EQ(grid.GridText(grid.GridRows() - 1, 0), QStringLiteral("1000"));
+
+    Press(grid, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(CurrentText(grid), QStringLiteral("r0c0"));
+    EXPECT_EQ(grid.TopRow(), 0);
+
+    // Down to the last row shown, then one more: the rows scroll.
+    for (int i = 0; i < 18; ++i)
+        Press(grid, Qt::Key_Down);
+    EXPECT_EQ(CurrentText(grid), QStringLiteral("r18c0"));
+    EXPECT_EQ(grid.TopRow(), 0);
+    Press(grid, Qt::Key_Down);
+    EXPECT_EQ(CurrentText(grid), QStringLiteral("r19c0"));
+    EXPECT_EQ(grid.TopRow(), 1);
+    Press(grid, Qt::Key_PageDown);
+    EXPECT_EQ(CurrentText(grid), QStringLiteral("r38c0"));
+    Press(grid, Qt::Key_PageUp);
+    Press(grid, Qt::Key_PageUp);
+    EXPECT_EQ(CurrentText(grid), QStringLiteral("r0c0"));
+    Press(grid, Qt::Key_Up);
+    EXPECT_EQ(CurrentText(grid), QStringLiteral("r0c0"));
+    EXPECT_EQ(grid.TopRow(), 0);
 }

@@ -689,3 +689,51 @@ TEST_F(NormalizeInPartsTest, APartThatFailsLeavesTheTablesToTheRunFile)
 }
 
 } // namespace
+
+// The phases told to the listener of the working thread: the data put back
+// first, then the statistics of the columns scaled (the response only when
+// it is normalised too), then the data sets written anew; each phase goes
+// through its columns up to its count. Putting the data back alone is one
+// phase. Without a listener nothing is told and nothing fails.
+TEST_F(NormalizeTest, NormalisingTellsItsPhasesColumnByColumn)
+{
+    struct Told {
+        long Code, Count, Last = -1;
+    };
+    const struct {
+        long Type;
+        bool IncludeResponse;
+        std::vector<Told> Expected;
+    } cases[] = {
+        {norm::kStandardize,
+         false,
+         {{datalib::phase::kTransforming, 3, 3}, {datalib::phase::kStatistics, 2, 2}, {datalib::phase::kTransforming, 3, 3}}},
+        {norm::kUnitRange,
+         true,
+         {{datalib::phase::kTransforming, 3, 3}, {datalib::phase::kStatistics, 3, 3}, {datalib::phase::kTransforming, 3, 3}}},
+        {norm::kNone, false, {{datalib::phase::kTransforming, 3, 3}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Type);
+        std::vector<Told> told;
+        bool backwards = false;
+        {
+            const datalib::PhaseListening listening(
+                {[&](long count, long code) { told.push_back({code, count}); },
+                 [&](long position) {
+                     ASSERT_FALSE(told.empty());
+                     backwards = backwards || position < told.back().Last;
+                     told.back().Last = position;
+                 }});
+            ASSERT_EQ(Run(c.Type, c.IncludeResponse), datalib::kSuccess);
+        }
+        EXPECT_FALSE(backwards) << "a phase went back";
+        ASSERT_EQ(told.size(), c.Expected.size());
+        for (std::size_t i = 0; i < told.size(); ++i) {
+            EXPECT_EQ(told[i].Code, c.Expected[i].Code) << i;
+            EXPECT_EQ(told[i].Count, c.Expected[i].Count) << i;
+            EXPECT_EQ(told[i].Last, c.Expected[i].Last) << i;
+        }
+    }
+    EXPECT_EQ(Run(norm::kStandardize), datalib::kSuccess);
+}

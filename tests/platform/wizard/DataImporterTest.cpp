@@ -351,3 +351,34 @@ TEST(DataImporter, StoppedThroughItsProgressRaisesCancelled)
     for (std::size_t c = 0; c < plain.Columns.size(); ++c)
         EXPECT_EQ(watched.Columns[c].Values, plain.Columns[c].Values) << c;
 }
+
+// The problem proposed for a response: two values (numbers or texts, missing
+// cells passed over) make a classification; one value, three values or a
+// measurement make a function finding.
+TEST(DataImporter, ProposesClassificationForAResponseOfTwoValues)
+{
+    const struct {
+        const char* Name;
+        const char* Text;
+        int Response;
+        ProblemCategory Expected;
+    } cases[] = {
+        {"0/1", "a,y\n1,0\n2,1\n3,1\n4,0\n", 1, ProblemCategory::kClassification},
+        {"1/2", "a,y\n1,2\n2,1\n3,1\n", 1, ProblemCategory::kClassification},
+        {"yes/no", "a,y\n1,yes\n2,no\n3,yes\n", 1, ProblemCategory::kClassification},
+        {"0/1 with a missing cell (0 among the numbers)", "a,y\n1,1\n2,?\n3,1\n4,2\n", 1,
+         ProblemCategory::kClassification},
+        {"a missing cell does not make a second value", "a,y\n1,1\n2,?\n3,1\n", 1, ProblemCategory::kFunctionFinding},
+        {"0/1/2", "a,y\n1,0\n2,1\n3,2\n", 1, ProblemCategory::kFunctionFinding},
+        {"three texts", "a,y\n1,red\n2,green\n3,blue\n", 1, ProblemCategory::kFunctionFinding},
+        {"a measurement", "a,y\n1,0.5\n2,1.25\n3,7\n4,0.5\n", 1, ProblemCategory::kFunctionFinding},
+        {"a constant", "a,y\n1,1\n2,1\n", 1, ProblemCategory::kFunctionFinding},
+        {"the response chosen, not the last column", "y,a\n0,5\n1,6\n0,7\n", 0, ProblemCategory::kClassification},
+        {"no such column", "a,y\n1,0\n2,1\n", 5, ProblemCategory::kFunctionFinding},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(DataImporter::ProposedCategory(DataFileReader::Parse(QString::fromUtf8(c.Text)), c.Response),
+                  c.Expected);
+    }
+}

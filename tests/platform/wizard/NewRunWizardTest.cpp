@@ -541,3 +541,31 @@ TEST(WizardClasses, AreCreatedByName)
                                              {QVariant::fromValue(12L), QVariant::fromValue(3L)});
     EXPECT_TRUE(answer.toString().endsWith(QStringLiteral("LS_1_3.db")));
 }
+
+// The problem page proposes what the response suggests: a classification
+// for a 0/1 response, a function finding for a measurement, following the
+// response the user picks, until the user chooses a category himself.
+TEST_F(NewRunWizardTest, ProposesTheProblemTheResponseSuggestsUntilTheUserChooses)
+{
+    const QString csv = Write(QStringLiteral("patients.csv"), "age,weight,sick\n31,70.5,0\n45,80.25,1\n52,66,1\n28,59,0\n");
+    frmNewRun form(m_out.path());
+    form.show();
+    ASSERT_TRUE(EnterFile(form, csv)) << form.Message().toStdString();
+    EXPECT_EQ(form.ResponseCombo()->currentText(), QStringLiteral("sick"));
+    EXPECT_EQ(form.CategoryCombo()->currentText(), QStringLiteral("Classification"));
+    form.ResponseCombo()->setCurrentIndex(1); // weight
+    EXPECT_EQ(form.CategoryCombo()->currentText(), QStringLiteral("Function Finding"));
+    form.ResponseCombo()->setCurrentIndex(2); // sick again
+    EXPECT_EQ(form.CategoryCombo()->currentText(), QStringLiteral("Classification"));
+
+    // Chosen by the user: the response no longer changes it.
+    form.CategoryCombo()->setCurrentIndex(form.CategoryCombo()->findData(4));
+    form.ResponseCombo()->setCurrentIndex(1);
+    form.ResponseCombo()->setCurrentIndex(2);
+    EXPECT_EQ(form.CategoryCombo()->currentText(), QStringLiteral("Logistic Regression"));
+    form.next();
+    form.next();
+    ASSERT_EQ(form.currentId(), frmNewRun::NamePage) << form.Message().toStdString();
+    ASSERT_TRUE(Finish(form, QStringLiteral("Patients"))) << form.Message().toStdString();
+    EXPECT_EQ(Param(form.CreatedPath(), "set_gen", "ProblemCategory", "intvalue"), "4");
+}

@@ -327,3 +327,41 @@ TEST(RunFileWriter, WindowsAsTheDataSetsDoForEveryDelay)
         }
     }
 }
+
+// A column of identifiers has as many categories as records: each is
+// counted once, over both sets, and the counting tells its progress to the
+// end, where a stop still leaves no file.
+TEST(RunFileWriter, CountsTheCategoriesOfAColumnOfIdentifiersAndStopsWhileCounting)
+{
+    QTemporaryDir dir;
+    QString text = QStringLiteral("id,kind,y\n");
+    constexpr int kRecords = 20000;
+    for (int i = 0; i < kRecords; ++i)
+        text += QStringLiteral("id%1,%2,%3\n").arg(i).arg(i % 3 ? QStringLiteral("b") : QStringLiteral("a")).arg(i % 11);
+    const NewRunData run = MakeRun(text, ProblemCategory::kFunctionFinding, 0.25);
+    const QString templatePath = wizardtest::TemplatePath(QStringLiteral("FF_1_3.db"));
+    const QString path = dir.filePath(QStringLiteral("ids.gep"));
+    std::vector<double> told;
+    RunFileWriter::Create(templatePath, path, run, [&](double share) {
+        told.push_back(share);
+        return true;
+    });
+    EXPECT_EQ(QueryOne(path, "SELECT COUNT(*) || ',' || MIN(CategoryCount) || ',' || MAX(CategoryCount) || ',' || "
+                             "SUM(CategoryCount) FROM DataSetColumnCategories WHERE Name = 'd0'"),
+              "20000,1,1,20000");
+    EXPECT_EQ(Query(path, "SELECT NominalValue || ',' || CategoryCount FROM DataSetColumnCategories WHERE Name = 'd1' "
+                          "ORDER BY NumericValue"),
+              (std::vector<std::string>{"a,6667", "b,13333"}));
+    ASSERT_FALSE(told.empty());
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    EXPECT_GT(told.back(), 0.95);
+
+    const QString stopped = dir.filePath(QStringLiteral("stopped.gep"));
+    try {
+        RunFileWriter::Create(templatePath, stopped, run, [&](double share) { return share < told.back(); });
+        ADD_FAILURE() << "the writing went on";
+    } catch (const MrvnError& e) {
+        EXPECT_EQ(e.Number(), RunFileWriter::Cancelled);
+    }
+    EXPECT_FALSE(QFileInfo::exists(stopped));
+}
