@@ -141,18 +141,29 @@ TEST(FilledColumns, ShareTheirNumbersAndOutliveTheirHolder)
         EXPECT_TRUE(s.GetValue(static_cast<int>(c.rows.size()) + 2, 1).IsEmpty());
     }
 
-    // A vector given as it is becomes numbers of the sheet's own.
-    std::vector<double> values = {8, 9};
-    Workbook book;
-    Worksheet& s = book.Add();
-    s.FillNumbers(1, 1, values);
-    values[0] = 0;
-    EXPECT_EQ(s.GetValue(1, 1).number, 8);
-
     // A copy of a column holds its own numbers.
     NumberColumn a{1, 2};
     NumberColumn b = a;
     b[0] = 5;
     EXPECT_EQ(a[0], 1);
     EXPECT_EQ(b[0], 5);
+}
+
+// A vector given as it is fills the sheet with numbers of the sheet's own:
+// changed or gone afterwards, the sheet keeps what it was filled with.
+TEST(FilledColumns, AVectorFillsTheSheetWithNumbersOfItsOwn)
+{
+    Workbook book;
+    Worksheet& s = book.Add();
+    std::vector<double> values = {8, 9};
+    s.FillNumbers(1, 1, values);
+    values[0] = 0;
+    {
+        auto gone = std::make_unique<std::vector<double>>(50000, 4.0);
+        s.FillNumbers(2, 1, *gone);
+    }
+    EXPECT_EQ(s.GetValue(1, 1).number, 8);
+    EXPECT_EQ(s.GetValue(2, 1).number, 9);
+    EXPECT_EQ(s.GetValue(1, 2).number, 4);
+    EXPECT_EQ(s.GetValue(50000, 2).number, 4);
 }
