@@ -117,6 +117,10 @@ public:
     virtual bool SetConstantsText(const QString& text, QString& error) = 0;
     // Appends a gene that does not change the model's output.
     virtual void AddNeutralGene() = 0;
+    // Why AddNeutralGene would leave the model as it is: no gene keeps the
+    // output under the model's linking function with the run's functions.
+    // Empty when a neutral gene can be added.
+    virtual QString NeutralGeneRefusal() const { return {}; }
     virtual bool UsesFunction(long functionIndex) const = 0;
     // Functions by symbol ("UDF1", "Add"...) and variables "d" + index, one
     // entry per use.

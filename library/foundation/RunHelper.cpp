@@ -547,6 +547,18 @@ bool RunHelper::CanAddNeutralGene(IRun* run)
            <= MaxChromosomeLengthForNeutralGene;
 }
 
+QString RunHelper::NeutralGeneRefusal(IRun* run)
+{
+    if (!run || !run->Models())
+        RaiseNoRun("NeutralGeneRefusal");
+    IModelHistory* models = run->Models();
+    for (long position = 1; position <= models->Count(); ++position)
+        if (const auto model = models->Item(position))
+            if (QString why = model->NeutralGeneRefusal(); !why.isEmpty())
+                return why;
+    return {};
+}
+
 void RunHelper::LimitChromosomeLength(IRun* run, bool keepHead)
 {
     const QString genesKey = QString::fromLatin1(runfile::keys::kGenes);

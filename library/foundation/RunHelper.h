@@ -108,6 +108,9 @@ public:
     // True when the chromosome is at most 2049 long, like IsChromosomeSizeValid.
     static bool IsChromosomeTooLong(IRun* run) { return IsChromosomeSizeValid(run); }
     static bool CanAddNeutralGene(IRun* run);
+    // Why no neutral gene can be added to the run's models (the first model
+    // that cannot take one says why); empty when every model can.
+    static QString NeutralGeneRefusal(IRun* run);
     static void LimitChromosomeLength(IRun* run, bool keepHead);
     static void AdjustMaxComplexity(IRun* run);
     // The number of selected (ticked) functions, static user functions left

@@ -317,6 +317,7 @@ frmAddSimpleModels::frmAddSimpleModels(std::shared_ptr<IRun> run, QWidget* owner
     layout->addWidget(m_list, 1);
     m_result = new QLabel(this);
     m_result->setObjectName(QStringLiteral("lblResult"));
+    m_result->setWordWrap(true);
     layout->addWidget(m_result);
     auto* buttons = new QHBoxLayout;
     m_addSelected = new QPushButton(QStringLiteral("Add &Selected"), this);

@@ -62,6 +62,7 @@ long SimpleModelsPresenter::Add(const std::vector<int>& checkedRows)
         threshold = foundation::RunHelper::ParamToDouble(
             foundation::RunHelper::GetParam(QString::fromLatin1(runfile::keys::kThreshold), m_run.get(), 0));
     long added = 0;
+    QString refusal;
     for (int row : checkedRows) {
         if (row < 0 || row >= static_cast<int>(m_rows.size()))
             continue;
@@ -71,6 +72,8 @@ long SimpleModelsPresenter::Add(const std::vector<int>& checkedRows)
         const auto model = history->NewModel(*m_run);
         // A variable the core cannot turn into a model leaves nothing behind.
         if (!model->InitSimpleModel(variable, pattern.get(), original ? kOriginalFlag : kDerivedFlag)) {
+            if (refusal.isEmpty())
+                refusal = model->NeutralGeneRefusal();
             history->RemoveModels({model});
             history->CommitChanges();
             continue;
@@ -83,6 +86,10 @@ long SimpleModelsPresenter::Add(const std::vector<int>& checkedRows)
     m_addedCount += added;
     m_result = QStringLiteral("Added ") + QString::number(added)
                + (added == 1 ? QStringLiteral(" model to History.") : QStringLiteral(" models to History."));
+    // Why a variable gave no model: the run's genes cannot be filled with
+    // genes that leave its value as it is.
+    if (!refusal.isEmpty())
+        m_result += QLatin1Char(' ') + refusal;
     return added;
 }
 

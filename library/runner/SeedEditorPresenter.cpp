@@ -154,6 +154,12 @@ SeedEditorPresenter::GeneOutcome SeedEditorPresenter::AddNeutralGene(const Trial
     try {
         if (!TakeSeed(trial).Ok)
             return outcome;
+        // A gene that would change a model's output is no neutral gene.
+        if (QString why = RunHelper::NeutralGeneRefusal(m_run); !why.isEmpty()) {
+            putBack();
+            outcome.Message = std::move(why);
+            return outcome;
+        }
         RunHelper::AddNeutralGeneUnsaved(m_run, nullptr);
         saved = save(*m_run);
     } catch (...) {

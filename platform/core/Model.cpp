@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <span>
 
 namespace core {
 
@@ -55,6 +56,10 @@ void Model::Init(IRun& run)
         if (!functions || !functions->Contains(index, found))
             return -1;
         return functions->GetFunction(index).arity;
+    };
+    m_available = [functions](long index) {
+        bool found = false;
+        return functions && functions->Contains(index, found) && functions->GetFunction(index).selected;
     };
     m_symbol = [functions](long index) -> QString {
         bool found = false;
@@ -380,22 +385,225 @@ bool Model::SetConstantsText(const QString& text, QString& error)
     return true;
 }
 
+namespace {
+
+// Linking functions (the run parameter set_gen#LinkingFunction).
+constexpr long kLinkAddition = 0, kLinkSubtraction = 1, kLinkMultiplication = 2, kLinkDivision = 3;
+constexpr long kLinkMin = 92, kLinkMax = 95, kLinkAverage = 98;
+constexpr long kLinkAnd = 10001, kLinkOr = 10002, kLinkXor = 10005, kLinkNxor = 10006, kLinkGreaterThan = 10023,
+               kLinkGreaterOrEqual = 10025;
+
+// Small programs of one terminal t that give the same number for every
+// finite t, in Karva order: the functions, then the terminal as often as
+// their arities need. A gene built from one of them keeps the model's
+// output when it is linked by addition or subtraction (those giving 0), by
+// multiplication or division (those giving 1), or, for the Boolean values of
+// logic synthesis, by the gates that such a value leaves unchanged.
+struct ConstantProgram {
+    std::vector<int> Functions; // indices in the function set
+    int Terminals;
+};
+// t - t; t < t, t > t, t <> t as 1/0.
+const ConstantProgram kZeroPrograms[] = {{{1}, 2}, {{50}, 2}, {{51}, 2}, {{55}, 2}};
+// t = t, t <= t, t >= t as 1/0; exp, cos, cosh, 2^, 10^ and the Gaussian of t - t.
+const ConstantProgram kOnePrograms[] = {{{54}, 2},    {{52}, 2},    {{53}, 2},    {{5, 1}, 2},
+                                        {{11, 1}, 2}, {{27, 1}, 2}, {{39, 1}, 2}, {{14, 1}, 2}, {{33, 1}, 2}};
+// Contradiction, t xor t, (not t) and t, t and (not t).
+const ConstantProgram kFalsePrograms[] = {{{10012}, 2}, {{10005}, 2}, {{10022}, 2}, {{10023}, 2}};
+// Tautology, t nxor t, (not t) or t, t or (not t).
+const ConstantProgram kTruePrograms[] = {{{10013}, 2}, {{10006}, 2}, {{10024}, 2}, {{10025}, 2}};
+
+QString LinkName(long link)
+{
+    switch (link) {
+    case kLinkAddition: return QStringLiteral("Addition");
+    case kLinkSubtraction: return QStringLiteral("Subtraction");
+    case kLinkMultiplication: return QStringLiteral("Multiplication");
+    case kLinkDivision: return QStringLiteral("Division");
+    case kLinkAverage: return QStringLiteral("Avg2");
+    case 10003: return QStringLiteral("Nand");
+    case 10004: return QStringLiteral("Nor");
+    case 10022: return QStringLiteral("Less Than");
+    case 10024: return QStringLiteral("Less Or Equal");
+    default: return QStringLiteral("the linking function ") + QString::number(link);
+    }
+}
+
+} // namespace
+
+bool Model::FunctionAvailable(long index) const
+{
+    if (m_available)
+        return m_available(index);
+    return Arity(static_cast<int>(index)) > 0;
+}
+
+bool Model::NeutralGene(std::vector<int>& gene, std::vector<double>& constants, QString& why) const
+{
+    gene.clear();
+    constants.clear();
+    if (m_data.GeneLength <= 0 || m_data.Genes <= 0 || !runfile::CheckModelStructure(m_data).empty()) {
+        why = QStringLiteral("The model's program cannot be read.");
+        return false;
+    }
+    const long coding = std::min(m_data.GeneLength, m_data.Head + TailSize());
+    const long perGene = HasConstants() ? m_data.ConstantsPerGene : 0;
+    const int* first = m_data.Chromosome.data();
+    const auto copyOfFirstGene = [&] {
+        gene.assign(first, first + m_data.GeneLength);
+        const auto from = m_data.Constants.begin();
+        if (perGene > 0 && static_cast<long>(m_data.Constants.size()) >= perGene)
+            constants.assign(from, from + perGene);
+        else
+            constants.assign(static_cast<std::size_t>(perGene), 0.0);
+        return true;
+    };
+    // The terminal of the model's first gene (or d0): t - t and its kin
+    // then read only what the model reads.
+    int terminal = codes::VariableCode(0);
+    {
+        bool complete = false;
+        const auto lengths = ExpressedLengths(complete);
+        const long expressed = lengths.empty() ? 0 : lengths[0];
+        for (long i = 0; i < expressed; ++i)
+            if (codes::IsVariable(first[i]) || (codes::IsFunction(first[i]) && Arity(first[i]) == 0)) {
+                terminal = first[i];
+                break;
+            }
+    }
+    const auto blank = [&] {
+        gene.assign(m_data.GeneLength, terminal);
+        // The Dc domain names constants of the gene.
+        if (HasConstants())
+            for (long i = coding; i < m_data.GeneLength; ++i)
+                gene[i] = codes::ConstantCode(0);
+        constants.assign(static_cast<std::size_t>(perGene), 0.0);
+    };
+    // A gene that is the constant `value` of its own.
+    const auto constantGene = [&](double value) {
+        blank();
+        gene[0] = codes::kConstantTerminal;
+        constants[0] = value;
+        return true;
+    };
+    const auto fromPrograms = [&](std::span<const ConstantProgram> programs) {
+        for (const ConstantProgram& p : programs) {
+            const long functions = static_cast<long>(p.Functions.size());
+            if (functions > m_data.Head || functions + p.Terminals > coding)
+                continue;
+            // Each function but the last takes the next one; the last takes
+            // the terminals.
+            bool usable = true;
+            for (long k = 0; k < functions && usable; ++k)
+                usable = FunctionAvailable(p.Functions[k])
+                         && Arity(p.Functions[k]) == (k + 1 == functions ? p.Terminals : 1);
+            if (!usable)
+                continue;
+            blank();
+            std::copy(p.Functions.begin(), p.Functions.end(), gene.begin());
+            return true;
+        }
+        return false;
+    };
+    // All genes alike: a copy of one is the model itself.
+    const auto genesAlike = [&] {
+        for (long g = 1; g < m_data.Genes; ++g) {
+            const int* other = first + g * m_data.GeneLength;
+            if (!std::equal(first, first + m_data.GeneLength, other))
+                return false;
+            if (perGene > 0
+                && (static_cast<long>(m_data.Constants.size()) < (g + 1) * perGene
+                    || !std::equal(m_data.Constants.begin(), m_data.Constants.begin() + perGene,
+                                   m_data.Constants.begin() + g * perGene)))
+                return false;
+        }
+        return true;
+    };
+
+    const long link = m_data.LinkingFunction;
+    switch (link) {
+    case kLinkAddition:
+    case kLinkSubtraction:
+        if (HasConstants())
+            return constantGene(0.0);
+        if (fromPrograms(kZeroPrograms))
+            return true;
+        why = QStringLiteral("No neutral gene can be made: genes linked by %1 need a gene that gives 0, which takes "
+                             "numerical constants or one of the functions Subtraction, LT2, GT2 or NET2 in the "
+                             "function set.")
+                  .arg(LinkName(link));
+        return false;
+    case kLinkMultiplication:
+    case kLinkDivision:
+        if (HasConstants())
+            return constantGene(1.0);
+        if (fromPrograms(kOnePrograms))
+            return true;
+        why = QStringLiteral("No neutral gene can be made: genes linked by %1 need a gene that gives 1, which takes "
+                             "numerical constants or one of the functions ET2, LOE2 or GOE2 (or Subtraction with "
+                             "Exp, Cos, Cosh, Pow2, Pow10 or Gau) in the function set.")
+                  .arg(LinkName(link));
+        return false;
+    case kLinkMin:
+    case kLinkMax:
+        // The smallest (largest) of the genes is no smaller (larger) than
+        // the first gene: one more copy of it changes nothing.
+        return copyOfFirstGene();
+    case kLinkAverage:
+        if (genesAlike())
+            return copyOfFirstGene();
+        why = QStringLiteral("No neutral gene can be made: a gene linked by Avg2 leaves the output unchanged only "
+                             "where it gives the output itself, which a single gene of this model cannot.");
+        return false;
+    case kLinkAnd:
+    case kLinkNxor:
+    case kLinkGreaterOrEqual:
+        // x and 1, x nxor 1, x or (not 1) are x for the values 0 and 1.
+        if (fromPrograms(kTruePrograms))
+            return true;
+        if (link == kLinkAnd)
+            return copyOfFirstGene(); // (g1 and ...) and g1
+        why = QStringLiteral("No neutral gene can be made: it would have to give 1, which takes one of the functions "
+                             "Tru, Nxor, LOE or GOE in the function set.");
+        return false;
+    case kLinkOr:
+    case kLinkXor:
+    case kLinkGreaterThan:
+        // x or 0, x xor 0, x and (not 0) are x.
+        if (fromPrograms(kFalsePrograms))
+            return true;
+        if (link == kLinkOr)
+            return copyOfFirstGene(); // (g1 or ...) or g1
+        why = QStringLiteral("No neutral gene can be made: it would have to give 0, which takes one of the functions "
+                             "Fls, Xor, LT or GT in the function set.");
+        return false;
+    default:
+        why = QStringLiteral("No neutral gene can be made: no gene leaves the output unchanged when the genes are "
+                             "linked by %1.")
+                  .arg(LinkName(link));
+        return false;
+    }
+}
+
+QString Model::NeutralGeneRefusal() const
+{
+    std::vector<int> gene;
+    std::vector<double> constants;
+    QString why;
+    return NeutralGene(gene, constants, why) ? QString() : why;
+}
+
 void Model::AddNeutralGene()
 {
-    if (m_data.GeneLength <= 0 || !runfile::CheckModelStructure(m_data).empty())
+    std::vector<int> gene;
+    std::vector<double> constants;
+    QString why;
+    // Where no gene leaves the output as it is, the model stays as it is.
+    if (!NeutralGene(gene, constants, why))
         return;
-    // A gene whose value leaves the linking function's result unchanged: the
-    // constant 0 (sums) or 1 (products) where the model has constants,
-    // otherwise the first input variable.
-    std::vector<int> gene(m_data.GeneLength, codes::VariableCode(0));
     if (HasConstants()) {
-        gene[0] = codes::kConstantTerminal;
-        for (long i = m_data.Head + TailSize(); i < m_data.GeneLength; ++i)
-            gene[i] = codes::ConstantCode(0);
-        const bool product = m_data.LinkingFunction == 2 || m_data.LinkingFunction == 3;
         m_data.Constants.resize(m_data.Genes * m_data.ConstantsPerGene, 0.0);
-        for (long k = 0; k < m_data.ConstantsPerGene; ++k)
-            m_data.Constants.push_back(k == 0 && product ? 1.0 : 0.0);
+        m_data.Constants.insert(m_data.Constants.end(), constants.begin(), constants.end());
     }
     m_data.Chromosome.resize(m_data.Genes * m_data.GeneLength);
     m_data.Chromosome.insert(m_data.Chromosome.end(), gene.begin(), gene.end());
@@ -704,6 +912,10 @@ bool Model::InitSimpleModel(long variable, const IModel* pattern, long sourceFla
     m_data.Chromosome.assign(geneLength, codes::VariableCode(0));
     m_data.Chromosome[0] = root;
     m_data.Constants.assign(HasConstants() ? m_data.ConstantsPerGene : 0, 0.0);
+    // The other genes must leave the variable's value as it is: where the
+    // linking function allows no such gene, there is no simple model.
+    if (genes > 1 && !NeutralGeneRefusal().isEmpty())
+        return false;
     while (m_data.Genes < genes)
         AddNeutralGene();
     m_data.Sizes = SubProgLengths();

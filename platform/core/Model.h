@@ -103,7 +103,11 @@ public:
     void GetFitnessData(long& first, long& second) const override;
     QString ConstantsText() const override;
     bool SetConstantsText(const QString& text, QString& error) override;
+    // Appends a gene that leaves the model's output as it is under its
+    // linking function, made of the run's selected functions; where none can
+    // be made (NeutralGeneRefusal says why) the model stays as it is.
     void AddNeutralGene() override;
+    QString NeutralGeneRefusal() const override;
     bool UsesFunction(long functionIndex) const override;
     void GetUsedVariables(QStringList& functions, QStringList& variables) const override;
     QStringList VariableList() const override;
@@ -191,12 +195,18 @@ private:
     // Expressed length of each gene; 0 for a gene whose program is cut off.
     std::vector<long> ExpressedLengths(bool& complete) const;
     long Arity(int code) const;
+    // Whether the run's function set offers the function (selected).
+    bool FunctionAvailable(long index) const;
+    // The gene AddNeutralGene appends and its constants; false with the
+    // reason when no gene leaves the output as it is.
+    bool NeutralGene(std::vector<int>& gene, std::vector<double>& constants, QString& why) const;
     void CheckGene(long gene) const;
 
     runfile::StoredModel m_data;
     // One symbol of a gene in Karva notation.
     QString KarvaSymbol(int code) const;
     ArityLookup m_arity;
+    std::function<bool(long functionIndex)> m_available;
     SymbolLookup m_symbol;
     bool m_imported = false;
     // The working file of the run the model belongs to (Init, BindRunPath).

@@ -16,6 +16,8 @@
 #include "platform/core/runfile/ModelStructure.h"
 #include "platform/core/runfile/RunFileReader.h"
 #include "platform/core/runfile/RunFileWriter.h"
+#include "platform/core/runfile/SettingLimits.h"
+#include "platform/core/runfile/ThresholdTypes.h"
 #include "platform/core/runfile/SqliteInterrupt.h"
 #include "platform/core/runfile/TimeSeriesWindow.h"
 #include "platform/core/runfile/WorkStatRates.h"
@@ -462,30 +464,33 @@ bool Run::UsesReward(long id) const { return runfile::fitness::UsesReward(id); }
 
 bool Run::ValidateSettings(QString& reason) const
 {
-    const long genes = ParamLong(keys::kGenes, 0);
-    const long head = ParamLong(keys::kHead, 0);
-    if (genes < 1 || genes > 65) {
-        reason = QStringLiteral("The number of genes must be between 1 and 65.");
-        return false;
-    }
-    if (head < 1 || head > 257) {
-        reason = QStringLiteral("The head size must be between 1 and 257.");
-        return false;
-    }
-    const long population = ParamLong(keys::kChromosomes, 1);
-    if (population < 1 || population > 4097) {
-        reason = QStringLiteral("The number of chromosomes must be between 1 and 4097.");
-        return false;
-    }
-    if (EngineKind() >= 2) {
-        const long constants = ParamLong(keys::kNCnumconsts, 1);
-        if (constants < 1 || constants > 101) {
-            reason = QStringLiteral("The number of constants per gene must be between 1 and 101.");
-            return false;
-        }
-    }
-    if (m_functions->SelectedCount() == 0) {
-        reason = QStringLiteral("The function set is empty.");
+    // The limits the engine applies, read from the parameters as the engine
+    // reads them.
+    runfile::limits::RunSettings settings;
+    settings.Category = ParamDouble(keys::kProblemCategory, 0);
+    settings.Genes = ParamDouble(keys::kGenes, settings.Genes);
+    settings.Head = ParamDouble(keys::kHead, settings.Head);
+    settings.Population = ParamDouble(keys::kChromosomes, settings.Population);
+    settings.WithConstants = EngineKind() >= 2;
+    settings.ConstantsPerGene = ParamDouble(keys::kNCnumconsts, settings.ConstantsPerGene);
+    settings.LinkingFunction = ParamDouble(keys::kLinkingFunction, settings.Category == 3 ? 10001 : 0);
+    settings.Fitness = ParamDouble(keys::kErrorType, runfile::fitness::kRMSE);
+    settings.ThresholdType = ParamDouble(keys::kThresholdType, runfile::thresholdtype::kRoc);
+    settings.Threshold = ParamDouble(keys::kThreshold, 0.5);
+    const auto rate = [&](const char* key) {
+        const std::string name(key);
+        settings.Rates.emplace_back(name.substr(name.find('#') + 1), ParamDouble(key, 0));
+    };
+    for (const char* key : keys::kGeneOperatorRates)
+        rate(key);
+    if (settings.WithConstants)
+        for (const char* key : keys::kConstantOperatorRates)
+            rate(key);
+    const auto items = m_functions->GetFunctions();
+    settings.Functions = static_cast<long>(
+        std::count_if(items.begin(), items.end(), [](const auto& f) { return f.selected && f.itemtype != 2; }));
+    if (const std::string why = runfile::limits::CheckRunSettings(settings); !why.empty()) {
+        reason = QString::fromStdString(why);
         return false;
     }
     if (!m_training || m_training->Rows() == 0) {

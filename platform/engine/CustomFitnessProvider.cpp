@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <mutex>
 #include <vector>
 
@@ -66,22 +67,48 @@ public:
     }
     bool CustomFitness(std::span<const double> targets, std::span<const double> outputs, double& fitness) override
     {
-        return m_inner->CustomFitness(targets, outputs, fitness);
+        const bool answered = m_inner->CustomFitness(targets, outputs, fitness);
+        return Finite(answered, fitness);
     }
     bool CustomFitnessWithParameters(std::span<const double> targets, std::span<const double> outputs,
                                      std::span<const double> parameters, std::span<const double> modelInfo,
                                      double& fitness) override
     {
-        return m_inner->CustomFitnessWithParameters(targets, outputs, parameters, modelInfo, fitness);
+        const bool answered = m_inner->CustomFitnessWithParameters(targets, outputs, parameters, modelInfo, fitness);
+        return Finite(answered, fitness);
     }
-    ScriptFailure CustomFitnessFailure() const override { return m_inner->CustomFitnessFailure(); }
+    ScriptFailure CustomFitnessFailure() const override
+    {
+        ScriptFailure failure = m_inner->CustomFitnessFailure();
+        if (failure.Message.empty()) {
+            std::lock_guard<std::mutex> guard(m_lock);
+            failure.Message = m_notANumber;
+        }
+        return failure;
+    }
     void Prestart(unsigned threads) override { m_inner->Prestart(threads); }
     void Interrupt() override { m_inner->Interrupt(); }
     bool IsThreadSafe() const override { return m_inner->IsThreadSafe(); }
 
 private:
+    // A fitness is a finite number: a call that answers NaN or an infinity
+    // fails, and the first such answer is kept to say why.
+    bool Finite(bool answered, double fitness)
+    {
+        if (!answered || std::isfinite(fitness))
+            return answered;
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_notANumber.empty())
+            m_notANumber = std::string("The custom fitness function returned ")
+                           + (std::isnan(fitness) ? "NaN (not a number)" : fitness > 0 ? "Infinity" : "-Infinity")
+                           + ": it must return a finite number, the model's fitness.";
+        return false;
+    }
+
     std::unique_ptr<IUserFunctions> m_inner;
     std::string m_runPath;
+    mutable std::mutex m_lock;
+    std::string m_notANumber;
 };
 
 } // namespace

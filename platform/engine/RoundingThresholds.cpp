@@ -114,7 +114,8 @@ LogisticFit FitLogistic(std::span<const double> targets, std::span<const double>
     const std::size_t n = std::min(targets.size(), outputs.size());
     if (n < 2)
         return fit;
-    // Work on standardised outputs so Newton's steps stay well conditioned.
+    // Newton's steps work on standardised outputs, where they stay well
+    // conditioned; the maximum-likelihood line does not depend on that scale.
     const double mean = Mean(outputs.first(n));
     double ss = 0;
     for (std::size_t i = 0; i < n; ++i)
@@ -126,12 +127,38 @@ LogisticFit FitLogistic(std::span<const double> targets, std::span<const double>
     const auto positives = std::count(targets.begin(), targets.begin() + n, targetMax);
     if (positives == 0 || static_cast<std::size_t>(positives) == n)
         return fit;
-    constexpr double kRidge = 1e-3;
+    // Where every positive lies at or above every negative (or at or below),
+    // the likelihood grows without end as the line steepens: only there a
+    // small penalty on the standardised slope keeps the line finite. It acts
+    // on the standardised scale, so the fitted probabilities do not depend on
+    // the outputs' scale.
+    double lowest[2] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+    double highest[2] = {-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    for (std::size_t i = 0; i < n; ++i) {
+        const int c = targets[i] == targetMax ? 1 : 0;
+        lowest[c] = std::min(lowest[c], outputs[i]);
+        highest[c] = std::max(highest[c], outputs[i]);
+    }
+    const bool separated = highest[0] <= lowest[1] || highest[1] <= lowest[0];
+    constexpr double kSeparatedPenalty = 1e-3;
+    const double penalty = separated ? kSeparatedPenalty : 0.0;
+    // The penalised log-likelihood of intercept a and standardised slope b.
+    const auto logLikelihood = [&](double a, double b) {
+        double sum = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double eta = a + b * (outputs[i] - mean) / sd;
+            // log(1 + e^eta) without overflow.
+            const double softplus = std::max(eta, 0.0) + std::log1p(std::exp(-std::fabs(eta)));
+            sum += (targets[i] == targetMax ? eta : 0.0) - softplus;
+        }
+        return sum - penalty * b * b / 2;
+    };
     double a = 0, b = 0; // intercept and slope on the standardised scale
-    for (int it = 0; it < 30; ++it) {
+    double current = logLikelihood(a, b);
+    for (int it = 0; it < 100; ++it) {
         if (!work::GoOn(goOn))
             return {};
-        double g0 = 0, g1 = 0, h00 = 0, h01 = 0, h11 = kRidge;
+        double g0 = 0, g1 = 0, h00 = 0, h01 = 0, h11 = penalty;
         for (std::size_t i = 0; i < n; ++i) {
             const double x = (outputs[i] - mean) / sd;
             const double p = 1.0 / (1.0 + std::exp(-(a + b * x)));
@@ -143,14 +170,25 @@ LogisticFit FitLogistic(std::span<const double> targets, std::span<const double>
             h01 += w * x;
             h11 += w * x * x;
         }
-        g1 -= kRidge * b;
+        g1 -= penalty * b;
         const double det = h00 * h11 - h01 * h01;
         if (!(std::fabs(det) > 0))
             break;
-        const double da = (h11 * g0 - h01 * g1) / det, db = (h00 * g1 - h01 * g0) / det;
+        double da = (h11 * g0 - h01 * g1) / det, db = (h00 * g1 - h01 * g0) / det;
+        // A full step can overshoot far from the maximum: halve it until the
+        // likelihood does not fall.
+        double next = logLikelihood(a + da, b + db);
+        for (int half = 0; half < 40 && !(next >= current); ++half) {
+            da /= 2;
+            db /= 2;
+            next = logLikelihood(a + da, b + db);
+        }
+        if (!(next >= current))
+            break;
         a += da;
         b += db;
-        if (std::fabs(da) + std::fabs(db) < 1e-9)
+        current = next;
+        if (std::fabs(da) + std::fabs(db) < 1e-12)
             break;
     }
     if (!std::isfinite(a) || !std::isfinite(b))

@@ -28,8 +28,10 @@ Confusion CountConfusion(std::span<const double> targets, std::span<const double
                          double targetMax);
 
 // Logistic fit P(positive) = 1 / (1 + exp(-(Slope * output + Intercept))),
-// by Newton's method on the log-likelihood with a tiny ridge so that
-// separable data still gives finite coefficients.
+// by maximum likelihood (Newton's method). Where the classes separate (every
+// positive output at or above every negative one, or at or below) the
+// likelihood has no maximum; there alone a small penalty on the slope of the
+// standardised outputs keeps the line finite, whatever the outputs' scale.
 struct LogisticFit {
     double Slope = 0, Intercept = 0;
     bool Ok = false;

@@ -12,16 +12,7 @@
 namespace engine {
 namespace {
 
-std::string NumberText(double value)
-{
-    if (std::isfinite(value) && value == std::nearbyint(value) && std::fabs(value) < 1e15)
-        return std::to_string(static_cast<long long>(value));
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%g", value);
-    return buffer;
-}
-
-bool Within(const SettingLimit& limit, long value) { return value >= limit.Min && value <= limit.Max; }
+using runfile::limits::NumberText;
 
 std::string CheckFunction(const FunctionSetEntry& f)
 {
@@ -66,47 +57,40 @@ std::string CheckShape(const Dataset& d, const char* name)
     return {};
 }
 
-std::string RateMessage(const char* name, double rate)
-{
-    return std::string("The rate of the operator ") + name + " is " + NumberText(rate)
-           + ": a rate must be a number between 0 and 1.";
-}
-
 thread_local std::string t_lastMessage;
 
 } // namespace
 
-std::string OutOfLimitMessage(const SettingLimit& limit, double value)
-{
-    return std::string(limit.Label) + " is " + NumberText(value) + ": it must be between " + std::to_string(limit.Min)
-           + " and " + std::to_string(limit.Max) + ".";
-}
-
 std::string CheckProblem(const Problem& problem)
 {
     const EvolutionSettings& s = problem.Settings;
-    for (const auto& [limit, value] :
-         {std::pair{kGenesLimit, s.Genes}, std::pair{kHeadLimit, s.Head}, std::pair{kPopulationLimit, s.Population}}) {
-        if (!Within(limit, value))
-            return OutOfLimitMessage(limit, value);
-    }
-    if (s.EngineKind < 0 || s.EngineKind > 3)
-        return "The engine kind " + std::to_string(s.EngineKind) + " is unknown.";
-    if (s.ProblemCategory < categories::kFunctionFinding || s.ProblemCategory > categories::kLogisticRegression)
-        return "The problem category " + std::to_string(s.ProblemCategory) + " is unknown: it must be between "
-               + std::to_string(categories::kFunctionFinding) + " and "
-               + std::to_string(categories::kLogisticRegression) + ".";
-    // A rate is a probability: NaN, an infinity or a negative rate would
-    // make the operators' choices meaningless without a word.
+    runfile::limits::RunSettings settings;
+    settings.Category = s.ProblemCategory;
+    settings.Genes = s.Genes;
+    settings.Head = s.Head;
+    settings.Population = s.Population;
+    settings.WithConstants = s.HasConstants();
+    settings.ConstantsPerGene = s.ConstantsPerGene;
+    settings.LinkingFunction = s.LinkingFunction;
+    settings.Fitness = static_cast<double>(s.Fitness.Id);
+    settings.ThresholdType = static_cast<double>(s.Fitness.ThresholdType);
+    settings.Threshold = s.Fitness.Threshold;
     for (int op = 0; op < static_cast<int>(Operator::Count); ++op)
-        if (const double rate = s.Rates.Gene[static_cast<std::size_t>(op)]; !(rate >= 0 && rate <= 1))
-            return RateMessage(OperatorKey(static_cast<Operator>(op)), rate);
+        settings.Rates.emplace_back(OperatorKey(static_cast<Operator>(op)), s.Rates.Gene[static_cast<std::size_t>(op)]);
     if (s.HasConstants())
         for (int op = 0; op < static_cast<int>(ConstantOperator::Count); ++op)
-            if (const double rate = s.Rates.Constant[static_cast<std::size_t>(op)]; !(rate >= 0 && rate <= 1))
-                return RateMessage(ConstantOperatorKey(static_cast<ConstantOperator>(op)), rate);
-    if (s.HasConstants() && !Within(kConstantsLimit, s.ConstantsPerGene))
-        return OutOfLimitMessage(kConstantsLimit, s.ConstantsPerGene);
+            settings.Rates.emplace_back(ConstantOperatorKey(static_cast<ConstantOperator>(op)),
+                                        s.Rates.Constant[static_cast<std::size_t>(op)]);
+    settings.Functions = static_cast<long>(std::count_if(problem.Functions.begin(), problem.Functions.end(),
+                                                         [](const auto& f) { return f.Kind != FunctionKind::StaticUdf; }));
+    if (std::string why = runfile::limits::CheckRunSettings(settings); !why.empty())
+        return why;
+    if (s.EngineKind < 0 || s.EngineKind > 3)
+        return "The engine kind " + std::to_string(s.EngineKind) + " is unknown: it must be between 0 and 3.";
+    // The genes are joined two at a time by the linking function.
+    if (s.Genes > 1)
+        if (const CatalogueFunction* link = FindCatalogueFunction(s.LinkingFunction); !link || link->Arity != 2)
+            return "The linking function " + std::to_string(s.LinkingFunction) + " takes no two arguments.";
 
     int maxArity = 1;
     for (const auto& f : problem.Functions) {
@@ -120,8 +104,9 @@ std::string CheckProblem(const Problem& problem)
     const long tail = static_cast<long>(s.Head) * (maxArity - 1) + 1;
     const long length = static_cast<long>(s.Genes) * (s.Head + tail + (s.HasConstants() ? tail : 0));
     if (length > kMaxChromosomeLength)
-        return "The chromosone size exceeds the maximum allowable size.\nPlease reduce either the Head Size or the "
-               "Number of Genes.";
+        return "The chromosome holds " + std::to_string(length) + " positions, more than the "
+               + std::to_string(kMaxChromosomeLength)
+               + " allowed.\nPlease reduce either the Head Size or the Number of Genes.";
 
     for (const auto& [data, name] :
          {std::pair{&problem.Training, "training"}, std::pair{&problem.Testing, "validation"}}) {

@@ -285,6 +285,11 @@ void frmTree::AddNeutralGene()
             foundation::UserPromptLib::PromptInfo(QStringLiteral("The maximum number of genes has been reached."));
             return;
         }
+        // A gene that would change a model's output is no neutral gene.
+        if (const QString why = RunHelper::NeutralGeneRefusal(run.get()); !why.isEmpty()) {
+            foundation::UserPromptLib::PromptInfo(why);
+            return;
+        }
         bool added = false;
         try {
             foundation::AutoDisposer guard;

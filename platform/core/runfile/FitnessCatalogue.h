@@ -167,6 +167,8 @@ inline constexpr long kTargetMajority = 6;
 inline constexpr long kMajoritySimpleModel = 7;
 } // namespace reference
 
+// Whether a fitness function has that id (the engine computes every one).
+bool IsKnown(long id);
 // The cost/gain matrix keys::kCostGainTP/TN/FP/FN: the Cost/Gain Matrix
 // functions of classification, logistic regression (23) and logic (35).
 bool UsesCostGainMatrix(long id);

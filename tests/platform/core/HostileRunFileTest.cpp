@@ -355,12 +355,12 @@ TEST_F(HostileRunFileTest, SettingsOutsideTheirLimitsAreRefusedBeforeARun)
         const char* Expected;
     };
     const Case cases[] = {
-        {keys::kChromosomes, 0, "number of chromosomes"},
-        {keys::kChromosomes, 5000, "number of chromosomes"},
-        {keys::kHead, 0, "head size"},
-        {keys::kGenes, 0, "number of genes"},
-        {keys::kNCnumconsts, 0, "constants per gene"},
-        {keys::kNCnumconsts, 102, "constants per gene"},
+        {keys::kChromosomes, 0, "Number of Chromosomes is 0: it must be between 1 and 4097."},
+        {keys::kChromosomes, 5000, "Number of Chromosomes is 5000: it must be between 1 and 4097."},
+        {keys::kHead, 0, "Head Size is 0: it must be between 1 and 257."},
+        {keys::kGenes, 0, "Number of Genes is 0: it must be between 1 and 65."},
+        {keys::kNCnumconsts, 0, "Constants per Gene is 0: it must be between 1 and 101."},
+        {keys::kNCnumconsts, 102, "Constants per Gene is 102: it must be between 1 and 101."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Key) + " = " + std::to_string(c.Value));
@@ -400,7 +400,7 @@ TEST_F(HostileRunFileTest, StructureValuesBeyondAnyLimitAreBoundedWhenRead)
         EXPECT_LE(size, codes::GeneLength(2, codes::kMaxHead, codes::kMaxArity));
         QString reason;
         EXPECT_FALSE(run->ValidateSettings(reason));
-        EXPECT_TRUE(reason.contains(QStringLiteral("head size"))) << reason.toStdString();
+        EXPECT_TRUE(reason.startsWith(QStringLiteral("Head Size is "))) << reason.toStdString();
         // A model made for the run has a structure within the limits too.
         core::Model model;
         model.Init(*run);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <future>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -15,6 +16,8 @@
 #include "platform/core/runfile/RunFileWriter.h"
 #include "platform/core/runfile/SqliteDb.h"
 #include "platform/engine/EngineEntry.h"
+#include "platform/engine/Evolver.h"
+#include "platform/engine/SettingsCheck.h"
 #include "tests/support/MissingSamples.h"
 
 namespace {
@@ -33,7 +36,11 @@ struct Seen {
 
 class FakeScript final : public IUserFunctions {
 public:
-    explicit FakeScript(Seen& seen, bool endless = false) : m_seen(seen), m_endless(endless) {}
+    explicit FakeScript(Seen& seen, bool endless = false, std::optional<double> answer = std::nullopt)
+        : m_seen(seen)
+        , m_endless(endless)
+        , m_answer(answer)
+    {}
     void Interrupt() override { m_interrupted = true; }
     bool EvaluateDdf(int, const double* const*, int, double*, std::size_t) override { return false; }
     bool EvaluateUdf(int, const Dataset&, std::span<double>) override { return false; }
@@ -48,6 +55,10 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         if (m_interrupted)
             return false;
+        if (m_answer) {
+            fitness = *m_answer;
+            return true;
+        }
         double e = 0;
         for (std::size_t i = 0; i < t.size(); ++i)
             e += std::fabs(t[i] - o[i]);
@@ -58,6 +69,7 @@ public:
 private:
     Seen& m_seen;
     bool m_endless;
+    std::optional<double> m_answer; // what every call answers, when set
     std::atomic<bool> m_interrupted{false};
 };
 
@@ -83,7 +95,7 @@ protected:
             m_seen.Code = code;
             m_seen.Path = path;
             m_seen.Timeout = timeout;
-            return std::make_unique<FakeScript>(m_seen, m_endless);
+            return std::make_unique<FakeScript>(m_seen, m_endless, m_answer);
         });
     }
     void TearDown() override
@@ -102,6 +114,7 @@ protected:
     std::string m_run;
     Seen m_seen;
     bool m_endless = false;
+    std::optional<double> m_answer;
 };
 
 TEST_F(CustomFitnessProvider, OnlyTheBuiltInNameSwitchesTheRegisteredProviderOn)
@@ -130,6 +143,29 @@ TEST_F(CustomFitnessProvider, AnEvolutionWithTheCustomFunctionRunsTheRunsCodeInT
     const auto models = runfile::ReadResultFile((m_folder / "r.txt").string());
     ASSERT_FALSE(models.empty());
     EXPECT_GT(models.back().TrainFitness, 0);
+}
+
+// A fitness that is not a finite number scores no model: the run does not
+// start, and the message says what the function returned and what it must.
+TEST_F(CustomFitnessProvider, AFunctionReturningNoFiniteNumberIsNamedAtTheStart)
+{
+    const struct {
+        double Answer;
+        const char* Said;
+    } cases[] = {{std::nan(""), "returned NaN (not a number)"},
+                 {HUGE_VAL, "returned Infinity"},
+                 {-HUGE_VAL, "returned -Infinity"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Said);
+        m_answer = c.Answer;
+        ASSERT_EQ(LoadCustomFitnessFunctionProvider(kBuiltInCustomFitnessProvider), 0);
+        long count = -1;
+        EXPECT_EQ(Evolve(count), result::kCustomFitnessFailed);
+        EXPECT_EQ(count, 0);
+        EXPECT_NE(LastResultMessage().find(c.Said), std::string::npos) << LastResultMessage();
+        EXPECT_NE(LastResultMessage().find("it must return a finite number"), std::string::npos) << LastResultMessage();
+        UnloadCustomFitnessFunctionProvider();
+    }
 }
 
 TEST_F(CustomFitnessProvider, TheTimeLimitFromARunFileIsBounded)

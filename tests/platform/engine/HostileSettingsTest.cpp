@@ -22,6 +22,9 @@
 #include "platform/engine/EngineEntry.h"
 #include "platform/engine/RunFileProblem.h"
 #include "platform/engine/SettingsCheck.h"
+#include "platform/engine/FitnessFunctions.h"
+#include "platform/engine/FunctionCatalogue.h"
+#include "platform/core/runfile/FitnessCatalogue.h"
 
 namespace {
 
@@ -71,6 +74,8 @@ std::string WriteRun(const Folder& folder, const std::string& name)
                                     Param(keys::kNCuse, ParamValue::FromBool(false)),
                                     Param(keys::kNCnumconsts, ParamValue::FromLong(5)),
                                     Param(keys::kLinkingFunction, ParamValue::FromLong(0)),
+                                    Param(keys::kThresholdType, ParamValue::FromLong(0)),
+                                    Param(keys::kThreshold, ParamValue::FromDouble(0.5)),
                                 });
     writer::WriteFunctionSet(db, {
                                      {0, "FF", "Addition", 2, true, false, "x+y", "+", 1, 0, "", "x + y"},
@@ -189,7 +194,17 @@ INSTANTIATE_TEST_SUITE_P(
         SettingCase{"RateAboveOne", keys::kGeneOperatorRates[1], runfile::ParamValue::FromDouble(1.5), false,
                     "The rate of the operator Inversion is 1.5"},
         SettingCase{"NegativeConstantRate", keys::kConstantOperatorRates[0], runfile::ParamValue::FromDouble(-0.5),
-                    true, "The rate of the operator NCmutation is -0.5"}),
+                    true, "The rate of the operator NCmutation is -0.5"},
+        SettingCase{"UnknownFitnessFunction", keys::kErrorType, runfile::ParamValue::FromLong(9999), false,
+                    "The fitness function 9999 is unknown"},
+        SettingCase{"UnknownLinkingFunction", keys::kLinkingFunction, runfile::ParamValue::FromLong(77), false,
+                    "The linking function 77 is unknown: it must be one of Addition (0), Subtraction (1)"},
+        SettingCase{"NaNThreshold", keys::kThreshold, runfile::ParamValue::FromText("nan"), false,
+                    "The Rounding Threshold is nan: it must be a number between -1e+300 and 1e+300."},
+        SettingCase{"InfiniteThreshold", keys::kThreshold, runfile::ParamValue::FromDouble(HUGE_VAL), false,
+                    "The Rounding Threshold is inf"},
+        SettingCase{"LowestDoubleThreshold", keys::kThreshold, runfile::ParamValue::FromDouble(-1.7e308), false,
+                    "The Rounding Threshold is -1.7e+308"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(BadSetting, ConstantsPerGeneMatterOnlyWhereConstantsAreUsed)
@@ -293,6 +308,24 @@ TEST(BadModel, AStoredModelWhoseNumbersDoNotFitItsChromosomeIsNotTested)
         << LastResultMessage();
 }
 
+// The table of limits the check before a run shares knows the fitness
+// functions and linking functions the engine computes, no more and no less.
+TEST(SettingLimits, KnowWhatTheEngineComputes)
+{
+    for (long id = -5; id <= 400; ++id)
+        EXPECT_EQ(runfile::fitness::IsKnown(id), FindFitnessFunction(id) != nullptr) << "fitness function " << id;
+    int links = 0;
+    for (long code = -5; code <= 20000; ++code) {
+        if (!runfile::limits::IsLinkingFunction(code))
+            continue;
+        ++links;
+        const CatalogueFunction* f = FindCatalogueFunction(static_cast<int>(code));
+        ASSERT_NE(f, nullptr) << "linking function " << code;
+        EXPECT_EQ(f->Arity, 2) << "linking function " << code;
+    }
+    EXPECT_GT(links, 0);
+}
+
 // The same checks hold for a problem handed over in memory.
 TEST(BadProblem, EvolvingInMemoryRefusesWhatAFileWouldBeRefusedFor)
 {
@@ -316,7 +349,7 @@ TEST(BadProblem, EvolvingInMemoryRefusesWhatAFileWouldBeRefusedFor)
              p.Settings.Genes = 65;
              p.Settings.Head = 257;
          },
-         "The chromosone size exceeds the maximum allowable size."},
+         "The chromosome holds 33475 positions, more than the 2049 allowed."},
         {"five classes",
          [](Problem& p) {
              p.Settings.ProblemCategory = 1;
@@ -332,6 +365,9 @@ TEST(BadProblem, EvolvingInMemoryRefusesWhatAFileWouldBeRefusedFor)
          },
          "validation data have 2 columns"},
         {"ragged training", [](Problem& p) { p.Training.Inputs.resize(5); }, "complete records"},
+        {"no functions", [](Problem& p) { p.Functions.clear(); }, "The function set is empty"},
+        {"unknown fitness function", [](Problem& p) { p.Settings.Fitness.Id = -3; },
+         "The fitness function -3 is unknown"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -1,0 +1,103 @@
+#include "platform/core/runfile/SettingLimits.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "platform/core/runfile/FitnessCatalogue.h"
+#include "platform/core/runfile/ThresholdTypes.h"
+
+namespace runfile::limits {
+namespace {
+
+struct LinkingFunction {
+    long Code;
+    const char* Name;
+};
+
+constexpr LinkingFunction kLinkingFunctions[] = {
+    {0, "Addition"},       {1, "Subtraction"},  {2, "Multiplication"},     {3, "Division"},     {98, "Avg2"},
+    {92, "Min"},           {95, "Max"},         {10001, "And"},            {10002, "Or"},       {10003, "Nand"},
+    {10004, "Nor"},        {10005, "Xor"},      {10006, "Nxor"},           {10022, "Less Than"},
+    {10023, "Greater Than"}, {10024, "Less Or Equal"}, {10025, "Greater Or Equal"}};
+
+constexpr long kClassification = 1;
+
+bool Within(const SettingLimit& limit, double value)
+{
+    return value >= static_cast<double>(limit.Min) && value <= static_cast<double>(limit.Max);
+}
+
+// A code the settings hold as a number: a whole number, or nothing.
+bool WholeNumber(double value) { return std::isfinite(value) && value == std::nearbyint(value); }
+
+} // namespace
+
+std::string NumberText(double value)
+{
+    if (std::isfinite(value) && value == std::nearbyint(value) && std::fabs(value) < 1e15)
+        return std::to_string(static_cast<long long>(value));
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", value);
+    return buffer;
+}
+
+std::string OutOfLimitMessage(const SettingLimit& limit, double value)
+{
+    return std::string(limit.Label) + " is " + NumberText(value) + ": it must be between " + std::to_string(limit.Min)
+           + " and " + std::to_string(limit.Max) + ".";
+}
+
+bool IsLinkingFunction(long code)
+{
+    for (const auto& l : kLinkingFunctions)
+        if (l.Code == code)
+            return true;
+    return false;
+}
+
+std::string LinkingFunctionsText()
+{
+    std::string text;
+    for (const auto& l : kLinkingFunctions)
+        text += (text.empty() ? "" : ", ") + std::string(l.Name) + " (" + std::to_string(l.Code) + ")";
+    return text;
+}
+
+std::string CheckRunSettings(const RunSettings& s)
+{
+    for (const auto& [limit, value] : {std::pair{kGenesLimit, s.Genes}, std::pair{kHeadLimit, s.Head},
+                                       std::pair{kPopulationLimit, s.Population}})
+        if (!Within(limit, value))
+            return OutOfLimitMessage(limit, value);
+    if (!WholeNumber(s.Category) || s.Category < kFirstCategory || s.Category > kLastCategory)
+        return "The problem category " + NumberText(s.Category) + " is unknown: it must be between "
+               + std::to_string(kFirstCategory) + " and " + std::to_string(kLastCategory) + ".";
+    // A rate is a probability: NaN, an infinity or a negative rate would
+    // make the operators' choices meaningless without a word.
+    for (const auto& [name, rate] : s.Rates)
+        if (!(rate >= 0 && rate <= 1))
+            return "The rate of the operator " + name + " is " + NumberText(rate)
+                   + ": a rate must be a number between 0 and 1.";
+    if (s.WithConstants && !Within(kConstantsLimit, s.ConstantsPerGene))
+        return OutOfLimitMessage(kConstantsLimit, s.ConstantsPerGene);
+    if (s.Functions <= 0)
+        return "The function set is empty: select at least one function that takes arguments.";
+    // One gene is joined to nothing.
+    if (s.Genes > 1 && !(WholeNumber(s.LinkingFunction) && IsLinkingFunction(static_cast<long>(s.LinkingFunction))))
+        return "The linking function " + NumberText(s.LinkingFunction) + " is unknown: it must be one of "
+               + LinkingFunctionsText() + ".";
+    if (!(WholeNumber(s.Fitness) && fitness::IsKnown(static_cast<long>(s.Fitness))))
+        return "The fitness function " + NumberText(s.Fitness)
+               + " is unknown: choose one of the fitness functions the Settings panel lists for the problem.";
+    // A classification run cuts its outputs at its own threshold where the
+    // threshold type says so.
+    const bool ownThreshold =
+        s.ThresholdType == thresholdtype::kUserDefined || s.ThresholdType == thresholdtype::kActiveModel;
+    if (s.Category == kClassification && ownThreshold
+        && !(s.Threshold >= -kThresholdBound && s.Threshold <= kThresholdBound))
+        return "The Rounding Threshold is " + NumberText(s.Threshold) + ": it must be a number between "
+               + NumberText(-kThresholdBound) + " and " + NumberText(kThresholdBound) + ".";
+    return {};
+}
+
+} // namespace runfile::limits

@@ -1,0 +1,62 @@
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/core/runfile/keys/General.h"
+#include "platform/core/runfile/keys/Operators.h"
+
+// The limits of the settings a run needs before it can start: one table that
+// the check before a run (on the run's parameters) and the engine (on the
+// problem it reads) both apply, so that both refuse the same settings with
+// the same words, naming the setting and what it may be.
+namespace runfile::limits {
+
+// A whole-number setting and its range.
+struct SettingLimit {
+    const char* Key;   // section#key of the run parameters (runfile::keys)
+    const char* Label; // the name the settings panel shows
+    long Min;
+    long Max;
+};
+
+inline constexpr SettingLimit kGenesLimit{keys::kGenes, "Number of Genes", 1, 65};
+inline constexpr SettingLimit kHeadLimit{keys::kHead, "Head Size", 1, 257};
+inline constexpr SettingLimit kPopulationLimit{keys::kChromosomes, "Number of Chromosomes", 1, 4097};
+inline constexpr SettingLimit kConstantsLimit{keys::kNCnumconsts, "Constants per Gene", 1, 101};
+
+// A classification run's own rounding threshold (threshold types user
+// defined and active model): a number no larger than this either way.
+inline constexpr double kThresholdBound = 1e300;
+
+// The problem categories, 0 function finding to 4 logistic regression.
+inline constexpr long kFirstCategory = 0, kLastCategory = 4;
+
+// The settings as a run holds them, before any is narrowed to its type.
+struct RunSettings {
+    double Category = 0;
+    double Genes = 3, Head = 8, Population = 30;
+    bool WithConstants = false;
+    double ConstantsPerGene = 10;
+    double LinkingFunction = 0;
+    double Fitness = 0;
+    double ThresholdType = 0, Threshold = 0;
+    // Each operator's name (its key without the section) and rate.
+    std::vector<std::pair<std::string, double>> Rates;
+    // The selected functions that take arguments (not counting static UDFs,
+    // which are terminals).
+    long Functions = 1;
+};
+
+// A number as the messages show it: whole numbers without a fraction.
+std::string NumberText(double value);
+// "<Label> is <value>: it must be between <Min> and <Max>."
+std::string OutOfLimitMessage(const SettingLimit& limit, double value);
+// The linking functions genes may be joined by, and their names.
+bool IsLinkingFunction(long code);
+std::string LinkingFunctionsText();
+// Why a run with these settings cannot start, naming the setting and what
+// it may be; empty when they are within every limit.
+std::string CheckRunSettings(const RunSettings& settings);
+
+} // namespace runfile::limits

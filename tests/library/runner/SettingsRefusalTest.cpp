@@ -1,0 +1,147 @@
+// Settings no run can start with: the check before a run and the engine
+// refuse each one with the same words, which name the setting and what it
+// may be, and the run panel shows those words, not an error with advice to
+// restart.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+#include <string>
+
+#include "library/runner/RunControlHelpers.h"
+#include "platform/core/Run.h"
+#include "platform/core/RunFixture.h"
+#include "platform/core/runfile/SqliteDb.h"
+#include "platform/core/runfile/keys/Fitness.h"
+#include "platform/core/runfile/keys/General.h"
+#include "platform/core/runfile/keys/Operators.h"
+#include "platform/engine/EngineEntry.h"
+#include "platform/engine/Evolver.h"
+#include "platform/engine/SettingsCheck.h"
+
+namespace {
+
+namespace keys = runfile::keys;
+using runfile::ParamValue;
+
+void Store(const std::string& path, const std::string& key, const ParamValue& value)
+{
+    const auto hash = key.find('#');
+    runfile::SqliteDb db(path, runfile::SqliteDb::Mode::ReadWrite);
+    runfile::writer::WriteParameter(db, {key.substr(0, hash), key.substr(hash + 1), value});
+}
+
+struct BadSettings {
+    const char* Name;
+    // The run's changes: parameters, or SQL where no parameter says it.
+    std::vector<std::pair<const char*, ParamValue>> Parameters;
+    const char* Sql;
+    const char* Expected; // the whole refusal
+};
+
+void PrintTo(const BadSettings& c, std::ostream* os) { *os << c.Name; }
+
+class SettingsRefusal : public ::testing::TestWithParam<BadSettings> {};
+
+TEST_P(SettingsRefusal, BeforeTheRunAndInTheEngineInTheSameWords)
+{
+    const BadSettings& c = GetParam();
+    TempDir dir;
+    const std::string path = dir.File("run.gep");
+    fixture::WriteRunFile(path);
+    core::RunFiles::OpenOptions options;
+    options.TempFolder = QString::fromStdString(dir.Path().string());
+    {
+        // The fixture itself passes both.
+        auto run = core::RunFiles::OpenRunFile(QString::fromStdString(path), options);
+        QString reason;
+        ASSERT_TRUE(run->ValidateSettings(reason)) << reason.toStdString();
+    }
+    for (const auto& [key, value] : c.Parameters)
+        Store(path, key, value);
+    if (c.Sql) {
+        runfile::SqliteDb db(path, runfile::SqliteDb::Mode::ReadWrite);
+        db.Exec(c.Sql);
+    }
+
+    auto run = core::RunFiles::OpenRunFile(QString::fromStdString(path), options);
+    QString before;
+    EXPECT_FALSE(run->ValidateSettings(before));
+    EXPECT_EQ(before.toStdString(), c.Expected);
+
+    long count = -1;
+    const long code = engine::EvolveMainFF({}, 3, 0, 5, 0, 1, 0, path, path, dir.File("result.txt"), {}, {}, count);
+    EXPECT_EQ(code, engine::result::kBadSettings);
+    EXPECT_EQ(engine::LastResultMessage(), c.Expected);
+
+    const runner::RunResultMessage shown = runner::RunControlHelpers::ResultMessage(
+        code, false, 100, false, QString::fromStdString(engine::LastResultMessage()));
+    EXPECT_TRUE(shown.Text.contains(QString::fromLatin1(c.Expected))) << shown.Text.toStdString();
+    EXPECT_FALSE(shown.Text.contains(QStringLiteral("Restart"))) << shown.Text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsRefusal,
+    ::testing::Values(
+        BadSettings{"UnknownCategory",
+                    {{keys::kProblemCategory, ParamValue::FromLong(77)}},
+                    nullptr,
+                    "The problem category 77 is unknown: it must be between 0 and 4."},
+        BadSettings{"UnknownFitnessFunction",
+                    {{keys::kErrorType, ParamValue::FromLong(9999)}},
+                    nullptr,
+                    "The fitness function 9999 is unknown: choose one of the fitness functions the Settings panel "
+                    "lists for the problem."},
+        BadSettings{"NaNRate",
+                    {{keys::kGeneOperatorRates[0], ParamValue::FromText("nan")}},
+                    nullptr,
+                    "The rate of the operator Mutation is nan: a rate must be a number between 0 and 1."},
+        BadSettings{"UnknownLinkingFunction",
+                    {{keys::kLinkingFunction, ParamValue::FromLong(77)}},
+                    nullptr,
+                    "The linking function 77 is unknown: it must be one of Addition (0), Subtraction (1), "
+                    "Multiplication (2), Division (3), Avg2 (98), Min (92), Max (95), And (10001), Or (10002), Nand "
+                    "(10003), Nor (10004), Xor (10005), Nxor (10006), Less Than (10022), Greater Than (10023), Less "
+                    "Or Equal (10024), Greater Or Equal (10025)."},
+        BadSettings{"NaNThreshold",
+                    {{keys::kThresholdType, ParamValue::FromLong(0)}, {keys::kThreshold, ParamValue::FromText("nan")}},
+                    nullptr,
+                    "The Rounding Threshold is nan: it must be a number between -1e+300 and 1e+300."},
+        BadSettings{"InfiniteThreshold",
+                    {{keys::kThresholdType, ParamValue::FromLong(6)}, {keys::kThreshold, ParamValue::FromText("inf")}},
+                    nullptr,
+                    "The Rounding Threshold is inf: it must be a number between -1e+300 and 1e+300."},
+        BadSettings{"LowestDoubleThreshold",
+                    {{keys::kThresholdType, ParamValue::FromLong(0)},
+                     {keys::kThreshold, ParamValue::FromDouble(-1.7e308)}},
+                    nullptr,
+                    "The Rounding Threshold is -1.7e+308: it must be a number between -1e+300 and 1e+300."},
+        BadSettings{"NoGenes",
+                    {{keys::kGenes, ParamValue::FromLong(0)}},
+                    nullptr,
+                    "Number of Genes is 0: it must be between 1 and 65."},
+        BadSettings{"EmptyFunctionSet",
+                    {},
+                    "UPDATE FunctionSet SET selected = 0",
+                    "The function set is empty: select at least one function that takes arguments."}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// The threshold counts only where the run cuts its outputs at it: another
+// threshold type, or another category, leaves a NaN threshold unread.
+TEST(SettingsRefusal, AThresholdTheRunDoesNotUseIsNotChecked)
+{
+    for (const long type : {1L, 11L}) {
+        TempDir dir;
+        const std::string path = dir.File("run.gep");
+        fixture::WriteRunFile(path);
+        Store(path, keys::kThresholdType, ParamValue::FromLong(type));
+        Store(path, keys::kThreshold, ParamValue::FromText("nan"));
+        core::RunFiles::OpenOptions options;
+        options.TempFolder = QString::fromStdString(dir.Path().string());
+        auto run = core::RunFiles::OpenRunFile(QString::fromStdString(path), options);
+        QString reason;
+        EXPECT_TRUE(run->ValidateSettings(reason)) << type << ": " << reason.toStdString();
+    }
+}
+
+} // namespace
