@@ -47,6 +47,16 @@ public:
     // The number reported for a failure that carries none.
     static constexpr long kInvalidCall = 5;
     static constexpr const char* kTestSource = "Varnholt_ctlSettings_cmdTestFunction_Click";
+    // What the empty editor shows: what the code is, with an example.
+    static constexpr const char* kCodeNote =
+        "Write the body of the fitness function in JavaScript, not a function of its own. The code reads "
+        "the arrays aOutputTarget (the targets), aOutputModel (the model's outputs), aParameters (the run's "
+        "figures: aParameters[0] is the number of records) and aModelInfo, and ends with return and the "
+        "fitness, a finite number (the larger, the better). For example:\n\n"
+        "var sum = 0;\n"
+        "for (var i = 0; i < aOutputTarget.length; i++)\n"
+        "    sum += Math.abs(aOutputModel[i] - aOutputTarget[i]);\n"
+        "return 1000 / (1 + sum / aParameters[0].valueOf());";
 
     void Init(IRun* run);
 

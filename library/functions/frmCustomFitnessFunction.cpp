@@ -93,6 +93,8 @@ frmCustomFitnessFunction::frmCustomFitnessFunction(QWidget* parent)
 
     m_code = new controls::CodeEdit;
     m_code->setObjectName(QStringLiteral("txtCode"));
+    m_code->UseEditMenu(QStringLiteral("ctxCode"));
+    m_code->SetPlaceholderText(QString::fromLatin1(CustomFitnessForm::kCodeNote));
     m_errors = new QPlainTextEdit;
     m_errors->setObjectName(QStringLiteral("txtErrors"));
     m_errors->setReadOnly(true);

@@ -89,6 +89,7 @@ frmScript::frmScript(QWidget* parent)
 
     m_code = new controls::CodeEdit;
     m_code->setObjectName(QStringLiteral("txtCode"));
+    m_code->UseEditMenu(QStringLiteral("ctxCode"));
 
     m_output = new QListWidget;
     m_output->setObjectName(QStringLiteral("lstOutput"));

@@ -44,12 +44,40 @@ QString CustomFitnessScript::ErrorText(long number, long line, const QString& de
     return QStringLiteral("Error %1 at line %2: %3").arg(number).arg(line).arg(description);
 }
 
+QString CustomFitnessScript::NotAFitness(const QVariant& result)
+{
+    if (!result.isValid() || result.isNull())
+        return QStringLiteral("The code returned no value. It is the body of the fitness function, not a function "
+                              "of its own: it reads aOutputTarget, aOutputModel, aParameters and aModelInfo and "
+                              "ends with return and the fitness (a number), for example: return 1000 / (1 + "
+                              "aOutputModel.length);");
+    if (result.typeId() == QMetaType::Double || result.typeId() == QMetaType::Int
+        || result.typeId() == QMetaType::LongLong) {
+        const double value = result.toDouble();
+        if (std::isfinite(value))
+            return {};
+        return QStringLiteral("The code returned %1: the fitness must be a finite number.")
+            .arg(std::isnan(value) ? QStringLiteral("NaN")
+                                   : (value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity")));
+    }
+    if (result.typeId() == QMetaType::Bool)
+        return QStringLiteral("The code returned %1: the fitness must be a number.")
+            .arg(result.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
+    QString text = result.toString();
+    if (text.size() > 40)
+        text = text.left(40) + QStringLiteral("...");
+    return QStringLiteral("The code returned \"%1\", not a number: the fitness must be a number.").arg(text);
+}
+
 QVariantList CustomFitnessScript::Arguments(IRun* run, bool stored)
 {
     const std::shared_ptr<IDataSet> data = run->GetDataset(IRun::kTraining);
     if (!data)
         throw MrvnError(91, kSource, "The run has no training set.");
     long n = Whole(Param(run, keys::kTrainSamples));
+    // A run without the count: every record of the set.
+    if (n <= 0)
+        n = data->Rows();
     // Never past the records the set holds.
     n = std::clamp<long>(n, 0, data->Rows());
     if (n == 0)
@@ -119,12 +147,15 @@ bool CustomFitnessScript::Test(IRun* run, const QString& code, bool stored, long
         control.SetTimeout(engine::BoundCustomFitnessTimeout(timeoutMs));
         control.AddCode(WrapCustomFitnessCode(code, run->OriginalPath()));
         result = control.Run(QStringLiteral("CustomFitness"), arguments);
-        return true;
     } catch (const MrvnError&) {
         const script::ScriptControl::ScriptError& e = control.Error();
         errorText = ErrorText(e.Number, e.Line, e.Description);
         return false;
     }
+    // The evolution takes what is no number as a fitness of 0 for every
+    // model, and the run could never start: such code fails here, saying why.
+    errorText = NotAFitness(result);
+    return errorText.isEmpty();
 }
 
 bool CustomFitnessScript::TestCustomFitnessTraining(IRun* run, QString& errorText, QVariant& result)

@@ -19,6 +19,9 @@ public:
     // literal, so no path can change what the script does.
     static QString WrapCustomFitnessCode(const QString& code, const QString& path);
 
+    // A test passes when the code compiles, runs and returns a finite number;
+    // otherwise errorText says why (a script error as ErrorText words it).
+    //
     // Tests the run's stored code ("set_ff#CustomFitnessFunction") under the
     // run's own time-out (runfile::keys::kCFFTimeout, bounded).
     static bool TestCustomFitnessTraining(IRun* run, QString& errorText, QVariant& result);
@@ -33,6 +36,9 @@ public:
     static QVariantList Arguments(IRun* run, bool stored);
     // "Error n at line l: description".
     static QString ErrorText(long number, long line, const QString& description);
+    // Why a script's value is no fitness (no value, NaN, infinite, a text,
+    // true or false); empty for a finite number.
+    static QString NotAFitness(const QVariant& result);
 
     // Places in the parameters array.
     static constexpr int kParameterCount = 51;

@@ -1,8 +1,8 @@
 #include "FitnessFunctionHelpers.h"
 
 #include "BridgeEngine.h"
+#include "CustomFitnessScript.h"
 #include "DLLcomm.h"
-#include "ScriptCustomFitness.h"
 #include "StatsCalculations.h"
 
 #include "interfaces/IDataSet.h"
@@ -205,32 +205,16 @@ void SetStatistic(std::span<double> statistics, int id, double value)
     statistics[static_cast<std::size_t>(id)] = value;
 }
 
-// The built-in test: the code must compile, and run once on the training
-// targets (as both targets and outputs) to a number.
+// The built-in test: the stored code, run once on the training data as
+// the evolution runs it (the 51 parameters and the model information laid
+// out as a run hands them over), must return a finite number.
 bool BuiltInCustomFitnessTest(IRun* run, QVariant& result, QString* error)
 {
-    const std::string code = Param(run, keys::kCustomFitnessFunction, QString()).toString().toStdString();
-    ScriptCustomFitness script(code, foundation::StringHelpers::EscapeBackslashes(run->OriginalPath()).toStdString(),
-                               kDefaultCustomTimeoutMs);
-    if (!script.IsReady()) {
-        if (error)
-            *error = script.Error();
-        return false;
-    }
-    std::vector<double> targets;
-    if (auto data = run->GetDataset(IRun::kTraining)) {
-        const int target = data->TerminalCount();
-        for (int r = 0; r < data->Rows(); ++r)
-            targets.push_back(data->GetItem(target, r));
-    }
-    double fitness = 0;
-    if (!script.CustomFitness(targets, targets, fitness)) {
-        if (error)
-            *error = script.Error();
-        return false;
-    }
-    result = fitness;
-    return true;
+    QString text;
+    const bool passed = CustomFitnessScript::TestCustomFitnessTraining(run, text, result);
+    if (!passed && error)
+        *error = text;
+    return passed;
 }
 
 FitnessFunctionHelpers::CustomFitnessTest& RegisteredTest()
@@ -495,9 +479,13 @@ bool FitnessFunctionHelpers::ValidateCustomFitness(IRun* run, QVariant& result)
         WarnBox(QStringLiteral("Invalid Max. Testing Fitness (must be numeric and greater than zero)."));
         return false;
     }
-    if (TestCustomFitnessTraining(run, result))
+    QString why;
+    if (TestCustomFitnessTraining(run, result, &why))
         return true;
-    prompt::PromptInfo(QStringLiteral("The custom fitness code does not compile."));
+    // The test's own text says what is wrong: a script error with its line,
+    // or a value that is no fitness.
+    prompt::PromptInfo(QStringLiteral("The custom fitness code does not compile.")
+                       + (why.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + why));
     return false;
 }
 

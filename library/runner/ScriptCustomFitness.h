@@ -33,6 +33,8 @@ public:
     // Stops a running script at once, from any thread; this and every later
     // call fail.
     void Interrupt() override { m_engine.Interrupt(); }
+    // Lets calls run again after Interrupt.
+    void Resume() override { m_engine.Resume(); }
     ScriptFailure CustomFitnessFailure() const override { return m_failure; }
 
     // Declares the wrapped custom fitness code in an engine; false with the

@@ -440,6 +440,11 @@ bool ScriptUserFunctions::Prepare(Slot& slot)
     return true;
 }
 
+long ScriptUserFunctions::FunctionLimitMs() const
+{
+    return m_scripts.FunctionTimeoutMs > 0 ? m_scripts.FunctionTimeoutMs : kUserFunctionTimeoutMs;
+}
+
 void ScriptUserFunctions::NoteError(const QString& error)
 {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -512,13 +517,13 @@ bool ScriptUserFunctions::EvaluateDdf(int index, const double* const* args, int 
     Slot* slot = ThisThreadSlot();
     if (!slot)
         return false;
-    slot->Limit(kUserFunctionTimeoutMs);
+    slot->Limit(FunctionLimitMs());
     ++m_ddfCache->Calls;
     slot->Arguments.clear();
     slot->CopyArguments(args, arity, n);
     const script::ScriptResult r = slot->Engine.CallColumns(symbol->second, arity, args, out, n);
     if (!r.Ok) {
-        NoteError(symbol->second + QStringLiteral(": ") + r.Error);
+        NoteDdfFailure(symbol->second, r);
         return false;
     }
     m_ddfCache->Keep(h, index, slot->Arguments.data(), arity, out, n);
@@ -570,7 +575,7 @@ void ScriptUserFunctions::StartDdfs(std::span<engine::DdfCall> calls)
     }
     if (!slot || slot->Batch.empty())
         return;
-    slot->Limit(kUserFunctionTimeoutMs);
+    slot->Limit(FunctionLimitMs());
     m_ddfCache->Calls += slot->Batch.size();
     slot->Engine.StartColumnsMany(slot->Batch);
     slot->Started = true;
@@ -595,7 +600,7 @@ void ScriptUserFunctions::FinishDdfs(std::span<engine::DdfCall> calls)
             break;
         engine::DdfCall& c = calls[miss.Call];
         if (!results[j].Ok) {
-            NoteError(slot->Batch[j].Function + QStringLiteral(": ") + results[j].Error);
+            NoteDdfFailure(slot->Batch[j].Function, results[j]);
             break;
         }
         c.Ok = true;
@@ -631,7 +636,7 @@ bool ScriptUserFunctions::EvaluateUdf(int index, const engine::Dataset& data, st
     Slot* slot = ThisThreadSlot();
     if (!slot)
         return false;
-    slot->Limit(kUserFunctionTimeoutMs);
+    slot->Limit(FunctionLimitMs());
     // The function reads the record's input variables from "terminals".
     const std::size_t width = data.Variables;
     if (width == 0) {
@@ -701,11 +706,54 @@ engine::IUserFunctions::ScriptFailure ScriptUserFunctions::CustomFitnessFailure(
 void ScriptUserFunctions::Interrupt()
 {
     std::lock_guard<std::mutex> guard(m_lock);
+    InterruptLocked();
+}
+
+void ScriptUserFunctions::InterruptLocked()
+{
     m_interrupted = true;
     for (auto& [thread, slot] : m_slots)
         slot->Engine.Interrupt();
     for (auto& slot : m_spare)
         slot->Engine.Interrupt();
+}
+
+void ScriptUserFunctions::Resume()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_interrupted = false;
+    for (auto& [thread, slot] : m_slots)
+        slot->Engine.Resume();
+    for (auto& slot : m_spare)
+        slot->Engine.Resume();
+}
+
+QString ScriptUserFunctions::TimeOutMessage(const QString& symbol, long limitMs)
+{
+    return QStringLiteral("The dynamic user function %1 did not finish within its time limit of %2 ms, so the run "
+                          "was ended. Check the function for a loop that never ends.")
+        .arg(symbol)
+        .arg(limitMs);
+}
+
+void ScriptUserFunctions::NoteDdfFailure(const QString& symbol, const script::ScriptResult& result)
+{
+    NoteError(symbol + QStringLiteral(": ") + result.Error);
+    if (!(result.TimedOut || result.ErrorNumber == script::errors::kTimedOut))
+        return;
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_userTimeOut.TimedOut) {
+        m_userTimeOut.TimedOut = true;
+        m_userTimeOut.Message = TimeOutMessage(symbol, FunctionLimitMs()).toStdString();
+    }
+    // Every other call would wait as long: they all fail now.
+    InterruptLocked();
+}
+
+engine::IUserFunctions::ScriptFailure ScriptUserFunctions::UserFunctionTimeOut() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_userTimeOut;
 }
 
 void ScriptUserFunctions::Register()

@@ -21,7 +21,8 @@ namespace runner {
 // functions, so the engine evaluates models that use them on every core.
 class ScriptUserFunctions final : public engine::IUserFunctions {
 public:
-    // The time limit of one call of a user function over a block of records.
+    // The time limit of one call of a user function over a block of records
+    // (unless the scripts set one of their own).
     static constexpr long kUserFunctionTimeoutMs = 10000;
 
     explicit ScriptUserFunctions(engine::UserScripts scripts);
@@ -46,7 +47,16 @@ public:
     // one is a process that takes a while to start) and keeps them for the
     // threads' first calls.
     void Prestart(unsigned threads) override;
+    // Interrupt stops every running script at once (each engine's process
+    // ends) and fails every later call; Resume lets calls run again (an
+    // engine whose process ended starts a new one with the functions).
     void Interrupt() override;
+    void Resume() override;
+    // A DDF call stopped at its time limit fails every later DDF call at
+    // once, as Interrupt does, and is reported here: the run ends.
+    ScriptFailure UserFunctionTimeOut() const override;
+    // The message of a DDF stopped at its time limit.
+    static QString TimeOutMessage(const QString& symbol, long limitMs);
     bool IsThreadSafe() const override { return true; }
     ScriptFailure CustomFitnessFailure() const override;
 
@@ -83,6 +93,10 @@ private:
     Slot* ThisThreadSlot();
     bool Prepare(Slot& slot);
     void NoteError(const QString& error);
+    long FunctionLimitMs() const;
+    // A failed DDF call: its error, and a time-out ends every later call.
+    void NoteDdfFailure(const QString& symbol, const script::ScriptResult& result);
+    void InterruptLocked();
 
     engine::UserScripts m_scripts;
     std::unordered_map<int, QString> m_ddfSymbols;
@@ -93,6 +107,7 @@ private:
     std::atomic<bool> m_interrupted{false};
     QString m_lastError;
     ScriptFailure m_fitnessFailure; // of the custom fitness function
+    ScriptFailure m_userTimeOut;    // the first DDF stopped at its time limit
     std::unique_ptr<DdfCache> m_ddfCache;
 };
 

@@ -5,9 +5,12 @@
 #include <Qsci/qscistyle.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QEvent>
 #include <QFontDatabase>
+#include <QLabel>
 #include <QMenu>
 #include <QResizeEvent>
 
@@ -83,6 +86,7 @@ CodeEdit::CodeEdit(QWidget* parent)
         emit MarginClicked(margin, line, int(state));
     });
     connect(m_editor, &QsciScintilla::linesChanged, this, &CodeEdit::UpdateMarginWidth);
+    connect(m_editor, &QsciScintilla::textChanged, this, &CodeEdit::UpdatePlaceholder);
     m_editor->installEventFilter(this);
 
     resize(779, 532);
@@ -93,7 +97,13 @@ CodeEdit::~CodeEdit() = default;
 
 QString CodeEdit::Text() const { return m_editor->text(); }
 
-void CodeEdit::SetText(const QString& text) { m_editor->setText(text); }
+void CodeEdit::SetText(const QString& text)
+{
+    m_editor->setText(text);
+    // A text put in from outside is where editing starts: Undo never takes
+    // the editor back past it.
+    m_editor->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+}
 
 QString CodeEdit::Tag() const { return m_tag; }
 
@@ -109,6 +119,79 @@ void CodeEdit::SetEnabled(bool enabled)
 }
 
 bool CodeEdit::ReadOnly() const { return m_editor->isReadOnly(); }
+
+void CodeEdit::Undo() { m_editor->undo(); }
+
+void CodeEdit::Redo() { m_editor->redo(); }
+
+bool CodeEdit::CanUndo() const { return !m_editor->isReadOnly() && m_editor->isUndoAvailable(); }
+
+bool CodeEdit::CanRedo() const { return !m_editor->isReadOnly() && m_editor->isRedoAvailable(); }
+
+bool CodeEdit::CanCut() const { return !m_editor->isReadOnly() && m_editor->hasSelectedText(); }
+
+bool CodeEdit::CanCopy() const { return m_editor->hasSelectedText(); }
+
+bool CodeEdit::CanPaste() const
+{
+    const QClipboard* clipboard = QApplication::clipboard();
+    return !m_editor->isReadOnly() && clipboard && !clipboard->text().isEmpty();
+}
+
+void CodeEdit::UseEditMenu(const QString& name)
+{
+    m_menu->clear();
+    m_menu->setObjectName(name);
+    m_undo = m_menu->addAction(QStringLiteral("Undo"), this, &CodeEdit::Undo);
+    m_redo = m_menu->addAction(QStringLiteral("Redo"), this, &CodeEdit::Redo);
+    m_menu->addSeparator();
+    m_cut = m_menu->addAction(QStringLiteral("Cut"), this, &CodeEdit::Cut);
+    m_copy = m_menu->addAction(QStringLiteral("Copy"), this, &CodeEdit::Copy);
+    m_paste = m_menu->addAction(QStringLiteral("Paste"), this, &CodeEdit::Paste);
+    m_menu->addSeparator();
+    m_menu->addAction(QStringLiteral("Select All"), this, &CodeEdit::SelectAll);
+    m_editMenu = true;
+}
+
+void CodeEdit::UpdateMenu()
+{
+    if (!m_editMenu)
+        return;
+    m_undo->setEnabled(CanUndo());
+    m_redo->setEnabled(CanRedo());
+    m_cut->setEnabled(CanCut());
+    m_copy->setEnabled(CanCopy());
+    m_paste->setEnabled(CanPaste());
+}
+
+void CodeEdit::SetPlaceholderText(const QString& text)
+{
+    if (!m_placeholder) {
+        m_placeholder = new QLabel(m_editor->viewport());
+        m_placeholder->setObjectName(QStringLiteral("lblPlaceholder"));
+        m_placeholder->setWordWrap(true);
+        m_placeholder->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        m_placeholder->setTextInteractionFlags(Qt::NoTextInteraction);
+        m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_placeholder->setStyleSheet(QStringLiteral("QLabel { color: #808080; background: transparent; }"));
+        m_placeholder->setContentsMargins(6, 4, 6, 4);
+    }
+    m_placeholder->setText(text);
+    UpdatePlaceholder();
+}
+
+QString CodeEdit::PlaceholderText() const { return m_placeholder ? m_placeholder->text() : QString(); }
+
+bool CodeEdit::PlaceholderShown() const { return m_placeholder && !m_placeholder->isHidden(); }
+
+void CodeEdit::UpdatePlaceholder()
+{
+    if (!m_placeholder)
+        return;
+    const bool show = !m_placeholder->text().isEmpty() && m_editor->length() == 0;
+    m_placeholder->setGeometry(m_editor->viewport()->rect());
+    m_placeholder->setVisible(show);
+}
 
 void CodeEdit::Cut() { m_editor->cut(); }
 
@@ -195,9 +278,14 @@ void CodeEdit::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     m_editor->setGeometry(0, 0, width(), height());
+    UpdatePlaceholder();
 }
 
-void CodeEdit::ShowMenu(const QPoint& position) { m_menu->popup(m_editor->viewport()->mapToGlobal(position)); }
+void CodeEdit::ShowMenu(const QPoint& position)
+{
+    UpdateMenu();
+    m_menu->popup(m_editor->viewport()->mapToGlobal(position));
+}
 
 void CodeEdit::UpdateMarginWidth()
 {

@@ -6,6 +6,7 @@
 
 class QMenu;
 class QAction;
+class QLabel;
 class QsciScintilla;
 class QsciLexerJavaScript;
 
@@ -35,11 +36,30 @@ public:
     void SetEnabled(bool enabled);
     bool ReadOnly() const;
 
-    // The editor's commands.
+    // The editor's commands, and whether each can be done now.
+    void Undo();
+    void Redo();
     void Cut();
     void Copy();
     void Paste();
     void SelectAll();
+    bool CanUndo() const;
+    bool CanRedo() const;
+    bool CanCut() const;
+    bool CanCopy() const;
+    bool CanPaste() const;
+
+    // The script editors' menu in place of "main": "Undo", "Redo", "Cut",
+    // "Copy", "Paste" and "Select All" (a separator after "Redo" and after
+    // "Paste"), named `name`; each time it opens, Undo, Redo, Cut, Copy and
+    // Paste are enabled by whether the editor can do them.
+    void UseEditMenu(const QString& name);
+
+    // A text shown over the editor while it holds no text (a note on what to
+    // write there); empty shows nothing.
+    void SetPlaceholderText(const QString& text);
+    QString PlaceholderText() const;
+    bool PlaceholderShown() const;
 
     // Error lines, 1-based as the script engine reports them. A message, when
     // given, is shown under the line. Lines outside the text are ignored.
@@ -57,8 +77,11 @@ public:
 
     QsciScintilla* Editor() const { return m_editor; }
     QsciLexerJavaScript* Lexer() const { return m_lexer; }
-    // The pop-up menu "main"; shown at the mouse on a right click.
+    // The pop-up menu "main" (or the one UseEditMenu made); shown at the
+    // mouse on a right click.
     QMenu* Menu() const { return m_menu; }
+    // Sets the enabled state of the edit menu's entries as on opening it.
+    void UpdateMenu();
 
 signals:
     // The editor lost the keyboard focus.
@@ -74,11 +97,19 @@ protected:
 private:
     void ShowMenu(const QPoint& position);
     void UpdateMarginWidth();
+    void UpdatePlaceholder();
 
     QsciScintilla* m_editor;
     QsciLexerJavaScript* m_lexer;
     QMenu* m_menu;
     QString m_tag;
+    bool m_editMenu = false;
+    QAction* m_undo = nullptr;
+    QAction* m_redo = nullptr;
+    QAction* m_cut = nullptr;
+    QAction* m_copy = nullptr;
+    QAction* m_paste = nullptr;
+    QLabel* m_placeholder = nullptr;
 };
 
 } // namespace controls

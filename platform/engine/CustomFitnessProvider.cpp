@@ -87,7 +87,33 @@ public:
         return failure;
     }
     void Prestart(unsigned threads) override { m_inner->Prestart(threads); }
-    void Interrupt() override { m_inner->Interrupt(); }
+    ScriptFailure UserFunctionTimeOut() const override { return m_inner->UserFunctionTimeOut(); }
+    // The user's Stop (InterruptCustomFitness, from the window's thread) and
+    // the engine's own interrupt after a time-out both come here; while the
+    // engine holds interrupts, for a model it keeps, they wait.
+    void Interrupt() override
+    {
+        std::lock_guard<std::mutex> guard(m_gate);
+        m_interrupted = true;
+        if (m_holds == 0)
+            m_inner->Interrupt();
+    }
+    void Resume() override
+    {
+        std::lock_guard<std::mutex> guard(m_gate);
+        m_interrupted = false;
+        m_inner->Resume();
+    }
+    void HoldInterrupts(bool hold) override
+    {
+        std::lock_guard<std::mutex> guard(m_gate);
+        if (hold) {
+            if (m_holds++ == 0 && m_interrupted)
+                m_inner->Resume();
+        } else if (m_holds > 0 && --m_holds == 0 && m_interrupted) {
+            m_inner->Interrupt();
+        }
+    }
     bool IsThreadSafe() const override { return m_inner->IsThreadSafe(); }
 
 private:
@@ -109,6 +135,9 @@ private:
     std::string m_runPath;
     mutable std::mutex m_lock;
     std::string m_notANumber;
+    std::mutex m_gate;
+    bool m_interrupted = false;
+    int m_holds = 0;
 };
 
 } // namespace

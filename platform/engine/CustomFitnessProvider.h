@@ -55,6 +55,9 @@ struct UserScripts {
     std::string CustomFitnessCode;
     std::string RunPath;
     long TimeoutMs = kDefaultCustomFitnessTimeoutMs; // bounded as above
+    // The time limit of one call of a user function (over a block of
+    // records); 0 or less: the host's own.
+    long FunctionTimeoutMs = 0;
 };
 using UserFunctionsFactory = std::function<std::unique_ptr<IUserFunctions>(const UserScripts& scripts)>;
 void RegisterUserFunctionsProvider(UserFunctionsFactory factory);

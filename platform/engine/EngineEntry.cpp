@@ -211,6 +211,10 @@ long EvolveMainFF(const EvolveCallbacks& callbacks, double stopValue, long stopC
     std::unique_ptr<IUserFunctions> custom = CustomFitnessFor(problem, runPath, user);
     if (custom)
         user = custom.get();
+    // A STOP that came while the scripts' evaluator was being made could not
+    // reach it: its scripts stop now, before the first one runs to its limit.
+    if (custom && callbacks.StopNow && callbacks.StopNow())
+        custom->Interrupt();
     RunRequest request;
     request.StopValue = stopValue;
     request.StopCondition = stopCondition;

@@ -682,6 +682,7 @@ void Evolver::NextBatch(long generation, std::vector<Individual>& pop)
         ind.ProgramKey = 0;
     }
     EvaluatePopulation(pop);
+    AbandonIfScriptsStopped();
 }
 
 std::size_t Evolver::ScoreWith(Worker& w, Individual& ind, bool reuse)
@@ -1057,6 +1058,15 @@ void Evolver::EvaluatePopulation(std::vector<Individual>& pop)
         m_nodeEvaluations += w->Nodes;
         w->Nodes = 0;
     }
+}
+
+void Evolver::AbandonIfScriptsStopped()
+{
+    // STOP interrupts the scripts: the programs they served in this round
+    // failed for that alone, and a population scored so is no population
+    // to keep, even when every program was handed out before the stop.
+    if (m_user)
+        Abandon();
 }
 
 bool Evolver::Abandon()
@@ -1680,17 +1690,38 @@ RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
         outcome.Code = result::kCustomFitnessFailed;
         return outcome;
     }
-    // A call of the custom fitness function stopped at its time-out ends the
-    // run: every later call would wait as long. The later calls fail at once.
+    // A call of the custom fitness function or of a user function stopped at
+    // its time-out ends the run: every later call would wait as long. The
+    // later calls fail at once.
     auto fitnessTimedOut = [&] {
-        if (!customFitness)
+        if (!m_user)
             return false;
-        const IUserFunctions::ScriptFailure f = m_user->CustomFitnessFailure();
+        IUserFunctions::ScriptFailure f = m_user->UserFunctionTimeOut();
+        if (!f.TimedOut && customFitness)
+            f = m_user->CustomFitnessFailure();
         if (!f.TimedOut)
             return false;
         SetLastResultMessage(f.Message);
         m_user->Interrupt();
         return true;
+    };
+    // The figures of a model the run keeps are the model's own: the user's
+    // Stop, which interrupts the scripts to end the evolution at once, waits
+    // until they are computed.
+    struct KeptModelEvaluation {
+        IUserFunctions* User;
+        explicit KeptModelEvaluation(IUserFunctions* user) : User(user)
+        {
+            if (User)
+                User->HoldInterrupts(true);
+        }
+        ~KeptModelEvaluation()
+        {
+            if (User)
+                User->HoldInterrupts(false);
+        }
+        KeptModelEvaluation(const KeptModelEvaluation&) = delete;
+        KeptModelEvaluation& operator=(const KeptModelEvaluation&) = delete;
     };
     try {
         const EvolutionSettings& s = m_problem.Settings;
@@ -1741,6 +1772,7 @@ RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
                     RandomizeIndividual(m_shape, m_symbols, s, pop[i], r);
                 }
                 EvaluatePopulation(pop);
+                AbandonIfScriptsStopped();
                 if (fitnessTimedOut())
                     return fail(result::kCustomFitnessFailed);
                 // A try abandoned part scored holds no model to keep.
@@ -1781,8 +1813,10 @@ RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
             changes = 1;
             // A seed that fails (on the records or between them) is no model
             // to keep.
-            if (request.SaveHistory && pop[best].Fitness > 0)
+            if (request.SaveHistory && pop[best].Fitness > 0) {
+                const KeptModelEvaluation kept(m_user);
                 history.push_back(MakeModel(pop[best], 0, false));
+            }
         }
         bool stopped = keepGoing == 0;
         bool done = accepted && !stopped && StopReached(request, 0, report);
@@ -1874,6 +1908,7 @@ RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
                     next[DemeStart((d + 1) % demes + 1, popSize) - 1] = pop[demeBest[d]];
             std::swap(pop, next);
             EvaluatePopulation(pop);
+            AbandonIfScriptsStopped();
             // The models so far are kept, as after the user's Stop: the
             // last generation that was scored in full stays the population.
             if (fitnessTimedOut() || m_abandoned) {
@@ -1891,8 +1926,10 @@ RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
                 bestFitness = pop[best].Fitness;
                 ++changes;
                 lastChange = generation;
-                if (request.SaveHistory)
+                if (request.SaveHistory) {
+                    const KeptModelEvaluation kept(m_user);
                     history.push_back(MakeModel(pop[best], generation, false));
+                }
             }
             FillReport(pop[best], pop, report);
             report.Generation = generation;
@@ -1905,6 +1942,8 @@ RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
         }
         outcome.Generations = generation;
 
+        // From here on the scripts serve the kept model alone.
+        const KeptModelEvaluation kept(m_user);
         if (accepted) {
             // The best of the run closes the list, with its outputs.
             // A drifted variant of equal fitness replaces the model it drifted

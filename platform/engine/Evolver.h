@@ -527,6 +527,7 @@ private:
     // stop while a generation was scored (the workers set it).
     const std::function<bool()>* m_stopNow = nullptr;
     std::atomic<bool> m_abandoned{false};
+    void AbandonIfScriptsStopped();
     bool Abandon();
     TuningError m_tuningError = TuningError::Plain;
     Dataset m_tuneData; // the records tuning works on when the training set is large

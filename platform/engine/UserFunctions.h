@@ -95,6 +95,19 @@ public:
     // Stops a script running in one of the calls above, from any thread; that
     // call and every later one fail. For the user's Stop while a script runs.
     virtual void Interrupt() {}
+    // Takes an Interrupt back: later calls run again.
+    virtual void Resume() {}
+    // Around the evaluation of a model the run keeps (its figures on the
+    // training and validation data): while held, an Interrupt is kept back
+    // and an earlier one taken back, so the user's Stop, which ended the
+    // evolution, does not spoil the kept model's figures; the last release
+    // applies what was kept back. Holds nest.
+    virtual void HoldInterrupts(bool hold) { (void)hold; }
+    // A call of a user function stopped at its time limit: every later call
+    // would wait as long, so the run ends, and Message names the function
+    // (empty while none timed out). The custom fitness function reports its
+    // own through CustomFitnessFailure.
+    virtual ScriptFailure UserFunctionTimeOut() const { return {}; }
     // Whether the calls above may run on several threads at once. When not,
     // the engine evaluates models that call them on one thread.
     virtual bool IsThreadSafe() const { return false; }

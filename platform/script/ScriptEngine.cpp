@@ -103,6 +103,32 @@ public:
         return true;
     }
 
+    // The status the process ended with when it ends by itself within the
+    // grace time (the socket closed because it went down); otherwise it is
+    // ended here and the answer is -1.
+    int Reap(std::chrono::milliseconds grace)
+    {
+        if (m_pid <= 0)
+            return -1;
+        const Clock::time_point until = Clock::now() + grace;
+        for (;;) {
+            int status = 0;
+            const pid_t done = ::waitpid(m_pid, &status, WNOHANG);
+            if (done == m_pid) {
+                m_pid = -1;
+                Kill();
+                return status;
+            }
+            if (done < 0 && errno != EINTR)
+                break;
+            if (Clock::now() >= until)
+                break;
+            ::usleep(2000);
+        }
+        Kill();
+        return -1;
+    }
+
     void Kill()
     {
         if (m_fd >= 0)
@@ -253,6 +279,19 @@ QString ScriptEngine::MemoryLimitMessage(std::size_t megabytes)
 
 QString ScriptEngine::InterruptedMessage() { return QStringLiteral("The script was stopped."); }
 
+QString ScriptEngine::OutOfMemoryMessage(std::size_t megabytes)
+{
+    return QStringLiteral("The script was stopped: it needed more than the %1 MB of memory a script may use.")
+        .arg(static_cast<qulonglong>(megabytes));
+}
+
+QString ScriptEngine::CrashMessage()
+{
+    return QStringLiteral("The script engine crashed while running the script, which was stopped. A script that "
+                          "nests too deeply (a regular expression with very many nested groups, for one) can do "
+                          "this.");
+}
+
 void ScriptEngine::SetTimeLimit(std::chrono::milliseconds limit)
 {
     m_timeLimit = limit;
@@ -340,7 +379,15 @@ void ScriptEngine::TrimStorage()
     m_request->ClearAndTrim();
 }
 
-ScriptResult ScriptEngine::Failure(Wait why) const
+ScriptResult ScriptEngine::EndHelper(Wait why)
+{
+    // A helper that went down by itself says why in the way it ended.
+    const int status = why == Wait::Failed && m_helper ? m_helper->Reap(std::chrono::milliseconds(500)) : -1;
+    m_helper.reset();
+    return Failure(why, status);
+}
+
+ScriptResult ScriptEngine::Failure(Wait why, int status) const
 {
     ScriptResult r;
     switch (why) {
@@ -353,10 +400,16 @@ ScriptResult ScriptEngine::Failure(Wait why) const
         r.Error = InterruptedMessage();
         r.ErrorNumber = errors::kStopped;
         break;
-    default:
-        r.Error = MemoryLimitMessage(m_memoryLimitMb);
+    default: {
+        const bool crashed = status != -1
+                             && ((WIFEXITED(status) && WEXITSTATUS(status) == protocol::kExitCrashed)
+                                 || (WIFSIGNALED(status) && WTERMSIG(status) != SIGKILL));
+        const bool outOfMemory = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == protocol::kExitOutOfMemory;
+        r.Error = crashed ? CrashMessage() : outOfMemory ? OutOfMemoryMessage(m_memoryLimitMb)
+                                                         : MemoryLimitMessage(m_memoryLimitMb);
         r.ErrorNumber = errors::kEngineFailed;
         break;
+    }
     }
     r.Description = r.Error;
     return r;
@@ -394,10 +447,8 @@ std::vector<ScriptResult> ScriptEngine::Exchange(const QByteArray& message, std:
         if (failed && stopAtFailure)
             break;
     }
-    if (w != Wait::Done) {
-        m_helper.reset();
-        results.push_back(Failure(w));
-    }
+    if (w != Wait::Done)
+        results.push_back(EndHelper(w));
     TrimStorage();
     return results;
 }
@@ -423,10 +474,8 @@ std::vector<ScriptResult> ScriptEngine::ExchangeRows(const QByteArray& message, 
             w = Wait::Failed;
         }
     }
-    if (w != Wait::Done) {
-        m_helper.reset();
-        results.push_back(Failure(w));
-    }
+    if (w != Wait::Done)
+        results.push_back(EndHelper(w));
     TrimStorage();
     return results;
 }
@@ -605,9 +654,9 @@ ScriptResult ScriptEngine::CallColumns(const QString& function, int arity, const
         }
         wait = Wait::Failed;
     }
-    m_helper.reset();
+    ScriptResult failed = EndHelper(wait);
     TrimStorage();
-    return Failure(wait);
+    return failed;
 }
 
 std::vector<ScriptResult> ScriptEngine::CallColumnsMany(std::span<const ColumnsCall> calls)
@@ -689,14 +738,14 @@ std::vector<ScriptResult> ScriptEngine::FinishColumnsMany()
     TrimStorage();
     if (wait == Wait::Done)
         return results;
-    m_helper.reset();
+    ScriptResult ended = EndHelper(wait);
     // A helper ended in the middle (a call beyond the hard limit, or out of
     // memory) may have done calls it had not reported yet: they run again one
     // at a time, up to the one that fails, so the failure stands at its own
     // call. Their arguments are untouched: outputs are written only when
     // reported.
     if (wait == Wait::Interrupted || m_interrupted.load() || results.size() + 1 >= calls.size()) {
-        results.push_back(Failure(wait));
+        results.push_back(std::move(ended));
         return results;
     }
     for (std::size_t k = results.size(); k < calls.size(); ++k) {

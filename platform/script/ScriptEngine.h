@@ -126,6 +126,9 @@ public:
     static QString TimeLimitMessage(std::chrono::milliseconds limit);
     static QString MemoryLimitMessage(std::size_t megabytes);
     static QString InterruptedMessage();
+    // A helper that ran out of memory, or crashed, while a script ran.
+    static QString OutOfMemoryMessage(std::size_t megabytes);
+    static QString CrashMessage();
 
 private:
     class Helper;
@@ -143,7 +146,12 @@ private:
                                       const std::function<QByteArray(std::size_t first, std::size_t rows)>& message);
     // Lets go of the storage of a large message (see kKeptStorage).
     void TrimStorage();
-    ScriptResult Failure(Wait why) const;
+    // The failure of a script for a wait that did not end well; `status`, the
+    // helper's exit status when it went down by itself (-1 unknown), tells a
+    // crash from memory beyond the limit.
+    ScriptResult Failure(Wait why, int status = -1) const;
+    // Ends the helper after such a wait and gives the failure.
+    ScriptResult EndHelper(Wait why);
     ScriptResult NotStarted(const QString& error) const;
     bool EnsureHelper(QString& error);
 

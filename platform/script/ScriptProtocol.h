@@ -46,6 +46,11 @@ inline std::chrono::milliseconds RowReplyInterval(std::chrono::milliseconds limi
 
 // The name of the helper executable, installed beside the program.
 inline constexpr const char* kHelperName = "Mrvn5Script";
+// How the helper ends when a script brings it down, so that the program can
+// tell the user which it was: memory beyond its limit, or a crash of the
+// script engine (a script that nests too deeply, for one).
+inline constexpr int kExitOutOfMemory = 86;
+inline constexpr int kExitCrashed = 87;
 // The largest message either side accepts (a batch of records is far smaller).
 inline constexpr std::uint32_t kMaxMessage = 256u << 20;
 

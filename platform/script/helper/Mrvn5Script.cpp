@@ -10,10 +10,13 @@
 
 #include <cerrno>
 #include <chrono>
+#include <exception>
+#include <new>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -131,6 +134,68 @@ private:
     Clock::time_point m_last = Clock::now();
 };
 
+// The address space the process may use (0: no cap), for the crash handler.
+volatile unsigned long long g_capBytes = 0;
+
+// The address space in use now, read in a way a signal handler may: no
+// allocation, only system calls.
+unsigned long long AddressSpaceInUse()
+{
+    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    char text[64];
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    unsigned long long pages = 0;
+    for (ssize_t i = 0; i < n && text[i] >= '0' && text[i] <= '9'; ++i)
+        pages = pages * 10 + static_cast<unsigned long long>(text[i] - '0');
+    return pages * static_cast<unsigned long long>(::sysconf(_SC_PAGESIZE));
+}
+
+// Out of memory when what the process holds is near its cap: an allocation
+// the cap refused can bring the script engine down in many ways.
+[[noreturn]] void EndForFault()
+{
+    const unsigned long long cap = g_capBytes;
+    const unsigned long long margin = 64ull << 20;
+    if (cap != 0 && AddressSpaceInUse() + margin >= cap)
+        ::_exit(protocol::kExitOutOfMemory);
+    ::_exit(protocol::kExitCrashed);
+}
+
+void OnFault(int, siginfo_t*, void*) { EndForFault(); }
+
+// The helper ends with a code that says why when the script engine faults
+// (on a stack of its own: the fault may be the stack running out) or runs
+// out of memory.
+void EndWithReasons()
+{
+    static char faultStack[64 * 1024];
+    stack_t stack{};
+    stack.ss_sp = faultStack;
+    stack.ss_size = sizeof faultStack;
+    ::sigaltstack(&stack, nullptr);
+    struct sigaction action{};
+    action.sa_sigaction = OnFault;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP})
+        ::sigaction(signal, &action, nullptr);
+    std::set_new_handler([] { ::_exit(protocol::kExitOutOfMemory); });
+    std::set_terminate([] {
+        if (const std::exception_ptr error = std::current_exception()) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::bad_alloc&) {
+                ::_exit(protocol::kExitOutOfMemory);
+            } catch (...) {
+            }
+        }
+        EndForFault();
+    });
+}
+
 // Caps the address space at what the process uses now plus the allowance,
 // so the limit means the same with or without instrumentation that reserves
 // large ranges up front.
@@ -145,7 +210,8 @@ void LimitMemory(unsigned long long megabytes)
     const unsigned long long used = pages * static_cast<unsigned long long>(::sysconf(_SC_PAGESIZE));
     rlimit limit{};
     limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(used + (megabytes << 20));
-    ::setrlimit(RLIMIT_AS, &limit);
+    if (::setrlimit(RLIMIT_AS, &limit) == 0)
+        g_capBytes = used + (megabytes << 20);
     // A script that runs out of memory must not leave a core dump behind.
     rlimit none{};
     ::setrlimit(RLIMIT_CORE, &none);
@@ -172,6 +238,7 @@ int main(int argc, char** argv)
     const unsigned long long memoryMb = Argument(argc, argv, "--memory-mb", 1024);
     const auto timeLimit = std::chrono::milliseconds(Argument(argc, argv, "--time-limit-ms", 10000));
 
+    EndWithReasons();
     QCoreApplication app(argc, argv);
     script::ScriptHost host(timeLimit);
     LimitMemory(memoryMb);

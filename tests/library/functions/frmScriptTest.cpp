@@ -3,8 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <Qsci/qsciscintilla.h>
+
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QUrl>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
@@ -12,6 +19,8 @@
 #include <QPushButton>
 
 #include "library/foundation/FakeRun.h"
+#include "library/foundation/HelpAddress.h"
+#include "library/foundation/HelpControl.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/controls/CodeEdit.h"
 #include "platform/core/runfile/keys/Data.h"
@@ -48,6 +57,70 @@ struct RunFixture {
     }
     std::shared_ptr<FakeRun> run;
 };
+
+// Opens the editor's context menu as a right click does; the menu's entries
+// as "caption" or "caption (off)" for a disabled one, "-" for a separator.
+QStringList OpenEditorMenu(controls::CodeEdit* edit)
+{
+    QWidget* viewport = edit->Editor()->viewport();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(20, 10), viewport->mapToGlobal(QPoint(20, 10)));
+    QApplication::sendEvent(viewport, &click);
+    QStringList entries;
+    if (!edit->Menu()->isVisible())
+        return entries;
+    for (QAction* action : edit->Menu()->actions())
+        entries << (action->isSeparator() ? QStringLiteral("-")
+                                          : action->text() + (action->isEnabled() ? QString() : QStringLiteral(" (off)")));
+    edit->Menu()->hide();
+    return entries;
+}
+
+QAction* MenuEntry(controls::CodeEdit* edit, const QString& caption)
+{
+    for (QAction* action : edit->Menu()->actions())
+        if (action->text() == caption)
+            return action;
+    return nullptr;
+}
+
+// The editor menu of both script editors, driven by right clicks: Undo and
+// Redo follow the editor's history, Cut and Copy a selection, Paste the
+// clipboard; each entry runs its command.
+void CheckEditorMenu(QWidget& dialog, controls::CodeEdit* edit)
+{
+    dialog.show();
+    ASSERT_TRUE(edit);
+    edit->SetText(QStringLiteral("return 1;"));
+    QApplication::clipboard()->clear();
+    EXPECT_EQ(edit->Menu()->objectName(), QStringLiteral("ctxCode"));
+    EXPECT_EQ(OpenEditorMenu(edit), (QStringList{"Undo (off)", "Redo (off)", "-", "Cut (off)", "Copy (off)",
+                                                 "Paste (off)", "-", "Select All"}))
+        << "nothing to undo after the code was put in, nothing selected, an empty clipboard";
+
+    edit->Editor()->setCursorPosition(0, 9);
+    edit->Editor()->insert(QStringLiteral(" // one"));
+    EXPECT_EQ(OpenEditorMenu(edit), (QStringList{"Undo", "Redo (off)", "-", "Cut (off)", "Copy (off)", "Paste (off)",
+                                                 "-", "Select All"}));
+    MenuEntry(edit, QStringLiteral("Undo"))->trigger();
+    EXPECT_EQ(edit->Text(), QStringLiteral("return 1;"));
+    EXPECT_EQ(OpenEditorMenu(edit), (QStringList{"Undo (off)", "Redo", "-", "Cut (off)", "Copy (off)", "Paste (off)",
+                                                 "-", "Select All"}));
+    MenuEntry(edit, QStringLiteral("Redo"))->trigger();
+    EXPECT_EQ(edit->Text(), QStringLiteral("return 1; // one"));
+
+    MenuEntry(edit, QStringLiteral("Select All"))->trigger();
+    EXPECT_EQ(OpenEditorMenu(edit), (QStringList{"Undo", "Redo (off)", "-", "Cut", "Copy", "Paste (off)", "-",
+                                                 "Select All"}));
+    MenuEntry(edit, QStringLiteral("Copy"))->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("return 1; // one"));
+    MenuEntry(edit, QStringLiteral("Cut"))->trigger();
+    EXPECT_EQ(edit->Text(), QString());
+    EXPECT_EQ(OpenEditorMenu(edit), (QStringList{"Undo", "Redo (off)", "-", "Cut (off)", "Copy (off)", "Paste", "-",
+                                                 "Select All"}));
+    MenuEntry(edit, QStringLiteral("Paste"))->trigger();
+    EXPECT_EQ(edit->Text(), QStringLiteral("return 1; // one"));
+    dialog.hide();
+}
 
 QStringList Lines(const QListWidget* list)
 {
@@ -187,4 +260,99 @@ TEST(frmCustomFitnessFunction, TheDialogTestsTheCodeAndAnswersTheValues)
     EXPECT_EQ(dialog.CustomFitness(), QStringLiteral("return 2;"));
     EXPECT_EQ(dialog.TrainingMaxFitness(), 250);
     EXPECT_EQ(dialog.TimeOut(), 1000);
+}
+
+TEST(frmScript, TheEditorMenuOffersUndoAndRedoAndWhatCanBeDoneNow)
+{
+    RunFixture f;
+    FunctionItem item;
+    item.itemtype = 1;
+    item.symbol = QStringLiteral("DDF01");
+    frmScript form;
+    form.Init(ScriptTester::DdfMode, f.run, item, true);
+    CheckEditorMenu(form, form.Editor());
+}
+
+TEST(frmCustomFitnessFunction, TheEditorMenuOffersUndoAndRedoAndWhatCanBeDoneNow)
+{
+    RunFixture f;
+    frmCustomFitnessFunction dialog;
+    dialog.Init(f.run.get());
+    CheckEditorMenu(dialog, dialog.Editor());
+}
+
+// Test runs the code as a run will: code that defines a function of its own
+// returns nothing and is refused, saying why, as is a value that is no
+// finite number.
+TEST(frmCustomFitnessFunction, TestRefusesCodeThatGivesNoFitnessAndSaysWhy)
+{
+    RunFixture f;
+    frmCustomFitnessFunction dialog;
+    dialog.Init(f.run.get());
+    struct Case {
+        QString Code;
+        QString Shown; // the start of the message area's text
+    };
+    const std::vector<Case> cases = {
+        {"function CustomFitness(target, output, params, info) {\n  return 1;\n}", "The code returned no value."},
+        {"return Math.sqrt(-1);", "The code returned NaN: the fitness must be a finite number."},
+        {"return aOutputTarget.length > 2;", "The code returned true: the fitness must be a number."},
+        {"return aParameters[0].valueOf() / 3;", "Correct function. "},
+    };
+    for (const Case& c : cases) {
+        dialog.Editor()->SetText(c.Code);
+        dialog.CommandButton(CustomFitnessForm::TestButton)->click();
+        EXPECT_TRUE(dialog.Messages()->toPlainText().startsWith(c.Shown))
+            << c.Code.toStdString() << " -> " << dialog.Messages()->toPlainText().toStdString();
+    }
+}
+
+// An empty editor says what to write there, with an example that passes the
+// test; the note goes as soon as there is code.
+TEST(frmCustomFitnessFunction, TheEmptyEditorSaysWhatTheCodeIsWithAnExampleThatPasses)
+{
+    RunFixture f;
+    frmCustomFitnessFunction dialog;
+    dialog.Init(f.run.get());
+    dialog.show();
+    controls::CodeEdit* edit = dialog.Editor();
+    ASSERT_TRUE(edit->Text().isEmpty()) << "the run has no code";
+    EXPECT_TRUE(edit->PlaceholderShown());
+    const QString note = edit->PlaceholderText();
+    for (const char* word : {"body", "aOutputTarget", "aOutputModel", "aParameters", "aModelInfo", "return"})
+        EXPECT_TRUE(note.contains(QLatin1String(word))) << word;
+    const qsizetype example = note.indexOf(QStringLiteral("For example:"));
+    ASSERT_GE(example, 0);
+    const QString code = note.mid(example + 12).trimmed();
+    edit->Editor()->insert(code);
+    EXPECT_FALSE(edit->PlaceholderShown());
+    dialog.CommandButton(CustomFitnessForm::TestButton)->click();
+    EXPECT_EQ(dialog.Messages()->toPlainText(), QStringLiteral("Correct function. ")) << code.toStdString();
+    edit->SetText(QString());
+    EXPECT_TRUE(edit->PlaceholderShown());
+    dialog.hide();
+}
+
+// Help opens the dialog's own page of the help shipped with the program, not
+// the start page.
+TEST(frmCustomFitnessFunction, HelpOpensTheCustomFitnessPage)
+{
+    RunFixture f;
+    const QString help = QString(MRVN_BIN_DIR) + "/help/";
+    QStringList opened;
+    foundation::HelpAddress::SetOpener([&](const QUrl& url) {
+        opened << url.toString(QUrl::FullyEncoded);
+        return true;
+    });
+    foundation::HelpAddress::SetBaseSource([&] { return help + "index.html?"; });
+    frmCustomFitnessFunction dialog;
+    dialog.Init(f.run.get());
+    auto* button = dialog.findChild<foundation::HelpControl*>(QStringLiteral("HelpControl"));
+    ASSERT_TRUE(button);
+    button->Button()->click();
+    foundation::HelpAddress::SetBaseSource({});
+    foundation::HelpAddress::ResetOpener();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].toStdString(),
+              QUrl::fromLocalFile(help + "customfitness.html").toString(QUrl::FullyEncoded).toStdString());
 }

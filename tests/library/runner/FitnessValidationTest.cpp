@@ -16,6 +16,16 @@ namespace {
 
 const QString kHead = QStringLiteral("Wrong settings.\r\n\r\n");
 
+// The response is the column after the inputs, the last one.
+class ResponseSet final : public FakeDataSet {
+public:
+    int Columns() const override
+    {
+        const FakeDataSet& self = *this;
+        return static_cast<int>(self.Columns.size());
+    }
+};
+
 class ValidationTest : public testing::Test {
 protected:
     void SetUp() override
@@ -146,9 +156,9 @@ TEST_F(ValidationTest, MissingFitnessFunctionIsExplained)
 TEST_F(ValidationTest, BuiltInCustomFitnessTestCompilesAndRunsTheCode)
 {
     FitnessFunctionHelpers::SetCustomFitnessTest({});
-    auto training = std::make_shared<FakeDataSet>();
+    auto training = std::make_shared<ResponseSet>();
     training->Terminals = 1;
-    training->Columns = {{1, 2}, {3, 4}};
+    static_cast<FakeDataSet&>(*training).Columns = {{1, 2}, {3, 4}};
     run.DataSets[IRun::kTraining] = training;
     QVariant result;
     QString error;
@@ -158,6 +168,52 @@ TEST_F(ValidationTest, BuiltInCustomFitnessTestCompilesAndRunsTheCode)
     run.Set(keys::kCustomFitnessFunction, QStringLiteral("return (;"), 8);
     EXPECT_FALSE(FitnessFunctionHelpers::TestCustomFitnessTraining(&run, result, &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// The check before a run tests the stored code as the evolution runs it: with
+// the run's parameters (not 51 empty ones), and wanting a finite number back.
+TEST_F(ValidationTest, TheCheckBeforeARunRunsTheStoredCodeAsTheEvolutionWill)
+{
+    FitnessFunctionHelpers::SetCustomFitnessTest({});
+    auto training = std::make_shared<ResponseSet>();
+    training->Terminals = 1;
+    static_cast<FakeDataSet&>(*training).Columns = {{1, 2, 3}, {10, 20, 30}};
+    run.DataSets[IRun::kTraining] = training;
+    run.Set(keys::kTrainSamples, 3, 3);
+    struct Case {
+        const char* Name;
+        QString Code;
+        double Fitness; // when it passes
+        QString Reason; // in the refusal; empty: passes
+    };
+    const std::vector<Case> cases = {
+        {"reads the record count", "return aParameters[0].valueOf() * 100 + aOutputTarget[2];", 330, {}},
+        {"reads the target mean", "return aParameters[1] + aParameters[2] / 100;", 22, {}},
+        {"a function of its own returns nothing",
+         "function CustomFitness(target, output, params, info) {\n  return 1;\n}", 0, "returned no value"},
+        {"no return", "var x = aOutputTarget.length;", 0, "returned no value"},
+        {"not a number", "return 0 / 0;", 0, "NaN"},
+        {"infinite", "return 1 / 0;", 0, "Infinity"},
+        {"a text", "return 'high';", 0, "\"high\", not a number"},
+        {"a script error keeps its line", "\nreturn missing + 1;", 0, "Error 5009 at line 8: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        prompts.Shown.clear();
+        run.Set(keys::kCustomFitnessFunction, c.Code, 8);
+        QVariant result;
+        const bool passed = FitnessFunctionHelpers::ValidateCustomFitness(&run, result);
+        EXPECT_EQ(passed, c.Reason.isEmpty());
+        if (c.Reason.isEmpty()) {
+            EXPECT_DOUBLE_EQ(result.toDouble(), c.Fitness);
+            EXPECT_TRUE(prompts.Shown.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(prompts.Shown.size(), 1);
+        EXPECT_TRUE(prompts.Shown[0].startsWith(QStringLiteral("The custom fitness code does not compile.\r\n\r\n")))
+            << prompts.Shown[0].toStdString();
+        EXPECT_TRUE(prompts.Shown[0].contains(c.Reason)) << prompts.Shown[0].toStdString();
+    }
 }
 
 TEST_F(ValidationTest, BoundsMustBeNumbersWithUpperAboveLower)

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "interfaces/StopCondition.h"
+#include "library/runner/EvolutionEngine.h"
+#include "library/runner/EvolutionWorker.h"
 #include "platform/core/runfile/ResultFile.h"
 #include "platform/core/runfile/RunFileReader.h"
 #include "platform/core/runfile/RunFileWriter.h"
@@ -21,6 +23,7 @@
 #include "platform/core/runfile/FitnessCatalogue.h"
 #include "platform/engine/CustomFitnessProvider.h"
 #include "platform/engine/EngineEntry.h"
+#include "platform/engine/Evolver.h"
 #include "platform/engine/SettingsCheck.h"
 #include "tests/support/MissingSamples.h"
 
@@ -513,6 +516,7 @@ protected:
     }
     void TearDown() override
     {
+        ScriptUserFunctions::Register();
         engine::UnloadCustomFitnessFunctionProvider();
         std::error_code ec;
         if (!m_folder.empty())
@@ -544,6 +548,37 @@ protected:
             if (std::count(m.Chromosome.begin(), m.Chromosome.end(), code) > 0)
                 return true;
         return false;
+    }
+
+    // Only the DDF, with this body, in the function set: every model that
+    // holds a function calls the script.
+    void OnlyTheDdf(const char* body)
+    {
+        std::vector<runfile::FunctionRow> rows;
+        {
+            runfile::RunFileReader reader(m_run);
+            rows = reader.ReadFunctionSet();
+        }
+        std::vector<runfile::FunctionRow> kept;
+        for (runfile::FunctionRow row : rows) {
+            if (row.Index == 2001)
+                continue;
+            row.Selected = row.Index == 1001;
+            if (row.Index == 1001)
+                row.Definition = body;
+            kept.push_back(row);
+        }
+        runfile::SqliteDb db(m_run, runfile::SqliteDb::Mode::ReadWrite);
+        runfile::writer::WriteFunctionSet(db, kept);
+    }
+    // The user functions' scripts under this time limit (until TearDown).
+    static void FunctionTimeLimit(long ms)
+    {
+        engine::RegisterUserFunctionsProvider([ms](const engine::UserScripts& scripts) {
+            engine::UserScripts limited = scripts;
+            limited.FunctionTimeoutMs = ms;
+            return std::unique_ptr<engine::IUserFunctions>(std::make_unique<ScriptUserFunctions>(limited));
+        });
     }
 
     fs::path m_folder;
@@ -584,6 +619,105 @@ TEST_F(UserScriptsRun, EvolvesModelsThatUseTheUserFunctionsScoredByTheCustomFitn
         hits += std::abs(best.Results[i] - m_targets[i]) <= 50 ? 1 : 0;
     EXPECT_GT(best.TrainFitness, 0);
     EXPECT_EQ(best.TrainFitness, static_cast<double>(hits));
+}
+
+// STOP interrupts the scripts so that the evolution ends at once; the model
+// the run keeps is still evaluated in full, its validation figures included.
+TEST_F(UserScriptsRun, StopKeepsTheValidationFiguresOfTheKeptModelItsOwn)
+{
+    OnlyTheDdf("{ return x0 + 0.5 * x1; }");
+    EXPECT_EQ(engine::LoadCustomFitnessFunctionProvider(engine::kBuiltInCustomFitnessProvider), 0);
+    const std::string result = (m_folder / "result.txt").string();
+    long count = 0;
+    engine::EvolveCallbacks callbacks;
+    callbacks.EvolUpdateScreen = [&](engine::PopulationReport&, long& keepGoing) {
+        // What the Run panel's STOP does: the scripts are told to stop, and
+        // the engine at its next callback.
+        if (++m_generations == 3)
+            engine::InterruptCustomFitness(m_run);
+        keepGoing = m_generations >= 3 ? 0 : 1;
+    };
+    long tested = 0;
+    callbacks.TestUpdateScreen = [&](long, double, double, long isError, long& keepGoing) {
+        tested += isError == 0 ? 1 : 0;
+        keepGoing = 1;
+    };
+    const long code = engine::EvolveMainFF(callbacks, 1000, stop::kGenerationOrMaximumFitness, 20, 0, -1, 0, m_run,
+                                           m_run, result, {}, {}, count);
+    ASSERT_EQ(code, engine::result::kStopped) << engine::LastResultMessage();
+    const std::vector<runfile::StoredModel> models = runfile::ReadResultFile(result);
+    ASSERT_FALSE(models.empty());
+    const runfile::StoredModel& kept = models.back();
+    ASSERT_GT(std::count(kept.Chromosome.begin(), kept.Chromosome.end(), 1001), 0) << "the model calls the DDF";
+    EXPECT_EQ(kept.TrainCalcErrors, 0);
+    EXPECT_EQ(kept.TestCalcErrors, 0) << "every validation record evaluated";
+    EXPECT_GT(kept.TestFitness, 0);
+    EXPECT_GE(kept.TestRSquare, 0);
+    EXPECT_LE(kept.TestRSquare, 1);
+    EXPECT_GT(tested, 0) << "the validation pass saw the model's outputs";
+}
+
+// A DDF that never returns ends the run at its time limit, with a message
+// that names it, as a custom fitness function does.
+TEST_F(UserScriptsRun, ADdfThatNeverReturnsEndsTheRunWithAMessageNamingIt)
+{
+    OnlyTheDdf("{ for (;;) {} }");
+    FunctionTimeLimit(300);
+    EXPECT_EQ(engine::LoadCustomFitnessFunctionProvider(engine::kBuiltInCustomFitnessProvider), 0);
+    const std::string result = (m_folder / "result.txt").string();
+    long count = 0;
+    engine::EvolveCallbacks callbacks;
+    long tries = 0;
+    callbacks.InitUpdateScreen = [&](engine::PopulationReport&, long& keepGoing) {
+        ++tries;
+        keepGoing = 1;
+    };
+    const long code = engine::EvolveMainFF(callbacks, 1000, stop::kGenerationOrMaximumFitness, 100, 0, -1, 0, m_run,
+                                           m_run, result, {}, {}, count);
+    EXPECT_EQ(code, engine::result::kCustomFitnessFailed);
+    const std::string message = engine::LastResultMessage();
+    EXPECT_NE(message.find("DDF01"), std::string::npos) << message;
+    EXPECT_NE(message.find("time limit of 300 ms"), std::string::npos) << message;
+    EXPECT_EQ(tries, 0) << "the first try ends the run: no try after it waits the limit again";
+}
+
+// STOP is answered while a DDF runs, long before the script would end or
+// reach its time limit: the stop interrupts the script's process, whenever
+// it comes (before the scripts' evaluator is made, while it is made, while a
+// call runs).
+TEST_F(UserScriptsRun, StopIsAnsweredWhileADdfRuns)
+{
+    OnlyTheDdf("{ var t = Date.now(); while (Date.now() - t < 60000) {} return x0; }");
+    FunctionTimeLimit(120000);
+    for (const auto after : {0ms, 30ms, 100ms, 300ms, 1000ms, 3000ms}) {
+        SCOPED_TRACE(after.count());
+        std::vector<runner::EvolutionEvent> events;
+        runner::EvolutionWorker worker(runner::RealEngine(), [&](std::vector<runner::EvolutionEvent>& batch) {
+            for (auto& e : batch)
+                events.push_back(std::move(e));
+        });
+        runner::EvolveArguments a;
+        a.StopValue = 1000;
+        a.StopCondition = stop::kGenerationOrMaximumFitness;
+        a.StartupTries = 20;
+        a.HasTestingSet = -1;
+        a.RunPath = m_run;
+        a.RunFilePath = m_run;
+        a.ResultFile = (m_folder / "result.txt").string();
+        a.Threads = 2;
+        ASSERT_TRUE(worker.Start(a, {}));
+        std::this_thread::sleep_for(after);
+        const auto stopped = std::chrono::steady_clock::now();
+        worker.Stop();
+        worker.Wait();
+        const auto answered = std::chrono::steady_clock::now() - stopped;
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back().Type, runner::EvolutionEvent::Finished);
+        EXPECT_EQ(events.back().ResultCount, 0) << "no model was scored";
+        // A generous bound: the script alone would hold the run for a minute.
+        EXPECT_LT(answered, 20s) << std::chrono::duration_cast<std::chrono::milliseconds>(answered).count()
+                                 << " ms";
+    }
 }
 
 } // namespace

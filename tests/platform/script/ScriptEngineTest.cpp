@@ -142,8 +142,26 @@ TEST(ScriptEngine, AScriptThatNeedsTooMuchMemoryIsAnErrorAndNothingElse)
         EXPECT_FALSE(r.Ok) << text;
         EXPECT_FALSE(r.TimedOut) << text;
         EXPECT_FALSE(r.Error.isEmpty()) << text;
+        EXPECT_TRUE(r.Error.contains(QStringLiteral("256 MB of memory"))) << r.Error.toStdString();
+        EXPECT_NE(r.Error, ScriptEngine::CrashMessage()) << text;
         EXPECT_EQ(engine.Call("one").Number, 1) << text;
     }
+}
+
+// A script that brings the script engine down is reported as a crash, not as
+// memory beyond the limit; the next script runs in a new engine.
+TEST(ScriptEngine, AScriptThatCrashesTheEngineIsReportedAsACrash)
+{
+    ScriptEngine engine(60s);
+    ASSERT_TRUE(engine.AddCode("function one() { return 1; }").Ok);
+    const ScriptResult r =
+        engine.Evaluate("var n = 200000; new RegExp('('.repeat(n) + 'a' + ')'.repeat(n)).test('a')");
+    EXPECT_FALSE(r.Ok);
+    EXPECT_FALSE(r.TimedOut);
+    EXPECT_EQ(r.ErrorNumber, script::errors::kEngineFailed);
+    EXPECT_EQ(r.Error, ScriptEngine::CrashMessage());
+    EXPECT_FALSE(r.Error.contains(QStringLiteral("MB"))) << r.Error.toStdString();
+    EXPECT_EQ(engine.Call("one").Number, 1);
 }
 
 TEST(ScriptEngine, CallEachRunsABatchInRowOrderUpToTheFirstFailure)
