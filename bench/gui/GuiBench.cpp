@@ -642,6 +642,11 @@ public:
     void Open(const QString& path)
     {
         const std::size_t before = RunWindows().size();
+        // What the process holds before the run comes, to tell what its
+        // close gives back.
+        Spin(500);
+        m_residentBeforeOpenKb = benchruns::StatusKb("VmRSS");
+        std::printf("  before open: resident %7.0f MB\n", Mb(m_residentBeforeOpenKb));
         // Until the window is complete: the panels it makes in later turns
         // count with the opening.
         Step("open", [&] {
@@ -724,7 +729,9 @@ public:
         QPointer<QObject> document = windows.empty() ? nullptr : windows.back()->DataSource();
         Step("close", [&] { Execute(cmd::kClose); }, [&] { return RunWindows().size() < before && !document; });
         Spin(3500); // the memory handed back meanwhile (2 s after the close)
-        std::printf("  after close: resident %7.0f MB\n", Mb(benchruns::StatusKb("VmRSS")));
+        const long residentKb = benchruns::StatusKb("VmRSS");
+        std::printf("  after close: resident %7.0f MB (%+.0f MB against before the open)\n", Mb(residentKb),
+                    Mb(residentKb - m_residentBeforeOpenKb));
         if (qEnvironmentVariableIsSet("MRVN_BENCH_HEAP")) {
             // What the allocator holds: live blocks against freed ones it
             // keeps (all arenas).
@@ -734,6 +741,8 @@ public:
                         heap.fordblks / 1048576.0);
         }
     }
+
+    long m_residentBeforeOpenKb = 0;
 
     runner::ctlRun* RunPanel() const
     {

@@ -24,7 +24,9 @@
 #include <QLocale>
 #include <QScrollBar>
 #include <QTextBrowser>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <QTextDocument>
 #include <QTextTable>
 
@@ -418,6 +420,73 @@ TEST_F(ReportPageTest, AClassModelsFitnessAndAccuracyAreShownTestedOrNot)
         EXPECT_EQ(noted, !c.Tested);
         if (run->ProblemCategory() != categories::kLogicSynthesis)
             EXPECT_EQ(ValueBeside(page, QStringLiteral("Classification Error:")).isEmpty(), !c.Tested);
+    }
+}
+
+// Every model's table has the same column widths, whatever the model uses:
+// the columns line up from one table to the next, and the names of the
+// variables a model uses break between names, never inside one.
+TEST_F(ReportPageTest, ModelTablesShareTheirColumnsAndKeepNamesWhole)
+{
+    Start();
+    m_dialogs->Opens.push_back(Sample(QStringLiteral("BreastCancer.gep")));
+    Execute(cmd::kOpen);
+    ASSERT_FALSE(RunWindows().empty());
+    std::shared_ptr<IRun> run = RunOf(RunWindows().back());
+    ASSERT_TRUE(run);
+    IModelHistory* models = run->Models();
+    // One model uses two short names, the other many long ones.
+    const std::vector<std::vector<int>> uses = {{0, 1}, {7, 27, 19, 9, 29, 17, 16, 26, 6, 28}};
+    for (size_t m = 0; m < uses.size(); ++m) {
+        auto model = models->NewModel(*run);
+        model->SetIndex(static_cast<long>(m + 1));
+        std::vector<int> chromosome(static_cast<size_t>(model->Genes() * model->GeneSize()));
+        for (size_t i = 0; i < chromosome.size(); ++i)
+            chromosome[i] = -1 - uses[m][i % uses[m].size()];
+        QString error;
+        ASSERT_TRUE(model->SetChromosome(model->Genes(), model->HeadSize(), chromosome, error)) << error.toStdString();
+        models->SetCurrentModel(model);
+    }
+    foundation::RegistryLib::SaveSettingValue(QStringLiteral("CheckedMenus"), QStringLiteral("1168"),
+                                              QStringLiteral("1"));
+
+    for (int width : {1400, 1000, 800}) {
+        SCOPED_TRACE(width);
+        document::WebBrowserEx panel;
+        panel.resize(width, 700);
+        panel.show();
+        QString status;
+        panel.Restore(nullptr, run, status);
+        QTextBrowser* browser = panel.Browser();
+        QCoreApplication::processEvents();
+        QTextDocument* page = browser->document();
+        std::vector<QTextTable*> tables;
+        for (QTextCursor at = page->find(QStringLiteral("Model Id")); !at.isNull();
+             at = page->find(QStringLiteral("Model Id"), at))
+            if (QTextTable* table = at.currentTable())
+                tables.push_back(table);
+        ASSERT_EQ(tables.size(), 2u);
+        const auto left = [&](QTextTable* table, int column) {
+            return browser->cursorRect(table->cellAt(0, column).firstCursorPosition()).left();
+        };
+        for (int c = 0; c < tables[0]->columns(); ++c)
+            EXPECT_NEAR(left(tables[0], c), left(tables[1], c), 1) << "column " << c;
+
+        // The used variables: every line of the cell begins a name.
+        for (QTextTable* table : tables) {
+            const QTextTableCell cell = table->cellAt(1, 4);
+            for (QTextBlock block = cell.firstCursorPosition().block();
+                 block.isValid() && block.position() <= cell.lastCursorPosition().position(); block = block.next()) {
+                QTextLayout* layout = block.layout();
+                ASSERT_NE(layout, nullptr);
+                for (int l = 1; l < layout->lineCount(); ++l) {
+                    const int start = layout->lineAt(l).textStart();
+                    const QChar before = block.text().at(start - 1);
+                    EXPECT_TRUE(before.isSpace()) << "a name broken at line " << l << ": "
+                                                  << block.text().mid(std::max(0, start - 12), 24).toStdString();
+                }
+            }
+        }
     }
 }
 
