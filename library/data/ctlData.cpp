@@ -201,6 +201,10 @@ void ctlData::Build()
     header->addWidget(lblOutputType);
     cmbOutputType = new QComboBox(this);
     cmbOutputType->setObjectName(QStringLiteral("cmbOutputType"));
+    // The header's lists are as wide as their longest entry ("Time Series",
+    // "Probabilities"), whatever they held when the panel first showed.
+    for (QComboBox* list : {cmbData, cmbDataNoValidation, cmbVariables, cmbOutputType})
+        list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     header->addWidget(cmbOutputType);
     imgErrors[mark::kOutputType] = MakeErrorMark(this, "imgOutputTypeError");
     header->addWidget(imgErrors[mark::kOutputType]);

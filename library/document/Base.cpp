@@ -1,4 +1,5 @@
 #include "library/document/Base.h"
+#include "interfaces/ProblemCategory.h"
 #include "platform/core/Run.h"
 
 #include "interfaces/IChangeState.h"
@@ -581,6 +582,8 @@ QStringList Base::GetStatus()
     states << (m_run->HasModels() ? QStringLiteral("ModelReady") : QStringLiteral("ModelNotReady"));
     if (!m_run->HasTestingSet())
         states << QStringLiteral("NoTestingSet");
+    if (m_run->ProblemCategory() == categories::kTimeSeries)
+        states << QStringLiteral("TimeSeriesRun");
     // Last, so that it wins: while the run evolves only Stop runs it.
     if (m_run->IsBusy())
         states << QString::fromLatin1(foundation::StateHelper::kRunningState);

@@ -541,6 +541,8 @@ TEST_P(ctlDataTest, TheTimeSeriesViewNamesTheSeriesAndOpensItsCategory)
     ASSERT_NE(series, firstLag);
 
     EXPECT_EQ(panel.Grid()->GridText(0, 2), series);
+    // The list shows its choice whole.
+    EXPECT_GE(panel.cmbData->width(), panel.cmbData->fontMetrics().horizontalAdvance(QStringLiteral("Time Series")));
     QTreeWidgetItem* category = nullptr;
     for (int i = 0; i < panel.pgStatsData->topLevelItemCount(); ++i)
         if (panel.pgStatsData->topLevelItem(i)->text(0) == series)
