@@ -42,6 +42,8 @@ public:
     bool OutputListVisible() const { return m_outputVisible; }
     bool ValidationChoicesEnabled() const { return m_validationEnabled; }
     virtual bool EmbedVisible() const { return true; }
+    // An ensemble's choices: the texts speak of models.
+    virtual bool SeveralModels() const { return false; }
     virtual bool EmbedEnabled() const { return true; }
     bool UseLabelsEnabled() const { return m_labelsEnabled; }
     bool TimeSeriesPanelVisible() const { return m_timeSeries; }

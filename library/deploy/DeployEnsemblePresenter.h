@@ -81,6 +81,7 @@ public:
 
     bool EmbedModels() const { return m_embed; }
     bool EmbedVisible() const override { return !m_timeSeries; }
+    bool SeveralModels() const override { return true; }
     QString Context() const override;
 
 private:

@@ -489,6 +489,7 @@ TEST_F(DeployEnsembleDialog, ShowsEveryTextWholeAndTheNoteWhereModelsAreEmbedded
             const QLabel* note = dialog.findChild<QLabel*>(QStringLiteral("lblEmbedNote"));
             EXPECT_EQ(note->isVisibleTo(&dialog), embed);
             if (embed) {
+                EXPECT_TRUE(note->text().startsWith(QStringLiteral("The models are VBA code")));
                 EXPECT_TRUE(note->text().contains(QStringLiteral("LibreOffice")));
             }
         }
