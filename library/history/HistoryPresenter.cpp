@@ -56,9 +56,11 @@ constexpr const char* kDriverSource = "Varnholt_ctlHistory_cmdResAction_Click";
 constexpr const char* kCounterRecords = " processed records.";
 constexpr const char* kCounterIterations = " recursive iterations.";
 constexpr const char* kCounterRead = " records read.";
-// What reading one record of the run costs, in records tested by one model
-// (bench_history's progress figures).
-constexpr long long kReadingWeight = 1;
+// What reading one record of the run costs, in records tested by one model:
+// on a run of 1,000,000 records a record is read in about the time of 2 to 6
+// records tested (bench_history 1 10 1000000 prints where the bar stands
+// over a pass's time).
+constexpr long long kReadingWeight = 4;
 
 QString NumberText(double value) { return results::GeneralText(value); }
 
