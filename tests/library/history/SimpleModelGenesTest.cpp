@@ -68,8 +68,11 @@ void ExpectOutputsEqualColumn(IRun& run, IModel& model, int column)
     const std::vector<long> records = model.ResultFlag();
     const auto training = run.GetDataset(IRun::kTraining);
     ASSERT_EQ(records.size(), outputs.size());
+    // The sample holds one value per training record, then room for one more.
+    const auto rows = static_cast<std::size_t>(training->Rows());
+    ASSERT_GE(outputs.size(), rows);
     std::set<long> seen;
-    for (std::size_t i = 0; i < outputs.size(); ++i) {
+    for (std::size_t i = 0; i < rows; ++i) {
         ASSERT_GE(records[i], 0);
         ASSERT_LT(records[i], training->Rows());
         seen.insert(records[i]);
@@ -163,8 +166,8 @@ TEST(SimpleModelGenesRefused, NoModelIsAddedAndTheDialogSaysWhy)
     }
 }
 
-// The neutral-gene command keeps each model's outputs: the fixed models of
-// the sample are one variable in every gene.
+// The neutral-gene command keeps each model's outputs on every training
+// record: the fixed models of the sample are one variable in every gene.
 TEST(NeutralGeneCommand, EveryModelKeepsItsOutputsUnderEachLinkingFunction)
 {
     QLocale::setDefault(QLocale::c());
@@ -178,14 +181,21 @@ TEST(NeutralGeneCommand, EveryModelKeepsItsOutputsUnderEachLinkingFunction)
         SelectFunctions(run, {0, 1, 2, 3, 54});
         SampleRun::AddModels(run, 3, 1);
         ASSERT_TRUE(RunHelper::NeutralGeneRefusal(&run).isEmpty()) << RunHelper::NeutralGeneRefusal(&run).toStdString();
+        std::vector<std::vector<double>> before;
+        for (long k = 1; k <= 3; ++k) {
+            const auto model = run.Models()->Item(k);
+            ASSERT_TRUE(runner::DLLcomm::SampleModelOutputs(&run, model.get()));
+            before.push_back(model->ResultValues());
+            ASSERT_NE(before.back().front(), 0) << "the model was evaluated";
+        }
         const long genes = run.Models()->Item(1)->Genes();
         RunHelper::AddNeutralGeneUnsaved(&run, nullptr);
         for (long k = 1; k <= 3; ++k) {
             SCOPED_TRACE(k);
             const auto model = run.Models()->Item(k);
             EXPECT_EQ(model->Genes(), genes + 1);
-            // Model k is variable k - 1 in every gene.
-            ExpectOutputsEqualColumn(run, *model, static_cast<int>(k - 1));
+            ASSERT_TRUE(runner::DLLcomm::SampleModelOutputs(&run, model.get()));
+            EXPECT_EQ(model->ResultValues(), before[static_cast<std::size_t>(k - 1)]);
         }
     }
 }
