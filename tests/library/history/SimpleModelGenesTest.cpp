@@ -133,6 +133,54 @@ INSTANTIATE_TEST_SUITE_P(
                       LinkCase{"Avg2", 98, {0, 2}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// Logic synthesis: Boolean values linked by gates.
+class SimpleLogicModelGenes : public SimpleModelGenes {};
+
+TEST_P(SimpleLogicModelGenes, TheModelIsTheVariableOnEveryRecord)
+{
+    if (!sample.Open("Multiplexer6.gep", 0))
+        MRVN_SAMPLES_NOT_BUILT();
+    auto& run = *sample.Run;
+    RunHelper::SetParam(QString::fromLatin1(keys::kGenes), 3, &run);
+    RunHelper::SetParam(QString::fromLatin1(keys::kLinkingFunction), static_cast<qlonglong>(GetParam().Linking), &run);
+    SelectFunctions(run, GetParam().Functions);
+    SampleRun::AddModels(run, 1, 1);
+    history::SimpleModelsPresenter dialog(sample.Run);
+    ASSERT_TRUE(dialog.Init());
+    EXPECT_EQ(dialog.Add({2}), 1) << dialog.Result().toStdString();
+    const auto model = run.Models()->Item(run.Models()->Count());
+    EXPECT_EQ(model->Genes(), 3);
+    ExpectOutputsEqualColumn(run, *model, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Linking, SimpleLogicModelGenes,
+                         ::testing::Values(LinkCase{"AndWithNxor", 10001, {10001, 10006}},
+                                           LinkCase{"AndWithoutAGateOfOne", 10001, {10001, 10007}},
+                                           LinkCase{"OrWithXor", 10002, {10002, 10005}},
+                                           LinkCase{"OrWithoutAGateOfZero", 10002, {10002, 10007}},
+                                           LinkCase{"XorWithXor", 10005, {10001, 10005}},
+                                           LinkCase{"NxorWithNxor", 10006, {10002, 10006}}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(SimpleLogicModelGenesRefused, GenesLinkedByNandHaveNoNeutralGene)
+{
+    QLocale::setDefault(QLocale::c());
+    SampleRun sample;
+    if (!sample.Open("Multiplexer6.gep", 0))
+        MRVN_SAMPLES_NOT_BUILT();
+    auto& run = *sample.Run;
+    RunHelper::SetParam(QString::fromLatin1(keys::kGenes), 3, &run);
+    RunHelper::SetParam(QString::fromLatin1(keys::kLinkingFunction), 10003, &run);
+    SampleRun::AddModels(run, 1, 1);
+    const long before = run.Models()->Count();
+    history::SimpleModelsPresenter dialog(sample.Run);
+    ASSERT_TRUE(dialog.Init());
+    EXPECT_EQ(dialog.Add({0}), 0);
+    EXPECT_EQ(run.Models()->Count(), before);
+    EXPECT_EQ(dialog.Result(), QStringLiteral("Added 0 models to History. No neutral gene can be made: no gene leaves "
+                                              "the output unchanged when the genes are linked by Nand."));
+}
+
 // Multiplication links genes by products: without constants a gene of 1
 // takes one of the functions that give it; with + and * alone there is none.
 TEST(SimpleModelGenesRefused, NoModelIsAddedAndTheDialogSaysWhy)
