@@ -68,8 +68,11 @@ void ExpectOutputsEqualColumn(IRun& run, IModel& model, int column)
     const std::vector<long> records = model.ResultFlag();
     const auto training = run.GetDataset(IRun::kTraining);
     ASSERT_EQ(records.size(), outputs.size());
+    // The sample holds one value per training record, then room for one more.
+    const auto rows = static_cast<std::size_t>(training->Rows());
+    ASSERT_GE(outputs.size(), rows);
     std::set<long> seen;
-    for (std::size_t i = 0; i < outputs.size(); ++i) {
+    for (std::size_t i = 0; i < rows; ++i) {
         ASSERT_GE(records[i], 0);
         ASSERT_LT(records[i], training->Rows());
         seen.insert(records[i]);
@@ -130,6 +133,54 @@ INSTANTIATE_TEST_SUITE_P(
                       LinkCase{"Avg2", 98, {0, 2}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// Logic synthesis: Boolean values linked by gates.
+class SimpleLogicModelGenes : public SimpleModelGenes {};
+
+TEST_P(SimpleLogicModelGenes, TheModelIsTheVariableOnEveryRecord)
+{
+    if (!sample.Open("Multiplexer6.gep", 0))
+        MRVN_SAMPLES_NOT_BUILT();
+    auto& run = *sample.Run;
+    RunHelper::SetParam(QString::fromLatin1(keys::kGenes), 3, &run);
+    RunHelper::SetParam(QString::fromLatin1(keys::kLinkingFunction), static_cast<qlonglong>(GetParam().Linking), &run);
+    SelectFunctions(run, GetParam().Functions);
+    SampleRun::AddModels(run, 1, 1);
+    history::SimpleModelsPresenter dialog(sample.Run);
+    ASSERT_TRUE(dialog.Init());
+    EXPECT_EQ(dialog.Add({2}), 1) << dialog.Result().toStdString();
+    const auto model = run.Models()->Item(run.Models()->Count());
+    EXPECT_EQ(model->Genes(), 3);
+    ExpectOutputsEqualColumn(run, *model, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Linking, SimpleLogicModelGenes,
+                         ::testing::Values(LinkCase{"AndWithNxor", 10001, {10001, 10006}},
+                                           LinkCase{"AndWithoutAGateOfOne", 10001, {10001, 10007}},
+                                           LinkCase{"OrWithXor", 10002, {10002, 10005}},
+                                           LinkCase{"OrWithoutAGateOfZero", 10002, {10002, 10007}},
+                                           LinkCase{"XorWithXor", 10005, {10001, 10005}},
+                                           LinkCase{"NxorWithNxor", 10006, {10002, 10006}}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(SimpleLogicModelGenesRefused, GenesLinkedByNandHaveNoNeutralGene)
+{
+    QLocale::setDefault(QLocale::c());
+    SampleRun sample;
+    if (!sample.Open("Multiplexer6.gep", 0))
+        MRVN_SAMPLES_NOT_BUILT();
+    auto& run = *sample.Run;
+    RunHelper::SetParam(QString::fromLatin1(keys::kGenes), 3, &run);
+    RunHelper::SetParam(QString::fromLatin1(keys::kLinkingFunction), 10003, &run);
+    SampleRun::AddModels(run, 1, 1);
+    const long before = run.Models()->Count();
+    history::SimpleModelsPresenter dialog(sample.Run);
+    ASSERT_TRUE(dialog.Init());
+    EXPECT_EQ(dialog.Add({0}), 0);
+    EXPECT_EQ(run.Models()->Count(), before);
+    EXPECT_EQ(dialog.Result(), QStringLiteral("Added 0 models to History. No neutral gene can be made: no gene leaves "
+                                              "the output unchanged when the genes are linked by Nand."));
+}
+
 // Multiplication links genes by products: without constants a gene of 1
 // takes one of the functions that give it; with + and * alone there is none.
 TEST(SimpleModelGenesRefused, NoModelIsAddedAndTheDialogSaysWhy)
@@ -163,8 +214,8 @@ TEST(SimpleModelGenesRefused, NoModelIsAddedAndTheDialogSaysWhy)
     }
 }
 
-// The neutral-gene command keeps each model's outputs: the fixed models of
-// the sample are one variable in every gene.
+// The neutral-gene command keeps each model's outputs on every training
+// record: the fixed models of the sample are one variable in every gene.
 TEST(NeutralGeneCommand, EveryModelKeepsItsOutputsUnderEachLinkingFunction)
 {
     QLocale::setDefault(QLocale::c());
@@ -178,14 +229,21 @@ TEST(NeutralGeneCommand, EveryModelKeepsItsOutputsUnderEachLinkingFunction)
         SelectFunctions(run, {0, 1, 2, 3, 54});
         SampleRun::AddModels(run, 3, 1);
         ASSERT_TRUE(RunHelper::NeutralGeneRefusal(&run).isEmpty()) << RunHelper::NeutralGeneRefusal(&run).toStdString();
+        std::vector<std::vector<double>> before;
+        for (long k = 1; k <= 3; ++k) {
+            const auto model = run.Models()->Item(k);
+            ASSERT_TRUE(runner::DLLcomm::SampleModelOutputs(&run, model.get()));
+            before.push_back(model->ResultValues());
+            ASSERT_NE(before.back().front(), 0) << "the model was evaluated";
+        }
         const long genes = run.Models()->Item(1)->Genes();
         RunHelper::AddNeutralGeneUnsaved(&run, nullptr);
         for (long k = 1; k <= 3; ++k) {
             SCOPED_TRACE(k);
             const auto model = run.Models()->Item(k);
             EXPECT_EQ(model->Genes(), genes + 1);
-            // Model k is variable k - 1 in every gene.
-            ExpectOutputsEqualColumn(run, *model, static_cast<int>(k - 1));
+            ASSERT_TRUE(runner::DLLcomm::SampleModelOutputs(&run, model.get()));
+            EXPECT_EQ(model->ResultValues(), before[static_cast<std::size_t>(k - 1)]);
         }
     }
 }

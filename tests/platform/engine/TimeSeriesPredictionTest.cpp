@@ -6,6 +6,7 @@
 
 #include "EngineFixtures.h"
 #include "platform/engine/EngineEntry.h"
+#include "platform/engine/SettingsCheck.h"
 #include "platform/engine/StoredModelOutputs.h"
 #include "platform/core/CoreDataSet.h"
 
@@ -141,7 +142,10 @@ TEST(LinkingFunction, OnlyTwoArgumentFunctionsJoinGenes)
     std::vector<double> stats(45);
     const int d0 = codes::VariableCode(0);
     const std::vector<int> model{0, d0, d0, d0, d0, 0, d0, d0, d0, d0};
-    EXPECT_EQ(TestProblem(p, nullptr, 1, 0, ModelStructure{}, stats, model, {}), result::kBadModel);
+    // Nor is a model tested under it: the settings name the linking function.
+    EXPECT_EQ(TestProblem(p, nullptr, 1, 0, ModelStructure{}, stats, model, {}), result::kBadSettings);
+    EXPECT_NE(LastResultMessage().find("The linking function 10009 is unknown"), std::string::npos)
+        << LastResultMessage();
     p.Settings.LinkingFunction = 0;
     EXPECT_EQ(TestProblem(p, nullptr, 1, 0, ModelStructure{}, stats, model, {}), result::kOk);
 }
