@@ -201,6 +201,8 @@ void ctlData::Build()
     header->addWidget(lblOutputType);
     cmbOutputType = new QComboBox(this);
     cmbOutputType->setObjectName(QStringLiteral("cmbOutputType"));
+    // Filled after the panel is first shown: its width follows its items.
+    cmbOutputType->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     header->addWidget(cmbOutputType);
     imgErrors[mark::kOutputType] = MakeErrorMark(this, "imgOutputTypeError");
     header->addWidget(imgErrors[mark::kOutputType]);

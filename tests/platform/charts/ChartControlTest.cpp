@@ -505,6 +505,43 @@ TEST(ChartControl, ATitleDockedAtTheSecondaryAxisCaptionsTheRightAxis)
     EXPECT_TRUE(control.Chart()->title().isEmpty());
 }
 
+// A chart of the full width but low (the Run panel's live chart) keeps the
+// titles of its value axes, which take width only; one narrow as well
+// gives them up for its numbers, and the X axis's title goes in both.
+TEST(ChartControl, ALowChartOfTheFullWidthKeepsTheTitlesOfItsValueAxes)
+{
+    const struct {
+        int Width, Height;
+        bool ValueTitles, XTitle;
+    } cases[] = {{700, 400, true, true}, {700, 200, true, false}, {300, 200, false, false}, {300, 400, false, false}};
+    for (const auto& c : cases) {
+        ChartControl control;
+        ChartModel& model = control.Content();
+        model.AddSeries("Fitness").AddPoint(0, 500);
+        ChartSeries& share = model.AddSeries("Share");
+        share.SecondaryAxis = true;
+        share.AddPoint(0, 0.5);
+        model.Diagram().X.Title = QStringLiteral("Generation");
+        model.Diagram().Y.Title = QStringLiteral("Fitness");
+        model.AddTitle(QStringLiteral("Accuracy")).Dock = TitleDock::SecondaryY;
+        control.resize(c.Width, c.Height);
+        control.show();
+        QApplication::processEvents();
+        control.Synchronise();
+        const QAbstractAxis* right = nullptr;
+        const QAbstractAxis* left = nullptr;
+        for (const QAbstractAxis* axis : control.Chart()->axes(Qt::Vertical))
+            if (axis->isVisible())
+                (axis->alignment() == Qt::AlignRight ? right : left) = axis;
+        ASSERT_NE(right, nullptr);
+        ASSERT_NE(left, nullptr);
+        const QString size = QStringLiteral("%1 x %2").arg(c.Width).arg(c.Height);
+        EXPECT_EQ(left->isTitleVisible(), c.ValueTitles) << size.toStdString();
+        EXPECT_EQ(right->isTitleVisible(), c.ValueTitles) << size.toStdString();
+        EXPECT_EQ(control.Chart()->axes(Qt::Horizontal).first()->isTitleVisible(), c.XTitle) << size.toStdString();
+    }
+}
+
 // Two lines along the same values: the one of the higher layer is seen,
 // whatever the order of the series, and a change of layers redraws them.
 TEST(ChartControl, TheLineOfTheHigherLayerIsDrawnOverTheOthers)
