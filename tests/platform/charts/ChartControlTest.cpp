@@ -676,14 +676,17 @@ TEST(ChartControl, SmallChartsDropTitlesAndLegendForTheirNumbers)
     model.Diagram().Y.Title = QStringLiteral("Fitness");
     const auto* x = static_cast<const QValueAxis*>(control.Chart()->axes(Qt::Horizontal).first());
     const auto* y = static_cast<const QValueAxis*>(control.Chart()->axes(Qt::Vertical).first());
+    // A low chart of the full width keeps the title of its value axis,
+    // which takes width only.
     const struct {
         QSize size;
         bool titles;
+        bool valueTitle;
         int maxXTicks;
     } cases[] = {
-        {{800, 500}, true, 6},
-        {{180, 130}, false, 3},
-        {{700, 200}, false, 6},
+        {{800, 500}, true, true, 6},
+        {{180, 130}, false, false, 3},
+        {{700, 200}, false, true, 6},
     };
     control.show();
     for (const auto& c : cases) {
@@ -692,7 +695,7 @@ TEST(ChartControl, SmallChartsDropTitlesAndLegendForTheirNumbers)
         control.Synchronise();
         EXPECT_EQ(control.IsCompact(), !c.titles) << c.size.width();
         EXPECT_EQ(x->isTitleVisible(), c.titles) << c.size.width();
-        EXPECT_EQ(y->isTitleVisible(), c.titles) << c.size.width();
+        EXPECT_EQ(y->isTitleVisible(), c.valueTitle) << c.size.width();
         EXPECT_EQ(control.Chart()->legend()->isVisible(), c.titles) << c.size.width();
         const int xTicks = int(std::floor((x->max() - x->min()) / x->tickInterval() + 1e-9)) + 1;
         EXPECT_LE(xTicks, c.maxXTicks) << c.size.width();
