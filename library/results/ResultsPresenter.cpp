@@ -1481,6 +1481,13 @@ long ResultsPresenter::ShowLogisticAnalysis(const AnalysisWindow& window)
                                     || now->TrainingAccuracy() != beforeTraining
                                     || now->TestingAccuracy() != beforeTesting);
     if ((nowIndex != beforeIndex || thresholdMoved) && !SuspendEvents()) {
+        // The model box beside the panel shows the training accuracy: a
+        // panel on the validation set tests the training set first.
+        if (thresholdMoved && m_dataSetIndex == resultsset::kValidation) {
+            SelectDataSet(resultsset::kTraining);
+            Guarded([&] { ComputeResults(); });
+            SelectDataSet(resultsset::kValidation);
+        }
         Guarded([&] { ComputeResults(); });
         if (nowIndex != beforeIndex)
             Raise(resultsevent::kCurrentModelChanged);

@@ -780,9 +780,12 @@ void ChartControl::SyncAxes()
         return QString();
     };
     // A small chart keeps its numbers readable: fewer ticks, and no axis
-    // titles to take their room (Qt would cut every label to "...").
+    // titles to take their room (Qt would cut every label to "..."). The
+    // titles of the value axes take width only: a low chart of the full
+    // width keeps them, so that its axes still say what they measure.
     const bool compact = IsCompact();
     const bool titles = m_axisTitles && !compact;
+    const bool valueTitles = m_axisTitles && !(isVisible() && width() < kCompactWidth);
     const int xTicks = isVisible() ? std::clamp(width() / kPixelsPerXTick, 2, 5) : 5;
     const int yTicks = isVisible() ? std::clamp(height() / kPixelsPerYTick, 2, 5) : 5;
     ApplyAxis(m_axisX, diagram.X, m_x0, m_x1, 1, titles, text, grid, docked(TitleDock::AxisX), xTicks);
@@ -790,13 +793,13 @@ void ChartControl::SyncAxes()
     // their room but are not seen.
     if (!diagram.X.Categories.empty())
         m_axisX->setLabelsColor(Qt::transparent);
-    ApplyAxis(m_axisY, diagram.Y, m_y0, m_y1, 1, titles, text, grid, docked(TitleDock::AxisY), yTicks);
+    ApplyAxis(m_axisY, diagram.Y, m_y0, m_y1, 1, valueTitles, text, grid, docked(TitleDock::AxisY), yTicks);
     bool secondaryUsed = false;
     for (int i = 0; i < model.SeriesCount(); ++i)
         secondaryUsed = secondaryUsed || (model.Series(i).SecondaryAxis && !Painted(model.Series(i).Kind));
     const double scale = diagram.SecondaryY.Format == LabelFormat::Percent ? 100 : 1;
-    ApplyAxis(m_axisY2, diagram.SecondaryY, m_s0, m_s1, scale, titles, text, grid, docked(TitleDock::SecondaryY),
-              yTicks);
+    ApplyAxis(m_axisY2, diagram.SecondaryY, m_s0, m_s1, scale, valueTitles, text, grid,
+              docked(TitleDock::SecondaryY), yTicks);
     m_axisY2->setGridLineVisible(false);
     m_axisY2->setVisible(secondaryUsed && diagram.SecondaryY.Visible);
     if (m_axisY2Data->min() != m_s0 || m_axisY2Data->max() != m_s1)

@@ -6,6 +6,7 @@
 #include "interfaces/IDataSet.h"
 #include "interfaces/IModelHistory.h"
 #include "interfaces/IRun.h"
+#include "interfaces/ProblemCategory.h"
 #include "library/data/frmDeleteRecord.h"
 #include "library/deploy/DeploymentRequests.h"
 #include "library/deploy/TargetWorkbook.h"
@@ -101,6 +102,20 @@ TEST_P(MenuCommandsJourney, DeployToExcelAndDeleteRecordsFromTheMenus)
     EXPECT_TRUE(asked);
     EXPECT_EQ(RecordsOf(*run), records - 2);
     EXPECT_TRUE(Shell().MenuReachable(cmd::kDeleteRecords)) << "the menus are on again";
+}
+
+// History > Update All Thresholds and Update Current Threshold work on the
+// rounding thresholds of runs with classes: grey in function-finding and
+// time-series runs, where the History panel's own menu leaves them out.
+TEST_P(MenuCommandsJourney, TheThresholdCommandsAreOnForRunsWithClassesOnly)
+{
+    shell::BaseChild* window = OpenSample(QLatin1String(GetParam().File));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Evolve(window));
+    const long category = RunOf(window)->ProblemCategory();
+    const bool classes = category != categories::kFunctionFinding && category != categories::kTimeSeries;
+    EXPECT_EQ(Shell().MenuReachable(cmd::kUpdateAllThresholds), classes);
+    EXPECT_EQ(Shell().MenuReachable(cmd::kUpdateCurrentThreshold), classes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, MenuCommandsJourney, testing::ValuesIn(sampleruns::kSamples), sampleruns::CaseName);

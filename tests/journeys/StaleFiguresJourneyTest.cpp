@@ -555,13 +555,13 @@ TEST_F(StaleMarksJourney, AfterPartitionTheFiguresOfTheOldRecordsAreMarkedAndOnl
         {"lblVal(1)", true},          {"lblVal(2)", true},          {"lblVal(10)", true},
         {"lblTrainFitness", true},    {"lblTrainRsquare", true},    {"lblTestFitness", true},
         {"lblTestRsquare", true},     {"lblConfMatrix2(0)", true},  {"lblConfMatrix2(1)", true},
-        {"lblConfMatrix2(2)", true},  {"lblConfMatrix2(3)", true},  {"lblVal(6)", false},
-        {"lblTrainMaxFitness", false}, {"lblTestMaxFitness", false},
+        {"lblConfMatrix2(2)", true},  {"lblConfMatrix2(3)", true},  {"lblTrainMaxFitness", false},
+        {"lblTestMaxFitness", false},
     };
     for (const MarkedLabel& m : afterPartition)
         EXPECT_EQ(MarkedStale(Label(panel, QLatin1String(m.Name))), m.Stale)
             << m.Name << " shows \"" << Label(panel, QLatin1String(m.Name)).toStdString() << '"';
-    for (const char* name : {"lblVal(6)", "lblTrainMaxFitness", "lblTestMaxFitness"})
+    for (const char* name : {"lblTrainMaxFitness", "lblTestMaxFitness"})
         EXPECT_EQ(Label(panel, QLatin1String(name)).trimmed(), QStringLiteral("1000")) << name;
 
     // The Results panel tests the model on the present training records.

@@ -31,6 +31,8 @@
 #include "tests/library/data/QuietDataChart.h"
 
 #include <QApplication>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QClipboard>
 #include <QFontMetricsF>
 #include <QTableView>
@@ -218,6 +220,29 @@ TEST_P(ctlDataTest, ShowsTheTrainingDataWithItsListsAndStatistics)
         panel.grab().save(shots + QStringLiteral("/data-%1.png").arg(QLatin1String(GetParam().Name)));
         if (category == categories::kFunctionFinding)
             panel.grab().save(shots + QStringLiteral("/data.png"));
+    }
+}
+
+// The model output list of a class's run shows each of its items whole
+// ("Probability[1]", not "Probabili").
+TEST_P(ctlDataTest, TheModelOutputListShowsEachOfItsItemsWhole)
+{
+    Restore(QStringLiteral("1"));
+    QComboBox* outputs = panel.cmbOutputType;
+    if (!outputs->isVisible())
+        GTEST_SKIP() << "no output list for this category";
+    ASSERT_GE(outputs->findText(QStringLiteral("Probability[1]")), 0);
+    for (int i = 0; i < outputs->count(); ++i) {
+        outputs->setCurrentIndex(i);
+        QApplication::processEvents();
+        QStyleOptionComboBox option;
+        option.initFrom(outputs);
+        option.currentText = outputs->currentText();
+        option.frame = true;
+        const QRect field =
+            outputs->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, outputs);
+        EXPECT_GE(field.width(), outputs->fontMetrics().horizontalAdvance(outputs->itemText(i)))
+            << outputs->itemText(i).toStdString() << " is cut";
     }
 }
 

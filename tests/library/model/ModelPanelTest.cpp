@@ -232,8 +232,9 @@ TEST_P(ModelPanelTest, TheModelOutputListShowsEachOfItsItemsWhole)
     ASSERT_GE(outputs->count(), 1);
     const bool classes = GetParam().Category == categories::kClassification
                          || GetParam().Category == categories::kLogisticRegression;
-    if (classes)
+    if (classes) {
         EXPECT_GE(outputs->findText(QStringLiteral("Probability[1]")), 0);
+    }
     for (int i = 0; i < outputs->count(); ++i) {
         if (outputs->isEnabled())
             Pick("cmbOutputType", i);
@@ -241,7 +242,9 @@ TEST_P(ModelPanelTest, TheModelOutputListShowsEachOfItsItemsWhole)
             outputs->setCurrentIndex(i);
         QApplication::processEvents();
         QStyleOptionComboBox option;
-        outputs->initStyleOption(&option);
+        option.initFrom(outputs);
+        option.currentText = outputs->currentText();
+        option.frame = true;
         const QRect field =
             outputs->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, outputs);
         EXPECT_GE(field.width(), outputs->fontMetrics().horizontalAdvance(outputs->itemText(i)))

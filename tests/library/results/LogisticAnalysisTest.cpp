@@ -449,14 +449,19 @@ TEST_F(MoreButton, NewThresholdsOfTheShownModelAreTestedAgain)
     const struct {
         const char* Name;
         bool MoveThreshold, ClearAccuracies;
-        bool Tested;
+        bool Validation; // the panel shows the validation set
+        int Tests;
     } cases[] = {
-        {"threshold and accuracies", true, true, true},
-        {"accuracies only (the same threshold again)", false, true, true},
-        {"nothing", false, false, false},
+        {"threshold and accuracies", true, true, false, 1},
+        {"accuracies only (the same threshold again)", false, true, false, 1},
+        {"nothing", false, false, false, 0},
+        {"threshold and accuracies, validation shown", true, true, true, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
+        if (c.Validation && !sample.Run->HasTestingSet())
+            continue;
+        presenter.SelectDataSet(c.Validation ? results::resultsset::kValidation : results::resultsset::kTraining);
         presenter.ComputeResults();
         const double threshold = sample.Model->RoundingThreshold();
         const double accuracy = sample.Model->TrainingAccuracy();
@@ -471,9 +476,14 @@ TEST_F(MoreButton, NewThresholdsOfTheShownModelAreTestedAgain)
             view.Events.clear();
             return true;
         });
-        EXPECT_EQ(view.Count(results::resultsevent::kFinishedCalculating), c.Tested ? 1 : 0);
+        EXPECT_EQ(view.Count(results::resultsevent::kFinishedCalculating), c.Tests);
         EXPECT_EQ(view.Count(results::resultsevent::kCurrentModelChanged), 0);
         EXPECT_GT(sample.Model->TrainingAccuracy(), 0) << "the model keeps no accuracy at its threshold";
+        EXPECT_EQ(presenter.DataSetIndex(),
+                  c.Validation ? results::resultsset::kValidation : results::resultsset::kTraining);
+        if (c.Validation) {
+            EXPECT_GT(sample.Model->TestingAccuracy(), 0);
+        }
         EXPECT_EQ(presenter.RoundingThresholdText().toDouble(), sample.Model->RoundingThreshold());
         sample.Model->SetRoundingThreshold(threshold);
     }

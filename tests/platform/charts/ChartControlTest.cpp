@@ -505,6 +505,43 @@ TEST(ChartControl, ATitleDockedAtTheSecondaryAxisCaptionsTheRightAxis)
     EXPECT_TRUE(control.Chart()->title().isEmpty());
 }
 
+// A chart of the full width but low (the Run panel's live chart) keeps the
+// titles of its value axes, which take width only; one narrow as well
+// gives them up for its numbers, and the X axis's title goes in both.
+TEST(ChartControl, ALowChartOfTheFullWidthKeepsTheTitlesOfItsValueAxes)
+{
+    const struct {
+        int Width, Height;
+        bool ValueTitles, XTitle;
+    } cases[] = {{700, 400, true, true}, {700, 200, true, false}, {300, 200, false, false}, {300, 400, false, false}};
+    for (const auto& c : cases) {
+        ChartControl control;
+        ChartModel& model = control.Content();
+        model.AddSeries("Fitness").AddPoint(0, 500);
+        ChartSeries& share = model.AddSeries("Share");
+        share.SecondaryAxis = true;
+        share.AddPoint(0, 0.5);
+        model.Diagram().X.Title = QStringLiteral("Generation");
+        model.Diagram().Y.Title = QStringLiteral("Fitness");
+        model.AddTitle(QStringLiteral("Accuracy")).Dock = TitleDock::SecondaryY;
+        control.resize(c.Width, c.Height);
+        control.show();
+        QApplication::processEvents();
+        control.Synchronise();
+        const QAbstractAxis* right = nullptr;
+        const QAbstractAxis* left = nullptr;
+        for (const QAbstractAxis* axis : control.Chart()->axes(Qt::Vertical))
+            if (axis->isVisible())
+                (axis->alignment() == Qt::AlignRight ? right : left) = axis;
+        ASSERT_NE(right, nullptr);
+        ASSERT_NE(left, nullptr);
+        const QString size = QStringLiteral("%1 x %2").arg(c.Width).arg(c.Height);
+        EXPECT_EQ(left->isTitleVisible(), c.ValueTitles) << size.toStdString();
+        EXPECT_EQ(right->isTitleVisible(), c.ValueTitles) << size.toStdString();
+        EXPECT_EQ(control.Chart()->axes(Qt::Horizontal).first()->isTitleVisible(), c.XTitle) << size.toStdString();
+    }
+}
+
 // Two lines along the same values: the one of the higher layer is seen,
 // whatever the order of the series, and a change of layers redraws them.
 TEST(ChartControl, TheLineOfTheHigherLayerIsDrawnOverTheOthers)
@@ -639,14 +676,17 @@ TEST(ChartControl, SmallChartsDropTitlesAndLegendForTheirNumbers)
     model.Diagram().Y.Title = QStringLiteral("Fitness");
     const auto* x = static_cast<const QValueAxis*>(control.Chart()->axes(Qt::Horizontal).first());
     const auto* y = static_cast<const QValueAxis*>(control.Chart()->axes(Qt::Vertical).first());
+    // A low chart of the full width keeps the title of its value axis,
+    // which takes width only.
     const struct {
         QSize size;
         bool titles;
+        bool valueTitle;
         int maxXTicks;
     } cases[] = {
-        {{800, 500}, true, 6},
-        {{180, 130}, false, 3},
-        {{700, 200}, false, 6},
+        {{800, 500}, true, true, 6},
+        {{180, 130}, false, false, 3},
+        {{700, 200}, false, true, 6},
     };
     control.show();
     for (const auto& c : cases) {
@@ -655,7 +695,7 @@ TEST(ChartControl, SmallChartsDropTitlesAndLegendForTheirNumbers)
         control.Synchronise();
         EXPECT_EQ(control.IsCompact(), !c.titles) << c.size.width();
         EXPECT_EQ(x->isTitleVisible(), c.titles) << c.size.width();
-        EXPECT_EQ(y->isTitleVisible(), c.titles) << c.size.width();
+        EXPECT_EQ(y->isTitleVisible(), c.valueTitle) << c.size.width();
         EXPECT_EQ(control.Chart()->legend()->isVisible(), c.titles) << c.size.width();
         const int xTicks = int(std::floor((x->max() - x->min()) / x->tickInterval() + 1e-9)) + 1;
         EXPECT_LE(xTicks, c.maxXTicks) << c.size.width();
