@@ -318,6 +318,13 @@ TEST(frmCustomFitnessFunction, TheEmptyEditorSaysWhatTheCodeIsWithAnExampleThatP
     controls::CodeEdit* edit = dialog.Editor();
     ASSERT_TRUE(edit->Text().isEmpty()) << "the run has no code";
     EXPECT_TRUE(edit->PlaceholderShown());
+    const QString shots = qEnvironmentVariable("MRVN_PANEL_PICTURES");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        dialog.resize(720, 560);
+        QApplication::processEvents();
+        dialog.grab().save(shots + QStringLiteral("/custom-fitness-empty.png"));
+    }
     const QString note = edit->PlaceholderText();
     for (const char* word : {"body", "aOutputTarget", "aOutputModel", "aParameters", "aModelInfo", "return"})
         EXPECT_TRUE(note.contains(QLatin1String(word))) << word;
