@@ -25,6 +25,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <malloc.h>
 
 namespace shell {
 
@@ -141,8 +142,26 @@ void MainModule::CreateDataFolders()
             std::fprintf(stderr, "Morvane5: the folder %s could not be created\n", qPrintable(folder));
 }
 
+namespace {
+
+// Blocks of this size and more come straight from the system and go straight
+// back to it when freed. Left to itself the allocator raises that bound to
+// the largest block freed so far (up to 32 MB): a closed run's columns of a
+// million records then sit in the heaps of the threads that made them, in
+// pieces it cannot hand back, and the process keeps them after the run's
+// window has closed.
+constexpr int kOwnMappingBytes = 1 << 20;
+
+void KeepLargeBlocksInOwnMappings()
+{
+    mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes);
+}
+
+} // namespace
+
 int MainModule::Main(const QStringList& arguments)
 {
+    KeepLargeBlocksInOwnMappings();
     // 1. Log everything until the configuration says otherwise.
     // 2-3. The configuration is the only step whose failure ends the program.
     try {

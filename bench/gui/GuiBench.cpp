@@ -113,6 +113,10 @@
 // each close also tells what the allocator holds: blocks in use against
 // freed ones it keeps.
 //
+// After each open and after the evolution the report page is built again
+// three times, as the opening builds it, each with its time and the window's thread's processor time;
+// before each open and after each close the process's resident memory.
+//
 // The figures of a shared machine move with its load: compare medians of
 // runs taken in alternation (bench/gui/alternate.py runs two builds' bench
 // in turn and prints the median of every figure).
@@ -131,6 +135,7 @@
 #include "library/deploy/TargetWorkbook.h"
 #include "library/deploy/frmDeployModelToExcel.h"
 #include "library/document/Base.h"
+#include "library/document/pages/WebBrowserEx.h"
 #include "library/document/tree/frmTree.h"
 #include "library/foundation/UserPromptLib.h"
 #include "library/foundation/frmWait.h"
@@ -178,6 +183,7 @@
 #include "bench/support/OffscreenDefaults.h"
 
 #include <QApplication>
+#include <ctime>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QTableWidget>
@@ -657,6 +663,38 @@ public:
             auto* base = windows.size() > before ? qobject_cast<document::Base*>(windows.back()->DataSource()) : nullptr;
             return base && base->IsComplete();
         });
+    }
+
+    // The report page built again as the opening builds it (the page's
+    // text, then the browser's document and its layout), three times: the
+    // time on the clock and the window's thread's own processor time, which
+    // the machine's load does not lengthen.
+    void ReportPage()
+    {
+        const auto windows = RunWindows();
+        auto* base = windows.empty() ? nullptr : qobject_cast<document::Base*>(windows.back()->DataSource());
+        auto* report = base ? qobject_cast<document::WebBrowserEx*>(base->PanelWidget(document::Base::Report)) : nullptr;
+        if (!report) {
+            std::printf("    (no report panel)\n");
+            return;
+        }
+        const auto threadMs = [] {
+            timespec now{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+            return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
+        };
+        for (int i = 1; i <= 3; ++i) {
+            QApplication::processEvents();
+            QElapsedTimer clock;
+            const double cpuBefore = threadMs();
+            clock.start();
+            report->ShowRunPage();
+            const double wall = clock.nsecsElapsed() / 1e6;
+            const double cpu = threadMs() - cpuBefore;
+            std::printf("  report page built, %d of 3        %7.1f ms   %.1f ms of the window's thread's processor time\n",
+                        i, wall, cpu);
+        }
+        std::fflush(stdout);
     }
 
     // File > Save, then File > Save As to a new file in the bench folder;
@@ -2848,6 +2886,7 @@ int main(int argc, char* argv[])
         const bool evolvable = run.Path != classes3;
         const auto onModels = [&](const char* step) { return evolvable && wants(step); };
         bench.Open(run.Path);
+        bench.ReportPage();
         if (idle > 0)
             bench.Idle("report", idle);
         if (wants("run"))
@@ -2862,6 +2901,10 @@ int main(int argc, char* argv[])
             bench.Panel("Run panel again", cmd::kRunPanel, 0);
         if (onModels("evolve")) {
             bench.Evolve(evolveSeconds);
+            // With the models the run made, each a table of the report.
+            if (const auto run = bench.CurrentRun())
+                std::printf("  the report with %ld models:\n", run->Models() ? run->Models()->Count() : 0L);
+            bench.ReportPage();
             if (idle > 0)
                 bench.Idle("Run panel after a run", idle);
         }

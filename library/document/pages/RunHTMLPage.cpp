@@ -602,8 +602,8 @@ void RunHTMLPage::AppendModelTable(IModel& model, bool classLike, long category,
     // model's table has the same column widths (shares of the page), so the
     // tables line up and a heading wraps alike in each; the variables a
     // model uses get the widest column, so that their names stay whole.
-    static constexpr int kClassWidths[] = {6, 8, 8, 7, 26, 9, 9, 9, 9, 9};
-    static constexpr int kOtherWidths[] = {6, 8, 8, 7, 35, 9, 9, 9, 9};
+    static constexpr int kClassWidths[] = {6, 10, 8, 7, 24, 9, 9, 9, 9, 9};
+    static constexpr int kOtherWidths[] = {6, 10, 8, 7, 33, 9, 9, 9, 9};
     static_assert(std::size(kClassWidths) == 10 && std::size(kOtherWidths) == 9);
     const int* widths = classLike ? kClassWidths : kOtherWidths;
     section += QStringLiteral("<tr>");

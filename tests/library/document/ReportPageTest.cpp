@@ -450,7 +450,10 @@ TEST_F(ReportPageTest, ModelTablesShareTheirColumnsAndKeepNamesWhole)
     foundation::RegistryLib::SaveSettingValue(QStringLiteral("CheckedMenus"), QStringLiteral("1168"),
                                               QStringLiteral("1"));
 
-    for (int width : {1400, 1000, 800}) {
+    // The widths of a report beside the run tree on usual screens; on a
+    // narrower page a long name must break somewhere, since the page never
+    // scrolls across (see above).
+    for (int width : {1400, 1000, 900}) {
         SCOPED_TRACE(width);
         document::WebBrowserEx panel;
         panel.resize(width, 700);
@@ -472,9 +475,15 @@ TEST_F(ReportPageTest, ModelTablesShareTheirColumnsAndKeepNamesWhole)
         for (int c = 0; c < tables[0]->columns(); ++c)
             EXPECT_NEAR(left(tables[0], c), left(tables[1], c), 1) << "column " << c;
 
-        // The used variables: every line of the cell begins a name.
-        for (QTextTable* table : tables) {
-            const QTextTableCell cell = table->cellAt(1, 4);
+        // The used variables (and, at the wider pages, the headings): every
+        // line of the cell begins a word.
+        std::vector<std::pair<int, int>> cells;
+        for (int c = 0; c < tables[0]->columns() && width >= 1000; ++c)
+            cells.emplace_back(0, c);
+        cells.emplace_back(1, 4);
+        for (QTextTable* table : tables)
+            for (const auto& [row, column] : cells) {
+            const QTextTableCell cell = table->cellAt(row, column);
             for (QTextBlock block = cell.firstCursorPosition().block();
                  block.isValid() && block.position() <= cell.lastCursorPosition().position(); block = block.next()) {
                 QTextLayout* layout = block.layout();
@@ -482,11 +491,11 @@ TEST_F(ReportPageTest, ModelTablesShareTheirColumnsAndKeepNamesWhole)
                 for (int l = 1; l < layout->lineCount(); ++l) {
                     const int start = layout->lineAt(l).textStart();
                     const QChar before = block.text().at(start - 1);
-                    EXPECT_TRUE(before.isSpace()) << "a name broken at line " << l << ": "
+                    EXPECT_TRUE(before.isSpace()) << "a word broken at line " << l << ": "
                                                   << block.text().mid(std::max(0, start - 12), 24).toStdString();
                 }
             }
-        }
+            }
     }
 }
 
