@@ -628,8 +628,9 @@ TEST_F(StaleMarksJourney, ASecondStartShowsNothingOfTheRunBeforeAsItsBest)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
         bool numeric = false;
         const long size = Label(panel, QStringLiteral("lblVal(7)")).trimmed().toLong(&numeric);
-        if (numeric)
+        if (numeric) {
             EXPECT_EQ(bar->value(), size) << "the bar shows another size than Program Size";
+        }
     }
     ASSERT_TRUE(ClickButton(window, QStringLiteral("cmdStop")));
     ASSERT_TRUE(WaitForRunEnd(window));
