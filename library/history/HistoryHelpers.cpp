@@ -7,6 +7,7 @@
 #include "library/foundation/RunHelper.h"
 #include "library/results/ResultsControlHelper.h"
 #include "library/runner/FitnessFunctionHelpers.h"
+#include "platform/core/runfile/WorkStatRates.h"
 
 #include <cfloat>
 #include <cmath>
@@ -261,6 +262,16 @@ long WorkingStatisticCode(IRun& run)
                                                       QVariant::fromValue(fallback))
                           .toLongLong(&ok);
     return ok ? code : fallback;
+}
+
+double WorkStatAsStored(IRun& run, long code, double computed)
+{
+    if (!runfile::IsRateStatistic(code))
+        return computed;
+    namespace keys = runfile::keys;
+    if (!RunHelper::HasParam(QString::fromLatin1(keys::kRatesInPercent), &run))
+        RunHelper::AddParamLong(QString::fromLatin1(keys::kRatesInPercent), 1, &run);
+    return computed == kNotComputed ? computed : runfile::RateAsStored(computed);
 }
 
 } // namespace history::HistoryHelpers

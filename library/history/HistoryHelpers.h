@@ -60,6 +60,11 @@ double ShownWorkStat(const IModel& model, long code, long dataSet);
 // The code of the run's working statistic: the stored one, else the
 // category's default.
 long WorkingStatisticCode(IRun& run);
+// The value a model keeps of working statistic `code` as the engine computed
+// it: the rates of the confusion matrix, which the engine gives as fractions,
+// in percent, and the run marked as keeping them so. Other codes and the
+// marks of figures not computed as they are.
+double WorkStatAsStored(IRun& run, long code, double computed);
 
 } // namespace HistoryHelpers
 } // namespace history

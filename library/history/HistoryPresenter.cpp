@@ -31,7 +31,6 @@
 #include "platform/core/runfile/keys/General.h"
 #include "platform/core/runfile/keys/HistoryAndCode.h"
 #include "platform/core/runfile/keys/Status.h"
-#include "platform/core/runfile/WorkStatRates.h"
 #include "platform/engine/RunUpgradeStats.h"
 
 #include <QStringList>
@@ -787,14 +786,7 @@ void HistoryPresenter::TestEnd(IModel& model, std::span<const double> results, l
     const double correlation = results[runner::statid::kCorrelation];
     const bool codeInRange = code >= workstat::kFirst && code <= workstat::kLast;
     double work = errors != 0 ? kNotComputed : (codeInRange ? results[static_cast<std::size_t>(code)] : 0);
-    // The engine gives the rates of the confusion matrix as fractions; the
-    // history keeps them in percent, and the run's parameters say so.
-    if (runfile::IsRateStatistic(code)) {
-        if (work != kNotComputed)
-            work = runfile::RateAsStored(work);
-        if (!RunHelper::HasParam(QString::fromLatin1(keys::kRatesInPercent), m_run.get()))
-            RunHelper::AddParamLong(QString::fromLatin1(keys::kRatesInPercent), 1, m_run.get());
-    }
+    work = HistoryHelpers::WorkStatAsStored(*m_run, code, work);
     const long errorCount = std::lround(errors);
     runner::ModelTestingHelper::StoreModelStats(training ? 1 : 2, &model, results, m_run->ProblemCategory());
     if (training) {

@@ -1027,7 +1027,7 @@ void ResultsPresenter::StoreTestedFigures(IModel& model, long set)
     const long code = history::HistoryHelpers::WorkingStatisticCode(*m_run);
     if (code >= history::workstat::kFirst && code <= history::workstat::kLast
         && std::size_t(code) < m_statistics.size()) {
-        const double work = m_statistics[std::size_t(code)];
+        const double work = history::HistoryHelpers::WorkStatAsStored(*m_run, code, m_statistics[std::size_t(code)]);
         training ? model.SetTrainingWorkStats(work) : model.SetTestingWorkStats(work);
     }
     training ? model.SetTrainingCalcError(0) : model.SetTestingCalcError(0);

@@ -276,6 +276,28 @@ TEST_F(HistoryPresenterTest, TestsKeepTheRatesOfTheConfusionMatrixInPercent)
         1);
 }
 
+// What a panel keeps of a working statistic it computed (History's tests and
+// the Results panel's): the rates of the confusion matrix in percent, with the
+// run marked as keeping them so; other codes and the mark of a figure not
+// computed as they came.
+TEST_F(HistoryPresenterTest, AComputedWorkingStatisticIsKeptAsTheHistoryKeepsIt)
+{
+    OPEN_OR_SKIP("BreastCancer.gep", 1);
+    const struct {
+        long Code;
+        double Computed, Kept;
+    } cases[] = {
+        {workstat::kSensitivity, 0.968421, 96.8421}, {workstat::kNPV, 0.5, 50},    {workstat::kPPV, -11111, -11111},
+        {workstat::kRecall, 0.75, 0.75},             {workstat::kAccuracy, 97, 97},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(history::HistoryHelpers::WorkStatAsStored(*sample.Run, c.Code, c.Computed), c.Kept)
+            << "code " << c.Code;
+    EXPECT_EQ(
+        foundation::RunHelper::GetParam(QString::fromLatin1(keys::kRatesInPercent), sample.Run.get(), 0).toLongLong(),
+        1);
+}
+
 // The records of the run are read before the first model is tested: the
 // wait form's bar covers the reading and the tests, moves while the records
 // are read, never goes back and ends full; its counter line tells the
