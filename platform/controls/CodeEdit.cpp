@@ -189,7 +189,11 @@ void CodeEdit::UpdatePlaceholder()
     if (!m_placeholder)
         return;
     const bool show = !m_placeholder->text().isEmpty() && m_editor->length() == 0;
-    m_placeholder->setGeometry(m_editor->viewport()->rect());
+    // Beside the margins, where the text would start.
+    int margins = 0;
+    for (int margin = 0; margin < m_editor->margins(); ++margin)
+        margins += m_editor->marginWidth(margin);
+    m_placeholder->setGeometry(m_editor->viewport()->rect().adjusted(margins, 0, 0, 0));
     m_placeholder->setVisible(show);
 }
 
