@@ -14,8 +14,9 @@ using namespace deploy;
 
 namespace {
 
-// A model over the inputs: a·x0 − x1 (classification-like outputs around 0).
-double Model(const std::vector<double>& x) { return 2.0 * x[0] - x[1]; }
+// A model over the inputs: a·x0 − x1 (classification-like outputs around 0);
+// 2·x0 for records of one input.
+double Model(const std::vector<double>& x) { return 2.0 * x[0] - (x.size() > 1 ? x[1] : 0.0); }
 
 RecordSet Records(const char* name, std::size_t rows, int inputs, unsigned seed)
 {
