@@ -269,8 +269,8 @@ double WorkStatAsStored(IRun& run, long code, double computed)
     if (!runfile::IsRateStatistic(code))
         return computed;
     namespace keys = runfile::keys;
-    if (!RunHelper::HasParam(QString::fromLatin1(keys::kRatesInPercent), &run))
-        RunHelper::AddParamLong(QString::fromLatin1(keys::kRatesInPercent), 1, &run);
+    if (!foundation::RunHelper::HasParam(QString::fromLatin1(keys::kRatesInPercent), &run))
+        foundation::RunHelper::AddParamLong(QString::fromLatin1(keys::kRatesInPercent), 1, &run);
     return computed == kNotComputed ? computed : runfile::RateAsStored(computed);
 }
 
