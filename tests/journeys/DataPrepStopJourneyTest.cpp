@@ -208,7 +208,7 @@ TEST_F(DataPrepStopJourney, NormalizeCancelledLeavesTheDataAsTheyWereAndASecondO
     // in the normalization proper.
     CancelWhileItRuns("the normalization", foundation::WaitHelpers::ProgressProbe(), WaitFormCancel, 1e-9,
                       [&] { Normalize(1); });
-    EXPECT_TRUE(Shell().Prompted(QStringLiteral("as they were")));
+    EXPECT_TRUE(Shell().Prompted(QStringLiteral("The normalization was cancelled; nothing was changed.")));
     EXPECT_EQ(StoredLong(*run, runfile::keys::kNormalizationType), 0) << "the run took the cancelled normalization";
     EXPECT_EQ(DataDigest(run->Path()), dataBefore) << "a cancelled normalization changed the records";
     EXPECT_EQ(run->GetDataset(IRun::kTraining)->GetItem(0, 0), firstValue);
@@ -326,7 +326,7 @@ TEST_F(DataPrepStopJourney, NormalizeCancelledWhileTheRunIsSavedFirstLeavesTheRu
     // Held at the first share told: the save's, before the work.
     CancelWhileItRuns("the save before the normalization", foundation::WaitHelpers::ProgressProbe(), WaitFormCancel,
                       0.0, [&] { Normalize(1); });
-    EXPECT_TRUE(Shell().Prompted(QStringLiteral("as they were")));
+    EXPECT_TRUE(Shell().Prompted(QStringLiteral("The normalization was cancelled; nothing was changed.")));
     EXPECT_EQ(Checksum(file), fileBefore) << "the stopped save changed the working file";
     EXPECT_EQ(DataDigest(file), dataBefore);
     EXPECT_EQ(StoredLong(*run, runfile::keys::kNormalizationType), 0) << "the run took the cancelled normalization";
