@@ -418,8 +418,9 @@ TEST_F(ReportPageTest, AClassModelsFitnessAndAccuracyAreShownTestedOrNot)
         EXPECT_EQ(ValueBeside(page, QStringLiteral("Maximum Fitness:")).isEmpty(), false);
         const bool noted = page->toPlainText().contains(QStringLiteral("test the model in the Results Panel"));
         EXPECT_EQ(noted, !c.Tested);
-        if (run->ProblemCategory() != categories::kLogicSynthesis)
+        if (run->ProblemCategory() != categories::kLogicSynthesis) {
             EXPECT_EQ(ValueBeside(page, QStringLiteral("Classification Error:")).isEmpty(), !c.Tested);
+        }
     }
 }
 
