@@ -177,11 +177,7 @@ long RewriteAsTwoClasses(const std::string& path, const ProgressCallback& progre
         // The data sets are written anew, every column of them.
         PhaseTeller teller;
         teller.Begin(phase::kTransforming, columns);
-        const ProgressCallback told = [&](double share) {
-            if (progress)
-                progress(share);
-            teller.At(share);
-        };
+        const ProgressCallback told = teller.Following(progress);
         Steps steps(told, asking, 4);
         if (!steps.Next())
             return kFailed;

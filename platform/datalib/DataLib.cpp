@@ -52,6 +52,15 @@ void PhaseTeller::AtColumn(long position)
         tListener->At(position);
 }
 
+ProgressCallback PhaseTeller::Following(const ProgressCallback& progress)
+{
+    return [this, progress](double share) {
+        if (progress)
+            progress(share);
+        At(share);
+    };
+}
+
 void SettleWorkFiles() { workfile::SettleReplacing(); }
 
 } // namespace datalib

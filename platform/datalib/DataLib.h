@@ -66,6 +66,9 @@ public:
     void At(double share);
     // The column reached, told as it is.
     void AtColumn(long position);
+    // A callback that reports each share to `progress` (if any) and tells it
+    // here; the teller must outlive it.
+    ProgressCallback Following(const ProgressCallback& progress);
 
 private:
     long m_count = 0;

@@ -319,11 +319,7 @@ long Partition(const std::string& path, long training, long validation, long met
     // Every column of the records is written anew.
     PhaseTeller teller;
     teller.Begin(phase::kTransforming, columns);
-    const ProgressCallback told = [&](double share) {
-        if (progress)
-            progress(share);
-        teller.At(share);
-    };
+    const ProgressCallback told = teller.Following(progress);
     Steps steps(told, goOn, 6);
     if (!steps.Next())
         return kFailed;
