@@ -42,6 +42,15 @@ constexpr const char* kSource = "RunFiles";
 
 [[noreturn]] void CopyFailed(const QString& what) { throw MrvnError(errors::kFileCopy, kSource, what.toStdString()); }
 
+// The working copy of a run did not fit in the temporary folder.
+[[noreturn]] void WorkingFolderFull(const QString& userPath, const QString& working)
+{
+    throw MrvnError(errors::kDiskFull, kSource,
+                    "Cannot make a working copy of " + userPath.toStdString() + ": the temporary folder "
+                        + QFileInfo(working).absolutePath().toStdString()
+                        + " is full. Free some space there and open the run again; the run file is unchanged.");
+}
+
 // A failed write: a full disk gets its own number and a message that says so.
 [[noreturn]] void WriteFailed(const QString& temp, const QString& target, int error)
 {
@@ -322,9 +331,13 @@ void SyncFolder(const QString& folder)
 // first byte and never follows a link planted at target. goOn is asked
 // every few blocks, and a no ends the copy as failed; progress is told the
 // bytes copied.
+// `failure`, when given, receives the error number of a failed write (0 when
+// the copy failed otherwise).
 bool CopyPrivately(const QString& source, const QString& target, const std::function<bool()>& goOn = {},
-                   const std::function<void(qint64)>& progress = {})
+                   const std::function<void(qint64)>& progress = {}, int* failure = nullptr)
 {
+    if (failure)
+        *failure = 0;
     const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return false;
@@ -359,14 +372,19 @@ bool CopyPrivately(const QString& source, const QString& target, const std::func
             const ssize_t w = ::write(out, buffer + done, static_cast<std::size_t>(n - done));
             if (w < 0 && errno == EINTR)
                 continue;
+            if (w < 0 && failure)
+                *failure = errno;
             ok = w > 0;
             done += w > 0 ? w : 0;
         }
         copied += n;
     }
     ::close(in);
-    if (::close(out) != 0)
+    if (::close(out) != 0) {
+        if (ok && failure)
+            *failure = errno;
         ok = false;
+    }
     return ok;
 }
 
@@ -446,8 +464,9 @@ std::shared_ptr<Run> RunFiles::OpenRunFile(const QString& userPath, const OpenOp
         held->Begin();
         held->Exec("SELECT count(*) FROM sqlite_master");
     }
-    const bool copied =
-        CopyPrivately(userPath, working, options.GoOn, [&](qint64 bytes) { tell(kCopied * bytes / size); });
+    int failure = 0;
+    const bool copied = CopyPrivately(
+        userPath, working, options.GoOn, [&](qint64 bytes) { tell(kCopied * bytes / size); }, &failure);
     if (held) {
         held->Rollback();
         held.reset();
@@ -456,6 +475,8 @@ std::shared_ptr<Run> RunFiles::OpenRunFile(const QString& userPath, const OpenOp
         removeCopies();
         if (!goOn())
             OpeningStopped();
+        if (failure == ENOSPC || failure == EDQUOT)
+            WorkingFolderFull(userPath, working);
         CopyFailed(QStringLiteral("Cannot make a working copy of ") + userPath);
     }
     // A program killed while it wrote the file leaves the pages it changed
@@ -468,10 +489,12 @@ std::shared_ptr<Run> RunFiles::OpenRunFile(const QString& userPath, const OpenOp
         if (options.HeldOpen || !QFileInfo(from).isFile())
             continue;
         sideFiles = true;
-        if (!CopyPrivately(from, working + QLatin1String(side), options.GoOn)) {
+        if (!CopyPrivately(from, working + QLatin1String(side), options.GoOn, {}, &failure)) {
             removeCopies();
             if (!goOn())
                 OpeningStopped();
+            if (failure == ENOSPC || failure == EDQUOT)
+                WorkingFolderFull(userPath, working);
             CopyFailed(QStringLiteral("Cannot make a working copy of ") + from);
         }
     }
