@@ -79,7 +79,14 @@ MainForm::MainForm(ShellContext& context, QWidget* parent)
     AddForm(this);
 }
 
-MainForm::~MainForm() = default;
+MainForm::~MainForm()
+{
+    // The run windows, the bars and the panes go with the widget part of the
+    // window, after this part: what they tell as they close (the next run
+    // window activated, ...) must not reach it.
+    for (QObject* child : findChildren<QObject*>())
+        child->disconnect(this);
+}
 
 void MainForm::SetCaption(const QString& caption)
 {

@@ -41,7 +41,8 @@
 // data, evolve, overhead, history, results, model, scoring, testall, score,
 // scoredb (only when named: score's inputs written as the table of an SQLite
 // file first, then scored from that table to its end and stopped as score
-// does), deploy, cancel, save (File > Save, then Save As to a new file, each first stopped as soon as its wait
+// does), reopen (only when named, with evolve: the run saved with its models,
+// closed and opened again, then its report page built as after an open), deploy, cancel, save (File > Save, then Save As to a new file, each first stopped as soon as its wait
 // form shows), import
 // (the new-run wizard), partition, normalise, prototypes (the Data panel's "Calculate
 // Prototypes", cancelled after --cancel-after, then to its end), analysis (the logistic regression analysis
@@ -114,7 +115,8 @@
 // freed ones it keeps.
 //
 // After each open and after the evolution the report page is built again
-// three times, as the opening builds it, each with its time and the window's thread's processor time;
+// three times, as the opening builds it, each with its time and the window's thread's processor time, and
+// the later turns that put its model tables in;
 // before each open and after each close the process's resident memory.
 //
 // The figures of a shared machine move with its load: compare medians of
@@ -668,7 +670,9 @@ public:
     // The report page built again as the opening builds it (the page's
     // text, then the browser's document and its layout), three times: the
     // time on the clock and the window's thread's own processor time, which
-    // the machine's load does not lengthen.
+    // the machine's load does not lengthen. The model tables follow in later
+    // turns of the event loop: the longest of those turns, and the time
+    // until the page was whole.
     void ReportPage()
     {
         const auto windows = RunWindows();
@@ -689,10 +693,25 @@ public:
             const double cpuBefore = threadMs();
             clock.start();
             report->ShowRunPage();
-            const double wall = clock.nsecsElapsed() / 1e6;
+            const double first = clock.nsecsElapsed() / 1e6;
+            const double firstCpu = threadMs() - cpuBefore;
+            int turns = 0;
+            double longest = 0;
+            while (!report->PageComplete()) {
+                QElapsedTimer turn;
+                turn.start();
+                QApplication::processEvents();
+                longest = std::max(longest, turn.nsecsElapsed() / 1e6);
+                ++turns;
+            }
+            const double whole = clock.nsecsElapsed() / 1e6;
             const double cpu = threadMs() - cpuBefore;
             std::printf("  report page built, %d of 3        %7.1f ms   %.1f ms of the window's thread's processor time\n",
-                        i, wall, cpu);
+                        i, first, firstCpu);
+            if (turns > 0)
+                std::printf("    its model tables in %d later turns, the longest %.1f ms; the page whole after %.1f ms, "
+                            "%.1f ms of processor time\n",
+                            turns, longest, whole, cpu);
         }
         std::fflush(stdout);
     }
@@ -781,6 +800,18 @@ public:
     }
 
     long m_residentBeforeOpenKb = 0;
+
+    // The run saved with the models it made, closed and opened again: the
+    // opening of a run with a model history, and its report page.
+    void Reopen(const QString& path)
+    {
+        Step("save with the models", [&] { Execute(cmd::kSave); });
+        Close();
+        Open(path);
+        if (const auto run = CurrentRun())
+            std::printf("  opened again with %ld models:\n", run->Models() ? run->Models()->Count() : 0L);
+        ReportPage();
+    }
 
     runner::ctlRun* RunPanel() const
     {
@@ -2907,6 +2938,10 @@ int main(int argc, char* argv[])
             bench.ReportPage();
             if (idle > 0)
                 bench.Idle("Run panel after a run", idle);
+            // Only when named: the steps after it then work on the run as
+            // opened again.
+            if (steps.count("reopen") > 0)
+                bench.Reopen(run.Path);
         }
         if (onModels("overhead"))
             bench.Overhead(generations, overheadPairs);

@@ -27,6 +27,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QScrollArea>
@@ -55,6 +56,10 @@ constexpr int kMatrixCellMinimumWidth = 60;
 // Rows of the table a print carries at most; the results file holds all.
 constexpr long kMaxPrintedRows = 5000;
 constexpr int kTwipsPerPixel = 15;
+// The records whose figures set the least width of a column of the table,
+// and the room a cell keeps beside its text.
+constexpr long kRowsMeasured = 200;
+constexpr int kCellPaddingPixels = 12;
 
 QString StatName(int i) { return QStringLiteral("lblStats(%1)").arg(i); }
 
@@ -404,13 +409,23 @@ void ctlResults::ShowTable(const std::shared_ptr<const ResultsGridSource>& sourc
     m_grid->SetHeaders(headers);
     m_grid->SetSource(source);
     m_grid->Refresh();
-    // The middle columns share the width.
+    // The middle columns share the width, each at least as wide as the
+    // longest word of its heading and the figures of the first records: a
+    // narrow window scrolls across rather than breaking a number in two.
     const int columns = int(headers.size());
     if (columns > 2) {
         const int width = m_grid->width() * kTwipsPerPixel;
         const int share = std::max(900, (width - 550 - 1100) / (columns - 2) - 150);
-        for (int c = 2; c < columns; ++c)
-            m_grid->SetColWidth(c, share);
+        const QFontMetrics metrics(m_grid->Grid()->font());
+        const long sampled = source ? std::min(source->Rows(), kRowsMeasured) : 0;
+        for (int c = 2; c < columns; ++c) {
+            int widest = 0;
+            for (const QString& word : headers[c].split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                widest = std::max(widest, metrics.horizontalAdvance(word));
+            for (long r = 0; r < sampled; ++r)
+                widest = std::max(widest, metrics.horizontalAdvance(source->Text(r, c - 1)));
+            m_grid->SetColWidth(c, std::max(share, (widest + kCellPaddingPixels) * kTwipsPerPixel));
+        }
     }
 }
 

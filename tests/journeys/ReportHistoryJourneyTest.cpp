@@ -64,7 +64,8 @@ TEST_P(ReportHistoryJourney, EveryModelsWorkingStatisticReadsAsInTheHistoryPanel
     ASSERT_TRUE(ShowView(window, QStringLiteral("RunReport")));
     auto* report = qobject_cast<document::WebBrowserEx*>(VisiblePanel(window));
     ASSERT_NE(report, nullptr);
-    QApplication::processEvents();
+    // The model tables follow the page in later turns.
+    ASSERT_TRUE(Shell().WaitFor([report] { return report->PageComplete(); }));
     const std::map<QString, Figures> tables = ReportTables(*report->Browser()->document());
     ASSERT_FALSE(tables.empty()) << report->Browser()->toPlainText().toStdString();
 

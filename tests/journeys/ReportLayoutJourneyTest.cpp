@@ -65,7 +65,7 @@ TEST_P(ReportLayoutJourney, TheReportFitsItsPaneWithoutScrollingAcross)
         ASSERT_TRUE(ShowView(window, QStringLiteral("RunReport")));
         auto* report = qobject_cast<document::WebBrowserEx*>(VisiblePanel(window));
         ASSERT_NE(report, nullptr);
-        QApplication::processEvents();
+        ASSERT_TRUE(Shell().WaitFor([report] { return report->PageComplete(); }));
         QTextBrowser* browser = report->Browser();
         ASSERT_TRUE(browser->isVisible());
         ASSERT_FALSE(browser->toPlainText().trimmed().isEmpty());

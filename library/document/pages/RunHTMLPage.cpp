@@ -208,7 +208,7 @@ bool RunHTMLPage::HasParam(const QString& key) const
 
 QString RunHTMLPage::ParamText(const QString& key) const { return ValueText(RunHelper::GetParam(key, m_run.get(), 0)); }
 
-QString RunHTMLPage::GetHTML(bool showFullReport)
+QString RunHTMLPage::GetHTML(bool showFullReport, QStringList* modelTables)
 {
     if (!m_initialised)
         throw MrvnError(40101, "Varnholt_RunHTMLPage_GetHTML", "Object uninitialised");
@@ -232,8 +232,15 @@ QString RunHTMLPage::GetHTML(bool showFullReport)
     FillFunctionSet();
     Replace(QStringLiteral("<Variables/>"), VariablesSection());
     IModelHistory* models = m_run->Models();
+    QStringList tables;
     if (models && models->Count() > 0)
-        Replace(QStringLiteral("<ModelHistory/>"), ModelHistory(showFullReport, testing));
+        tables = ModelHistory(showFullReport, testing);
+    if (modelTables) {
+        Replace(QStringLiteral("<ModelHistory/>"), QString());
+        *modelTables = std::move(tables);
+    } else {
+        Replace(QStringLiteral("<ModelHistory/>"), tables.join(QString()));
+    }
     return m_page;
 }
 
@@ -557,12 +564,12 @@ void RunHTMLPage::FillFunctionSet()
     Replace(QStringLiteral("<FunctionSet/>"), rows);
 }
 
-QString RunHTMLPage::ModelHistory(bool showFullReport, bool testing)
+QStringList RunHTMLPage::ModelHistory(bool showFullReport, bool testing)
 {
     const long category = m_run->ProblemCategory();
     const bool classLike = category == categories::kClassification || category == categories::kLogisticRegression;
     IModelHistory* models = m_run->Models();
-    QString section;
+    QStringList section;
     bool untested = false;
     if (showFullReport) {
         for (const auto& model : models->Items()) {
@@ -570,10 +577,10 @@ QString RunHTMLPage::ModelHistory(bool showFullReport, bool testing)
                 continue;
             if (!model->IsLoaded())
                 models->LoadModel(model);
-            AppendModelTable(*model, classLike, category, testing, section, untested);
+            section << ModelTable(*model, classLike, category, testing, untested);
         }
     } else if (auto current = models->CurrentModel()) {
-        AppendModelTable(*current, classLike, category, testing, section, untested);
+        section << ModelTable(*current, classLike, category, testing, untested);
     }
     if (untested)
         section.prepend(QStringLiteral("<p align='center'>") + kUntestedFont
@@ -584,10 +591,9 @@ QString RunHTMLPage::ModelHistory(bool showFullReport, bool testing)
     return section;
 }
 
-void RunHTMLPage::AppendModelTable(IModel& model, bool classLike, long category, bool testing, QString& section,
-                                   bool& untested)
+QString RunHTMLPage::ModelTable(IModel& model, bool classLike, long category, bool testing, bool& untested)
 {
-    section += QStringLiteral("<table width='100%' border='1' align='center' cellpadding=3 cellspacing=0 bgcolor='")
+    QString section = QStringLiteral("<table width='100%' border='1' align='center' cellpadding=3 cellspacing=0 bgcolor='")
                + (model.Selected() ? QStringLiteral("#FFFFDD") : QString()) + QStringLiteral("'>");
     const QString w = WorkingStatisticName();
     QStringList headers = {QStringLiteral("Model Id"), QStringLiteral("Generation"), QStringLiteral("Program Size"),
@@ -640,6 +646,7 @@ void RunHTMLPage::AppendModelTable(IModel& model, bool classLike, long category,
     section += QStringLiteral("</tr><tr><td colspan='") + (classLike ? QStringLiteral("10") : QStringLiteral("9"))
                + QStringLiteral("'>") + kCodeFont + model.Expression()
                + QStringLiteral("</font></td></tr></table><br>");
+    return section;
 }
 
 QString RunHTMLPage::WorkingStatisticName() const

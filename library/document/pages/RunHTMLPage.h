@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class IModel;
@@ -19,8 +20,11 @@ public:
     // or reads it when it never was; raises the read's error when it cannot
     // be read.
     void Init(std::shared_ptr<IRun> run, void* reserved = nullptr);
-    // Raises 40101 "Object uninitialised" before Init.
-    QString GetHTML(bool showFullReport);
+    // Raises 40101 "Object uninitialised" before Init. With modelTables, the
+    // page's model history is left empty and its parts (a note when models
+    // are untested, then one table per model) come back there instead, to be
+    // put in the page one after another.
+    QString GetHTML(bool showFullReport, QStringList* modelTables = nullptr);
     bool HasRndConstants() const { return m_hasRndConstants; }
 
     // The template file of a problem category.
@@ -52,8 +56,8 @@ private:
     // The response and the input variables of the training data.
     QString VariablesSection() const;
     void FillFunctionSet();
-    QString ModelHistory(bool showFullReport, bool testing);
-    void AppendModelTable(IModel& model, bool classLike, long category, bool testing, QString& section, bool& untested);
+    QStringList ModelHistory(bool showFullReport, bool testing);
+    QString ModelTable(IModel& model, bool classLike, long category, bool testing, bool& untested);
     QString WorkingStatisticName() const;
     QString WorkingStatisticText(int which, IModel& model) const;
     QString VariableUsageText(IModel& model) const;

@@ -27,10 +27,13 @@
 
 #include <QClipboard>
 #include <QDate>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -48,12 +51,19 @@ namespace {
 // is laid out that much narrower than the view.
 constexpr int kTableRoundingAllowance = 2;
 
+// How long one turn of the event loop may spend putting model tables into
+// the page before it lets the window answer again.
+constexpr qint64 kTablesTurnNs = 8'000'000;
+
 } // namespace
 
 WebBrowserEx::WebBrowserEx(QWidget* parent) : QWidget(parent), m_browser(new QTextBrowser(this))
 {
     m_browser->setObjectName(QStringLiteral("wbBrowser"));
     m_browser->setOpenLinks(false);
+    // The page is only ever written whole or added to by the program; the
+    // additions need no undo.
+    m_browser->setUndoRedoEnabled(false);
     m_browser->move(0, 0);
     // The page folds to the view's width: words wrap, and a word longer than
     // the line (a file path, a model's gene) breaks where it must.
@@ -139,7 +149,8 @@ void WebBrowserEx::ShowRunPage()
         return;
     RunHTMLPage page;
     page.Init(m_run, nullptr);
-    HtmlElements html(page.GetHTML(IsFullReportChecked()));
+    QStringList tables;
+    HtmlElements html(page.GetHTML(IsFullReportChecked(), &tables));
     m_runPath = m_run->OriginalPath();
     IRun* run = m_run.get();
     const long category = run->ProblemCategory();
@@ -202,8 +213,52 @@ void WebBrowserEx::ShowRunPage()
             html.Hide(QStringLiteral("test_FF_calcerrors"));
         }
     }
+    // Laying out a table costs about as much as the rest of the page: the
+    // page goes in first, the model history's tables after it, turn by turn.
+    const QString shown = html.Html();
+    if (!html.SetInnerHtml(QStringLiteral("ModelHistory"), tables.join(QString())))
+        tables.clear();
     m_pageHtml = html.Html();
-    WebBrowserHelper::WriteHtml(m_pageHtml, m_browser);
+    ++m_pageNumber;
+    m_tables.clear();
+    m_nextTable = 0;
+    WebBrowserHelper::WriteHtml(shown, m_browser);
+    m_tables = std::move(tables);
+    if (!m_tables.isEmpty())
+        PutTablesLater();
+}
+
+void WebBrowserEx::PutTablesLater()
+{
+    QTimer::singleShot(0, this, [this, page = m_pageNumber] {
+        if (page == m_pageNumber)
+            PutTables(false);
+    });
+}
+
+void WebBrowserEx::PutTables(bool all)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QTextCursor cursor(m_browser->document());
+    while (m_nextTable < m_tables.size()) {
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertHtml(m_tables[m_nextTable++]);
+        if (!all && clock.nsecsElapsed() >= kTablesTurnNs)
+            break;
+    }
+    if (PageComplete()) {
+        m_tables.clear();
+        m_nextTable = 0;
+    } else {
+        PutTablesLater();
+    }
+}
+
+void WebBrowserEx::FinishPage()
+{
+    if (!PageComplete())
+        PutTables(true);
 }
 
 void WebBrowserEx::UpdateMRU()
@@ -216,6 +271,7 @@ void WebBrowserEx::Copy()
 {
     if (!Supports(1))
         return;
+    FinishPage();
     if (!foundation::ClipBoardHelpers::SetClipboardText(foundation::ClipBoardHelpers::GetDocumentText(m_browser)))
         foundation::ClipBoardHelpers::NotifyCopyFailed();
 }
@@ -226,6 +282,7 @@ QString WebBrowserEx::GetCaption(long operation) { return operation == 1 ? QStri
 
 void WebBrowserEx::PrintContents(QPrinter* printer)
 {
+    FinishPage();
     try {
         WebBrowserHelper::PrintBrowser(m_browser, QStringLiteral("Morvane"),
                                        QLocale().toString(QDate::currentDate(), QLocale::ShortFormat), printer);

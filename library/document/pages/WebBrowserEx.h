@@ -7,6 +7,7 @@
 #include "interfaces/IPanel.h"
 #include "interfaces/IPrintable.h"
 
+#include <QStringList>
 #include <QWidget>
 #include <cstdint>
 
@@ -35,9 +36,17 @@ public:
     bool Enabled() const { return m_enabled; }
     void SetEnabled(bool value) { m_enabled = value; }
     QTextBrowser* Browser() const { return m_browser; }
-    // The page last written into the browser.
+    // The page last written into the browser, whole (its model tables may
+    // still be on their way into the browser).
     QString PageHtml() const { return m_pageHtml; }
+    // Writes the report into the browser: the page at once, and the model
+    // history's tables in later turns of the event loop, a few at a time, so
+    // that a run with many models keeps its window answering.
     Q_INVOKABLE void ShowRunPage();
+    // Every model table of the page is in the browser.
+    bool PageComplete() const { return m_nextTable >= m_tables.size(); }
+    // Puts the tables still to come into the browser now.
+    void FinishPage();
     Q_INVOKABLE void UpdateMRU();
     Q_INVOKABLE void ShowZEBPage() {}
     // The per-user check of cmd::kRefreshReport (all models or the current one).
@@ -78,6 +87,10 @@ private:
     // The page's width: the view's, less what Qt's tables may overrun.
     void FitPageToView();
     void AttachRun(std::shared_ptr<IRun> run);
+    // Appends the next model tables to the browser's page: all of them, or as
+    // many as fit in one turn, the rest in the next.
+    void PutTables(bool all);
+    void PutTablesLater();
 
     QTextBrowser* m_browser;
     std::shared_ptr<IRun> m_run;
@@ -85,6 +98,10 @@ private:
     QString m_runPath;
     QString m_key;
     QString m_pageHtml;
+    QStringList m_tables;
+    qsizetype m_nextTable = 0;
+    // Counts the pages written: a turn meant for an older page does nothing.
+    quint64 m_pageNumber = 0;
     bool m_enabled = false;
 };
 

@@ -130,7 +130,8 @@ TEST_F(RecordStatsPane, WithoutTheResponseOnlyTheInputsCount)
     data.SetPrototypes(Global());
     RecordStatsInput input{&data, &data, 1, categories::kFunctionFinding};
     input.IncludeResponse = false;
-    const StatsCategory* point = Find(RecordStatsContent(input), QStringLiteral("Point 2"));
+    const StatsPaneContent content = RecordStatsContent(input);
+    const StatsCategory* point = Find(content, QStringLiteral("Point 2"));
     // 1 2 3 against 1 3 2.
     EXPECT_DOUBLE_EQ(Number(point, QStringLiteral("Maximum")), 3);
     EXPECT_DOUBLE_EQ(Number(point, QStringLiteral("Average")), 2);

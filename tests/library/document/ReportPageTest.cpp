@@ -17,11 +17,14 @@
 #include "platform/core/runfile/keys/HistoryAndCode.h"
 #include "shell/BaseChild.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
+#include <QPrinter>
 #include <QScrollBar>
 #include <QTextBrowser>
 #include <QTextBlock>
@@ -278,6 +281,7 @@ TEST_F(ReportPageTest, ComputedFiguresAreShownShort)
     document::WebBrowserEx panel;
     QString status;
     panel.Restore(nullptr, run, status);
+    ASSERT_TRUE(WaitFor([&panel] { return panel.PageComplete(); }));
     const QString text = panel.Browser()->toPlainText();
     for (const double figure : {17.3925, 0.882353, 16.2938, 0.512837})
         EXPECT_TRUE(text.contains(QLocale().toString(figure))) << figure;
@@ -311,6 +315,7 @@ TEST_F(ReportPageTest, ThePageNeverScrollsAcrossAtAnyWidth)
     panel.show();
     QString status;
     panel.Restore(nullptr, run, status);
+    ASSERT_TRUE(WaitFor([&panel] { return panel.PageComplete(); }));
     QTextBrowser* browser = panel.Browser();
     ASSERT_TRUE(browser->toPlainText().contains(QStringLiteral("Model History")));
 
@@ -461,8 +466,8 @@ TEST_F(ReportPageTest, ModelTablesShareTheirColumnsAndKeepNamesWhole)
         panel.show();
         QString status;
         panel.Restore(nullptr, run, status);
+        ASSERT_TRUE(WaitFor([&panel] { return panel.PageComplete(); }));
         QTextBrowser* browser = panel.Browser();
-        QCoreApplication::processEvents();
         QTextDocument* page = browser->document();
         std::vector<QTextTable*> tables;
         for (QTextCursor at = page->find(QStringLiteral("Model Id")); !at.isNull();
@@ -498,6 +503,76 @@ TEST_F(ReportPageTest, ModelTablesShareTheirColumnsAndKeepNamesWhole)
             }
             }
     }
+}
+
+// A run with many models keeps its window answering while its report is
+// written: the page comes at once and the model tables after it, turn by
+// turn. Once they are in, the page reads as the whole page would, each model
+// once, also when the page was written again before its tables were all in;
+// Copy and Print take the whole page whenever they come.
+TEST_F(ReportPageTest, TheModelTablesFollowThePageAndMakeItWhole)
+{
+    std::shared_ptr<IRun> run = OpenSample(QStringLiteral("Diabetes.gep"));
+    ASSERT_TRUE(run);
+    IModelHistory* models = run->Models();
+    constexpr int kModels = 60;
+    for (long index = 1; index <= kModels; ++index) {
+        auto model = models->NewModel(*run);
+        model->SetIndex(index);
+        model->SetGeneration(70000 + index);
+        std::vector<int> chromosome(static_cast<size_t>(model->Genes() * model->GeneSize()));
+        for (size_t i = 0; i < chromosome.size(); ++i)
+            chromosome[i] = -1 - static_cast<int>((i + static_cast<size_t>(index)) % 10);
+        QString error;
+        ASSERT_TRUE(model->SetChromosome(model->Genes(), model->HeadSize(), chromosome, error)) << error.toStdString();
+        model->SetTrainingFitness(0.25 * static_cast<double>(index));
+        models->SetCurrentModel(model);
+    }
+    foundation::RegistryLib::SaveSettingValue(QStringLiteral("CheckedMenus"), QStringLiteral("1168"),
+                                              QStringLiteral("1"));
+    const auto generationsShown = [](const QString& text) {
+        std::vector<int> shown;
+        for (int index = 1; index <= kModels; ++index)
+            shown.push_back(static_cast<int>(text.count(QString::number(70000 + index))));
+        return shown;
+    };
+    const std::vector<int> once(kModels, 1);
+
+    document::WebBrowserEx panel;
+    panel.resize(1000, 700);
+    panel.show();
+    QString status;
+    panel.Restore(nullptr, run, status);
+    EXPECT_FALSE(panel.PageComplete()) << "the tables were laid out before the window could answer";
+    EXPECT_TRUE(panel.Browser()->toPlainText().contains(QStringLiteral("Model History")));
+    // Written again after a turn, with part of the tables in.
+    QCoreApplication::processEvents();
+    panel.ShowRunPage();
+    ASSERT_TRUE(WaitFor([&panel] { return panel.PageComplete(); }));
+    const QString shown = panel.Browser()->toPlainText();
+    EXPECT_EQ(generationsShown(shown), once);
+
+    QTextDocument whole;
+    whole.setHtml(panel.PageHtml());
+    EXPECT_EQ(shown.simplified(), whole.toPlainText().simplified());
+
+    // Copy and Print while the tables are on their way.
+    panel.ShowRunPage();
+    ASSERT_FALSE(panel.PageComplete());
+    QApplication::clipboard()->clear();
+    panel.Copy();
+    EXPECT_TRUE(panel.PageComplete());
+    EXPECT_EQ(generationsShown(QApplication::clipboard()->text()), once);
+    panel.ShowRunPage();
+    ASSERT_FALSE(panel.PageComplete());
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(m_dir.filePath(QStringLiteral("report.pdf")));
+    panel.PrintContents(&printer);
+    EXPECT_TRUE(panel.PageComplete());
+    // Nothing more comes in later turns.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(generationsShown(panel.Browser()->toPlainText()), once);
 }
 
 TEST_F(ReportPageTest, BuilderWithoutARunOrTemplateFails)

@@ -19,6 +19,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 
 using namespace resultstest;
 using results::ctlResults;
@@ -114,6 +115,37 @@ TEST_P(ctlResultsTest, ShowsTableAndStatisticsOfTheCategory)
         QApplication::processEvents();
         panel.grab().save(shots + QStringLiteral("/results-%1.png").arg(QLatin1String(GetParam().Name)));
     }
+}
+
+// In a narrow window the table's columns keep each figure and each word of a
+// heading on one line (the table scrolls across instead): a probability as
+// "1.4605E-11" was broken into "1." over "4605E-11", and "Probability[1]"
+// cut short.
+TEST_P(ctlResultsTest, ANarrowPanelKeepsEveryFigureAndHeadingWordWhole)
+{
+    ctlResults narrow;
+    narrow.resize(480, 560);
+    narrow.show();
+    QString status = QString::fromLatin1(results::resultsview::kTableTraining);
+    narrow.Restore(sample.Run->Parameters(), sample.Run, status);
+    QApplication::processEvents();
+    controls::MRVNFlexGrid* grid = narrow.Grid();
+    QTableView* view = grid->Grid();
+    const QFontMetrics metrics(view->font());
+    // The room a cell's text has: the column less the style's margins.
+    constexpr int kMargins = 6;
+    QStringList broken;
+    for (long c = 1; c < grid->GridCols(); ++c) {
+        const int room = view->columnWidth(int(c)) - kMargins;
+        for (const QString& word : grid->GridText(0, c).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            if (metrics.horizontalAdvance(word) > room)
+                broken << QStringLiteral("heading word %1 in %2 px").arg(word).arg(room);
+        for (long r = 1; r < grid->GridRows(); ++r)
+            if (metrics.horizontalAdvance(grid->GridText(r, c)) > room)
+                broken << QStringLiteral("%1 in %2 px").arg(grid->GridText(r, c)).arg(room);
+    }
+    EXPECT_TRUE(broken.isEmpty()) << broken.join(QStringLiteral(", ")).toStdString();
+    EXPECT_GT(grid->GridRows(), 1);
 }
 
 TEST_P(ctlResultsTest, GridMenuSortsAndCopies)
