@@ -555,6 +555,19 @@ TEST_F(ReportPageTest, TheModelTablesFollowThePageAndMakeItWhole)
     QTextDocument whole;
     whole.setHtml(panel.PageHtml());
     EXPECT_EQ(shown.simplified(), whole.toPlainText().simplified());
+    // Pictures of the page's end, as shown and as the whole page would be
+    // laid out at once, when asked for.
+    if (const QString shots = qEnvironmentVariable("MRVN_PANEL_PICTURES"); !shots.isEmpty()) {
+        QDir().mkpath(shots);
+        QScrollBar* bar = panel.Browser()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        QCoreApplication::processEvents();
+        panel.grab().save(shots + QStringLiteral("/report-tables-in-turns.png"));
+        document::WebBrowserHelper::WriteHtml(panel.PageHtml(), panel.Browser());
+        bar->setValue(bar->maximum());
+        QCoreApplication::processEvents();
+        panel.grab().save(shots + QStringLiteral("/report-tables-at-once.png"));
+    }
 
     // Copy and Print while the tables are on their way.
     panel.ShowRunPage();

@@ -21,6 +21,7 @@
 #include "platform/core/Model.h"
 #include "platform/core/runfile/RunFileReader.h"
 #include "platform/core/runfile/SqliteInterrupt.h"
+#include "tests/support/ChildWork.h"
 
 #include <QDir>
 #include <QFile>
@@ -394,6 +395,34 @@ std::int64_t FirstOutputRow(const std::string& path, long modelId)
     s.Bind(1, static_cast<std::int64_t>(modelId));
     return s.Step() ? s.GetInt64(0) : -1;
 }
+
+// The child's side of the killed save: opens the user's run with its working
+// copy in the folder given and saves it again and again, each save a
+// parameter and a model's outputs that agree (value k, round k), telling
+// through the descriptor given when it saved once. It is killed meanwhile.
+constexpr long kKilledSaveOutputs = 200000;
+const bool kChildWorkRegistered =
+    testsupport::ChildWork::Register("killed-save", [](const std::vector<std::string>& arguments) {
+        if (arguments.size() != 3)
+            return 2;
+        const int marks = std::stoi(arguments[2]);
+        try {
+            core::RunFiles::OpenOptions options;
+            options.TempFolder = QString::fromStdString(arguments[1]);
+            const auto run = core::RunFiles::OpenRunFile(QString::fromStdString(arguments[0]), options);
+            for (long k = 1;; ++k) {
+                run->Parameters()->Update(keys::kGenes, 3, QVariant::fromValue(k));
+                OutputsOf(*run, 1) = std::vector<double>(kKilledSaveOutputs, static_cast<double>(k));
+                run->Save(run->Path(), 8);
+                if (k == 1) {
+                    const char saved = 's';
+                    (void)!::write(marks, &saved, 1);
+                }
+            }
+        } catch (...) {
+        }
+        return 1;
+    });
 } // namespace
 
 using testsupport::FileDigest;
@@ -740,33 +769,13 @@ TEST_F(RunTest, AProgramKilledWhileSavingLeavesTheUsersFileAsItWasAndTheWorkingC
 {
     const QByteArray userFile = fixture::ReadAll(m_user);
     const QString folder = QString::fromStdString(m_dir.Path().string());
-    // Each save writes a parameter and a model's outputs that agree (value
-    // k, round k): a file that holds a part of a save shows it.
-    constexpr long kOutputs = 200000;
     for (const int afterMs : {0, 15, 60}) {
         SCOPED_TRACE(afterMs);
         int marks[2];
-        ASSERT_EQ(::pipe(marks), 0);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::close(marks[0]);
-            try {
-                core::RunFiles::OpenOptions options;
-                options.TempFolder = folder;
-                const auto run = core::RunFiles::OpenRunFile(m_user, options);
-                for (long k = 1;; ++k) {
-                    run->Parameters()->Update(keys::kGenes, 3, QVariant::fromValue(k));
-                    OutputsOf(*run, 1) = std::vector<double>(kOutputs, static_cast<double>(k));
-                    run->Save(run->Path(), 8);
-                    if (k == 1) {
-                        const char saved = 's';
-                        (void)!::write(marks[1], &saved, 1);
-                    }
-                }
-            } catch (...) {
-            }
-            ::_exit(1);
-        }
+        ASSERT_TRUE(testsupport::ChildWork::OpenPipe(marks));
+        const pid_t child = testsupport::ChildWork::Start(
+            "killed-save", {m_user.toStdString(), folder.toStdString(), std::to_string(marks[1])});
+        ASSERT_GT(child, 0) << "the child did not start";
         ::close(marks[1]);
         char mark = 0;
         ASSERT_EQ(::read(marks[0], &mark, 1), 1) << "the child saved once";
@@ -793,7 +802,7 @@ TEST_F(RunTest, AProgramKilledWhileSavingLeavesTheUsersFileAsItWasAndTheWorkingC
         EXPECT_GE(genes, 1);
         const auto models = reader.ReadModels();
         ASSERT_EQ(models.size(), 2u);
-        EXPECT_EQ(models[0].Results, std::vector<double>(kOutputs, static_cast<double>(genes)))
+        EXPECT_EQ(models[0].Results, std::vector<double>(kKilledSaveOutputs, static_cast<double>(genes)))
             << "the outputs and the parameter come from the same save";
         QFile::remove(QString::fromStdString(copy));
         QFile::remove(QString::fromStdString(copy) + QStringLiteral("-journal"));

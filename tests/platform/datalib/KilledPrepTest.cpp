@@ -7,6 +7,7 @@
 // leaves it, without them.
 #include "DataFileFixture.h"
 #include "RunContent.h"
+#include "tests/support/ChildWork.h"
 
 #include "platform/core/runfile/ReplacedTables.h"
 #include "platform/datalib/Classes.h"
@@ -79,36 +80,51 @@ struct KillPoint {
     double AfterMs = 0;
 };
 
-// Runs the operation on the file in a child process and kills the child at
-// the point given. True when the child was killed, false when it ended first.
-// The child keeps its temporary files in `scratch` (a killed process cannot
-// remove its own), so the test removes them with its folder.
-bool RunAndKill(const Operation& operation, const std::string& path, const KillPoint& point,
-                const std::string& scratch)
-{
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) {
-        ADD_FAILURE() << "no pipe";
-        return false;
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipeFds[0]);
-        ::setenv("TMPDIR", scratch.c_str(), 1);
+// The child's side: the operation numbered in kOperations on the file, its
+// progress told through the descriptor given; at the progress call given it
+// says so and waits there to be killed.
+const bool kChildWorkRegistered =
+    testsupport::ChildWork::Register("killed-prep", [](const std::vector<std::string>& arguments) {
+        if (arguments.size() != 5)
+            return 2;
+        const std::size_t operation = std::stoul(arguments[0]);
+        const int progressCall = std::stoi(arguments[1]);
+        const int marks = std::stoi(arguments[2]);
+        ::setenv("TMPDIR", arguments[4].c_str(), 1);
         int calls = 0;
         const char go = 'g';
-        (void)!::write(pipeFds[1], &go, 1);
-        operation(path, [&](double) {
-            if (++calls == point.ProgressCall) {
+        (void)!::write(marks, &go, 1);
+        kOperations[operation].Run(arguments[3], [&](double) {
+            if (++calls == progressCall) {
                 const char here = 'p';
-                (void)!::write(pipeFds[1], &here, 1);
+                (void)!::write(marks, &here, 1);
                 for (;;)
                     ::pause();
             }
         });
-        ::_exit(0);
+        return 0;
+    });
+
+// Runs the operation on the file in a child process and kills the child at
+// the point given. True when the child was killed, false when it ended first.
+// The child keeps its temporary files in `scratch` (a killed process cannot
+// remove its own), so the test removes them with its folder.
+bool RunAndKill(std::size_t operation, const std::string& path, const KillPoint& point, const std::string& scratch)
+{
+    int pipeFds[2];
+    if (!testsupport::ChildWork::OpenPipe(pipeFds)) {
+        ADD_FAILURE() << "no pipe";
+        return false;
     }
+    const pid_t child = testsupport::ChildWork::Start(
+        "killed-prep", {std::to_string(operation), std::to_string(point.ProgressCall), std::to_string(pipeFds[1]),
+                        path, scratch});
     ::close(pipeFds[1]);
+    if (child < 0) {
+        ::close(pipeFds[0]);
+        ADD_FAILURE() << "the child did not start";
+        return false;
+    }
     char mark = 0;
     EXPECT_EQ(1, ::read(pipeFds[0], &mark, 1));
     if (point.ProgressCall > 0)
@@ -150,7 +166,8 @@ TEST_F(KilledPrepTest, AKilledOperationLeavesTheRunAsBeforeOrAsAfterNeverBetween
     const fs::path scratch = m_dir / "scratch";
     fs::create_directories(scratch);
 
-    for (const Case& op : kOperations) {
+    for (std::size_t number = 0; number < std::size(kOperations); ++number) {
+        const Case& op = kOperations[number];
         SCOPED_TRACE(op.Name);
         // The finished operation: what "after" holds, its progress calls
         // and its time.
@@ -177,7 +194,7 @@ TEST_F(KilledPrepTest, AKilledOperationLeavesTheRunAsBeforeOrAsAfterNeverBetween
                                                 : "after " + std::to_string(point.AfterMs) + " ms");
             fs::copy_file(original, m_path, fs::copy_options::overwrite_existing);
             fs::remove(m_path + "-journal");
-            killed += RunAndKill(op.Run, m_path, point, scratch.string()) ? 1 : 0;
+            killed += RunAndKill(number, m_path, point, scratch.string()) ? 1 : 0;
             if (point.ProgressCall == calls) {
                 EXPECT_EQ(op.Replaces, !SetAside(m_path).empty()) << "killed once committed, the old tables were "
                                                                      "not left to drop";
