@@ -42,15 +42,6 @@ constexpr const char* kSource = "RunFiles";
 
 [[noreturn]] void CopyFailed(const QString& what) { throw MrvnError(errors::kFileCopy, kSource, what.toStdString()); }
 
-// The working copy of a run did not fit in the temporary folder.
-[[noreturn]] void WorkingFolderFull(const QString& userPath, const QString& working)
-{
-    throw MrvnError(errors::kDiskFull, kSource,
-                    "Cannot make a working copy of " + userPath.toStdString() + ": the temporary folder "
-                        + QFileInfo(working).absolutePath().toStdString()
-                        + " is full. Free some space there and open the run again; the run file is unchanged.");
-}
-
 // A failed write: a full disk gets its own number and a message that says so.
 [[noreturn]] void WriteFailed(const QString& temp, const QString& target, int error)
 {
@@ -412,6 +403,14 @@ QString RunFiles::GetRunFileVersion(const QString& path)
     } catch (const MrvnError&) {
         return {};
     }
+}
+
+void RunFiles::WorkingFolderFull(const QString& userPath, const QString& working)
+{
+    throw MrvnError(errors::kDiskFull, kSource,
+                    "Cannot make a working copy of " + userPath.toStdString() + ": the temporary folder "
+                        + QFileInfo(working).absolutePath().toStdString()
+                        + " is full. Free some space there and open the run again; the run file is unchanged.");
 }
 
 QString RunFiles::NewWorkingCopyPath(const QString& folder)

@@ -127,6 +127,10 @@ public:
 
     // A new, unused path for a working copy in folder (empty: temp folder).
     static QString NewWorkingCopyPath(const QString& folder = {});
+
+    // Raises errors::kDiskFull: the working copy of the run at userPath did
+    // not fit in the temporary folder holding `working`, named.
+    [[noreturn]] static void WorkingFolderFull(const QString& userPath, const QString& working);
 };
 
 } // namespace core

@@ -8,6 +8,7 @@
 #include "interfaces/ProblemCategory.h"
 #include "platform/engine/ClassificationFitness.h"
 #include "platform/engine/FunctionCatalogue.h"
+#include "platform/engine/Genome.h"
 
 namespace engine {
 namespace {
@@ -114,6 +115,10 @@ std::string CheckProblem(const Problem& problem)
         if (!why.empty())
             return why;
     }
+    // A program ends in terminals: input variables, static UDFs or constants.
+    if (SymbolSet(problem.Functions, problem.Training.Variables, s.HasConstants()).Terminals().empty())
+        return "The run has no input variables, no static user functions and no numerical constants: a model "
+               "needs at least one of them to end its expressions.";
     if (problem.Testing.Rows > 0 && problem.Testing.Variables != problem.Training.Variables)
         return "The validation data have " + std::to_string(problem.Testing.Variables + 1) + " columns where the "
                + "training data have " + std::to_string(problem.Training.Variables + 1) + ".";

@@ -114,25 +114,33 @@ QString ConversionTemplatePath()
                : ConversionTemplateOverride();
 }
 
-// Copies source to a new private file in the temporary folder.
+// Copies source to a new private file in the temporary folder; a folder
+// too full for it is named.
 QString PrivateCopy(const QString& source, TempFiles& temps)
 {
     const QString copy = core::RunFiles::NewWorkingCopyPath();
     temps.Paths << copy;
     QFile in(source);
     QFile out(copy);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly)
-        || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    const auto failed = [&] {
+        if (out.error() == QFileDevice::ResourceError)
+            core::RunFiles::WorkingFolderFull(source, copy);
         throw MrvnError(core::errors::kFileCopy, "RunLoadHelper::LoadRun",
                         "Cannot make a working copy of " + source.toStdString());
+    };
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly)
+        || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        failed();
     while (!in.atEnd()) {
         const QByteArray block = in.read(1 << 16);
         if (block.isEmpty() && in.error() != QFileDevice::NoError)
-            break;
+            failed();
         if (out.write(block) != block.size())
-            throw MrvnError(core::errors::kFileCopy, "RunLoadHelper::LoadRun",
-                            "Cannot make a working copy of " + source.toStdString());
+            failed();
     }
+    // What the file still buffers may not fit either.
+    if (!out.flush())
+        failed();
     return copy;
 }
 
@@ -244,6 +252,9 @@ QString LoadFailureCause(const QString& path, long errorNumber)
         return QStringLiteral("The file could not be found.");
     if (errorNumber == kOutOfMemory)
         return QStringLiteral("There is not enough memory to open this run.");
+    // The working copy did not fit: the message names the folder.
+    if (errorNumber == core::errors::kDiskFull && !LastDetail().isEmpty())
+        return LastDetail();
     if (IsDataFile(path))
         return QStringLiteral("This is a data file, not a run. To make a run of it, use File > New Run.");
     const int kind = RunLoadHelper::GetRunFileKind(path);

@@ -14,6 +14,7 @@
 #include "platform/oldruns/FakeJetReader.h"
 #include "platform/oldruns/OldRunFixture.h"
 #include "shell/BaseChild.h"
+#include "tests/support/SmallDisk.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -137,6 +138,45 @@ TEST_F(OlderRunShellTest, AnOldRunDatabaseIsConvertedAndItsModelsTestedAgain)
         EXPECT_GT(run->Models()->Item(i)->TrainingAccuracy(), 0) << "model " << i << " was tested again";
     EXPECT_TRUE(Prompted(QStringLiteral("The data set \"Testing\" of the old run could not be converted")));
     EXPECT_EQ(fixture::ReadAll(path), before);
+}
+
+// A run is opened from a working copy in the temporary folder (an old run
+// database from a copy converted there): a folder too full for the copy is
+// named, and the user's file is left as it was.
+TEST_F(OlderRunShellTest, ARunWhoseTemporaryFolderIsFullIsRefusedNamingTheFolder)
+{
+    const QByteArray fullDisk = qgetenv("MRVN_FULL_DISK_DIR");
+    if (fullDisk.isEmpty()) {
+        testsupport::RunAgainOnASmallDisk(m_dir.path(),
+                                          "OlderRunShellTest.ARunWhoseTemporaryFolderIsFullIsRefusedNamingTheFolder");
+        return;
+    }
+    Start();
+    const QString old = m_dir.filePath(QStringLiteral("old.mdb"));
+    std::ofstream(Native(old), std::ios::binary)
+        << std::string("\0\1\0\0Standard Jet DB\0", 20) << std::string(2028, '\0')
+        << std::string(16 * 1024, 'x');
+    document::RunLoadHelper::SetJetOpener(
+        [](const std::string&) { return std::make_unique<oldfixture::FakeJetReader>(oldfixture::OldRun()); });
+    const QString disk = QString::fromLocal8Bit(fullDisk);
+    testsupport::FillTheDiskOf(disk);
+    // The child program ends after this test: its temporary folder need not
+    // be put back.
+    qputenv("TMPDIR", fullDisk);
+    for (const QString& path : {old, Sample(QStringLiteral("Diabetes.gep"))}) {
+        SCOPED_TRACE(path.toStdString());
+        const QByteArray before = fixture::ReadAll(path);
+        m_prompts.clear();
+        EXPECT_EQ(Open(path), nullptr);
+        QStringList told;
+        for (const Prompt& p : m_prompts)
+            told << p.Text;
+        EXPECT_TRUE(Prompted(QStringLiteral("the temporary folder ") + QFileInfo(disk).absoluteFilePath()
+                             + QStringLiteral(" is full")))
+            << told.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(fixture::ReadAll(path), before);
+        EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("filler")});
+    }
 }
 
 // A database whose version cannot be read, or of another version than 3,

@@ -1,5 +1,6 @@
 #include "RunFixture.h"
 #include "support/AskEvery.h"
+#include "support/SmallDisk.h"
 #include "support/TempDir.h"
 #include "platform/core/runfile/keys/Fitness.h"
 #include "platform/core/runfile/keys/General.h"
@@ -969,54 +970,12 @@ TEST_F(RunFilesTest, ASaveLetsGoOfTheFileItReplaced)
     }
 }
 
-// Runs the test `name` once more, inside a private mount namespace where a
-// small memory file system is mounted on a folder of `dir`, whose path the
-// child reads from MRVN_FULL_DISK_DIR (needs `unshare` and user or mount
-// namespaces; skipped where the system forbids them). A full disk there is
-// real: the kernel's ENOSPC, not a simulated error.
-void RunAgainOnASmallDisk(const TempDir& dir, const char* name)
-{
-    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
-    if (unshare.isEmpty())
-        GTEST_SKIP() << "unshare is not installed";
-    const QString mountPoint = QString::fromStdString(dir.File("small disk"));
-    QDir().mkpath(mountPoint);
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("MRVN_FULL_DISK_DIR"), mountPoint);
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    // Exit code 77: no namespace or no mount here.
-    child.start(unshare, {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
-                          QStringLiteral("mount -t tmpfs -o size=4m none \"$0\" || exit 77; exec \"$1\" "
-                                         "--gtest_filter=")
-                              + QLatin1String(name),
-                          mountPoint, QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()});
-    ASSERT_TRUE(child.waitForFinished(120000));
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    if (child.exitCode() == 77 || child.exitStatus() != QProcess::NormalExit
-        || output.contains(QStringLiteral("unshare failed")))
-        GTEST_SKIP() << "no private mount namespace here: " << output.toStdString();
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
-}
-
-// Fills the disk that holds `folder`.
-void FillTheDiskOf(const QString& folder)
-{
-    QFile f(folder + QStringLiteral("/filler"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    const QByteArray block(4096, 'x');
-    while (f.write(block) == block.size() && f.flush()) {
-    }
-}
-
 // A save onto a full disk.
 TEST_F(RunFilesTest, ASaveOntoAFullDiskSaysSoAndLeavesTheFileAsItWas)
 {
     const QByteArray fullDisk = qgetenv("MRVN_FULL_DISK_DIR");
     if (fullDisk.isEmpty()) {
-        RunAgainOnASmallDisk(m_dir, "RunFilesTest.ASaveOntoAFullDiskSaysSoAndLeavesTheFileAsItWas");
+        testsupport::RunAgainOnASmallDisk(QString::fromStdString(m_dir.Path().string()), "RunFilesTest.ASaveOntoAFullDiskSaysSoAndLeavesTheFileAsItWas");
         return;
     }
 
@@ -1031,7 +990,7 @@ TEST_F(RunFilesTest, ASaveOntoAFullDiskSaysSoAndLeavesTheFileAsItWas)
 
     // Fill the rest of the disk.
     const QString filler = disk + QStringLiteral("/filler");
-    FillTheDiskOf(disk);
+    testsupport::FillTheDiskOf(disk);
 
     EXPECT_EQ(ErrorOf([&] { RunFiles::SaveRunAs(*run, target); }), errors::kDiskFull);
     EXPECT_NE(m_lastMessage.find("the disk is full"), std::string::npos) << m_lastMessage;
@@ -1052,12 +1011,12 @@ TEST_F(RunFilesTest, AnOpeningWhoseTemporaryFolderIsFullSaysSo)
 {
     const QByteArray fullDisk = qgetenv("MRVN_FULL_DISK_DIR");
     if (fullDisk.isEmpty()) {
-        RunAgainOnASmallDisk(m_dir, "RunFilesTest.AnOpeningWhoseTemporaryFolderIsFullSaysSo");
+        testsupport::RunAgainOnASmallDisk(QString::fromStdString(m_dir.Path().string()), "RunFilesTest.AnOpeningWhoseTemporaryFolderIsFullSaysSo");
         return;
     }
     const QString disk = QString::fromLocal8Bit(fullDisk);
     const QByteArray before = fixture::ReadAll(m_user);
-    FillTheDiskOf(disk);
+    testsupport::FillTheDiskOf(disk);
     RunFiles::OpenOptions options = m_options;
     options.TempFolder = disk;
     EXPECT_EQ(ErrorOf([&] { RunFiles::OpenRunFile(m_user, options); }), errors::kDiskFull);

@@ -366,6 +366,13 @@ TEST(BadProblem, EvolvingInMemoryRefusesWhatAFileWouldBeRefusedFor)
          "validation data have 2 columns"},
         {"ragged training", [](Problem& p) { p.Training.Inputs.resize(5); }, "complete records"},
         {"no functions", [](Problem& p) { p.Functions.clear(); }, "The function set is empty"},
+        {"no inputs and no constants",
+         [](Problem& p) {
+             p.Settings.EngineKind = 0;
+             p.Training.Variables = 0;
+             p.Training.Inputs.clear();
+         },
+         "no input variables, no static user functions and no numerical constants"},
         {"unknown fitness function", [](Problem& p) { p.Settings.Fitness.Id = -3; },
          "The fitness function -3 is unknown"},
     };
