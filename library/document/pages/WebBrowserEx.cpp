@@ -147,6 +147,11 @@ void WebBrowserEx::ShowRunPage()
 {
     if (m_path.isEmpty() || !m_run)
         return;
+    // The tables still to come of the page shown before are not this page's,
+    // whatever becomes of it.
+    ++m_pageNumber;
+    m_tables.clear();
+    m_nextTable = 0;
     RunHTMLPage page;
     page.Init(m_run, nullptr);
     QStringList tables;
@@ -219,9 +224,6 @@ void WebBrowserEx::ShowRunPage()
     if (!html.SetInnerHtml(QStringLiteral("ModelHistory"), tables.join(QString())))
         tables.clear();
     m_pageHtml = html.Html();
-    ++m_pageNumber;
-    m_tables.clear();
-    m_nextTable = 0;
     WebBrowserHelper::WriteHtml(shown, m_browser);
     m_tables = std::move(tables);
     if (!m_tables.isEmpty())
