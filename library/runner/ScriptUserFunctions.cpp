@@ -721,6 +721,11 @@ void ScriptUserFunctions::InterruptLocked()
 void ScriptUserFunctions::Resume()
 {
     std::lock_guard<std::mutex> guard(m_lock);
+    // After a function ran out of its time every later call would wait as
+    // long again (the kept model's evaluation at the run's end too): the
+    // calls stay failed for the rest of this run.
+    if (m_userTimeOut.TimedOut)
+        return;
     m_interrupted = false;
     for (auto& [thread, slot] : m_slots)
         slot->Engine.Resume();

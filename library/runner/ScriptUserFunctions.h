@@ -49,7 +49,8 @@ public:
     void Prestart(unsigned threads) override;
     // Interrupt stops every running script at once (each engine's process
     // ends) and fails every later call; Resume lets calls run again (an
-    // engine whose process ended starts a new one with the functions).
+    // engine whose process ended starts a new one with the functions),
+    // unless a DDF ran out of its time: then they stay failed.
     void Interrupt() override;
     void Resume() override;
     // A DDF call stopped at its time limit fails every later DDF call at

@@ -126,6 +126,35 @@ TEST(ScriptUserFunctions, EnginesStartedAheadServeTheThreadsFirstCalls)
     other.join();
 }
 
+// A DDF that ran out of its time ends the run: the calls stay failed after
+// Resume (the kept model's evaluation at the run's end resumes the scripts),
+// so no call waits out the limit again. A plain Interrupt is resumed.
+TEST(ScriptUserFunctions, AfterATimeOutResumeLeavesTheCallsFailed)
+{
+    engine::UserScripts scripts = Scripts();
+    // Loops for ever on a first argument of 1; answers otherwise.
+    scripts.Functions[0].Definition = "{ while (x0 == 1) {} return x0 * 10 + x1; }";
+    scripts.FunctionTimeoutMs = 300;
+    const std::vector<double> one{1}, two{2};
+    const double* looping[] = {one.data(), one.data()};
+    const double* answering[] = {two.data(), two.data()};
+    double out = 0;
+
+    ScriptUserFunctions interrupted(scripts);
+    interrupted.Interrupt();
+    EXPECT_FALSE(interrupted.EvaluateDdf(1001, answering, 2, &out, 1));
+    interrupted.Resume();
+    ASSERT_TRUE(interrupted.EvaluateDdf(1001, answering, 2, &out, 1)) << interrupted.LastError().toStdString();
+    EXPECT_EQ(out, 22);
+
+    ScriptUserFunctions timedOut(scripts);
+    EXPECT_FALSE(timedOut.EvaluateDdf(1001, looping, 2, &out, 1));
+    ASSERT_TRUE(timedOut.UserFunctionTimeOut().TimedOut);
+    timedOut.Resume();
+    EXPECT_FALSE(timedOut.EvaluateDdf(1001, answering, 2, &out, 1)) << "a call ran after the time-out";
+    EXPECT_NE(timedOut.UserFunctionTimeOut().Message.find("DDF01"), std::string::npos);
+}
+
 // A run after another takes the engines the last one left: their processes
 // were started on a thread that outlives the run's, and they hold only the
 // new run's functions.
