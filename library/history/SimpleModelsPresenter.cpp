@@ -72,7 +72,9 @@ long SimpleModelsPresenter::Add(const std::vector<int>& checkedRows)
         const auto model = history->NewModel(*m_run);
         // A variable the core cannot turn into a model leaves nothing behind.
         if (!model->InitSimpleModel(variable, pattern.get(), original ? kOriginalFlag : kDerivedFlag)) {
-            if (refusal.isEmpty())
+            // Only the genes after the first need neutral genes: a variable
+            // the core could not use otherwise has no reason to tell here.
+            if (refusal.isEmpty() && pattern && pattern->Genes() > 1)
                 refusal = model->NeutralGeneRefusal();
             history->RemoveModels({model});
             history->CommitChanges();

@@ -327,10 +327,7 @@ bool ScoringPresenter::ValidateTextSource()
     } catch (const std::exception&) {
         first.clear();
     }
-    const auto training = m_run ? m_run->GetDataset(IRun::kTraining) : nullptr;
-    QStringList inputs;
-    for (int i = 0; training && i < training->TerminalCount(); ++i)
-        inputs.append(training->GetLabel(i));
+    const QStringList inputs = InputLabels();
     QStringList missing;
     const int columns = int(std::max(first.size(), names.size()));
     if (MatchSourceColumns(names, columns, inputs, m_sourceColumns, missing))
@@ -351,10 +348,7 @@ bool ScoringPresenter::ValidateMemorySource()
     QString data, header;
     DatabaseSource->GetMemoryData(data, header);
     const QStringList names = header.isEmpty() ? QStringList() : header.split(QLatin1Char('\t'));
-    const auto training = m_run ? m_run->GetDataset(IRun::kTraining) : nullptr;
-    QStringList inputs;
-    for (int i = 0; training && i < training->TerminalCount(); ++i)
-        inputs.append(training->GetLabel(i));
+    const QStringList inputs = InputLabels();
     QStringList missing;
     if (MatchSourceColumns(names, int(names.size()), inputs, m_sourceColumns, missing))
         return true;
@@ -529,8 +523,7 @@ bool ScoringPresenter::Start()
     setup.OutputTitle = Text(QStringLiteral("OUTPUT"));
     setup.Script = script;
     setup.InputCount = training ? training->TerminalCount() : 0;
-    for (int i = 0; i < setup.InputCount; ++i)
-        setup.InputLabels.append(training->GetLabel(i));
+    setup.InputLabels = InputLabels();
     setup.TextValues = m_run->UsesUdfs() || m_run->UsesDdfs();
     setup.LogicValues = m_run->ProblemCategory() == categories::kLogicSynthesis;
     setup.RecordLimit = std::chrono::milliseconds(

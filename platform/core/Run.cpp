@@ -478,8 +478,7 @@ bool Run::ValidateSettings(QString& reason) const
     settings.ThresholdType = ParamDouble(keys::kThresholdType, runfile::thresholdtype::kRoc);
     settings.Threshold = ParamDouble(keys::kThreshold, 0.5);
     const auto rate = [&](const char* key) {
-        const std::string name(key);
-        settings.Rates.emplace_back(name.substr(name.find('#') + 1), ParamDouble(key, 0));
+        settings.Rates.emplace_back(runfile::SplitParamKey(key).second, ParamDouble(key, 0));
     };
     for (const char* key : keys::kGeneOperatorRates)
         rate(key);

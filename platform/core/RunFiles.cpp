@@ -42,6 +42,18 @@ constexpr const char* kSource = "RunFiles";
 
 [[noreturn]] void CopyFailed(const QString& what) { throw MrvnError(errors::kFileCopy, kSource, what.toStdString()); }
 
+// The working copy of the run at userPath, or of its file `what`, could not
+// be written at `working`: a full temporary folder is named.
+[[noreturn]] void WorkingCopyFailed(const QString& userPath, const QString& working, const QString& what, int error)
+{
+    if (error == ENOSPC || error == EDQUOT)
+        throw MrvnError(errors::kDiskFull, kSource,
+                        "Cannot make a working copy of " + userPath.toStdString() + ": the temporary folder "
+                            + QFileInfo(working).absolutePath().toStdString()
+                            + " is full. Free some space there and open the run again; the run file is unchanged.");
+    CopyFailed(QStringLiteral("Cannot make a working copy of ") + what);
+}
+
 // A failed write: a full disk gets its own number and a message that says so.
 [[noreturn]] void WriteFailed(const QString& temp, const QString& target, int error)
 {
@@ -405,12 +417,11 @@ QString RunFiles::GetRunFileVersion(const QString& path)
     }
 }
 
-void RunFiles::WorkingFolderFull(const QString& userPath, const QString& working)
+void RunFiles::MakeWorkingCopy(const QString& source, const QString& target)
 {
-    throw MrvnError(errors::kDiskFull, kSource,
-                    "Cannot make a working copy of " + userPath.toStdString() + ": the temporary folder "
-                        + QFileInfo(working).absolutePath().toStdString()
-                        + " is full. Free some space there and open the run again; the run file is unchanged.");
+    int failure = 0;
+    if (!CopyPrivately(source, target, {}, {}, &failure))
+        WorkingCopyFailed(source, target, source, failure);
 }
 
 QString RunFiles::NewWorkingCopyPath(const QString& folder)
@@ -474,9 +485,7 @@ std::shared_ptr<Run> RunFiles::OpenRunFile(const QString& userPath, const OpenOp
         removeCopies();
         if (!goOn())
             OpeningStopped();
-        if (failure == ENOSPC || failure == EDQUOT)
-            WorkingFolderFull(userPath, working);
-        CopyFailed(QStringLiteral("Cannot make a working copy of ") + userPath);
+        WorkingCopyFailed(userPath, working, userPath, failure);
     }
     // A program killed while it wrote the file leaves the pages it changed
     // in the file and their old contents in SQLite's journal beside it. The
@@ -492,9 +501,7 @@ std::shared_ptr<Run> RunFiles::OpenRunFile(const QString& userPath, const OpenOp
             removeCopies();
             if (!goOn())
                 OpeningStopped();
-            if (failure == ENOSPC || failure == EDQUOT)
-                WorkingFolderFull(userPath, working);
-            CopyFailed(QStringLiteral("Cannot make a working copy of ") + from);
+            WorkingCopyFailed(userPath, working, from, failure);
         }
     }
     tell(kCopied);

@@ -128,9 +128,11 @@ public:
     // A new, unused path for a working copy in folder (empty: temp folder).
     static QString NewWorkingCopyPath(const QString& folder = {});
 
-    // Raises errors::kDiskFull: the working copy of the run at userPath did
-    // not fit in the temporary folder holding `working`, named.
-    [[noreturn]] static void WorkingFolderFull(const QString& userPath, const QString& working);
+    // Copies source into a new private file at target (0600 from its first
+    // byte, never through a link planted there). Raises errors::kDiskFull
+    // naming target's folder when the copy did not fit, errors::kFileCopy
+    // when it failed otherwise.
+    static void MakeWorkingCopy(const QString& source, const QString& target);
 };
 
 } // namespace core

@@ -38,6 +38,7 @@ long DeleteIn(runfile::SqliteDb& db, const std::set<long>& ids, long type, bool 
     double step = 0;
     PhaseTeller teller;
     teller.Begin(phase::kTransforming, columns, 0.0, deletionShare);
+    const ProgressCallback told = teller.Following(progress);
     runfile::SqliteTransaction transaction(db);
     std::int64_t count = 0;
     for (const char* table : {kTraining, kValidation}) {
@@ -52,10 +53,7 @@ long DeleteIn(runfile::SqliteDb& db, const std::set<long>& ids, long type, bool 
             s.Reset();
             s.Bind(1, static_cast<std::int64_t>(id)).Run();
             count += db.Changes();
-            const double share = deletionShare * ++step / steps;
-            if (progress)
-                progress(share);
-            teller.At(share);
+            told(deletionShare * ++step / steps);
         }
     }
     if (count == 0)

@@ -120,27 +120,7 @@ QString PrivateCopy(const QString& source, TempFiles& temps)
 {
     const QString copy = core::RunFiles::NewWorkingCopyPath();
     temps.Paths << copy;
-    QFile in(source);
-    QFile out(copy);
-    const auto failed = [&] {
-        if (out.error() == QFileDevice::ResourceError)
-            core::RunFiles::WorkingFolderFull(source, copy);
-        throw MrvnError(core::errors::kFileCopy, "RunLoadHelper::LoadRun",
-                        "Cannot make a working copy of " + source.toStdString());
-    };
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly)
-        || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        failed();
-    while (!in.atEnd()) {
-        const QByteArray block = in.read(1 << 16);
-        if (block.isEmpty() && in.error() != QFileDevice::NoError)
-            failed();
-        if (out.write(block) != block.size())
-            failed();
-    }
-    // What the file still buffers may not fit either.
-    if (!out.flush())
-        failed();
+    core::RunFiles::MakeWorkingCopy(source, copy);
     return copy;
 }
 

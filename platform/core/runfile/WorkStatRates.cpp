@@ -7,10 +7,9 @@
 namespace runfile {
 
 namespace {
-constexpr double kNotComputed = -11111;
-
-// A value that is a percentage or a fraction, not a mark.
-bool IsFigure(double value) { return std::isfinite(value) && value >= 0 && value != kNotComputed; }
+// A value that is a percentage or a fraction, not a mark (the marks of
+// figures not computed are negative).
+bool IsFigure(double value) { return std::isfinite(value) && value >= 0; }
 } // namespace
 
 bool IsRateStatistic(long code) { return code >= kFirstRateStatistic && code <= kLastRateStatistic; }
