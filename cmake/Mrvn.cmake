@@ -18,10 +18,172 @@ option(MRVN_PLAIN_TEST_CODE "Compile the test folders without -fsanitize" OFF)
 # optimiser, while the code they drive keeps the build type's flags. CI sets it.
 set(MRVN_TEST_CODE_FLAGS "" CACHE STRING "Extra compile flags for the test folders")
 
+# A unity build of the tests' own code: the sources of a test folder are
+# compiled in groups, each group as one source, so that the templates of
+# GoogleTest, Qt and the standard library that every test source instantiates
+# are compiled once a group instead of once a source (about half the work of
+# a test folder). CI and the sanitizer run turn it on; the default keeps one
+# object per source, for quick rebuilds of the one test being changed.
+option(MRVN_UNITY_TESTS "Compile the test folders' sources in groups (unity build)" OFF)
+set(MRVN_UNITY_TESTS_BATCH 8 CACHE STRING "Most sources in one group of a test folder's unity build")
+
 # Builds every test executable and what the tests load (the control library,
 # the script helper, the run-time files), but not the program or the
 # benchmarks: "cmake --build build --target mrvn_tests".
 add_custom_target(mrvn_tests)
+
+# The headers that are precompiled (MRVN_PCH): those that most sources
+# include and that never change with the project's own code, so that the
+# precompiled header is built once per build folder. The standard library's
+# go to every target that uses a precompiled header, Qt's widgets to the
+# targets that build widgets, GoogleTest's to the test programs.
+set(MRVN_PCH_STD
+  <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <filesystem> <fstream> <functional>
+  <limits> <map> <memory> <mutex> <optional> <random> <set> <span> <sstream> <string>
+  <thread> <utility> <vector>)
+set(MRVN_PCH_QT_WIDGETS
+  <QString> <QStringList> <QVariant> <QObject> <QPointer> <QLocale> <QTimer> <QFile> <QFileInfo>
+  <QDir> <QUrl> <QRegularExpression> <QApplication> <QClipboard> <QKeyEvent> <QPainter>
+  <QWidget> <QDialog> <QLabel> <QPushButton> <QCheckBox> <QRadioButton> <QComboBox> <QLineEdit>
+  <QMenu> <QAction> <QTreeWidget> <QTableWidget> <QHeaderView> <QTabWidget> <QBoxLayout>
+  <QGridLayout>)
+set(MRVN_PCH_GTEST <gtest/gtest.h>)
+
+# Gives TARGET a precompiled header of the standard library's headers, and
+# of Qt's widgets with WIDGETS.
+#   mrvn_precompile(<target> [WIDGETS])
+function(mrvn_precompile target)
+  cmake_parse_arguments(ARG "WIDGETS" "" "" ${ARGN})
+  if(NOT MRVN_PCH)
+    return()
+  endif()
+  set(headers ${MRVN_PCH_STD})
+  if(ARG_WIDGETS)
+    list(APPEND headers ${MRVN_PCH_QT_WIDGETS})
+  endif()
+  target_precompile_headers(${target} PRIVATE ${headers})
+  # A source whose options make the header unusable fails rather than
+  # parsing the headers again unnoticed.
+  target_compile_options(${target} PRIVATE -Werror=invalid-pch)
+endfunction()
+
+# The compile options of the tests' own code (see MRVN_TEST_CODE_FLAGS and
+# MRVN_PLAIN_TEST_CODE). Qt's targets bring -fPIC; every test program takes
+# it, with Qt or without, so that they can share one precompiled header.
+function(mrvn_test_code_options target)
+  target_compile_options(${target} PRIVATE -fPIC)
+  if(MRVN_TEST_CODE_FLAGS)
+    separate_arguments(test_flags UNIX_COMMAND "${MRVN_TEST_CODE_FLAGS}")
+    target_compile_options(${target} PRIVATE ${test_flags})
+  endif()
+  if(MRVN_PLAIN_TEST_CODE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=all)
+    target_compile_definitions(${target} PRIVATE MRVN_ADDRESS_SANITIZER=1)
+  endif()
+endfunction()
+
+# The precompiled header that every test program of one KIND shares: "qt"
+# (the programs that drive widgets) or "plain". It is built once, by a
+# program of its own that compiles as the test programs do; a test program
+# whose options made that header unusable fails to compile
+# ("-Werror=invalid-pch") rather than parsing the headers itself unnoticed.
+function(mrvn_test_pch kind out_var)
+  set(donor mrvn_test_pch_${kind})
+  set(${out_var} ${donor} PARENT_SCOPE)
+  if(TARGET ${donor})
+    return()
+  endif()
+  set(src ${CMAKE_BINARY_DIR}/tests/${donor}.cpp)
+  if(NOT EXISTS ${src})
+    file(WRITE ${src} "int main() { return 0; }\n")
+  endif()
+  add_executable(${donor} EXCLUDE_FROM_ALL ${src})
+  set_target_properties(${donor} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/pch AUTOMOC OFF)
+  set(headers ${MRVN_PCH_STD} ${MRVN_PCH_GTEST})
+  if(kind STREQUAL qt)
+    target_link_libraries(${donor} PRIVATE GTest::gtest Qt6::Widgets)
+    list(APPEND headers ${MRVN_PCH_QT_WIDGETS})
+  else()
+    target_link_libraries(${donor} PRIVATE GTest::gtest)
+  endif()
+  mrvn_test_code_options(${donor})
+  target_precompile_headers(${donor} PRIVATE ${headers})
+endfunction()
+
+# The names that SRC defines at the start of a line, as this project writes
+# its file-level helpers: functions, classes, constants, aliases, macros, and
+# the first argument of a macro used at file level (a GoogleMock matcher, a
+# Qt type declaration). Out-of-class member definitions, tests and
+# namespaces define none.
+function(mrvn_file_level_names src out_var)
+  file(STRINGS ${src} lines REGEX "^[A-Za-z_#]")
+  set(names)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^# *define +([A-Za-z_][A-Za-z0-9_]*)")
+      list(APPEND names "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "^(#|namespace|using +namespace|template|extern|TEST|TYPED_TEST|INSTANTIATE_|GTEST_)")
+    elseif(line MATCHES "^(class|struct|union|enum +class|enum +struct|enum) +([A-Za-z_][A-Za-z0-9_]*)")
+      list(APPEND names "${CMAKE_MATCH_2}")
+    elseif(line MATCHES "^using +([A-Za-z_][A-Za-z0-9_]*) *=")
+      list(APPEND names "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "^[A-Z][A-Z0-9_]* *\\( *([A-Za-z_][A-Za-z0-9_:]*)")
+      list(APPEND names "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "::[A-Za-z_~][A-Za-z0-9_]* *\\(")
+    elseif(line MATCHES "([A-Za-z_][A-Za-z0-9_]*) *[(=[{]")
+      list(APPEND names "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES names)
+  set(${out_var} ${names} PARENT_SCOPE)
+endfunction()
+
+# Puts the .cpp files among ARGN into unity groups of TARGET of at most
+# MRVN_UNITY_TESTS_BATCH sources. A test source keeps its helpers in an
+# unnamed namespace, and two such helpers of one name in one group would
+# clash: two sources that define a name in common (mrvn_file_level_names)
+# never share a group. A source with SKIP_UNITY_BUILD_INCLUSION set is
+# compiled on its own.
+function(mrvn_unity_groups target)
+  set(count 0)
+  foreach(src IN LISTS ARGN)
+    if(NOT src MATCHES "\\.cpp$")
+      continue()
+    endif()
+    get_source_file_property(skip ${src} SKIP_UNITY_BUILD_INCLUSION)
+    if(skip)
+      continue()
+    endif()
+    mrvn_file_level_names(${src} names)
+    set(chosen -1)
+    set(g 0)
+    while(g LESS count AND chosen EQUAL -1)
+      if(size_${g} LESS MRVN_UNITY_TESTS_BATCH)
+        set(clash FALSE)
+        foreach(n IN LISTS names)
+          if(n IN_LIST names_${g})
+            set(clash TRUE)
+            break()
+          endif()
+        endforeach()
+        if(NOT clash)
+          set(chosen ${g})
+        endif()
+      endif()
+      math(EXPR g "${g} + 1")
+    endwhile()
+    if(chosen EQUAL -1)
+      set(chosen ${count})
+      set(size_${chosen} 0)
+      set(names_${chosen})
+      math(EXPR count "${count} + 1")
+    endif()
+    math(EXPR size_${chosen} "${size_${chosen}} + 1")
+    list(APPEND names_${chosen} ${names})
+    set_source_files_properties(${src} PROPERTIES UNITY_GROUP ${target}_${chosen})
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+endfunction()
 
 # The test main of the folders that drive real widgets, compiled once for all
 # of them.
@@ -31,13 +193,7 @@ function(mrvn_add_qt_test_main)
   endif()
   add_library(mrvn_qt_test_main OBJECT ${CMAKE_SOURCE_DIR}/tests/support/QtTestMain.cpp)
   target_link_libraries(mrvn_qt_test_main PUBLIC GTest::gmock Qt6::Widgets)
-  if(MRVN_TEST_CODE_FLAGS)
-    separate_arguments(test_flags UNIX_COMMAND "${MRVN_TEST_CODE_FLAGS}")
-    target_compile_options(mrvn_qt_test_main PRIVATE ${test_flags})
-  endif()
-  if(MRVN_PLAIN_TEST_CODE)
-    target_compile_options(mrvn_qt_test_main PRIVATE -fno-sanitize=all)
-  endif()
+  mrvn_test_code_options(mrvn_qt_test_main)
 endfunction()
 
 # Adds every direct or nested subfolder of DIR that holds a CMakeLists.txt,
@@ -58,9 +214,11 @@ endfunction()
 # A platform layer made of every .cpp/.h in the current folder: static, or
 # SHARED for a layer that both the program and the control library use, so
 # that one process holds one copy of it.
-#   mrvn_add_layer(<target> [SHARED] LIBS <libs...>)
+# WIDGETS: the layer builds widgets, and Qt's widget headers are
+# precompiled for it (MRVN_PCH).
+#   mrvn_add_layer(<target> [SHARED] [WIDGETS] LIBS <libs...>)
 function(mrvn_add_layer target)
-  cmake_parse_arguments(ARG "SHARED" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "SHARED;WIDGETS" "" "LIBS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(ARG_SHARED)
@@ -70,6 +228,9 @@ function(mrvn_add_layer target)
   endif()
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_LIBS})
+  if(ARG_WIDGETS)
+    mrvn_precompile(${target} WIDGETS)
+  endif()
 endfunction()
 
 # One test executable per folder, made of every .cpp in it, whose test cases
@@ -103,13 +264,18 @@ function(mrvn_add_test_folder)
     MRVN_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
   add_dependencies(${name} mrvn_runtime_files)
   add_dependencies(mrvn_tests ${name})
-  if(MRVN_TEST_CODE_FLAGS)
-    separate_arguments(test_flags UNIX_COMMAND "${MRVN_TEST_CODE_FLAGS}")
-    target_compile_options(${name} PRIVATE ${test_flags})
+  mrvn_test_code_options(${name})
+  if(MRVN_UNITY_TESTS)
+    mrvn_unity_groups(${name} ${srcs})
   endif()
-  if(MRVN_PLAIN_TEST_CODE)
-    target_compile_options(${name} PRIVATE -fno-sanitize=all)
-    target_compile_definitions(${name} PRIVATE MRVN_ADDRESS_SANITIZER=1)
+  if(MRVN_PCH)
+    if(ARG_QT_APP)
+      mrvn_test_pch(qt donor)
+    else()
+      mrvn_test_pch(plain donor)
+    endif()
+    target_precompile_headers(${name} REUSE_FROM ${donor})
+    target_compile_options(${name} PRIVATE -Werror=invalid-pch)
   endif()
   if(NOT MRVN_TEST_CASES)
     add_test(NAME ${name} COMMAND ${name})

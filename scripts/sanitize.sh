@@ -19,7 +19,8 @@ OPT="-O1 ${DEBUG_INFO:--g0}"
 # Only the test executables and what they load are built (no program, no
 # benchmarks), at -O1 without debug information unless asked: the reports
 # name the functions all the same. The tests' own code is instrumented too
-# (at -O0), so that a test that reads past its own data is found as well.
+# (at -O0, a test folder's sources a group at a time), so that a test that
+# reads past its own data is found as well.
 # Each test executable is one CTest test here: a process per test case would
 # cost more than the tests themselves.
 cmake -S . -B build-asan -G Ninja \
@@ -30,7 +31,7 @@ cmake -S . -B build-asan -G Ninja \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DMRVN_BUILD_BENCH=OFF -DMRVN_TEST_CASES=OFF -DMRVN_PLAIN_TEST_CODE=OFF \
-  -DMRVN_TEST_CODE_FLAGS="-O0"
+  -DMRVN_TEST_CODE_FLAGS="-O0" -DMRVN_UNITY_TESTS=ON
 
 if [ "${SCOPE:-all}" = input ]; then
   INPUT_TESTS="core core_runfile engine wizard script codegen shellbase oldruns excel"

@@ -61,6 +61,9 @@ if [ -n "${CI:-}" ]; then
   # test program once instead of once per test case: a process per case
   # costs more than most cases.
   FLAGS+=(-DMRVN_TEST_CODE_FLAGS="-O0 -g0" -DMRVN_TEST_CASES=OFF)
+  # Each test folder's sources are compiled a group at a time (a unity
+  # build): about half the work of the tests' own code.
+  FLAGS+=(-DMRVN_UNITY_TESTS=ON)
 fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" "${FLAGS[@]}"
 cmake --build build -j "$(nproc)"
