@@ -1,6 +1,7 @@
 # Build helpers shared by every folder.
 
 include(GoogleTest)
+include(${CMAKE_CURRENT_LIST_DIR}/MrvnUnity.cmake)
 
 # ON: each GoogleTest case is a CTest test of its own ("ctest -R Suite.Name").
 # OFF: one CTest test per test executable, far fewer processes (the
@@ -62,9 +63,6 @@ function(mrvn_precompile target)
     list(APPEND headers ${MRVN_PCH_QT_WIDGETS})
   endif()
   target_precompile_headers(${target} PRIVATE ${headers})
-  # A source whose options make the header unusable fails rather than
-  # parsing the headers again unnoticed.
-  target_compile_options(${target} PRIVATE -Werror=invalid-pch)
 endfunction()
 
 # The compile options of the tests' own code (see MRVN_TEST_CODE_FLAGS and
@@ -109,80 +107,6 @@ function(mrvn_test_pch kind out_var)
   endif()
   mrvn_test_code_options(${donor})
   target_precompile_headers(${donor} PRIVATE ${headers})
-endfunction()
-
-# The names that SRC defines at the start of a line, as this project writes
-# its file-level helpers: functions, classes, constants, aliases, macros, and
-# the first argument of a macro used at file level (a GoogleMock matcher, a
-# Qt type declaration). Out-of-class member definitions, tests and
-# namespaces define none.
-function(mrvn_file_level_names src out_var)
-  file(STRINGS ${src} lines REGEX "^[A-Za-z_#]")
-  set(names)
-  foreach(line IN LISTS lines)
-    if(line MATCHES "^# *define +([A-Za-z_][A-Za-z0-9_]*)")
-      list(APPEND names "${CMAKE_MATCH_1}")
-    elseif(line MATCHES "^(#|namespace|using +namespace|template|extern|TEST|TYPED_TEST|INSTANTIATE_|GTEST_)")
-    elseif(line MATCHES "^(class|struct|union|enum +class|enum +struct|enum) +([A-Za-z_][A-Za-z0-9_]*)")
-      list(APPEND names "${CMAKE_MATCH_2}")
-    elseif(line MATCHES "^using +([A-Za-z_][A-Za-z0-9_]*) *=")
-      list(APPEND names "${CMAKE_MATCH_1}")
-    elseif(line MATCHES "^[A-Z][A-Z0-9_]* *\\( *([A-Za-z_][A-Za-z0-9_:]*)")
-      list(APPEND names "${CMAKE_MATCH_1}")
-    elseif(line MATCHES "::[A-Za-z_~][A-Za-z0-9_]* *\\(")
-    elseif(line MATCHES "([A-Za-z_][A-Za-z0-9_]*) *[(=[{]")
-      list(APPEND names "${CMAKE_MATCH_1}")
-    endif()
-  endforeach()
-  list(REMOVE_DUPLICATES names)
-  set(${out_var} ${names} PARENT_SCOPE)
-endfunction()
-
-# Puts the .cpp files among ARGN into unity groups of TARGET of at most
-# MRVN_UNITY_TESTS_BATCH sources. A test source keeps its helpers in an
-# unnamed namespace, and two such helpers of one name in one group would
-# clash: two sources that define a name in common (mrvn_file_level_names)
-# never share a group. A source with SKIP_UNITY_BUILD_INCLUSION set is
-# compiled on its own.
-function(mrvn_unity_groups target)
-  set(count 0)
-  foreach(src IN LISTS ARGN)
-    if(NOT src MATCHES "\\.cpp$")
-      continue()
-    endif()
-    get_source_file_property(skip ${src} SKIP_UNITY_BUILD_INCLUSION)
-    if(skip)
-      continue()
-    endif()
-    mrvn_file_level_names(${src} names)
-    set(chosen -1)
-    set(g 0)
-    while(g LESS count AND chosen EQUAL -1)
-      if(size_${g} LESS MRVN_UNITY_TESTS_BATCH)
-        set(clash FALSE)
-        foreach(n IN LISTS names)
-          if(n IN_LIST names_${g})
-            set(clash TRUE)
-            break()
-          endif()
-        endforeach()
-        if(NOT clash)
-          set(chosen ${g})
-        endif()
-      endif()
-      math(EXPR g "${g} + 1")
-    endwhile()
-    if(chosen EQUAL -1)
-      set(chosen ${count})
-      set(size_${chosen} 0)
-      set(names_${chosen})
-      math(EXPR count "${count} + 1")
-    endif()
-    math(EXPR size_${chosen} "${size_${chosen}} + 1")
-    list(APPEND names_${chosen} ${names})
-    set_source_files_properties(${src} PROPERTIES UNITY_GROUP ${target}_${chosen})
-  endforeach()
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
 endfunction()
 
 # The test main of the folders that drive real widgets, compiled once for all

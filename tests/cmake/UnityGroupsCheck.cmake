@@ -1,0 +1,76 @@
+# The grouping of test sources for the unity build (cmake/MrvnUnity.cmake):
+# which file-level names a source is seen to define, and that sources which
+# define a name in common never share a group.
+# In: SCRATCH (a folder this check may empty).
+cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/MrvnUnity.cmake)
+
+function(expect what got want)
+  if(NOT "${got}" STREQUAL "${want}")
+    message(SEND_ERROR "${what}: got \"${got}\", want \"${want}\"")
+  endif()
+endfunction()
+
+# One line of source and the names it defines ("" for none). A "|" stands
+# for the list separator, which cannot be written in a list element.
+set(cases
+  "std::vector<Record> Records(long category, unsigned seed)|Records"
+  "QString Name() {|Name"
+  "static int Count(const std::string& s)|Count"
+  "constexpr int kRecords = 150000|kRecords"
+  "const QStringList kColumns{|kColumns"
+  "double kLimits[] = {|kLimits"
+  "class StopFixture : public ::testing::Test {|StopFixture"
+  "struct Case {|Case"
+  "enum class Phase { Load, Run }|Phase"
+  "using Rows = std::vector<int>|Rows"
+  "#define OPEN_OR_SKIP(file, n) do {} while (0)|OPEN_OR_SKIP"
+  "MATCHER_P(IsNear, value, \"\") {|IsNear"
+  "Q_DECLARE_METATYPE(Record)|Record"
+  "void StopFixture::SetUpTestSuite()|"
+  "QString StopFixture::Caption() const|"
+  "TEST_F(StopFixture, StopsAtOnce) {|"
+  "TEST(Records, AreSorted) {|"
+  "INSTANTIATE_TEST_SUITE_P(All, Cases, testing::ValuesIn(kCases))|"
+  "namespace {|"
+  "using namespace std::chrono_literals|"
+  "template <typename T>|"
+  "#include \"Records.h\"|"
+  "    int indented = Helper(1)|"
+  "}  // namespace|")
+foreach(c IN LISTS cases)
+  string(FIND "${c}" "|" bar REVERSE)
+  string(SUBSTRING "${c}" 0 ${bar} line)
+  math(EXPR from "${bar} + 1")
+  string(SUBSTRING "${c}" ${from} -1 want)
+  set(lines "${line}")
+  mrvn_line_names(lines got)
+  expect("names of '${line}'" "${got}" "${want}")
+endforeach()
+
+# Whole files: names after a semicolon on a line, brackets and backslashes
+# (which CMake's lists read specially) neither hide a later line's name nor
+# invent one.
+file(REMOVE_RECURSE "${SCRATCH}")
+file(MAKE_DIRECTORY "${SCRATCH}")
+file(WRITE "${SCRATCH}/a.cpp" "namespace {\nconstexpr char kOpen = '[';\nconst char* kPath = \"C:\\\\runs\";\nint Helper(int x) { return x; } int kNot = 1;\nstruct Shared {};\n}  // namespace\n")
+mrvn_file_level_names("${SCRATCH}/a.cpp" got)
+expect("names of a.cpp" "${got}" "kOpen;kPath;Helper;Shared")
+
+# Grouping: b and d clash with a (Shared, Helper), c clashes with nothing.
+file(WRITE "${SCRATCH}/b.cpp" "struct Shared { int x; };\n")
+file(WRITE "${SCRATCH}/c.cpp" "int Other() { return 2; }\n")
+file(WRITE "${SCRATCH}/d.cpp" "static int Helper(int x) { return -x; }\nint Fourth() { return 4; }\n")
+set(files "${SCRATCH}/a.cpp" "${SCRATCH}/b.cpp" "${SCRATCH}/c.cpp" "${SCRATCH}/d.cpp")
+#          batch  groups of a b c d
+set(table "8      0,1,0,1"
+          "2      0,1,0,1"
+          "1      0,1,2,3")
+foreach(row IN LISTS table)
+  string(REGEX MATCH "^([0-9]+) +(.*)$" _ "${row}")
+  set(batch ${CMAKE_MATCH_1})
+  set(want "${CMAKE_MATCH_2}")
+  mrvn_unity_assign(${batch} got ${files})
+  string(REPLACE ";" "," got "${got}")
+  expect("groups with batch ${batch}" "${got}" "${want}")
+endforeach()
