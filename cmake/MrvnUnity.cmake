@@ -45,27 +45,75 @@ function(mrvn_file_level_names src out_var)
   set(${out_var} ${names} PARENT_SCOPE)
 endfunction()
 
+# The file-level names of the headers that SRC includes with quotes, directly
+# or through one another, found beside the includer or under HEADER_DIR (the
+# tests' folder, whose fakes and fixtures are declared at file level).
+function(mrvn_included_names src header_dir out_var)
+  set(todo ${src})
+  set(seen)
+  set(names)
+  while(todo)
+    list(POP_FRONT todo file)
+    file(STRINGS ${file} includes REGEX "^ *# *include +\"")
+    get_filename_component(dir ${file} DIRECTORY)
+    foreach(inc IN LISTS includes)
+      if(NOT inc MATCHES "\"([^\"]+)\"")
+        continue()
+      endif()
+      foreach(base IN ITEMS ${dir} ${header_dir})
+        set(header ${base}/${CMAKE_MATCH_1})
+        if(EXISTS ${header} AND NOT IS_DIRECTORY ${header})
+          get_filename_component(header ${header} ABSOLUTE)
+          if(NOT header IN_LIST seen)
+            list(APPEND seen ${header})
+            list(APPEND todo ${header})
+            mrvn_file_level_names(${header} more)
+            list(APPEND names ${more})
+          endif()
+          break()
+        endif()
+      endforeach()
+    endforeach()
+  endwhile()
+  list(REMOVE_DUPLICATES names)
+  set(${out_var} ${names} PARENT_SCOPE)
+endfunction()
+
+# True in OUT_VAR when the lists named A and B have an element in common.
+function(mrvn_lists_meet a b out_var)
+  foreach(n IN LISTS ${a})
+    if(n IN_LIST ${b})
+      set(${out_var} TRUE PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${out_var} FALSE PARENT_SCOPE)
+endfunction()
+
 # Assigns the source files ARGN to groups of at most BATCH sources, first fit
-# in order: a source goes to the first group with room whose sources define
-# no name that it defines too (two helpers of one name in the unnamed
-# namespaces of one group would clash), else to a new group. OUT_VAR gets one
-# group number a source, in the order of ARGN.
-function(mrvn_unity_assign batch out_var)
+# in order: a source goes to the first group with room where no name that it
+# defines is defined by another source, or by a header that another source
+# includes (mrvn_included_names, with HEADER_DIR), and no name of the headers
+# it includes is defined by another source; else to a new group. Two helpers
+# of one name in the unnamed namespaces of one group would clash, and so
+# would such a helper and a fake of that name that a header of another
+# source declares. OUT_VAR gets one group number a source, in the order of
+# ARGN.
+function(mrvn_unity_assign batch header_dir out_var)
   set(count 0)
   set(assigned)
   foreach(src IN LISTS ARGN)
-    mrvn_file_level_names(${src} names)
+    mrvn_file_level_names(${src} own)
+    mrvn_included_names(${src} "${header_dir}" included)
     set(chosen -1)
     set(g 0)
     while(g LESS count AND chosen EQUAL -1)
       if(size_${g} LESS batch)
-        set(clash FALSE)
-        foreach(n IN LISTS names)
-          if(n IN_LIST names_${g})
-            set(clash TRUE)
-            break()
-          endif()
-        endforeach()
+        set(theirs ${own_${g}} ${included_${g}})
+        mrvn_lists_meet(own theirs clash)
+        if(NOT clash)
+          mrvn_lists_meet(included own_${g} clash)
+        endif()
         if(NOT clash)
           set(chosen ${g})
         endif()
@@ -75,18 +123,21 @@ function(mrvn_unity_assign batch out_var)
     if(chosen EQUAL -1)
       set(chosen ${count})
       set(size_${chosen} 0)
-      set(names_${chosen})
+      set(own_${chosen})
+      set(included_${chosen})
       math(EXPR count "${count} + 1")
     endif()
     math(EXPR size_${chosen} "${size_${chosen}} + 1")
-    list(APPEND names_${chosen} ${names})
+    list(APPEND own_${chosen} ${own})
+    list(APPEND included_${chosen} ${included})
     list(APPEND assigned ${chosen})
   endforeach()
   set(${out_var} ${assigned} PARENT_SCOPE)
 endfunction()
 
 # Puts the .cpp files among ARGN into unity groups of TARGET
-# (mrvn_unity_assign, MRVN_UNITY_TESTS_BATCH sources at most) and makes
+# (mrvn_unity_assign, MRVN_UNITY_TESTS_BATCH sources at most, the headers
+# of tests/ and of the sources' own folders looked into) and makes
 # TARGET a unity build of those groups. A source with the
 # SKIP_UNITY_BUILD_INCLUSION property is compiled on its own.
 function(mrvn_unity_groups target)
@@ -100,7 +151,7 @@ function(mrvn_unity_groups target)
       list(APPEND srcs ${src})
     endif()
   endforeach()
-  mrvn_unity_assign(${MRVN_UNITY_TESTS_BATCH} groups ${srcs})
+  mrvn_unity_assign(${MRVN_UNITY_TESTS_BATCH} ${CMAKE_SOURCE_DIR}/tests groups ${srcs})
   foreach(src group IN ZIP_LISTS srcs groups)
     set_source_files_properties(${src} PROPERTIES UNITY_GROUP ${target}_${group})
   endforeach()

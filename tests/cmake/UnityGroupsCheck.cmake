@@ -57,20 +57,31 @@ file(WRITE "${SCRATCH}/a.cpp" "namespace {\nconstexpr char kOpen = '[';\nconst c
 mrvn_file_level_names("${SCRATCH}/a.cpp" got)
 expect("names of a.cpp" "${got}" "kOpen;kPath;Helper;Shared")
 
-# Grouping: b and d clash with a (Shared, Helper), c clashes with nothing.
+# Grouping: b and d clash with a (Shared, Helper), c clashes with nothing;
+# e includes a header (found under the headers' folder, through a header
+# beside e) that declares a fake of the name that c defines, and f includes
+# it too, which is no clash between e and f.
 file(WRITE "${SCRATCH}/b.cpp" "struct Shared { int x; };\n")
-file(WRITE "${SCRATCH}/c.cpp" "int Other() { return 2; }\n")
+file(WRITE "${SCRATCH}/c.cpp" "namespace {\nclass FakeRun {};\n}\nint Other() { return 2; }\n")
 file(WRITE "${SCRATCH}/d.cpp" "static int Helper(int x) { return -x; }\nint Fourth() { return 4; }\n")
-set(files "${SCRATCH}/a.cpp" "${SCRATCH}/b.cpp" "${SCRATCH}/c.cpp" "${SCRATCH}/d.cpp")
-#          batch  groups of a b c d
-set(table "8      0,1,0,1"
-          "2      0,1,0,1"
-          "1      0,1,2,3")
+file(MAKE_DIRECTORY "${SCRATCH}/headers/support")
+file(WRITE "${SCRATCH}/headers/support/Fakes.h" "#pragma once\nclass FakeRun {\n};\n")
+file(WRITE "${SCRATCH}/Local.h" "#include \"support/Fakes.h\"\n")
+file(WRITE "${SCRATCH}/e.cpp" "#include \"Local.h\"\nint Fifth() { return 5; }\n")
+file(WRITE "${SCRATCH}/f.cpp" "#include \"support/Fakes.h\"\nint Sixth() { return 6; }\n")
+set(files)
+foreach(f a b c d e f)
+  list(APPEND files "${SCRATCH}/${f}.cpp")
+endforeach()
+#          batch  groups of a b c d e f
+set(table "8      0,1,0,1,1,1"
+          "3      0,1,0,1,1,2"
+          "1      0,1,2,3,4,5")
 foreach(row IN LISTS table)
   string(REGEX MATCH "^([0-9]+) +(.*)$" _ "${row}")
   set(batch ${CMAKE_MATCH_1})
   set(want "${CMAKE_MATCH_2}")
-  mrvn_unity_assign(${batch} got ${files})
+  mrvn_unity_assign(${batch} "${SCRATCH}/headers" got ${files})
   string(REPLACE ";" "," got "${got}")
   expect("groups with batch ${batch}" "${got}" "${want}")
 endforeach()
