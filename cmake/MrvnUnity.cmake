@@ -91,7 +91,9 @@ function(mrvn_lists_meet a b out_var)
 endfunction()
 
 # Assigns the source files ARGN to groups of at most BATCH sources, first fit
-# in order: a source goes to the first group with room where no name that it
+# in order: a source goes to the first group with room whose sources have the
+# same file-level using-directives as it (a directive would otherwise reach
+# the sources after it and make their names ambiguous), where no name that it
 # defines is defined by another source, or by a header that another source
 # includes (mrvn_included_names, with HEADER_DIR), and no name of the headers
 # it includes is defined by another source; else to a new group. Two helpers
@@ -105,10 +107,13 @@ function(mrvn_unity_assign batch header_dir out_var)
   foreach(src IN LISTS ARGN)
     mrvn_file_level_names(${src} own)
     mrvn_included_names(${src} "${header_dir}" included)
+    file(STRINGS ${src} usings REGEX "^using +namespace")
+    list(SORT usings)
+    string(REPLACE ";" "|" usings "${usings}")
     set(chosen -1)
     set(g 0)
     while(g LESS count AND chosen EQUAL -1)
-      if(size_${g} LESS batch)
+      if(size_${g} LESS batch AND "${usings}" STREQUAL "${usings_${g}}")
         set(theirs ${own_${g}} ${included_${g}})
         mrvn_lists_meet(own theirs clash)
         if(NOT clash)
@@ -125,6 +130,7 @@ function(mrvn_unity_assign batch header_dir out_var)
       set(size_${chosen} 0)
       set(own_${chosen})
       set(included_${chosen})
+      set(usings_${chosen} "${usings}")
       math(EXPR count "${count} + 1")
     endif()
     math(EXPR size_${chosen} "${size_${chosen}} + 1")

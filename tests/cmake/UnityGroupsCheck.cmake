@@ -69,14 +69,19 @@ file(WRITE "${SCRATCH}/headers/support/Fakes.h" "#pragma once\nclass FakeRun {\n
 file(WRITE "${SCRATCH}/Local.h" "#include \"support/Fakes.h\"\n")
 file(WRITE "${SCRATCH}/e.cpp" "#include \"Local.h\"\nint Fifth() { return 5; }\n")
 file(WRITE "${SCRATCH}/f.cpp" "#include \"support/Fakes.h\"\nint Sixth() { return 6; }\n")
+# g and h use the same namespaces, in another order, and i another: i never
+# joins them, nor a group of sources that use none.
+file(WRITE "${SCRATCH}/g.cpp" "using namespace engine;\nusing namespace runfile;\nint Seventh() { return 7; }\n")
+file(WRITE "${SCRATCH}/h.cpp" "using namespace runfile;\nusing namespace engine;\nint Eighth() { return 8; }\n")
+file(WRITE "${SCRATCH}/i.cpp" "using namespace engine;\nint Ninth() { return 9; }\n")
 set(files)
-foreach(f a b c d e f)
+foreach(f a b c d e f g h i)
   list(APPEND files "${SCRATCH}/${f}.cpp")
 endforeach()
-#          batch  groups of a b c d e f
-set(table "8      0,1,0,1,1,1"
-          "3      0,1,0,1,1,2"
-          "1      0,1,2,3,4,5")
+#          batch  groups of a b c d e f g h i
+set(table "8      0,1,0,1,1,1,2,2,3"
+          "3      0,1,0,1,1,2,3,3,4"
+          "1      0,1,2,3,4,5,6,7,8")
 foreach(row IN LISTS table)
   string(REGEX MATCH "^([0-9]+) +(.*)$" _ "${row}")
   set(batch ${CMAKE_MATCH_1})
