@@ -162,4 +162,8 @@ function(mrvn_unity_groups target)
     set_source_files_properties(${src} PROPERTIES UNITY_GROUP ${target}_${group})
   endforeach()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # A test fixture in an unnamed namespace is the base of the test classes
+  # that GoogleTest defines; GCC warns about that once the source is
+  # included by another, as every source of a group is.
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
 endfunction()
