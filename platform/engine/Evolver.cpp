@@ -1605,18 +1605,21 @@ runfile::StoredModel Evolver::MakeModel(const Individual& ind, long generation, 
         m.Results = out;
     const bool classes = IsClassCategory(s.ProblemCategory);
     if (classes) {
-        m.RoundingThreshold = RoundingThresholdFor(s.Fitness, m_train.Target, out, m_trainCtx.TargetMax);
+        if (s.ProblemCategory == categories::kLogisticRegression) {
+            // One fit gives the model's line and the threshold where it is 1/2.
+            const LogisticFit fit = FitLogistic(m_train.Target, out, m_trainCtx.TargetMax);
+            m.Slope = fit.Slope;
+            m.Intercept = fit.Intercept;
+            m.RoundingThreshold = LogisticThreshold(fit, out);
+        } else {
+            m.RoundingThreshold = RoundingThresholdFor(s.Fitness, m_train.Target, out, m_trainCtx.TargetMax);
+        }
         const Confusion c = CountConfusion(m_train.Target, out, m.RoundingThreshold, m_trainCtx.TargetMax);
         m.TrainTP = c.TP;
         m.TrainTN = c.TN;
         m.TrainFP = c.FP;
         m.TrainFN = c.FN;
         m.TrainAccuracy = Measure(c).Accuracy;
-        if (s.ProblemCategory == 4) {
-            const LogisticFit fit = FitLogistic(m_train.Target, out, m_trainCtx.TargetMax);
-            m.Slope = fit.Slope;
-            m.Intercept = fit.Intercept;
-        }
     }
 
     if (m_test.Rows > 0) {
