@@ -373,18 +373,20 @@ LogisticFit FitLogistic(std::span<const double> targets, std::span<const double>
     double lowest[2] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
     double highest[2] = {-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
     std::size_t positives = 0;
+    bool finite = true;
     for (std::size_t i = 0; i < n; ++i) {
         const int c = t[i] == targetMax ? 1 : 0;
         positives += static_cast<std::size_t>(c);
         lowest[c] = std::min(lowest[c], o[i]);
         highest[c] = std::max(highest[c], o[i]);
+        finite &= std::isfinite(o[i]);
     }
     // With one class only the likelihood has no maximum; an output that is
-    // not a number has no likelihood.
-    if (positives == 0 || positives == n)
+    // not a finite number has no likelihood.
+    if (positives == 0 || positives == n || !finite)
         return fit;
     const double lo = std::min(lowest[0], lowest[1]), hi = std::max(highest[0], highest[1]);
-    if (!std::isfinite(lo) || !std::isfinite(hi) || !(lo < hi))
+    if (!(lo < hi))
         return fit;
     const FitScale scale = RobustScale(o);
     if (!(scale.Scale > 0))
