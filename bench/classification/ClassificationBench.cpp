@@ -80,25 +80,46 @@ double Seconds(std::chrono::steady_clock::time_point since)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+double ProcessorSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+struct Evolution {
+    long Code = 0;
+    double Seconds = 0, ProcessorSeconds = 0;
+    PopulationReport Last;
+};
+
+Evolution Evolve(const Problem& p, long generations, long tries, unsigned threads)
+{
+    RunRequest rq;
+    rq.StopValue = static_cast<double>(generations);
+    rq.StopCondition = 0;
+    rq.StartupTries = tries;
+    Evolution e;
+    EvolveCallbacks cb;
+    cb.EvolUpdateScreen = [&](PopulationReport& r, long&) { e.Last = r; };
+    long count = 0;
+    const std::string file = (std::filesystem::temp_directory_path() / "mrvn-bench-class.txt").string();
+    const auto t0 = std::chrono::steady_clock::now();
+    const double p0 = ProcessorSeconds();
+    e.Code = EvolveProblem(p, cb, rq, file, count, nullptr, threads);
+    e.Seconds = Seconds(t0);
+    e.ProcessorSeconds = ProcessorSeconds() - p0;
+    std::filesystem::remove(file);
+    return e;
+}
+
 void RunWith(const char* label, long thresholdType, unsigned threads)
 {
     Problem p = TwoClasses(10000);
     p.Settings.Fitness.ThresholdType = thresholdType;
-    RunRequest rq;
-    rq.StopValue = 20;
-    rq.StopCondition = 0;
-    rq.StartupTries = 10;
-    PopulationReport last;
-    EvolveCallbacks cb;
-    cb.EvolUpdateScreen = [&](PopulationReport& r, long&) { last = r; };
-    long count = 0;
-    const std::string file = (std::filesystem::temp_directory_path() / "mrvn-bench-class.txt").string();
-    const auto t0 = std::chrono::steady_clock::now();
-    const long code = EvolveProblem(p, cb, rq, file, count, nullptr, threads);
-    const double s = Seconds(t0);
-    std::filesystem::remove(file);
+    const Evolution e = Evolve(p, 20, 10, threads);
     std::printf("%-28s threads %2u: code %ld, 20 generations in %.3f s (%.1f gen/s), best %.1f, accuracy %.2f %%\n",
-                label, threads, code, s, 20 / s, last.BestFitness, last.Accuracy);
+                label, threads, e.Code, e.Seconds, 20 / e.Seconds, e.Last.BestFitness, e.Last.Accuracy);
 }
 
 double Median(std::vector<double> v)
@@ -212,13 +233,6 @@ void ModelTests(std::size_t rows)
     }
 }
 
-double ProcessorSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
 // The logistic line of outputs as models give them: two classes that overlap
 // (normal outputs, skewed ones, outputs constant on two records in three,
 // outputs of which one in fifty blew up to 1e80 on the side of its class).
@@ -263,8 +277,8 @@ void Fits()
     }
 }
 
-// A logistic-regression run's evolution on one thread: the line is fitted
-// once a generation, for the best model.
+// A logistic-regression run's evolution on one thread: its fitness and the
+// report of its best model fit the logistic line of the models' outputs.
 void LogisticRun(const std::string& path)
 {
     if (!std::filesystem::exists(path)) {
@@ -273,22 +287,11 @@ void LogisticRun(const std::string& path)
     }
     Problem p = LoadProblem(path);
     p.Settings.Seed = 21;
-    RunRequest rq;
-    rq.StopValue = 1000;
-    rq.StopCondition = 0;
-    rq.StartupTries = 50;
-    PopulationReport last;
-    EvolveCallbacks cb;
-    cb.EvolUpdateScreen = [&](PopulationReport& r, long&) { last = r; };
-    long count = 0;
-    const std::string file = (std::filesystem::temp_directory_path() / "mrvn-bench-logistic.txt").string();
-    const double t0 = ProcessorSeconds();
-    const long code = EvolveProblem(p, cb, rq, file, count, nullptr, 1);
-    const double s = ProcessorSeconds() - t0;
-    std::filesystem::remove(file);
+    const Evolution e = Evolve(p, 1000, 50, 1);
     std::printf("Logistic regression %s, one thread: code %ld, 1000 generations in %.3f s of processor time "
                 "(%.3f ms a generation), best fitness %.2f, accuracy %.2f %%\n",
-                std::filesystem::path(path).filename().c_str(), code, s, s, last.BestFitness, last.Accuracy);
+                std::filesystem::path(path).filename().c_str(), e.Code, e.ProcessorSeconds, e.ProcessorSeconds,
+                e.Last.BestFitness, e.Last.Accuracy);
 }
 
 } // namespace
