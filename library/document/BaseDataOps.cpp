@@ -34,6 +34,7 @@
 #include "platform/core/runfile/SqliteDb.h"
 #include "platform/core/runfile/SqliteInterrupt.h"
 #include "platform/datalib/DataLib.h"
+#include "platform/datalib/Records.h"
 #include "platform/datalib/WorkFile.h"
 #include "platform/datalib/Normalize.h"
 #include "platform/wizard/ChangeSetWiz.h"
@@ -306,9 +307,12 @@ void Base::DeleteValidationSet()
         std::unique_ptr<IDataSetsWrite> write;
         if (coreRun) {
             core::Run::FileChange change;
-            change.Change = [](runfile::SqliteDb& db, const std::function<bool()>&) {
+            change.Change = [](runfile::SqliteDb& db, const std::function<bool()>& goOn) {
                 datalib::workfile::SetAside(db, "TestingSet");
                 db.Prepare("DELETE FROM DataSetLabels WHERE SetId = ?").Bind(1, IRun::kValidation).Run();
+                // The missing values of the validation records no longer count;
+                // a stop here is heard by the write, which rolls it all back.
+                datalib::RecountMissingValues(db, {}, goOn);
             };
             change.Committed = [](runfile::SqliteDb& db, const std::function<bool()>& goOn) {
                 runfile::WorkStop stop(goOn);

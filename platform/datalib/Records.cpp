@@ -1,6 +1,7 @@
 #include "platform/datalib/Records.h"
 
 #include "interfaces/MrvnError.h"
+#include "platform/core/runfile/MissingCounts.h"
 #include "platform/core/runfile/RunFileSchema.h"
 #include "platform/core/runfile/SqliteDb.h"
 #include "platform/core/runfile/SqliteInterrupt.h"
@@ -31,9 +32,11 @@ long DeleteIn(runfile::SqliteDb& db, const std::set<long>& ids, long type, bool 
     if (columns < 1)
         return kFailed;
     const bool normalise = type != normalization::kNone;
-    // The deletion tells the first half of the work when a normalisation
-    // follows it, all of it otherwise.
-    const double deletionShare = normalise ? 0.5 : 1.0;
+    // The deletion, the count of the missing values (when the file keeps
+    // any) and the normalisation (when one follows) share the work.
+    const bool recount = !runfile::MissingCountColumns(db).empty();
+    const double deletionShare = normalise ? (recount ? 0.4 : 0.5) : (recount ? 0.8 : 1.0);
+    const double countedShare = normalise ? 0.5 : 1.0;
     const double steps = static_cast<double>(ids.size()) * 2;
     double step = 0;
     PhaseTeller teller;
@@ -62,10 +65,12 @@ long DeleteIn(runfile::SqliteDb& db, const std::set<long>& ids, long type, bool 
         return kConstantResponse;
     if (goOn && !goOn())
         return kFailed;
+    if (recount && !RecountMissingValues(db, progress, goOn, deletionShare, countedShare))
+        return kFailed;
     if (normalise) {
         const ProgressCallback normalisation = [&](double share) {
             if (progress)
-                progress(deletionShare + (1.0 - deletionShare) * share);
+                progress(countedShare + (1.0 - countedShare) * share);
         };
         if (NormalizeDataSets(normalisation, goOn, db, type, includeResponse, newMin, newMax) != kSuccess)
             return kFailed;
@@ -78,6 +83,17 @@ long DeleteIn(runfile::SqliteDb& db, const std::set<long>& ids, long type, bool 
 }
 
 } // namespace
+
+bool RecountMissingValues(runfile::SqliteDb& db, const ProgressCallback& progress, const ContinueCallback& goOn,
+                          double from, double to)
+{
+    const std::vector<int> columns = runfile::MissingCountColumns(db);
+    PhaseTeller teller;
+    teller.Begin(phase::kMissingCounts, static_cast<long>(columns.size()), from, to);
+    const ProgressCallback told = teller.Following(progress);
+    return runfile::RecountMissing(
+        db, columns, [&](double share) { told(from + (to - from) * share); }, goOn);
+}
 
 long DeleteRecordsEx(const std::string& path, const std::vector<long>& recordIds, long normalizationType,
                      bool includeResponse, double newMin, double newMax, std::int64_t& deleted,
