@@ -64,66 +64,86 @@ std::vector<std::int64_t> ShareMissingCount(const std::vector<std::int64_t>& bef
     return shares;
 }
 
-bool RecountMissing(SqliteDb& db, const std::vector<int>& columns, const std::function<void(double)>& progress,
-                    const std::function<bool()>& goOn)
+MissingCells MissingCellsToRead(SqliteDb& db, const std::vector<int>& columns)
 {
-    const auto tell = [&](double share) {
+    MissingCells cells;
+    const char* original = DataTableName(DataTable::OriginalData);
+    if (columns.empty() || db.TableExists(DataTableName(DataTable::TimeSeries)) || !db.TableExists(original))
+        return cells;
+    // Each by its own name ("d" and its number, never a text of the file).
+    for (const int c : columns)
+        if (c >= 0 && HasColumn(db, original, c))
+            cells.Columns.push_back(c);
+    if (cells.Columns.empty())
+        return cells;
+    if (const auto range = db.KeyRange(original, "row")) {
+        cells.First = range->first;
+        cells.Last = range->second;
+    }
+    return cells;
+}
+
+void ReadMissingCells(SqliteDb& db, MissingCells& cells, std::int64_t first, std::int64_t last)
+{
+    if (cells.Columns.empty() || last < first)
+        return;
+    std::string flags, any;
+    for (std::size_t k = 0; k < cells.Columns.size(); ++k) {
+        const std::string name = QuoteIdentifier(DataColumnName(cells.Columns[k]));
+        flags += ", " + name + " IS NULL";
+        any += (k == 0 ? "" : " OR ") + name + " IS NULL";
+    }
+    auto s = db.Prepare("SELECT row" + flags + " FROM " + DataTableName(DataTable::OriginalData)
+                        + " WHERE row >= ?1 AND row <= ?2 AND (" + any + ") ORDER BY row");
+    s.Bind(1, first).Bind(2, last);
+    const int columns = static_cast<int>(cells.Columns.size());
+    while (s.Step()) {
+        cells.Rows.push_back(s.GetInt64(0));
+        for (int k = 0; k < columns; ++k)
+            cells.Missing.push_back(s.GetInt64(k + 1) != 0 ? 1 : 0);
+    }
+}
+
+bool ReadAllMissingCells(SqliteDb& db, MissingCells& cells, const std::function<void(double)>& progress,
+                         const std::function<bool()>& goOn)
+{
+    const double span = static_cast<double>(cells.Last - cells.First) + 1.0;
+    for (std::int64_t first = cells.First; first <= cells.Last; first += kStretch) {
+        if (goOn && !goOn())
+            return false;
+        const std::int64_t last = std::min(cells.Last, first + kStretch - 1);
+        ReadMissingCells(db, cells, first, last);
         if (progress)
-            progress(share);
-    };
-    const auto stopped = [&] { return goOn && !goOn(); };
-    if (columns.empty() || db.TableExists(DataTableName(DataTable::TimeSeries))) {
-        tell(1.0);
-        return !stopped();
+            progress(static_cast<double>(last - cells.First + 1) / span);
     }
-    // Only the variables the original data keep are counted, each by its
-    // own name ("d" and its number, never a text of the file).
-    std::vector<int> counted;
-    if (db.TableExists(DataTableName(DataTable::OriginalData)))
-        for (const int c : columns)
-            if (c >= 0 && HasColumn(db, DataTableName(DataTable::OriginalData), c))
-                counted.push_back(c);
-    std::vector<std::int64_t> totals(counted.size(), 0);
-    const auto range = counted.empty() ? std::nullopt : db.KeyRange(DataTableName(DataTable::OriginalData), "row");
-    if (range) {
-        std::string sums, anyMissing;
-        for (std::size_t k = 0; k < counted.size(); ++k) {
-            const std::string name = QuoteIdentifier(DataColumnName(counted[k]));
-            sums += (k == 0 ? "" : ", ") + ("IFNULL(SUM(" + name + " IS NULL), 0)");
-            anyMissing += (k == 0 ? "" : " OR ") + name + " IS NULL";
+    return !(goOn && !goOn());
+}
+
+void WriteMissingCounts(SqliteDb& db, const MissingCells& cells)
+{
+    const std::size_t columns = cells.Columns.size();
+    std::vector<std::int64_t> totals(columns, 0);
+    std::vector<SqliteStatement> held;
+    for (const DataTable set : {DataTable::Training, DataTable::Testing})
+        if (db.TableExists(DataTableName(set)))
+            held.push_back(db.Prepare(std::string("SELECT 1 FROM ") + QuoteIdentifier(DataTableName(set))
+                                      + " WHERE row = ? LIMIT 1"));
+    for (std::size_t r = 0; r < cells.Rows.size(); ++r) {
+        bool kept = false;
+        for (SqliteStatement& s : held) {
+            s.Reset();
+            s.Bind(1, cells.Rows[r]);
+            if ((kept = s.Step()))
+                break;
         }
-        std::string held;
-        for (const DataTable set : {DataTable::Training, DataTable::Testing}) {
-            if (!db.TableExists(DataTableName(set)))
-                continue;
-            held += std::string(held.empty() ? "" : " OR ") + "EXISTS (SELECT 1 FROM "
-                    + QuoteIdentifier(DataTableName(set)) + " AS s WHERE s.row = o.row)";
-        }
-        if (!held.empty()) {
-            // Only the records with a missing cell are looked up in the sets.
-            auto count = db.Prepare("SELECT " + sums + " FROM " + DataTableName(DataTable::OriginalData)
-                                    + " AS o WHERE o.row >= ?1 AND o.row <= ?2 AND (" + anyMissing + ") AND (" + held
-                                    + ")");
-            const auto [low, high] = *range;
-            const double span = static_cast<double>(high - low) + 1.0;
-            for (std::int64_t first = low; first <= high; first += kStretch) {
-                if (stopped())
-                    return false;
-                const std::int64_t last = std::min(high, first + kStretch - 1);
-                count.Reset();
-                count.Bind(1, first).Bind(2, last);
-                if (count.Step())
-                    for (std::size_t k = 0; k < counted.size(); ++k)
-                        totals[k] += count.GetInt64(static_cast<int>(k));
-                tell(static_cast<double>(last - low + 1) / span);
-            }
-        }
+        if (!kept)
+            continue;
+        for (std::size_t k = 0; k < columns; ++k)
+            totals[k] += cells.Missing[r * columns + k];
     }
-    if (stopped())
-        return false;
     const bool describes = db.TableExists("DataSetColumn");
-    for (std::size_t k = 0; k < counted.size(); ++k) {
-        const int c = counted[k];
+    for (std::size_t k = 0; k < columns; ++k) {
+        const int c = cells.Columns[k];
         if (describes)
             db.Prepare("UPDATE DataSetColumn SET MissingCount = ? WHERE ColumnIndex = ?").Bind(1, totals[k]).Bind(2, c).Run();
         std::vector<std::int64_t> ids, before;
@@ -141,7 +161,17 @@ bool RecountMissing(SqliteDb& db, const std::vector<int>& columns, const std::fu
             update.Bind(1, after[i]).Bind(2, ids[i]).Run();
         }
     }
-    tell(1.0);
+}
+
+bool RecountMissing(SqliteDb& db, const std::vector<int>& columns, const std::function<void(double)>& progress,
+                    const std::function<bool()>& goOn)
+{
+    MissingCells cells = MissingCellsToRead(db, columns);
+    if (!ReadAllMissingCells(db, cells, progress, goOn))
+        return false;
+    WriteMissingCounts(db, cells);
+    if (progress)
+        progress(1.0);
     return true;
 }
 

@@ -17,13 +17,37 @@ class SqliteDb;
 // only these can have missing cells.
 std::vector<int> MissingCountColumns(SqliteDb& db);
 
-// Counts the missing cells of `columns` again and writes the counts, in the
-// transaction the caller holds. `progress` (may be empty) is told the share
-// of the original records gone through; `goOn` (may be empty) is asked
-// between stretches of them, and a no ends the count at once with false,
-// nothing written. A file that keeps no original data for a variable, and a
-// time series (whose original data are the series, not the records), keep
-// their counts.
+// The original records that miss a value of one of the variables counted,
+// read before the data sets change: the counts are then summed over those of
+// them the sets still hold (WriteMissingCounts). Only about one record in a
+// hundred misses a value in most data, so this is what a recount keeps.
+struct MissingCells {
+    std::vector<int> Columns;          // the variables counted
+    std::vector<std::int64_t> Rows;    // ids of the records that miss one of them
+    std::vector<std::uint8_t> Missing; // per record, per variable: 1 when it misses it
+    std::int64_t First = 0, Last = -1; // the ids of the original records, when there are any
+};
+
+// The variables of `columns` the file keeps original data for, and the
+// range of their records' ids; none counted in a time series (whose original
+// data are the series, not the records).
+MissingCells MissingCellsToRead(SqliteDb& db, const std::vector<int>& columns);
+// Appends to `cells` the records with ids from `first` to `last` that miss
+// a value, read through `db` (the run file's connection or one of its own).
+void ReadMissingCells(SqliteDb& db, MissingCells& cells, std::int64_t first, std::int64_t last);
+// Reads them all through `db`, in stretches: `progress` (may be empty) is
+// told the share of the records gone through, `goOn` (may be empty) is asked
+// between stretches, and a no ends the reading at once with false.
+bool ReadAllMissingCells(SqliteDb& db, MissingCells& cells, const std::function<void(double)>& progress,
+                         const std::function<bool()>& goOn);
+// Writes the counts of the variables read: the records read that the
+// training or the validation set holds now, in the transaction the caller
+// holds.
+void WriteMissingCounts(SqliteDb& db, const MissingCells& cells);
+
+// All three: counts the missing cells of `columns` again over the records the
+// data sets hold and writes the counts; false, nothing written, when `goOn`
+// stopped it.
 bool RecountMissing(SqliteDb& db, const std::vector<int>& columns, const std::function<void(double)>& progress,
                     const std::function<bool()>& goOn);
 

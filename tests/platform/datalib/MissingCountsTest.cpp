@@ -3,6 +3,9 @@
 #include "platform/core/runfile/MissingCounts.h"
 #include "platform/datalib/Normalize.h"
 #include "platform/datalib/Records.h"
+#include "platform/datalib/WorkFile.h"
+
+#include <algorithm>
 
 #include <cstdint>
 #include <filesystem>
@@ -122,9 +125,10 @@ TEST_F(MissingCountsTest, AStopAtAnyQuestionLeavesTheFileAsItWas)
         ASSERT_EQ(Delete({1, 7}, normalization::kNone, [&] { return ++questions, true; }), kSuccess);
     }
     ASSERT_EQ(told.size(), 2u);
-    EXPECT_EQ(told[1].Code, phase::kMissingCounts);
-    EXPECT_EQ(told[1].Count, 2);
-    EXPECT_EQ(told[1].Last, 2);
+    EXPECT_EQ(told[0].Code, phase::kMissingCounts);
+    EXPECT_EQ(told[0].Count, 2);
+    EXPECT_EQ(told[0].Last, 2);
+    EXPECT_EQ(told[1].Code, phase::kTransforming);
     ASSERT_GT(questions, 0);
     std::filesystem::remove(m_path);
     for (int k = 1; k <= questions; ++k) {
@@ -160,6 +164,75 @@ TEST(MissingCountShare, KeepsTheTotalAndTheProportions)
         SCOPED_TRACE(testing::PrintToString(c.Before) + " -> " + std::to_string(c.Total));
         EXPECT_EQ(runfile::ShareMissingCount(c.Before, c.Total), c.After);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A run large enough for its original data to be read in parts at once:
+// x0 misses its value in every 7th record, x1 in every 11th.
+class LargeMissingCountsTest : public MissingCountsTest {
+protected:
+    static constexpr int kTraining = 120000, kValidation = 30000;
+    void MakeLarge()
+    {
+        std::vector<std::vector<double>> training, validation;
+        for (int r = 1; r <= kTraining + kValidation; ++r)
+            (r <= kTraining ? training : validation).push_back({double(r), double(r % 13), double(r % 2)});
+        Make(training, validation);
+        auto db = Open();
+        runfile::SqliteTransaction t(db);
+        runfile::CreateDataTable(db, runfile::DataTable::OriginalData, 3);
+        db.Exec("INSERT INTO OriginalData SELECT * FROM TrainingSet UNION ALL SELECT * FROM TestingSet");
+        db.Exec("UPDATE OriginalData SET d0 = NULL WHERE row % 7 = 0");
+        db.Exec("UPDATE OriginalData SET d1 = NULL WHERE row % 11 = 0");
+        db.Exec("DELETE FROM MissingMappings");
+        db.Exec("DELETE FROM DataSetColumn");
+        db.Exec("INSERT INTO MissingMappings VALUES (NULL, 0, 0, '?', 0, 1), (NULL, 1, 0, '?', 0, 1)");
+        t.Commit();
+    }
+    // Records up to `last` that are multiples of `every`, but those of `gone`.
+    static std::int64_t Multiples(int every, int last, const std::vector<long>& gone = {})
+    {
+        std::int64_t n = last / every;
+        for (const long id : gone)
+            n -= id <= last && id % every == 0 ? 1 : 0;
+        return n;
+    }
+};
+
+TEST_F(LargeMissingCountsTest, ReadInPartsTheCountsAreThoseOfTheRecordsLeft)
+{
+    MakeLarge();
+    const std::vector<long> gone = {7, 11, 77, 5, kTraining + 7};
+    std::vector<double> shares;
+    ASSERT_EQ(Delete(gone, normalization::kNone, {}, [&](double share) { shares.push_back(share); }), kSuccess);
+    const int all = kTraining + kValidation;
+    EXPECT_EQ(Counts(), (std::vector<std::int64_t>{Multiples(7, all, gone), Multiples(11, all, gone)}));
+    EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+
+    // The validation set set aside as Delete Validation Set does: the
+    // original records read first, the counts written after.
+    {
+        auto db = Open();
+        runfile::SqliteTransaction t(db);
+        runfile::MissingCells cells;
+        ASSERT_TRUE(ReadMissingValues(db, cells, {}, {}));
+        workfile::SetAside(db, workfile::kValidation);
+        runfile::WriteMissingCounts(db, cells);
+        t.Commit();
+    }
+    EXPECT_EQ(Counts(), (std::vector<std::int64_t>{Multiples(7, kTraining, gone), Multiples(11, kTraining, gone)}));
+}
+
+TEST_F(LargeMissingCountsTest, AStopWhileThePartsAreReadChangesNothing)
+{
+    MakeLarge();
+    const std::string before = Bytes();
+    int asked = 0;
+    EXPECT_EQ(Delete({3, 4}, normalization::kNone, [&] { return ++asked < 3; }), kFailed);
+    EXPECT_TRUE(before == Bytes());
 }
 
 } // namespace
