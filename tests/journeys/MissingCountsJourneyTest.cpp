@@ -84,8 +84,8 @@ protected:
             const QStringList validation = QStringList{header} + lines.mid(trainingRecords + 1);
             run.Training =
                 DataImporter::Import(DataFileReader::Parse(training.join(QLatin1Char('\n')) + '\n'), choices);
-            run.Validation = DataImporter::ImportLike(
-                DataFileReader::Parse(validation.join(QLatin1Char('\n')) + '\n'), choices, run.Training);
+            run.Validation = DataImporter::ImportLike(DataFileReader::Parse(validation.join(QLatin1Char('\n')) + '\n'),
+                                                      choices, run.Training);
         }
         const QString path = Folder() + QLatin1Char('/') + name + QStringLiteral(".gep");
         QFile::remove(path);

@@ -145,7 +145,10 @@ void WriteMissingCounts(SqliteDb& db, const MissingCells& cells)
     for (std::size_t k = 0; k < columns; ++k) {
         const int c = cells.Columns[k];
         if (describes)
-            db.Prepare("UPDATE DataSetColumn SET MissingCount = ? WHERE ColumnIndex = ?").Bind(1, totals[k]).Bind(2, c).Run();
+            db.Prepare("UPDATE DataSetColumn SET MissingCount = ? WHERE ColumnIndex = ?")
+                .Bind(1, totals[k])
+                .Bind(2, c)
+                .Run();
         std::vector<std::int64_t> ids, before;
         auto entries = db.Prepare("SELECT Id, IFNULL(MissingCount, 0) FROM MissingMappings WHERE ColumnIndex = ? "
                                   "ORDER BY Id");

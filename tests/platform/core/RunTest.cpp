@@ -1299,9 +1299,20 @@ TEST(RunMissingCounts, FollowTheRecordsTheRunDeletes)
         {"nothing deleted", [](core::Run&) {}, {0, 1}, 2, 1},
         {"the validation set", [](core::Run& run) { run.DeleteValidationSet({}, {}); }, {0, 1}, 1, 1},
         {"record 3", [](core::Run& run) { EXPECT_EQ(run.DeleteRecords({3}, {}, {}), 1); }, {0}, 2, 0},
-        {"records 2 and 8", [](core::Run& run) { EXPECT_EQ(run.DeleteRecords({2, 8}, {}, {}), 2); }, {1}, 0, 1},
-        {"stopped", [](core::Run& run) { EXPECT_EQ(run.DeleteRecords({2, 8}, {}, [] { return false; }), 0); },
-         {0, 1}, 2, 1},
+        {"records 2 and 8",
+         [](core::Run& run) {
+             EXPECT_EQ(run.DeleteRecords({2, 8}, {}, {}), 2);
+         },
+         {1},
+         0,
+         1},
+        {"stopped",
+         [](core::Run& run) {
+             EXPECT_EQ(run.DeleteRecords({2, 8}, {}, [] { return false; }), 0);
+         },
+         {0, 1},
+         2,
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -117,7 +117,9 @@ TEST_F(MissingCountsTest, AStopAtAnyQuestionLeavesTheFileAsItWas)
     };
     std::vector<Told> told;
     {
-        const PhaseListening listening({[&](long count, long code) { told.push_back({code, count}); },
+        const PhaseListening listening({[&](long count, long code) {
+                                            told.push_back({code, count});
+                                        },
                                         [&](long position) {
                                             if (!told.empty())
                                                 told.back().Last = position;
