@@ -369,6 +369,8 @@ void CountCategories(std::vector<Category>& categories, int c, const NewRunData&
     std::unordered_map<double, std::size_t> byCode;
     byCode.reserve(categories.size());
     for (std::size_t k = 0; k < categories.size(); ++k) {
+        if (tally)
+            tally->Record();
         categories[k].Count = 0;
         byCode.emplace(categories[k].Code, k);
     }
@@ -388,7 +390,7 @@ void CountCategories(std::vector<Category>& categories, int c, const NewRunData&
 }
 
 // The records CountCategories goes through for the columns with categories,
-// and the categories then written.
+// and their categories, looked up by code first and written last.
 std::int64_t RecordsToCount(const NewRunData& run)
 {
     std::int64_t records = 0;
@@ -396,7 +398,7 @@ std::int64_t RecordsToCount(const NewRunData& run)
         if (run.Training.Columns[c].Categories.empty())
             continue;
         records += run.Training.Rows + (run.Validation ? run.Validation->Rows : 0);
-        records += static_cast<std::int64_t>(run.Training.Columns[c].Categories.size());
+        records += 2 * static_cast<std::int64_t>(run.Training.Columns[c].Categories.size());
     }
     return records;
 }
