@@ -13,6 +13,7 @@
 #include "platform/core/SqliteConnection.h"
 #include "platform/core/runfile/FitnessCatalogue.h"
 #include "platform/core/runfile/ModelCodes.h"
+#include "platform/core/runfile/MissingCounts.h"
 #include "platform/core/runfile/ModelStructure.h"
 #include "platform/core/runfile/RunFileReader.h"
 #include "platform/core/runfile/RunFileWriter.h"
@@ -1237,11 +1238,16 @@ std::unique_ptr<IDataSetsWrite> Run::BeginFileChange(FileChange change)
 
 void Run::NotifyDataSetsChanged() { m_changed = true; }
 
-void Run::DeleteValidationSet(const ProgressCallback& progress, const ContinueCallback&)
+void Run::DeleteValidationSet(const ProgressCallback& progress, const ContinueCallback& goOn)
 {
     auto& db = Db();
     runfile::SqliteTransaction sp(db);
     runfile::writer::DropData(db, runfile::DataTable::Testing);
+    // The missing values of the validation records no longer count; a stop
+    // leaves the validation set as it was.
+    if (!runfile::RecountMissing(
+            db, runfile::MissingCountColumns(db), [&](double share) { work::Report(progress, share, 1.0); }, goOn))
+        return;
     sp.Commit();
     m_validation = nullptr;
     m_editReadSets = m_editReadSets || m_inDataEdit;
@@ -1271,6 +1277,10 @@ long Run::DeleteRecords(const std::vector<long>& recordIds, const ProgressCallba
     runfile::SqliteTransaction sp(db);
     long deleted = 0;
     long step = 0;
+    // The missing-value counts follow the records left: a third of the work
+    // when the file keeps any.
+    const std::vector<int> missing = runfile::MissingCountColumns(db);
+    const double total = static_cast<double>(ids.size()) * (missing.empty() ? 2 : 3);
     for (const char* table : {"TrainingSet", "TestingSet"}) {
         if (!db.TableExists(table))
             continue;
@@ -1281,9 +1291,14 @@ long Run::DeleteRecords(const std::vector<long>& recordIds, const ProgressCallba
             s.Reset();
             s.Bind(1, id).Run();
             deleted += db.Changes();
-            work::Report(progress, static_cast<double>(++step), static_cast<double>(ids.size()) * 2);
+            work::Report(progress, static_cast<double>(++step), total);
         }
     }
+    const auto counted = [&](double share) {
+        work::Report(progress, static_cast<double>(step) + share * static_cast<double>(ids.size()), total);
+    };
+    if (!missing.empty() && !runfile::RecountMissing(db, missing, counted, goOn))
+        return 0; // the savepoint rolls the deletions back
     sp.Commit();
     ReloadDataSets();
     m_parameters->Add(RunParameters::SplitKey(QString::fromLatin1(keys::kTrainSamples)),

@@ -1284,3 +1284,59 @@ TEST(FileChange, TheRunTakesWhatTheChangeReadsBack)
         EXPECT_TRUE(run->Changed());
     }
 }
+
+// The run's own deletions keep the missing-value counts that the Map Missing
+// Values dialog reads in step with the records left: the original data miss
+// d0 in records 2 (training) and 8 (validation) and d1 in record 3.
+TEST(RunMissingCounts, FollowTheRecordsTheRunDeletes)
+{
+    const struct {
+        const char* Name;
+        std::function<void(core::Run&)> Delete;
+        std::vector<int> Affected;
+        long D0, D1;
+    } cases[] = {
+        {"nothing deleted", [](core::Run&) {}, {0, 1}, 2, 1},
+        {"the validation set", [](core::Run& run) { run.DeleteValidationSet({}, {}); }, {0, 1}, 1, 1},
+        {"record 3", [](core::Run& run) { EXPECT_EQ(run.DeleteRecords({3}, {}, {}), 1); }, {0}, 2, 0},
+        {"records 2 and 8",
+         [](core::Run& run) {
+             EXPECT_EQ(run.DeleteRecords({2, 8}, {}, {}), 2);
+         },
+         {1},
+         0,
+         1},
+        {"stopped",
+         [](core::Run& run) {
+             EXPECT_EQ(run.DeleteRecords({2, 8}, {}, [] { return false; }), 0);
+         },
+         {0, 1},
+         2,
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TempDir dir;
+        const std::string file = dir.File("run.gep");
+        fixture::WriteRunFile(file);
+        {
+            runfile::SqliteDb db(file, runfile::SqliteDb::Mode::ReadWrite);
+            runfile::SqliteTransaction t(db);
+            runfile::CreateDataTable(db, runfile::DataTable::OriginalData, 3);
+            db.Exec("INSERT INTO OriginalData SELECT * FROM TrainingSet UNION ALL SELECT * FROM TestingSet");
+            db.Exec("UPDATE OriginalData SET d0 = NULL WHERE row IN (2, 8)");
+            db.Exec("UPDATE OriginalData SET d1 = NULL WHERE row = 3");
+            db.Exec("DELETE FROM MissingMappings");
+            db.Exec("INSERT INTO MissingMappings VALUES (NULL, 0, 2, '?', 4.5, 1), (NULL, 1, 1, '', 2.5, 1)");
+            t.Commit();
+        }
+        core::RunFiles::OpenOptions options;
+        options.TempFolder = QString::fromStdString(dir.Path().string());
+        const auto run = core::RunFiles::OpenRunFile(QString::fromStdString(file), options);
+        ASSERT_NE(run, nullptr);
+        c.Delete(*run);
+        EXPECT_EQ(run->MissingMappings(), c.Affected);
+        EXPECT_EQ(run->MissingInfo(0), c.D0);
+        EXPECT_EQ(run->MissingInfo(1), c.D1);
+    }
+}
