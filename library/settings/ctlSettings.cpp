@@ -94,8 +94,10 @@ ctlSettings::~ctlSettings()
 {
     m_presenter.SetView(nullptr);
     // A focused box says editingFinished as the panel is torn down.
-    for (auto* box : findChildren<QLineEdit*>())
+    for (auto* box : findChildren<QLineEdit*>()) {
         box->disconnect(this);
+        box->removeEventFilter(this);
+    }
 }
 
 // The key filter of the number boxes: a character the box does not take is
@@ -110,6 +112,20 @@ bool ctlSettings::eventFilter(QObject* watched, QEvent* event)
             for (QChar typed : key->text())
                 if (!FilterAccepts(filter, typed))
                     return true;
+        }
+    } else if (event->type() == QEvent::FocusOut) {
+        // Leaving a box commits what it holds, then applies the rules that
+        // hold when a box is left.
+        auto* box = qobject_cast<QLineEdit*>(watched);
+        if (box && !m_showing && !m_presenter.IsSuspended() && m_presenter.Run()) {
+            const QString name = box->objectName();
+            bool changed = false;
+            if (box->text() != m_presenter.Text(name)) {
+                m_presenter.Edit(name, box->text());
+                changed = true;
+            }
+            if (m_presenter.Leave(name) || changed)
+                Show();
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -148,7 +164,10 @@ QLineEdit* ctlSettings::AddNumber(QFormLayout* form, const char* key, const QStr
             auto* arrow = new QToolButton;
             arrow->setObjectName(name + (delta > 0 ? QStringLiteral("Up") : QStringLiteral("Down")));
             arrow->setArrowType(delta > 0 ? Qt::UpArrow : Qt::DownArrow);
-            arrow->setAutoRepeat(true);
+            // Held down, an arrow steps on; not those of the time series,
+            // whose every step has the host form the records anew.
+            arrow->setAutoRepeat(name != QLatin1String(k::kTsEmbeddDim) && name != QLatin1String(k::kTsDelayTime)
+                                 && name != QLatin1String(k::kTsTestSamples));
             arrow->setFixedSize(16, 11);
             connect(arrow, &QToolButton::clicked, this, [this, name, delta] {
                 if (m_showing || m_presenter.IsSuspended())
@@ -212,9 +231,9 @@ QWidget* ctlSettings::BuildGeneralPage()
 
     auto* population = new QGroupBox(QStringLiteral("Population"));
     auto* form = new QFormLayout(population);
-    AddNumber(form, k::kChromosomes, QStringLiteral("Number of Chromosomes:"));
-    AddNumber(form, k::kHead, QStringLiteral("Head Size:"));
-    AddNumber(form, k::kGenes, QStringLiteral("Number of Genes:"));
+    AddNumber(form, k::kChromosomes, QStringLiteral("Number of Chromosomes:"), true);
+    AddNumber(form, k::kHead, QStringLiteral("Head Size:"), true);
+    AddNumber(form, k::kGenes, QStringLiteral("Number of Genes:"), true);
     AddList(form, k::kLinkingFunction, QStringLiteral("Linking Function:"));
     grid->addWidget(population, 0, 0);
 
@@ -231,8 +250,8 @@ QWidget* ctlSettings::BuildGeneralPage()
     auto* complexity = new QGroupBox(QStringLiteral("Complexity Increase"));
     form = new QFormLayout(complexity);
     AddCheck(form, k::kACIEnabled, QStringLiteral("Enable Complexity Increase"));
-    AddNumber(form, ks::kACIGenerations, QStringLiteral("Generations without Change:"));
-    AddNumber(form, ks::kACICycles, QStringLiteral("Number of Tries:"));
+    AddNumber(form, ks::kACIGenerations, QStringLiteral("Generations without Change:"), true);
+    AddNumber(form, ks::kACICycles, QStringLiteral("Number of Tries:"), true);
     AddNumber(form, k::kACIMaxComplexity, QStringLiteral("Max Complexity (Genes):"), true);
     grid->addWidget(complexity, 1, 0);
 
@@ -261,9 +280,9 @@ QWidget* ctlSettings::BuildGeneralPage()
 
     m_timeSeries = new QGroupBox(QStringLiteral("Time Series"));
     form = new QFormLayout(m_timeSeries);
-    AddNumber(form, k::kTsEmbeddDim, QStringLiteral("Embedding Dimension:"));
-    AddNumber(form, k::kTsDelayTime, QStringLiteral("Delay Time:"));
-    AddNumber(form, k::kTsTestSamples, QStringLiteral("Testing Predictions:"));
+    AddNumber(form, k::kTsEmbeddDim, QStringLiteral("Embedding Dimension:"), true);
+    AddNumber(form, k::kTsDelayTime, QStringLiteral("Delay Time:"), true);
+    AddNumber(form, k::kTsTestSamples, QStringLiteral("Testing Predictions:"), true);
     AddList(form, k::kTsIsTesting, QStringLiteral("Prediction Mode:"));
     grid->addWidget(m_timeSeries, 2, 0, 1, 2);
     grid->setRowStretch(3, 1);
@@ -424,7 +443,7 @@ QWidget* ctlSettings::BuildConstantsPage()
     auto* group = new QGroupBox(QStringLiteral("Random Numerical Constants"));
     auto* form = new QFormLayout(group);
     AddCheck(form, k::kNCuse, QStringLiteral("Use Random Numerical Constants"));
-    AddNumber(form, k::kNCnumconsts, QStringLiteral("Constants per Gene:"));
+    AddNumber(form, k::kNCnumconsts, QStringLiteral("Constants per Gene:"), true);
     AddList(form, k::kNCtype, QStringLiteral("Data Type:"));
     AddNumber(form, k::kNClbound, QStringLiteral("Lower Bound:"));
     AddNumber(form, k::kNCubound, QStringLiteral("Upper Bound:"));
