@@ -143,7 +143,7 @@ std::vector<Binding> MakeBindings()
         {ks::kStrategies, kParamInteger, OperatorsPage, NoBox, kNoMin, kNoMax},
         {ks::kStrategiesNoRand, kParamInteger, OperatorsPage, NoBox, kNoMin, kNoMax},
     };
-    // The rates keep rules of their own (RateRule, LeaveRate): no plain range.
+    // The rates keep rules of their own (RateRule, Leave): no plain range.
     for (const char* key : ks::kGeneOperatorRates)
         b.push_back({key, kParamDouble, OperatorsPage, NoBox, kNoMin, kNoMax});
     for (const char* key : ks::kConstantOperatorRates)
@@ -1057,7 +1057,7 @@ void SettingsPresenter::SelectCustomStrategy()
 
 // What a rate box makes of a committed text: a text that is no number
 // becomes 0; a random-constant rate above 1 becomes 1. A gene operator's
-// rate is bounded only when its box is left (LeaveRate).
+// rate is bounded only when its box is left (Leave).
 double SettingsPresenter::RateRule(const Binding& b, const QString& text) const
 {
     double value = 0;

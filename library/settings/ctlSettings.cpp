@@ -18,12 +18,14 @@
 #include "platform/core/runfile/keys/General.h"
 #include "platform/core/runfile/keys/Operators.h"
 #include "platform/automation/ClassRegistry.h"
+#include "platform/shellbase/ScopeGuard.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
+#include <QFocusEvent>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -114,10 +116,15 @@ bool ctlSettings::eventFilter(QObject* watched, QEvent* event)
                     return true;
         }
     } else if (event->type() == QEvent::FocusOut) {
-        // Leaving a box commits what it holds, then applies the rules that
-        // hold when a box is left.
+        // Leaving a box for another control commits what it holds, then
+        // applies the rules that hold when a box is left. A question or a
+        // menu that takes the focus for a while is no leaving.
         auto* box = qobject_cast<QLineEdit*>(watched);
-        if (box && !m_showing && !m_presenter.IsSuspended() && m_presenter.Run()) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (box && !m_showing && !m_leaving && !m_presenter.IsSuspended() && m_presenter.Run()
+            && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            m_leaving = true;
+            const shellbase::ScopeGuard done([this] { m_leaving = false; });
             const QString name = box->objectName();
             bool changed = false;
             if (box->text() != m_presenter.Text(name)) {

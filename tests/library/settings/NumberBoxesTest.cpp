@@ -341,3 +341,25 @@ TEST_F(SettingsNumberBoxes, UpDownsGoOffWithTheirBoxes)
         EXPECT_TRUE(open.Arrow(k::kTsDelayTime, true)->isEnabled());
     }
 }
+
+// A question or a menu that takes the focus from a box for a while is no
+// leaving: the text typed is taken, but a rate is bounded only once the
+// user moves on to another control.
+TEST_F(SettingsNumberBoxes, OnlyMovingToAnotherControlLeavesABox)
+{
+    auto run = MakeRun(FunctionFinding, {});
+    Panel open(run);
+    QLineEdit* box = open.Box(k::kMutation);
+    ASSERT_NE(box, nullptr);
+    box->setText(QStringLiteral("5"));
+    for (const Qt::FocusReason reason : {Qt::ActiveWindowFocusReason, Qt::PopupFocusReason}) {
+        QFocusEvent out(QEvent::FocusOut, reason);
+        QApplication::sendEvent(box, &out);
+        EXPECT_EQ(box->text(), QStringLiteral("5")) << reason;
+        EXPECT_DOUBLE_EQ(open.Stored(k::kMutation), 5.0) << reason;
+    }
+    QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+    QApplication::sendEvent(box, &out);
+    EXPECT_EQ(box->text(), QStringLiteral("1"));
+    EXPECT_DOUBLE_EQ(open.Stored(k::kMutation), 1.0);
+}

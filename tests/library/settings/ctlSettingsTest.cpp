@@ -240,6 +240,8 @@ TEST_F(SettingsPanelTest, ThePanelShowsAndStoresWhatTheUserTypes)
     if (!shots.isEmpty()) {
         QDir().mkpath(shots);
         panel.Tabs()->setCurrentIndex(FitnessPage);
+        // The scroll area settles its layout before the picture.
+        QApplication::processEvents();
         panel.grab().save(shots + QStringLiteral("/settings-classification.png"));
     }
 }
@@ -469,6 +471,8 @@ TEST_F(SettingsPanelTest, PictureOfAFunctionFindingRun)
     const QString shots = qEnvironmentVariable("MRVN_PANEL_PICTURES");
     if (!shots.isEmpty()) {
         QDir().mkpath(shots);
+        // The scroll area settles its layout before the picture.
+        QApplication::processEvents();
         panel.grab().save(shots + QStringLiteral("/settings-function-finding.png"));
     }
 }
