@@ -121,10 +121,10 @@ bool ctlSettings::eventFilter(QObject* watched, QEvent* event)
         // menu that takes the focus for a while is no leaving.
         auto* box = qobject_cast<QLineEdit*>(watched);
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (box && !m_showing && !m_leaving && !m_presenter.IsSuspended() && m_presenter.Run()
+        if (box && !m_showing && !m_committing && !m_presenter.IsSuspended() && m_presenter.Run()
             && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-            m_leaving = true;
-            const shellbase::ScopeGuard done([this] { m_leaving = false; });
+            m_committing = true;
+            const shellbase::ScopeGuard done([this] { m_committing = false; });
             const QString name = box->objectName();
             bool changed = false;
             if (box->text() != m_presenter.Text(name)) {
@@ -151,8 +151,13 @@ QLineEdit* ctlSettings::AddNumber(QFormLayout* form, const char* key, const QStr
     box->installEventFilter(this);
     const QString name = QLatin1String(key);
     connect(box, &QLineEdit::editingFinished, this, [this, box, name] {
-        if (m_showing || m_presenter.IsSuspended() || box->text() == m_presenter.Text(name))
+        if (m_showing || m_committing || m_presenter.IsSuspended() || box->text() == m_presenter.Text(name))
             return;
+        // The edit may wait for the host (a question, the records of a new
+        // time-series window): the focus leaving the box meanwhile is no
+        // second edit.
+        m_committing = true;
+        const shellbase::ScopeGuard done([this] { m_committing = false; });
         m_presenter.Edit(name, box->text());
         Show();
     });
@@ -177,8 +182,10 @@ QLineEdit* ctlSettings::AddNumber(QFormLayout* form, const char* key, const QStr
                                  && name != QLatin1String(k::kTsTestSamples));
             arrow->setFixedSize(16, 11);
             connect(arrow, &QToolButton::clicked, this, [this, name, delta] {
-                if (m_showing || m_presenter.IsSuspended())
+                if (m_showing || m_committing || m_presenter.IsSuspended())
                     return;
+                m_committing = true;
+                const shellbase::ScopeGuard done([this] { m_committing = false; });
                 m_presenter.Step(name, delta);
                 Show();
             });
