@@ -130,16 +130,45 @@ Rectangle {
                     width: Math.max(240, parent.width - 320 - 32)
                     spacing: 10
                     Heading { text: "Sample Runs" }
-                    CategoryTitle { text: "Function Finding" }
-                    <!--<SampleRuns.FF/>-->
-                    CategoryTitle { text: "Classification" }
-                    <!--<SampleRuns.CL/>-->
-                    CategoryTitle { text: "Logistic Regression" }
-                    <!--<SampleRuns.LR/>-->
-                    CategoryTitle { text: "Logic Synthesis" }
-                    <!--<SampleRuns.LS/>-->
-                    CategoryTitle { text: "Time Series Prediction" }
-                    <!--<SampleRuns.TS/>-->
+                    // Four runs per category: the categories go side by side
+                    // where two columns fit, so that the twenty links need
+                    // no scrolling on a common screen.
+                    Flow {
+                        objectName: "SampleCategories"
+                        width: parent.width
+                        spacing: 10
+                        property real cell: width >= 2 * 250 + spacing ? (width - spacing) / 2 : width
+                        Column {
+                            width: parent.cell
+                            spacing: 6
+                            CategoryTitle { text: "Function Finding" }
+                            <!--<SampleRuns.FF/>-->
+                        }
+                        Column {
+                            width: parent.cell
+                            spacing: 6
+                            CategoryTitle { text: "Classification" }
+                            <!--<SampleRuns.CL/>-->
+                        }
+                        Column {
+                            width: parent.cell
+                            spacing: 6
+                            CategoryTitle { text: "Logistic Regression" }
+                            <!--<SampleRuns.LR/>-->
+                        }
+                        Column {
+                            width: parent.cell
+                            spacing: 6
+                            CategoryTitle { text: "Logic Synthesis" }
+                            <!--<SampleRuns.LS/>-->
+                        }
+                        Column {
+                            width: parent.cell
+                            spacing: 6
+                            CategoryTitle { text: "Time Series Prediction" }
+                            <!--<SampleRuns.TS/>-->
+                        }
+                    }
                     Heading { text: "On the Web"; topPadding: 10 }
                     WebLink { text: "Online help"; tag: "help" }
                     WebLink { text: "Tutorials and examples"; tag: "tutorials" }
