@@ -8,7 +8,6 @@
 #include "interfaces/IModelHistory.h"
 #include "interfaces/IRun.h"
 #include "library/document/pages/HomePage.h"
-#include "library/document/pages/HomeTemplates.h"
 #include "library/runner/RunPresenter.h"
 #include "library/runner/ctlRun.h"
 #include "platform/core/runfile/RunFileReader.h"
@@ -19,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMouseEvent>
 #include <QQuickItem>
 #include <QQuickWidget>
 #include <QRectF>
@@ -104,7 +104,7 @@ TEST_F(SampleRunsJourney, TheHomeScreenShowsFourSampleRunsPerCategoryEachInFull)
                  QStringLiteral("Home"));
     document::HomePage* home = Home();
     ASSERT_NE(home, nullptr);
-    ASSERT_NE(home->Screen(), nullptr) << home->ScreenErrors().toStdString() << " caption " << home->Caption().size() << " folder " << document::HomeTemplates::Folder().toStdString() << " registered " << home->Registered();
+    ASSERT_NE(home->Screen(), nullptr) << home->ScreenErrors().toStdString();
     ASSERT_TRUE(Shell().WaitFor([&] { return home->View()->height() > 400; })) << home->View()->height();
     QApplication::processEvents();
 
@@ -151,6 +151,9 @@ TEST_F(SampleRunsJourney, TheHomeScreenShowsFourSampleRunsPerCategoryEachInFull)
     ASSERT_NE(flickable, nullptr);
     EXPECT_LE(flickable->property("contentHeight").toDouble(), flickable->height())
         << "in a view of " << home->View()->width() << " x " << home->View()->height();
+    QQuickItem* bar = home->Screen()->findChild<QQuickItem*>(QStringLiteral("ScrollBar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->isVisible()) << "a scroll bar with nothing to scroll";
 
     // Every link on the screen as it opens, none over another.
     const QRectF view(0, 0, home->View()->width(), home->View()->height());
@@ -161,6 +164,54 @@ TEST_F(SampleRunsJourney, TheHomeScreenShowsFourSampleRunsPerCategoryEachInFull)
         for (size_t j = i + 1; j < all.size(); ++j)
             EXPECT_FALSE(all[i].Place.intersects(all[j].Place)) << "over " << all[j].Shown.toStdString();
     }
+}
+
+// In a smaller window the page no longer fits: a scroll bar shows, and
+// dragging its handle down brings the last sample's link into view.
+TEST_F(SampleRunsJourney, ASmallWindowScrollsTheHomeScreenToItsLastSample)
+{
+    Shell().Form()->resize(1000, 700);
+    Shell().Send(hubevent::kChangeFocus, QStringLiteral("Change_Focus"), QStringLiteral("CAPTION"),
+                 QStringLiteral("Home"));
+    document::HomePage* home = Home();
+    ASSERT_NE(home, nullptr);
+    ASSERT_NE(home->Screen(), nullptr) << home->ScreenErrors().toStdString();
+    QQuickWidget* view = home->View();
+    ASSERT_TRUE(Shell().WaitFor([&] { return view->height() > 0 && view->height() < 650; })) << view->height();
+    QApplication::processEvents();
+
+    QQuickItem* bar = home->Screen()->findChild<QQuickItem*>(QStringLiteral("ScrollBar"));
+    QQuickItem* handle = home->Screen()->findChild<QQuickItem*>(QStringLiteral("ScrollHandle"));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(handle, nullptr);
+    ASSERT_TRUE(bar->isVisible()) << "the page is cut without a scroll bar";
+    // The last link of the page as laid out (the lowest one).
+    QQuickItem* last = nullptr;
+    for (QQuickItem* item : home->Screen()->findChildren<QQuickItem*>(QStringLiteral("SampleRun")))
+        if (item->isVisible() && (!last || item->mapToScene({0, 0}).y() > last->mapToScene({0, 0}).y()))
+            last = item;
+    ASSERT_NE(last, nullptr);
+    const auto bottom = [&] { return last->mapToScene({0, last->height()}).y(); };
+    ASSERT_GT(bottom(), view->height()) << "the last link is in view already";
+
+    // The handle dragged to the foot of the bar, as with the mouse.
+    const QPointF from = handle->mapToScene({handle->width() / 2, handle->height() / 2});
+    const QPointF to(from.x(), bar->mapToScene({0, bar->height()}).y() + 20);
+    QMouseEvent press(QEvent::MouseButtonPress, from, view->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(view, &press);
+    for (int step = 1; step <= 10; ++step) {
+        const QPointF at = from + (to - from) * step / 10.0;
+        QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(view, &move);
+    }
+    QMouseEvent release(QEvent::MouseButtonRelease, to, view->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(view, &release);
+    QApplication::processEvents();
+    EXPECT_LE(bottom(), view->height()) << "the last link is still below the window";
+    EXPECT_GE(last->mapToScene({0, 0}).y(), 0);
 }
 
 class SampleEvolution : public SampleRunsJourney, public testing::WithParamInterface<sampleruns::SampleCase> {};
