@@ -7,10 +7,13 @@
 #include "interfaces/IModel.h"
 #include "interfaces/IModelHistory.h"
 #include "interfaces/IRun.h"
+#include "interfaces/RunParameterType.h"
+#include "library/foundation/RunHelper.h"
 #include "library/document/pages/HomePage.h"
 #include "library/runner/RunPresenter.h"
 #include "library/runner/ctlRun.h"
 #include "platform/core/runfile/RunFileReader.h"
+#include "platform/core/runfile/keys/General.h"
 #include "shell/BaseChild.h"
 #include "shell/MainForm.h"
 
@@ -235,7 +238,10 @@ TEST_P(SampleEvolution, TheLinkOpensTheSampleWhichEvolvesASensibleModelFromItsSe
     EXPECT_EQ(run->ProblemCategory(), sample.Category);
     EXPECT_EQ(run->Models()->Count(), 0);
 
-    // START on the Run panel, nothing changed: the run stops by itself.
+    // START on the Run panel, nothing changed but the seed, so that every
+    // run of the suite breeds the same models: the run stops by itself.
+    foundation::RunHelper::StoreParam(QLatin1String(runfile::keys::kSeed), QVariant::fromValue(7), kParamInteger,
+                                      run.get());
     runner::ctlRun* panel = RunPanel(window);
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(ClickButton(window, QStringLiteral("cmdStart")));

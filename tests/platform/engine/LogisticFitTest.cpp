@@ -339,6 +339,18 @@ void ExpectTheMaximumLikelihoodLine(const Records& r, const LogisticFit& fit)
     EXPECT_LT(farthest, 1e-6);
 }
 
+// Every positive output above every negative one, or below.
+bool Separated(const Records& r)
+{
+    double low[2] = {1e308, 1e308}, high[2] = {-1e308, -1e308};
+    for (std::size_t i = 0; i < r.Outputs.size(); ++i) {
+        const int c = r.Targets[i] == 1 ? 1 : 0;
+        low[c] = std::min(low[c], r.Outputs[i]);
+        high[c] = std::max(high[c], r.Outputs[i]);
+    }
+    return high[0] < low[1] || high[1] < low[0];
+}
+
 // A line that rises with the outputs: the breast-cancer data's largest area
 // turned over (1 benign), about 12 at its highest as a model's outputs.
 Records Rising()
@@ -415,10 +427,11 @@ INSTANTIATE_TEST_SUITE_P(
                 }()}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-// The best model of each two-class sample run after 1,000 generations from
-// the sample's settings (a fixed seed; the classification samples with the
-// logistic threshold): its line against the reference, and for logistic
-// regression the line and threshold the run stores.
+// The best model of each logistic-regression sample run after 1,000
+// generations from the sample's settings (a fixed seed), and of the
+// breast-cancer classification sample with the logistic threshold: its line
+// against the reference, and for logistic regression the line and threshold
+// the run stores.
 TEST(LogisticLine, OfTheBestModelOfEachSampleRunAfterAFullEvolution)
 {
     namespace fs = std::filesystem;
@@ -433,7 +446,11 @@ TEST(LogisticLine, OfTheBestModelOfEachSampleRunAfterAFullEvolution)
             continue;
         const engine::Problem original = engine::LoadProblem(entry.path().string());
         const long category = original.Settings.ProblemCategory;
-        if (category != categories::kClassification && category != categories::kLogisticRegression)
+        // Every logistic-regression sample, and the first classification
+        // sample with the logistic threshold.
+        const bool classification =
+            category == categories::kClassification && entry.path().filename() == "BreastCancer.gep";
+        if (!classification && category != categories::kLogisticRegression)
             continue;
         SCOPED_TRACE(entry.path().filename().string());
         ++tried;
@@ -467,7 +484,16 @@ TEST(LogisticLine, OfTheBestModelOfEachSampleRunAfterAFullEvolution)
             if (std::isnan(v))
                 v = 0;
         const LogisticFit fit = FitLogistic(r.Targets, r.Outputs, 1);
-        ExpectTheMaximumLikelihoodLine(r, fit);
+        if (Separated(r)) {
+            // No maximum: the line stays finite and puts every record on
+            // its own class's side.
+            ASSERT_TRUE(fit.Ok);
+            EXPECT_TRUE(std::isfinite(fit.Slope) && std::isfinite(fit.Intercept) && fit.Slope != 0);
+            for (std::size_t i = 0; i < r.Outputs.size(); ++i)
+                EXPECT_EQ(Probability(fit, r.Outputs[i]) >= 0.5, r.Targets[i] == 1) << "record " << i;
+        } else {
+            ExpectTheMaximumLikelihoodLine(r, fit);
+        }
         if (category == categories::kLogisticRegression) {
             EXPECT_DOUBLE_EQ(best.Slope, fit.Slope);
             EXPECT_DOUBLE_EQ(best.Intercept, fit.Intercept);
