@@ -47,12 +47,16 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTextBrowser>
+#include <QTextDocumentFragment>
+#include <QTextCursor>
+#include <QTextFrame>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTabBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTextDocument>
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <QTextTable>
@@ -1095,12 +1099,35 @@ TEST_F(DocumentTest, ASelectionOfTheReportIsCopiedAsPlainText)
         ASSERT_FALSE((c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE)
             << "noncharacter U+" << std::hex << static_cast<unsigned>(c);
     EXPECT_EQ(copied.toStdString(), own.toStdString());
-    // A row of the settings table: its label and its value on lines of
-    // their own.
-    const QStringList lines = copied.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    const qsizetype functionSet = lines.indexOf(QStringLiteral("Function Set"));
-    EXPECT_GE(functionSet, 0) << copied.left(2000).toStdString();
-    EXPECT_GT(lines.size(), 40) << copied.left(2000).toStdString();
+    // Each row of the report's tables whose cells hold one line each: the
+    // cells on lines of their own, in order.
+    const QStringList lines = copied.split(QStringLiteral("\r\n"));
+    int rowsSeen = 0;
+    for (QTextFrame* frame : browser->document()->rootFrame()->childFrames()) {
+        auto* table = qobject_cast<QTextTable*>(frame);
+        if (!table)
+            continue;
+        for (int r = 0; r < table->rows(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < table->columns(); ++c) {
+                const QTextTableCell cell = table->cellAt(r, c);
+                QTextCursor text = cell.firstCursorPosition();
+                text.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+                cells << text.selection().toPlainText();
+            }
+            if (cells.size() < 2 || std::any_of(cells.begin(), cells.end(), [](const QString& cell) {
+                    return cell.trimmed().isEmpty() || cell.contains(QLatin1Char('\n'));
+                }))
+                continue;
+            bool found = false;
+            for (qsizetype at = lines.indexOf(cells.front()); at >= 0 && !found;
+                 at = lines.indexOf(cells.front(), at + 1))
+                found = lines.mid(at, cells.size()) == cells;
+            EXPECT_TRUE(found) << "not a line each: " << cells.join(QLatin1Char('|')).toStdString();
+            ++rowsSeen;
+        }
+    }
+    EXPECT_GT(rowsSeen, 0) << "the report shows no table";
 }
 
 TEST_F(DocumentTest, EditingTheIdentificationMarksTheRunChanged)
