@@ -1,4 +1,5 @@
 #include "JourneyFixture.h"
+#include "support/FixedSeed.h"
 
 #include "interfaces/CommandIds.h"
 #include "interfaces/HubEvents.h"
@@ -106,6 +107,7 @@ QString JourneyFixture::WriteGeneratedRun(const QString& name, const testsupport
     const QString path = Folder() + QLatin1Char('/') + name;
     testsupport::WriteGeneratedRun(records, QStringLiteral(MRVN_BIN_DIR "/templates/") + QLatin1String(templateFile),
                                    path);
+    testsupport::FixSeed(path.toStdString());
     return path;
 }
 
@@ -114,6 +116,7 @@ QString JourneyFixture::WriteGeneratedSeries(const QString& name, int values, in
     const QString path = Folder() + QLatin1Char('/') + name;
     testsupport::WriteGeneratedSeries(values, embedding, seed, QStringLiteral(MRVN_BIN_DIR "/templates/TS_1_5.db"),
                                       path);
+    testsupport::FixSeed(path.toStdString());
     return path;
 }
 
@@ -196,6 +199,10 @@ shell::BaseChild* JourneyFixture::OpenCopy(const QString& source, const QString&
         ADD_FAILURE() << "no copy of " << source.toStdString() << " as " << path.toStdString();
         return nullptr;
     }
+    // What the copy evolves is the same at every run (a copy the case keeps
+    // read-only is left as it is).
+    if (QFileInfo(path).isWritable())
+        testsupport::FixSeed(path.toStdString());
     return OpenFile(path);
 }
 

@@ -7,6 +7,7 @@
 #include "interfaces/ProblemCategory.h"
 #include "platform/core/Run.h"
 #include "platform/core/RunFiles.h"
+#include "tests/support/FixedSeed.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,8 @@ public:
         }
         const fs::path target = m_dir.Path() / (as.empty() ? name : as);
         fs::copy_file(sample, target);
+        // What the copy evolves is the same at every run.
+        testsupport::FixSeed(target.string());
         return target;
     }
 

@@ -20,6 +20,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <ostream>
 
 using namespace resultstest;
 using foundation::RunHelper;
@@ -292,6 +293,8 @@ struct StoppedSwitch {
     bool WhileRead; // stopped as the engine reads the records, before the first
     long CancelAt;  // the question of the wait form answered with Cancel
 };
+// Its name in test listings (and so in CTest's names), never its bytes.
+void PrintTo(const StoppedSwitch& s, std::ostream* os) { *os << s.Name; }
 
 class ResultsDataSetSwitch : public ResultsComputation, public testing::WithParamInterface<StoppedSwitch> {};
 

@@ -18,6 +18,7 @@
 #include "platform/core/RunFiles.h"
 #include "platform/engine/EngineEntry.h"
 #include "platform/engine/RunFileProblem.h"
+#include "tests/support/FixedSeed.h"
 #include "tests/support/MissingSamples.h"
 #include "SettingsViewFake.h"
 
@@ -155,6 +156,7 @@ TEST_F(SettingsPanelTest, TheEngineEvolvesWithTheSavedStructure)
     ASSERT_TRUE(dynamic_cast<IRunPersist*>(sample.Run.get())->Save(sample.Run->Path(), 0));
 
     const std::string working = sample.Run->Path().toStdString();
+    testsupport::FixSeed(working);
     const std::string resultFile = sample.Folder() + "/result.txt";
     engine::EvolveCallbacks callbacks;
     long count = 0;
