@@ -8,6 +8,7 @@
 #include "interfaces/IModelHistory.h"
 #include "interfaces/IRun.h"
 #include "library/runner/ctlRun.h"
+#include "library/results/ResultsText.h"
 #include "platform/automation/NumberText.h"
 #include "platform/controls/CommandBars.h"
 #include "platform/controls/MRVNFlexGrid.h"
@@ -72,17 +73,6 @@ QStringList CutItems(const QComboBox& list)
         if (list.fontMetrics().horizontalAdvance(list.itemText(i)) > room)
             cut << list.itemText(i);
     return cut;
-}
-
-// The labels of the panel that show a figure with more digits than a user
-// compares (the values keep their 15 digits in the run).
-QStringList LongFigures(QWidget& panel)
-{
-    QStringList found;
-    for (QLabel* label : panel.findChildren<QLabel*>())
-        if (label->isVisibleTo(&panel) && automation::NumberText::ShortenFigures(label->text()) != label->text())
-            found << label->objectName() + QStringLiteral(": ") + label->text();
-    return found;
 }
 
 // The labels of the panel whose text does not fit the room they were
@@ -203,16 +193,14 @@ TEST_P(RunPanelLayoutJourney, EveryCaptionAndFigureIsShownWholeInANarrowAndAUsua
     shell::BaseChild* window = OpenSample(QLatin1String(GetParam().File));
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(Evolve(window, QStringLiteral("20")));
-    // The best model's fitness as the panel shows it: six significant digits.
+    // The best model's fitness as the panel shows it: the general form.
     {
         runner::ctlRun* panel = RunPanel(window);
         ASSERT_NE(panel, nullptr);
         auto model = RunOf(window)->Models()->CurrentModel();
         ASSERT_NE(model, nullptr);
         EXPECT_EQ(Label(panel, QStringLiteral("lblTrainFitness")).trimmed(),
-                  automation::NumberText::FormatFigure(model->TrainingFitness()));
-        const QStringList longFigures = LongFigures(*panel);
-        EXPECT_TRUE(longFigures.isEmpty()) << longFigures.join(QStringLiteral("\n")).toStdString();
+                  results::GeneralText(model->TrainingFitness()));
     }
     struct Size {
         int Width, Height;

@@ -72,8 +72,7 @@ protected:
             cells << (table->item(row, c) ? table->item(row, c)->text() : QString());
         return cells;
     }
-    // A statistic's whole value, as the presenter keeps it; the grid shows
-    // it short.
+    // A statistic's value, as the presenter keeps it and the grid shows it.
     double Statistic(const QString& name) const
     {
         QTableWidget* table = Table("grdStatistics");
@@ -82,8 +81,7 @@ protected:
             if (table->item(r, 0)->text() != name)
                 continue;
             const QStringList full = kept.FullRow(std::size_t(r));
-            EXPECT_EQ(table->item(r, 1)->text(), automation::NumberText::ShortenFigures(full.at(1)))
-                << full.at(1).toStdString();
+            EXPECT_EQ(table->item(r, 1)->text(), full.at(1));
             double value = -1;
             EXPECT_TRUE(results::ReadNumber(full.at(1), value)) << full.at(1).toStdString();
             return value;
