@@ -65,7 +65,15 @@ QString NumberText::FormatGeneral(double value, const QLocale& locale)
     // %g with a precision of 15 switches to the exponent form below 1E-04 and
     // from 1E+15; the C conversion never groups and writes "." and "e".
     QString text = QString::number(value, 'g', 15);
-    const QString point = locale.decimalPoint();
+    // The separator of the locale asked for last: reading it anew would
+    // build a text for every number of a grid column.
+    static thread_local QLocale lastLocale = QLocale::c();
+    static thread_local QString lastPoint = QStringLiteral(".");
+    if (!(locale == lastLocale)) {
+        lastLocale = locale;
+        lastPoint = locale.decimalPoint();
+    }
+    const QString& point = lastPoint;
     const bool single = point.size() == 1;
     const QChar separator = single ? point.front() : QLatin1Char('.');
     for (QChar& c : text) {

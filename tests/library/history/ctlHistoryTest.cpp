@@ -218,6 +218,39 @@ TEST_P(ctlHistoryTest, KeepDeleteAndRename)
     EXPECT_EQ(panel.List()->topLevelItemCount(), 1);
 }
 
+// The list and the summary labels show a figure of many digits in full and
+// a small one with an exponent "E": the general form of every number.
+TEST_P(ctlHistoryTest, TheListAndTheSummaryShowTheGeneralForm)
+{
+    if (GetParam().Category != categories::kFunctionFinding)
+        GTEST_SKIP() << "the working statistic of a function-finding run is the R-square";
+    if (!Open(2))
+        MRVN_SAMPLES_NOT_BUILT();
+    for (long k = 1; k <= 2; ++k) {
+        auto m = sample.Run->Models()->Item(k);
+        m->SetTrainingFitness(k == 1 ? 0.501656125659714 : 3.01875e-05);
+        m->SetTrainingRSquare(k == 1 ? 3.01875e-05 : 0.501656125659714);
+        m->SetTrainingWorkStats(k == 1 ? 3.01875e-05 : 0.501656125659714);
+    }
+    panel.Presenter().FillModelList();
+    panel.Refreshed();
+    QTreeWidget* list = panel.List();
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    const struct {
+        int Row, Column;
+        const char* Text;
+    } cells[] = {
+        {0, 4, "0.501656125659714"},
+        {1, 4, "3.01875E-05"},
+        {0, 6, "3.01875E-05"},
+        {1, 6, "0.501656125659714"},
+    };
+    for (const auto& c : cells)
+        EXPECT_EQ(list->topLevelItem(c.Row)->text(c.Column), QLatin1String(c.Text)) << c.Row << "," << c.Column;
+    EXPECT_EQ(Label("lblFitness(1)"), QStringLiteral(" Model 1: 0.501656125659714"));
+    EXPECT_EQ(Label("lblAvgFitness(1)"), QLatin1Char(' ') + results::GeneralText((0.501656125659714 + 3.01875e-05) / 2));
+}
+
 INSTANTIATE_TEST_SUITE_P(EverySample, ctlHistoryTest, ::testing::ValuesIn(kSamples), sampleruns::CaseName);
 
 } // namespace

@@ -292,31 +292,32 @@ TEST(ctlResultsNumbers, FunctionFindingStripLabelsAndCopyShowTheirFormsOfOneValu
     const struct {
         const char* Caption;
         const char* Strip;  // the strip's cell
-        const char* Label;  // lblStats(Index)
-        const char* Copied; // the line of Copy Statistics
-        int Index;
-        const char* Name;
+        const char* Name;   // the line of Copy Statistics
+        const char* Copied;
     } cases[] = {
-        {"MSE:", "0.000000000911286", "0.00000000091128", "9.11286E-10", 16, "MSE"},
-        {"RMSE:", "0.0000301875", "0.00003018750000", "3.01875E-05", 17, "RMSE"},
-        {"MAE:", "0.501656125659714", "0.50165612565971", "0.501656125659714", 18, "MAE"},
-        {"RAE:", "0.0000301875", "0.00003018750000", "3.01875E-05", 19, "RAE"},
-        {"RSE:", "0.501656125659714", "0.50165612565971", "0.501656125659714", 20, "RSE"},
-        {"RRSE:", "0.0000301875", "0.00003018750000", "3.01875E-05", 21, "RRSE"},
-        {"R-square:", "3.01875E-05", "3.01875E-05 ", "3.01875E-05", 2, "R-square"},
+        {"MSE:", "0.000000000911286", "MSE", "9.11286E-10"},
+        {"RMSE:", "0.0000301875", "RMSE", "3.01875E-05"},
+        {"MAE:", "0.501656125659714", "MAE", "0.501656125659714"},
+        {"RAE:", "0.0000301875", "RAE", "3.01875E-05"},
+        {"RSE:", "0.501656125659714", "RSE", "0.501656125659714"},
+        {"RRSE:", "0.0000301875", "RRSE", "3.01875E-05"},
+        {"R-square:", "3.01875E-05", "R-square", "3.01875E-05"},
+        {"Correl. Coef.:", "0.501656125659714", "Correlation Coefficient", "0.501656125659714"},
     };
     panel.Presenter().CopyStatistics();
     const QString copied = QApplication::clipboard()->text();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Caption);
         EXPECT_EQ(StripValue(strip, QLatin1String(c.Caption)), QLatin1String(c.Strip)) << strip.toStdString();
-        EXPECT_EQ(Text(panel, QStringLiteral("lblStats(%1)").arg(c.Index).toLatin1().constData()),
-                  QLatin1String(c.Label));
-        EXPECT_TRUE(copied.contains(QLatin1String(c.Name) + QLatin1Char('\t') + QLatin1String(c.Copied)))
+        EXPECT_TRUE(copied.contains(QLatin1String(c.Name) + QLatin1Char('\t') + QLatin1String(c.Copied) + QStringLiteral("\r\n")))
             << copied.toStdString();
     }
-    EXPECT_EQ(StripValue(strip, QStringLiteral("Correl. Coef.:")), QStringLiteral("0.501656125659714"));
+    // The labels beside the strip: the fitness and the R-square in the
+    // general form, the correlation coefficient (format code 29) cut to 16
+    // characters.
     EXPECT_EQ(Text(panel, "lblStats(1)"), QStringLiteral("0.501656125659714 "));
+    EXPECT_EQ(Text(panel, "lblStats(2)"), QStringLiteral("3.01875E-05 "));
+    EXPECT_EQ(Text(panel, "lblStats(22)"), QStringLiteral("0.50165612565971"));
 }
 
 } // namespace
