@@ -625,7 +625,7 @@ TEST_F(HistoryPresenterTest, FiguresShowTheGeneralFormAndSortingGoesByTheValues)
     for (const auto& c : cells)
         EXPECT_EQ(rows[0].Texts[std::size_t(c.Column)], QLatin1String(c.Text)) << c.Column;
     EXPECT_EQ(presenter->Summary().BestFitness[0], QStringLiteral(" Model 2: 16.2648926488339"));
-    EXPECT_EQ(presenter->Summary().BestWorkStat[1], QStringLiteral(" Model 1: 3.01875E-05"));
+    EXPECT_EQ(presenter->Summary().BestWorkStat[1], QStringLiteral(" Model 3: 3.01875E-05")); // the last of equals
     EXPECT_TRUE(presenter->ListText(nullptr).contains(QStringLiteral("\t16.2648926488339\t")));
     EXPECT_TRUE(presenter->SummaryText().contains(QStringLiteral(" Model 2: 16.2648926488339")));
 

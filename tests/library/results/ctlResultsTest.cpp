@@ -275,11 +275,12 @@ TEST(ctlResultsNumbers, FunctionFindingStripLabelsAndCopyShowTheirFormsOfOneValu
     QApplication::processEvents();
 
     const double many = 0.501656125659714, small = 3.01875e-05, tiny = 9.11286e-10;
+    const double smallMany = 3.01875123456789e-05; // a small value of many digits
     std::vector<double> s(45, 0.0);
     s[1] = many;
     s[2] = small;
     s[16] = tiny;  // MSE
-    s[17] = small; // RMSE
+    s[17] = smallMany; // RMSE
     s[18] = many;  // MAE
     s[19] = small; // RAE
     s[20] = many;  // RSE
@@ -296,7 +297,7 @@ TEST(ctlResultsNumbers, FunctionFindingStripLabelsAndCopyShowTheirFormsOfOneValu
         const char* Copied;
     } cases[] = {
         {"MSE:", "0.000000000911286", "MSE", "9.11286E-10"},
-        {"RMSE:", "0.0000301875", "RMSE", "3.01875E-05"},
+        {"RMSE:", "0.000030187512346", "RMSE", "3.01875123456789E-05"},
         {"MAE:", "0.501656125659714", "MAE", "0.501656125659714"},
         {"RAE:", "0.0000301875", "RAE", "3.01875E-05"},
         {"RSE:", "0.501656125659714", "RSE", "0.501656125659714"},
