@@ -75,6 +75,18 @@ QStringList CutItems(const QComboBox& list)
     return cut;
 }
 
+// The labels of the panel that show a number with a lower-case exponent
+// ("3.01875e-05"): every form of a number writes a capital "E".
+QStringList LowerCaseExponents(QWidget& panel)
+{
+    static const QRegularExpression exponent(QStringLiteral("[0-9]e[-+][0-9]"));
+    QStringList found;
+    for (QLabel* label : panel.findChildren<QLabel*>())
+        if (label->isVisibleTo(&panel) && exponent.match(label->text()).hasMatch())
+            found << label->objectName() + QStringLiteral(": ") + label->text();
+    return found;
+}
+
 // The labels of the panel whose text does not fit the room they were
 // given, the lists whose items do not fit their box, and the visible
 // controls the user cannot reach: past the part of the panel the window
@@ -270,8 +282,8 @@ TEST_P(RunPanelLayoutJourney, ResultsAndPredictionsAreShownWholeInANarrowAndAUsu
         QApplication::processEvents();
         ASSERT_TRUE(ShowView(window, view));
         if (QWidget* panel = VisiblePanel(window)) {
-            const QStringList longFigures = LongFigures(*panel);
-            EXPECT_TRUE(longFigures.isEmpty()) << longFigures.join(QStringLiteral("\n")).toStdString();
+            const QStringList lowerCase = LowerCaseExponents(*panel);
+            EXPECT_TRUE(lowerCase.isEmpty()) << lowerCase.join(QStringLiteral("\n")).toStdString();
             SCOPED_TRACE("opened at 1280 x 800");
             ExpectUnfolded(*panel);
         }
