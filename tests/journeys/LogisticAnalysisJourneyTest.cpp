@@ -90,7 +90,7 @@ void Look(Seen& seen, int attempts = 400)
     window->reject();
 }
 
-TEST_F(LogisticAnalysisJourney, TheViewsShowShortFiguresAndTheCopiesKeepThemWhole)
+TEST_F(LogisticAnalysisJourney, TheViewsShowTheGeneralFormAndTheCopiesGiveIt)
 {
     shell::BaseChild* window = OpenSample(QStringLiteral("BreastCancerLogistic.gep"));
     ASSERT_NE(window, nullptr);
@@ -106,7 +106,7 @@ TEST_F(LogisticAnalysisJourney, TheViewsShowShortFiguresAndTheCopiesKeepThemWhol
     EXPECT_EQ(seen.View, QStringLiteral("Cutoff Points"));
     EXPECT_TRUE(seen.Summary.contains(QStringLiteral("Model %1").arg(model->Index()))) << seen.Summary.toStdString();
     EXPECT_TRUE(seen.NotGeneral.isEmpty()) << seen.NotGeneral.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(seen.Differ, 0); // the copies give what the cells show
+    EXPECT_EQ(seen.Differ, 0);  // the copies give what the cells show
     EXPECT_GT(seen.Figures, 0); // the model's figures are no round numbers
     EXPECT_FALSE(seen.Expected.isEmpty());
     EXPECT_EQ(seen.Copied, seen.Expected);

@@ -463,12 +463,8 @@ TEST_F(DataStatsPaneTest, EveryFigureIsInTheGeneralForm)
         const char* Caption;
         const char* Shown;
     } cases[] = {
-        {"d0", "Minimum", "3.01875E-05"},
-        {"d0", "Maximum", "1"},
-        {"d0", "Median", "0.501656125659714"},
-        {"d0", "Average", "0.500562104386571"},
-        {"d1", "Minimum", "1.23456789"},
-        {"d1", "Maximum", "93.1757123"},
+        {"d0", "Minimum", "3.01875E-05"},       {"d0", "Maximum", "1"},          {"d0", "Median", "0.501656125659714"},
+        {"d0", "Average", "0.500562104386571"}, {"d1", "Minimum", "1.23456789"}, {"d1", "Maximum", "93.1757123"},
         {"d1", "Median", "50.1234567"},
     };
     for (const auto& c : cases) {

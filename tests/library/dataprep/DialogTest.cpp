@@ -280,7 +280,8 @@ TEST(MissingMappingDialog, ATypeFromTheDropDownFillsTheMapping)
     EXPECT_EQ(table->item(0, 4)->text(), QStringLiteral("5"));
     EXPECT_FALSE(table->item(0, 4)->flags() & Qt::ItemIsEditable);
     EXPECT_EQ(Child<QTreeWidget>(dialog, "pgStats")->topLevelItem(0)->childCount(), 6);
-    EXPECT_EQ(Child<QTreeWidget>(dialog, "pgStats")->topLevelItem(0)->child(3)->text(1), QStringLiteral("4.71428571428571"));
+    EXPECT_EQ(Child<QTreeWidget>(dialog, "pgStats")->topLevelItem(0)->child(3)->text(1),
+              QStringLiteral("4.71428571428571"));
     Picture(dialog, "missingmapp");
     Child<QPushButton>(dialog, "OKButton")->click();
     EXPECT_TRUE(dialog.OKPressed) << prompts.Shown.join(QLatin1Char('\n')).toStdString();

@@ -616,11 +616,7 @@ TEST_F(HistoryPresenterTest, FiguresShowTheGeneralFormAndSortingGoesByTheValues)
         int Column;
         const char* Text;
     } cells[] = {
-        {0, "1"},
-        {4, "16.2648926488334"},
-        {5, "15.2648926488334"},
-        {6, "0.501656125659714"},
-        {7, "3.01875E-05"},
+        {0, "1"}, {4, "16.2648926488334"}, {5, "15.2648926488334"}, {6, "0.501656125659714"}, {7, "3.01875E-05"},
     };
     for (const auto& c : cells)
         EXPECT_EQ(rows[0].Texts[std::size_t(c.Column)], QLatin1String(c.Text)) << c.Column;

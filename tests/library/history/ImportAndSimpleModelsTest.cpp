@@ -126,11 +126,7 @@ TEST_F(ImportTest, FiguresShowTheGeneralFormAndSortingGoesByTheValues)
         int Column;
         const char* Text;
     } cells[] = {
-        {0, 0, "1"},
-        {0, 2, "10"},
-        {0, 4, "16.2648926488334"},
-        {0, 6, "3.01875E-05"},
-        {1, 6, "0.501656125659714"},
+        {0, 0, "1"}, {0, 2, "10"}, {0, 4, "16.2648926488334"}, {0, 6, "3.01875E-05"}, {1, 6, "0.501656125659714"},
     };
     for (const auto& c : cells)
         EXPECT_EQ(import.Rows()[c.Row].Texts[std::size_t(c.Column)], QLatin1String(c.Text)) << c.Column;

@@ -248,7 +248,8 @@ TEST_P(ctlHistoryTest, TheListAndTheSummaryShowTheGeneralForm)
     for (const auto& c : cells)
         EXPECT_EQ(list->topLevelItem(c.Row)->text(c.Column), QLatin1String(c.Text)) << c.Row << "," << c.Column;
     EXPECT_EQ(Label("lblFitness(1)"), QStringLiteral(" Model 1: 0.501656125659714"));
-    EXPECT_EQ(Label("lblAvgFitness(1)"), QLatin1Char(' ') + results::GeneralText((0.501656125659714 + 3.01875e-05) / 2));
+    EXPECT_EQ(Label("lblAvgFitness(1)"),
+              QLatin1Char(' ') + results::GeneralText((0.501656125659714 + 3.01875e-05) / 2));
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySample, ctlHistoryTest, ::testing::ValuesIn(kSamples), sampleruns::CaseName);

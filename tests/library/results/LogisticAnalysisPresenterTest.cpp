@@ -101,11 +101,11 @@ TEST_F(AnalysisPresenter, TablesShowTheGeneralForm)
         const char* Shown;
     };
     const Case cases[] = {
-        {AnalysisTableId::Quantiles, 0, 3, "0.731058578630005"},  // s(1)
-        {AnalysisTableId::Quantiles, 2, 4, "0.268941421369995"},  // s(-1)
-        {AnalysisTableId::Rates, 1, 1, "0.833333333333333"},      // 5/6
-        {AnalysisTableId::Cutoffs, 0, 0, "0.333333333333333"},    // 1/3
-        {AnalysisTableId::Cutoffs, 1, 5, "0.666666666666667"},    // 2/3
+        {AnalysisTableId::Quantiles, 0, 3, "0.731058578630005"}, // s(1)
+        {AnalysisTableId::Quantiles, 2, 4, "0.268941421369995"}, // s(-1)
+        {AnalysisTableId::Rates, 1, 1, "0.833333333333333"},     // 5/6
+        {AnalysisTableId::Cutoffs, 0, 0, "0.333333333333333"},   // 1/3
+        {AnalysisTableId::Cutoffs, 1, 5, "0.666666666666667"},   // 2/3
         {AnalysisTableId::Lift, 1, 3, "1.5"},
     };
     for (const Case& c : cases) {

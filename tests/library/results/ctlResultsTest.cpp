@@ -279,21 +279,21 @@ TEST(ctlResultsNumbers, FunctionFindingStripLabelsAndCopyShowTheirFormsOfOneValu
     std::vector<double> s(45, 0.0);
     s[1] = many;
     s[2] = small;
-    s[16] = tiny;  // MSE
+    s[16] = tiny;      // MSE
     s[17] = smallMany; // RMSE
-    s[18] = many;  // MAE
-    s[19] = small; // RAE
-    s[20] = many;  // RSE
-    s[21] = small; // RRSE
-    s[22] = many;  // correlation coefficient
+    s[18] = many;      // MAE
+    s[19] = small;     // RAE
+    s[20] = many;      // RSE
+    s[21] = small;     // RRSE
+    s[22] = many;      // correlation coefficient
     panel.Presenter().CalcEnd(s);
     panel.StateChanged();
 
     const QString strip = Text(panel, "StatsPanel");
     const struct {
         const char* Caption;
-        const char* Strip;  // the strip's cell
-        const char* Name;   // the line of Copy Statistics
+        const char* Strip; // the strip's cell
+        const char* Name;  // the line of Copy Statistics
         const char* Copied;
     } cases[] = {
         {"MSE:", "0.000000000911286", "MSE", "9.11286E-10"},
@@ -310,7 +310,8 @@ TEST(ctlResultsNumbers, FunctionFindingStripLabelsAndCopyShowTheirFormsOfOneValu
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Caption);
         EXPECT_EQ(StripValue(strip, QLatin1String(c.Caption)), QLatin1String(c.Strip)) << strip.toStdString();
-        EXPECT_TRUE(copied.contains(QLatin1String(c.Name) + QLatin1Char('\t') + QLatin1String(c.Copied) + QStringLiteral("\r\n")))
+        EXPECT_TRUE(copied.contains(QLatin1String(c.Name) + QLatin1Char('\t') + QLatin1String(c.Copied)
+                                    + QStringLiteral("\r\n")))
             << copied.toStdString();
     }
     // The labels beside the strip: the fitness and the R-square in the

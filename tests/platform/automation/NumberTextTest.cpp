@@ -77,8 +77,8 @@ TEST(NumberText, FormatsForTheUserWithTheirSeparatorAndNoGroups)
     }
 }
 
-// Short figures, fixed decimals and counts keep the grouping of the user's
-// locale, as the statistics lists and the chart labels have always shown.
+// Short figures (chart labels), fixed decimals and counts keep the grouping
+// of the user's locale.
 TEST(NumberText, ShortFiguresFixedDecimalsAndCountsAreGroupedAsTheUserGroups)
 {
     const QLocale german(QLocale::German, QLocale::Germany);
