@@ -98,8 +98,9 @@
 // --generations sets the overhead run's length (default 20);
 // --stop-after=MS
 // when Test All's Stop is clicked
-// after the click on Test All (default 1500: while a large run's records are
-// read; later, while the models are tested); --cancel-after=MS when
+// after the click on Test All (by default once its wait form's bar is a third
+// full, whatever the machine's speed: the pass still under way; for the other
+// steps that take it, 1500); --cancel-after=MS when
 // deployment's Cancel is clicked (default 3000); --prep-cancel-after=MS when
 // the Cancel of the wizard's reading and writing, the partition's and the
 // normalisation's progress form is clicked after it shows (default 500);
@@ -203,6 +204,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -405,18 +407,20 @@ private:
         const qint64 now = m_clock.elapsed();
         std::string picture, words;
         bool moved = false;
+        // Each window's own bars and labels (a form is a window of its own
+        // whose owner holds it among its children).
         for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (!top->isVisible())
+            if (!top->isVisible() || qobject_cast<QMainWindow*>(top))
                 continue;
             for (QProgressBar* bar : top->findChildren<QProgressBar*>()) {
-                if (!bar->isVisible())
+                if (!bar->isVisible() || bar->window() != top)
                     continue;
                 picture += std::to_string(reinterpret_cast<std::uintptr_t>(top)) + ":" + std::to_string(bar->value())
                            + "/" + std::to_string(bar->minimum()) + "-" + std::to_string(bar->maximum()) + ";";
                 moved = moved || bar->value() > bar->minimum();
                 words = top->windowTitle().toStdString();
                 for (QLabel* label : top->findChildren<QLabel*>())
-                    if (label->isVisible() && !label->text().isEmpty())
+                    if (label->isVisible() && label->window() == top && !label->text().isEmpty())
                         words += " | " + label->text().simplified().toStdString();
                 picture += words + ";";
             }
@@ -1138,11 +1142,14 @@ public:
         qint64 ClickedAt = -1;
         qint64 ClosedAt = -1; // when the form went away after the click
         std::string During;   // the form's message then
+        double ShareAt = -1;  // the share of its bar then
         QPointer<QTimer> Poll;
         QPointer<testsupport::HideWatch> Watch;
     };
-    // A null panel: the first wait form shown anywhere.
-    static void ClickWaitStopLater(QWidget* panel, int afterMs, StopClick& click)
+    // A null panel: the first wait form shown anywhere. With `atShare` above
+    // 0 the Stop is clicked only once the form's bar has reached that share
+    // of its range as well: work still under way.
+    static void ClickWaitStopLater(QWidget* panel, int afterMs, StopClick& click, double atShare = 0.0)
     {
         auto* poll = new QTimer;
         click.Poll = poll;
@@ -1151,7 +1158,7 @@ public:
         const bool anywhere = panel == nullptr;
         click.Clock.start();
         auto clicked = std::make_shared<QPointer<foundation::frmWait>>();
-        QObject::connect(poll, &QTimer::timeout, poll, [poll, owner, anywhere, afterMs, &click, clicked] {
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, owner, anywhere, afterMs, atShare, &click, clicked] {
             if (click.ClickedAt >= 0) {
                 // The Stop's answer: the form gone.
                 if (!*clicked || !(*clicked)->isVisible()) {
@@ -1178,6 +1185,11 @@ public:
             auto* button = wait && wait->isVisible() ? wait->findChild<QPushButton*>(QStringLiteral("cmdStop")) : nullptr;
             if (!button)
                 return;
+            const double range = std::max(1L, wait->MaxValue() - wait->MinValue());
+            const double share = static_cast<double>(wait->Value() - wait->MinValue()) / range;
+            if (share < atShare)
+                return;
+            click.ShareAt = share;
             click.ClickedAt = click.Clock.elapsed();
             for (QLabel* label : wait->findChildren<QLabel*>())
                 if (label->isVisible() && static_cast<std::size_t>(label->text().size()) > click.During.size())
@@ -1242,14 +1254,22 @@ public:
         Execute(cmd::kHistory);
         StopClick click;
         qint64 endedAt = -1;
+        // Without a time of its own, the Stop comes once a third of the pass
+        // is done (its bar a third full): a pass still under way, whatever
+        // the machine's speed.
         Step("History: Test All, Stop", [&] {
-            ClickWaitStopLater(panel, stopAfterMs, click);
+            if (stopAfterMs >= 0)
+                ClickWaitStopLater(panel, stopAfterMs, click);
+            else
+                ClickWaitStopLater(panel, 0, click, 1.0 / 3.0);
             testAll->click();
             endedAt = click.Clock.elapsed();
         });
         if (click.ClickedAt >= 0)
-            std::printf("    Stop clicked at %.2f s, the form closed %.0f ms later, the pass ended %.2f s later\n",
-                        click.ClickedAt / 1000.0, ClosedAfter(click, endedAt), (endedAt - click.ClickedAt) / 1000.0);
+            std::printf("    Stop clicked at %.2f s (the bar %.0f %% full), the form closed %.0f ms later, the pass ended "
+                        "%.2f s later\n",
+                        click.ClickedAt / 1000.0, 100.0 * click.ShareAt, ClosedAfter(click, endedAt),
+                        (endedAt - click.ClickedAt) / 1000.0);
         else
             std::printf("    (the pass ended before Stop could be clicked)\n");
         PrintClickAt(click, endedAt);
@@ -2864,6 +2884,7 @@ int main(int argc, char* argv[])
     int overheadPairs = 3;
     int cancelAfterMs = 3000;
     int stopAfterMs = 1500;
+    bool stopAfterGiven = false;
     int prepCancelAfterMs = 500;
     bool busy = false;
     bool stopCommands = false;
@@ -2893,8 +2914,10 @@ int main(int argc, char* argv[])
             cancelAfterMs = std::atoi(a.c_str() + 15);
         else if (a.rfind("--prep-cancel-after=", 0) == 0)
             prepCancelAfterMs = std::atoi(a.c_str() + 20);
-        else if (a.rfind("--stop-after=", 0) == 0)
+        else if (a.rfind("--stop-after=", 0) == 0) {
             stopAfterMs = std::atoi(a.c_str() + 13);
+            stopAfterGiven = true;
+        }
         else if (a == "--busy")
             busy = true;
         else if (a == "--stop-commands")
@@ -3070,7 +3093,7 @@ int main(int argc, char* argv[])
         if (onModels("scoring"))
             bench.Panel("Scoring", cmd::kScoring, idle);
         if (onModels("testall"))
-            bench.TestAll(stopAfterMs);
+            bench.TestAll(stopAfterGiven ? stopAfterMs : -1);
         if (wants("prototypes"))
             bench.Prototypes(cancelAfterMs);
         if (onModels("analysis") && run.Path == logistic)
