@@ -695,22 +695,25 @@ public:
     void ReadUnlessStopped(const work::ContinueCallback& goOn) override { ReadTellingShare({}, goOn); }
     void ReadTellingShare(const work::ProgressCallback& progress, const work::ContinueCallback& goOn) override
     {
-        // The records read take this share; making the data sets of them
-        // (their extremes worked out) the rest.
+        // The records read take this share (the memory taken for a record
+        // before it is read counting as much as its reading); making the
+        // data sets of them (their extremes worked out) the rest.
         constexpr double kRecordsShare = 0.95;
         std::mutex telling;
-        std::int64_t read = 0;
-        const runfile::RunFileReader::RowsRead rowsRead = [&](std::int64_t rows) {
+        std::int64_t done = 0;
+        const runfile::RunFileReader::RowsRead told = [&](std::int64_t rows) {
             const std::lock_guard<std::mutex> lock(telling);
-            read += rows;
+            done += rows;
             if (m_expected > 0)
-                progress(kRecordsShare * std::min(1.0, static_cast<double>(read) / static_cast<double>(m_expected)));
+                progress(kRecordsShare
+                         * std::min(1.0, static_cast<double>(done) / (2.0 * static_cast<double>(m_expected))));
         };
+        const runfile::RunFileReader::RowsRead none;
         try {
             runfile::SqliteDb db(m_path, runfile::SqliteDb::Mode::ReadOnly);
             runfile::RunFileReader reader(db);
             Content content;
-            ReadDataSets(reader, content, {}, goOn, progress ? rowsRead : runfile::RunFileReader::RowsRead());
+            ReadDataSets(reader, content, {}, goOn, progress ? told : none, progress ? told : none);
             work::Report(progress, kRecordsShare, 1.0);
             m_sets = std::make_unique<DataSets>(MakeDataSets(content));
             work::Report(progress, 1.0, 1.0);
@@ -1101,21 +1104,22 @@ std::unique_ptr<IDataSetsWrite> Run::BeginCategoryMappings(std::vector<CategoryC
 
 void Run::ReadDataSets(runfile::RunFileReader& reader, Content& content,
                        const std::function<void(double)>& progress, const work::ContinueCallback& goOn,
-                       const std::function<void(std::int64_t)>& rowsRead)
+                       const std::function<void(std::int64_t)>& rowsRead,
+                       const std::function<void(std::int64_t)>& rowsTaken)
 {
-    content.Training = reader.ReadData(runfile::DataTable::Training, goOn, rowsRead);
+    content.Training = reader.ReadData(runfile::DataTable::Training, goOn, rowsRead, rowsTaken);
     if (progress)
         progress(0.85);
     content.HasValidation = reader.HasData(runfile::DataTable::Testing);
     if (content.HasValidation)
-        content.Validation = reader.ReadData(runfile::DataTable::Testing, goOn, rowsRead);
+        content.Validation = reader.ReadData(runfile::DataTable::Testing, goOn, rowsRead, rowsTaken);
     if (progress)
         progress(0.95);
     content.HasTestingSeries = reader.HasData(runfile::DataTable::TimeSeriesTesting);
     if (content.HasTestingSeries)
-        content.TestingSeries = reader.ReadData(runfile::DataTable::TimeSeriesTesting, goOn, rowsRead);
+        content.TestingSeries = reader.ReadData(runfile::DataTable::TimeSeriesTesting, goOn, rowsRead, rowsTaken);
     if (reader.HasData(runfile::DataTable::TimeSeries))
-        content.TimeSeries = reader.ReadData(runfile::DataTable::TimeSeries, goOn, rowsRead);
+        content.TimeSeries = reader.ReadData(runfile::DataTable::TimeSeries, goOn, rowsRead, rowsTaken);
 }
 
 Run::DataSets Run::MakeDataSets(Content& content)

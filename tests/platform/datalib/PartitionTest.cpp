@@ -421,9 +421,9 @@ TEST_F(PartitionInPartsTest, StopAtAnyStepLeavesTheFileByteForByteAndNoScratch)
 }
 
 // The progress of a large partition, with the columns its phase goes
-// through: the responses read first tell the first stretch of it, on the
-// way (a share above 0 and below the writing's first step), then the writing
-// the rest; the shares and the columns only climb, to the whole at the end.
+// through: the responses read first tell the first stretch of it (shares
+// above 0 and within that stretch), then the writing the rest; the shares
+// and the columns only climb, to the whole at the end.
 TEST_F(PartitionInPartsTest, ProgressClimbsFromTheFirstResponsesReadToTheEnd)
 {
     MakeLarge(true);
@@ -442,9 +442,8 @@ TEST_F(PartitionInPartsTest, ProgressClimbsFromTheFirstResponsesReadToTheEnd)
     ASSERT_FALSE(shares.empty());
     EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end())) << "the progress went back";
     EXPECT_EQ(shares.back(), 1.0);
-    // The writing's first step is a sixth of what is left after the reading.
-    const double firstStep = 0.15 + 0.85 / 6;
-    EXPECT_TRUE(std::any_of(shares.begin(), shares.end(), [&](double s) { return s > 0.0 && s < firstStep - 1e-9; }))
+    // The reading of the responses takes the first 15 % of the progress.
+    EXPECT_TRUE(std::any_of(shares.begin(), shares.end(), [](double s) { return s > 0.0 && s <= 0.15 + 1e-9; }))
         << "nothing was told while the responses were read";
     EXPECT_EQ(phases, 1);
     EXPECT_EQ(count, 2);
