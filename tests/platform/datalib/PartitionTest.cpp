@@ -450,6 +450,7 @@ TEST_F(PartitionInPartsTest, ProgressClimbsFromTheFirstResponsesReadToTheEnd)
     EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end())) << "a column went back";
     ASSERT_FALSE(positions.empty());
     EXPECT_EQ(positions.back(), count);
+    datalib::workfile::SettleLeftovers(); // the scratch files go once the work has ended
 }
 
 struct DefaultCase {
