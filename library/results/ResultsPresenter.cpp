@@ -637,10 +637,11 @@ void ResultsPresenter::TestThroughView(const std::function<void(const work::Cont
 {
     Filling filling;
     const long count = m_recordCount;
-    // The engine reads every set of the run before it tests one.
+    // The engine reads every set of the run before it tests one, each
+    // record told as its memory is taken and as it is read.
     for (const int code : {IRun::kTraining, IRun::kValidation})
         if (const auto data = m_run ? m_run->GetDataset(code) : nullptr)
-            filling.ToRead += std::max(0, data->Rows());
+            filling.ToRead += 2 * std::int64_t(std::max(0, data->Rows()));
     const IResultsView::TestWork work = [&](const std::function<void(double)>& reading,
                                             const std::function<void(long)>& progress,
                                             const std::function<bool()>& goOn) {

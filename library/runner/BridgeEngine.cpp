@@ -30,10 +30,10 @@ public:
                                   long modelId, const std::string& runPath, const std::string& runFilePath, long flag,
                                   long& out, std::span<double> statistics, std::span<const int> chromosome,
                                   std::span<const double> constants, const work::ContinueCallback& goOn,
-                                  const RowsRead& rowsRead) override
+                                  const RowsRead& rowsRead, const RowsRead& rowsTaken) override
     {
         return engine::TestingMainFF(onRecord, dataSet, reserved, recordCount, modelId, runPath, runFilePath, flag, out,
-                                     statistics, chromosome, constants, nullptr, goOn, rowsRead);
+                                     statistics, chromosome, constants, nullptr, goOn, rowsRead, rowsTaken);
     }
 
     long TestFirstTrainingRecords(const RecordCallback& onRecord, long recordCount, long modelId,

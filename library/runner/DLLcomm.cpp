@@ -272,7 +272,8 @@ long DLLcomm::RunTest(long dataSet, long engineKind, const EngineRunner& runner,
             long out = 0;
             result = BridgeEngine::Default().TestingMainFFTellingRows(
                 onRecord, dataSet, 0, 0, modelId, path, original, 0, out, s.Statistics, s.Chromosome,
-                constants ? std::span<const double>(s.Constants) : std::span<const double>(), goOn, rowsRead);
+                constants ? std::span<const double>(s.Constants) : std::span<const double>(), goOn, rowsRead,
+                rowsRead);
         };
         if (runner)
             runner(test);

@@ -78,7 +78,9 @@ public:
     // False when the runner's question stopped the test while the records
     // were read: the panel then got nothing, not even its CalcEnd.
     // `rowsRead` (may be empty) hears of the records the engine reads, from
-    // the threads that read them (IBridgeEngine::TestingMainFFTellingRows).
+    // the threads that read them, and of the records whose memory it takes
+    // before it reads them (IBridgeEngine::TestingMainFFTellingRows): each
+    // record is told twice.
     static bool CalculateCharts(long dataSet, long engineKind, const EngineRunner& runner = {},
                                 const IBridgeEngine::RowsRead& rowsRead = {});
     // Tests the current model for a bound History or Time-series results

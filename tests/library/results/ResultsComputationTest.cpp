@@ -122,10 +122,11 @@ TEST_F(ResultsComputation, ProgressStepFollowsTheRecordCount)
     EXPECT_EQ(view.WaitCaption, QStringLiteral("Processing the results...| processed records."));
 }
 
-// Before the records are tested the engine reads every set of the run: the
-// wait form hears of the share read as it goes (from the threads that
-// read), climbing to the whole, and only then of the records processed;
-// without the wait form nothing is told.
+// Before the records are tested the engine reads every set of the run,
+// taking the memory for each record, then reading it: the wait form hears
+// of the share of that done as it goes (from the threads that read),
+// climbing to the whole, and only then of the records processed; without
+// the wait form nothing is told.
 TEST_F(ResultsComputation, TheReadingBeforeTheTestTellsItsShareFirst)
 {
     Open("Diabetes.gep");
@@ -155,9 +156,18 @@ TEST_F(ResultsComputation, TheReadingBeforeTheTestTellsItsShareFirst)
             EXPECT_TRUE(view.ReadShares.empty());
             continue;
         }
-        const double h = double(held);
-        const std::vector<double> expected = {quarter / h, 2 * quarter / h, 3 * quarter / h, 1.0};
-        EXPECT_EQ(view.ReadShares, expected);
+        // Each record told twice: as its memory is taken, and as it is read.
+        std::vector<double> expected;
+        std::int64_t told = 0;
+        for (const std::int64_t rows : engine.ReadRows)
+            for (int twice = 0; twice < 2; ++twice) {
+                told += rows;
+                expected.push_back(double(told) / (2.0 * double(held)));
+            }
+        ASSERT_EQ(view.ReadShares.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            EXPECT_DOUBLE_EQ(view.ReadShares[i], expected[i]) << i;
+        EXPECT_DOUBLE_EQ(view.ReadShares.back(), 1.0);
         ASSERT_FALSE(view.Counter.empty());
         const auto firstCount =
             std::find_if(view.Told.begin(), view.Told.end(), [](const RecordingView::Tell& t) { return !t.Reading; });

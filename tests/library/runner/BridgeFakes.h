@@ -82,17 +82,20 @@ public:
         return Result;
     }
 
-    // Tells the records of ReadRows read, each count on a thread of its
-    // own, one after the other, before it tests as TestingMainFF does.
+    // Tells each count of ReadRows taken, then read on a thread of its own,
+    // one count after the other, before it tests as TestingMainFF does.
     long TestingMainFFTellingRows(const RecordCallback& onRecord, long dataSet, long reserved, long recordCount,
                                   long modelId, const std::string& runPath, const std::string& runFilePath, long flag,
                                   long& out, std::span<double> statistics, std::span<const int> chromosome,
                                   std::span<const double> constants, const work::ContinueCallback& goOn,
-                                  const RowsRead& rowsRead) override
+                                  const RowsRead& rowsRead, const RowsRead& rowsTaken) override
     {
-        for (const std::int64_t rows : ReadRows)
+        for (const std::int64_t rows : ReadRows) {
+            if (rowsTaken)
+                rowsTaken(rows);
             if (rowsRead)
                 std::thread([&] { rowsRead(rows); }).join();
+        }
         return TestingMainFF(onRecord, dataSet, reserved, recordCount, modelId, runPath, runFilePath, flag, out,
                              statistics, chromosome, constants, goOn);
     }
