@@ -171,21 +171,11 @@ long Base::NormalizeBehind(foundation::frmWait* wait, long type, double newMin, 
         });
     if (result != datalib::kSuccess)
         return result;
-    // Committed: a Cancel clicked too late for the work to see it, or while
-    // the data sets are read again, closes the form at once; they are read
-    // all the same (the document stays locked until they are).
-    const QPointer<foundation::frmWait> shown(wait);
-    const auto hide = [shown] {
-        if (shown)
-            shown->hide();
-    };
-    QMetaObject::Connection hiding;
-    if (wait && wait->StopSel())
-        hide();
-    else if (wait)
-        hiding = QObject::connect(wait, &foundation::frmWait::StopRequested, wait, hide);
-    foundation::WaitHelpers::ReloadDataSetsOffWindow(m_run.get());
-    QObject::disconnect(hiding);
+    // Committed: the data sets are read again behind the same form, whose
+    // bar follows the reading. A Cancel clicked too late for the work to see
+    // it, or while they are read, closes the form at once; they are read all
+    // the same (the document stays locked until they are).
+    foundation::WaitHelpers::ReloadDataSetsBehind(wait, m_run.get());
     return result;
 }
 

@@ -607,11 +607,16 @@ void ctlResults::EndWait() { foundation::WaitHelpers::HideWait(m_wait); }
 
 void ctlResults::RunTest(const TestWork& work)
 {
-    // The form counts the records; the helper moves its bar by shares.
+    // The form counts the records; the helper moves its bar by shares: the
+    // reading of the run's records first, then the records processed.
     const long maximum = m_wait ? std::max(1L, m_wait->MaxValue()) : 1;
     foundation::WaitHelpers::RunOffWindow(
         m_wait, [&](const std::function<void(double)>& share, const std::function<bool()>& goOn) {
-            work([&](long processed) { share(double(processed) / double(maximum)); }, goOn);
+            work([&](double read) { share(kReadingShare * read); },
+                 [&](long processed) {
+                     share(kReadingShare + (1.0 - kReadingShare) * double(processed) / double(maximum));
+                 },
+                 goOn);
             return 0L;
         });
 }

@@ -96,10 +96,11 @@ Dataset ToDataset(runfile::DataMatrix&& m)
 } // namespace
 
 Problem LoadProblem(const std::string& runPath, bool records, const work::ContinueCallback& goOn,
-                    const std::function<void(std::int64_t)>& rowsRead)
+                    const std::function<void(std::int64_t)>& rowsRead,
+                    const std::function<void(std::int64_t)>& rowsTaken)
 {
     runfile::RunFileReader reader(runPath);
-    return LoadProblem(reader, records ? RecordsRead::All : RecordsRead::None, 0, goOn, rowsRead);
+    return LoadProblem(reader, records ? RecordsRead::All : RecordsRead::None, 0, goOn, rowsRead, rowsTaken);
 }
 
 Problem LoadProblem(const std::string& runPath, RecordsRead read, int firstTraining, const work::ContinueCallback& goOn)
@@ -109,7 +110,8 @@ Problem LoadProblem(const std::string& runPath, RecordsRead read, int firstTrain
 }
 
 Problem LoadProblem(runfile::RunFileReader& reader, RecordsRead read, int firstTraining,
-                    const work::ContinueCallback& goOn, const std::function<void(std::int64_t)>& rowsRead)
+                    const work::ContinueCallback& goOn, const std::function<void(std::int64_t)>& rowsRead,
+                    const std::function<void(std::int64_t)>& rowsTaken)
 {
     const bool records = read == RecordsRead::All;
     namespace k = runfile::keys;
@@ -213,7 +215,7 @@ Problem LoadProblem(runfile::RunFileReader& reader, RecordsRead read, int firstT
         if (!reader.HasData(table))
             continue;
         if (records) {
-            set = ToDataset(reader.ReadData(table, goOn, rowsRead));
+            set = ToDataset(reader.ReadData(table, goOn, rowsRead, rowsTaken));
         } else if (read == RecordsRead::FirstTraining && table == runfile::DataTable::Training) {
             set = ToDataset(reader.ReadFirstRecords(table, firstTraining));
         } else if (const int columns = reader.DataColumnCount(table); columns >= 1) {

@@ -8,6 +8,7 @@
 #include "library/foundation/PromptRecorder.h"
 #include "library/foundation/UserPromptLib.h"
 #include "library/foundation/WaitHelpers.h"
+#include "library/foundation/frmWait.h"
 #include "platform/core/Run.h"
 #include "support/CancelWhileHeld.h"
 #include "support/FileDigest.h"
@@ -28,6 +29,9 @@
 #include <QKeyEvent>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -94,6 +98,48 @@ TEST(PartitionDialog, TypingAndTheSliderAgreeAndOkSplitsTheRun)
     const auto train = prepared.Run->GetDataset(IRun::kTraining);
     ASSERT_EQ(train->Rows(), 4);
     EXPECT_EQ(train->GetRowOriginalIndex(1), 3) << "odd records train";
+}
+
+// After OK the split runs behind the wait form, and the data sets are then
+// read again behind the same form: it reads "Reading the data sets..." and
+// its bar follows the reading (the work's shares, as the form shows them,
+// read on the window's thread while the work tells them).
+TEST(PartitionDialog, OkReadsTheDataSetsAgainBehindTheSameWaitForm)
+{
+    Prompts prompts;
+    PreparedRun prepared;
+    frmPartitionDataSets dialog;
+    ASSERT_TRUE(dialog.Init(prepared.Run.get()));
+    dialog.show();
+    struct Seen {
+        const QWidget* Form = nullptr;
+        QString Title, Label;
+    };
+    std::vector<Seen> seen;
+    foundation::WaitHelpers::ProgressProbe() = [&](double) {
+        Seen now;
+        QMetaObject::invokeMethod(
+            &dialog,
+            [&] {
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    if (auto* form = qobject_cast<foundation::frmWait*>(top); form && form->isVisible())
+                        now = {form, form->windowTitle(), form->LabelText()};
+            },
+            Qt::BlockingQueuedConnection);
+        seen.push_back(now);
+    };
+    Child<QPushButton>(dialog, "OKButton")->click();
+    foundation::WaitHelpers::ProgressProbe() = nullptr;
+    EXPECT_TRUE(dialog.OKPressed);
+    EXPECT_TRUE(prompts.Shown.isEmpty()) << prompts.Shown.join(QLatin1Char('\n')).toStdString();
+    const auto reading = std::find_if(seen.begin(), seen.end(), [](const Seen& s) {
+        return s.Label == QStringLiteral("Reading the data sets...");
+    });
+    ASSERT_NE(reading, seen.end()) << "the data sets were read again without the form";
+    ASSERT_NE(reading, seen.begin()) << "nothing was told of the split";
+    EXPECT_EQ(reading->Title, QStringLiteral("Reading"));
+    for (auto s = seen.begin(); s != seen.end(); ++s)
+        EXPECT_EQ(s->Form, seen.front().Form) << "another form, or none, at share " << (s - seen.begin());
 }
 
 TEST(NormalizationDialog, TheRangeBoxesFollowTheTypeAndABadRangeIsRefused)

@@ -26,6 +26,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -1338,5 +1340,87 @@ TEST(RunMissingCounts, FollowTheRecordsTheRunDeletes)
         EXPECT_EQ(run->MissingMappings(), c.Affected);
         EXPECT_EQ(run->MissingInfo(0), c.D0);
         EXPECT_EQ(run->MissingInfo(1), c.D1);
+    }
+}
+
+namespace {
+
+// Writes `rows` training and `rows` / 4 validation records into the run's
+// working file through a connection of its own: x0 the record's number
+// plus `offset`, x1 its half, y its class.
+void WriteManyRecords(core::Run& run, int rows, double offset)
+{
+    runfile::SqliteDb db(run.Path().toStdString(), runfile::SqliteDb::Mode::ReadWrite);
+    runfile::SqliteTransaction t(db);
+    const auto table = [&](int count, int firstId) {
+        runfile::DataMatrix m;
+        m.Rows = count;
+        m.Columns = 3;
+        m.Values.resize(static_cast<std::size_t>(count) * 3);
+        for (int r = 0; r < count; ++r) {
+            m.Column(0)[r] = r + offset;
+            m.Column(1)[r] = r / 2.0;
+            m.Column(2)[r] = r % 2;
+            m.RowIds.push_back(firstId + r);
+        }
+        m.Labels = {"x0", "x1", "class"};
+        return m;
+    };
+    runfile::writer::WriteData(db, runfile::DataTable::Training, table(rows, 1));
+    runfile::writer::WriteData(db, runfile::DataTable::Testing, table(rows / 4, rows + 1));
+    t.Commit();
+}
+
+// Puts the reading in parts back as it was when the case ends.
+struct PartsFrom {
+    explicit PartsFrom(int rows) { runfile::RunFileReader::SetReadInPartsRows(rows); }
+    ~PartsFrom() { runfile::RunFileReader::SetReadInPartsRows(0); }
+};
+
+} // namespace
+
+// The data sets read again on another thread tell the share read as they
+// go, read whole or in parts on several threads: the shares climb from the
+// first records read to 1 at the end, never back, and the run then holds
+// what the file holds.
+TEST_F(RunTest, DataSetsReadAgainTellTheShareReadAsTheyGo)
+{
+    constexpr int kRows = 40000;
+    const struct {
+        const char* Name;
+        int PartsFrom;
+    } cases[] = {{"read whole", 1000000}, {"read in parts", 1000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const PartsFrom parts(c.PartsFrom);
+        WriteManyRecords(*m_run, kRows, 0.0);
+        m_run->ReloadDataSets();
+        ASSERT_EQ(m_run->GetDataset(IRun::kTraining)->Rows(), kRows);
+        WriteManyRecords(*m_run, kRows, 0.5);
+        std::unique_ptr<IDataSetsRead> read = m_run->BeginReloadDataSets();
+        ASSERT_NE(read, nullptr);
+        std::vector<double> shares;
+        std::atomic<int> calling{0};
+        std::atomic<bool> overlapped{false};
+        std::thread([&] {
+            read->ReadTellingShare(
+                [&](double share) {
+                    if (calling.fetch_add(1) != 0)
+                        overlapped = true;
+                    shares.push_back(share);
+                    calling.fetch_sub(1);
+                },
+                {});
+        }).join();
+        EXPECT_FALSE(overlapped.load()) << "two threads told a share at once";
+        ASSERT_FALSE(shares.empty());
+        EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end())) << "a share went back";
+        EXPECT_EQ(shares.back(), 1.0);
+        const auto below = std::count_if(shares.begin(), shares.end(), [](double s) { return s > 0 && s < 0.9; });
+        EXPECT_GE(below, 4) << "the reading told no share on its way";
+        EXPECT_GE(shares.front(), 0.0);
+        read->Adopt();
+        EXPECT_EQ(m_run->GetDataset(IRun::kTraining)->GetItem(0, kRows - 1), kRows - 1 + 0.5);
+        EXPECT_EQ(m_run->GetDataset(IRun::kValidation)->Rows(), kRows / 4);
     }
 }
