@@ -171,6 +171,10 @@ struct EvolutionSettings {
     long TestSamples = 0; // 0: all records
     bool MiniBatch = false;
     long MiniBatchPeriod = 1;
+    // The statistic the model history ranks its models by
+    // (runfile::keys::kWorkingStatistic): each model the evolution makes
+    // carries its own figure of it.
+    long WorkingStatistic = 0;
 
     bool HasConstants() const { return EngineKind >= 2; }
 };

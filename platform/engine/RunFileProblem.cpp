@@ -15,10 +15,12 @@
 #include "platform/core/runfile/keys/Data.h"
 #include "platform/core/runfile/keys/Fitness.h"
 #include "platform/core/runfile/keys/General.h"
+#include "platform/core/runfile/keys/HistoryAndCode.h"
 #include "platform/core/runfile/keys/Operators.h"
 #include "platform/engine/Evolver.h"
 #include "platform/engine/FunctionCatalogue.h"
 #include "platform/engine/SettingsCheck.h"
+#include "platform/engine/Statistics.h"
 
 namespace keys = runfile::keys;
 
@@ -143,6 +145,7 @@ Problem LoadProblem(runfile::RunFileReader& reader, RecordsRead read, int firstT
     }
     s.MiniBatch = Bool(p, k::kMiniBatchMode, false);
     s.MiniBatchPeriod = std::max(1L, Long(p, k::kMiniBatchModePeriod, 1));
+    s.WorkingStatistic = Long(p, k::kWorkingStatistic, DefaultWorkingStatistic(s.ProblemCategory));
     // The key lists follow the operators' order.
     static_assert(std::size(k::kGeneOperatorRates) == static_cast<std::size_t>(Operator::Count));
     static_assert(std::size(k::kConstantOperatorRates) == static_cast<std::size_t>(ConstantOperator::Count));
