@@ -188,6 +188,9 @@ Problem LoadProblem(runfile::RunFileReader& reader, RecordsRead read, int firstT
     f.Buckets = Long(p, keys::kBuckets, f.Buckets);
     f.CustomCode = runfile::GetParamText(p, keys::kCustomFitnessFunction, "");
     f.CustomTimeoutMs = Long(p, keys::kCFFTimeout, f.CustomTimeoutMs);
+    s.Stored = EvolutionSettings::StoredCodes{Double(p, k::kProblemCategory, s.ProblemCategory),
+                                              Double(p, k::kLinkingFunction, s.LinkingFunction),
+                                              Double(p, k::kErrorType, static_cast<double>(f.Id))};
 
     const long seed = Long(p, keys::kSeed, 0);
     s.Seed = seed != 0 ? static_cast<std::uint64_t>(seed)
