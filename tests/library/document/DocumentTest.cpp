@@ -43,6 +43,7 @@
 #include <QDockWidget>
 #include <QImage>
 #include <QPixmap>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -54,6 +55,8 @@
 #include <QMdiSubWindow>
 #include <QTextDocument>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <optional>
 #include <QTextTable>
 #include <QUrl>
@@ -1103,6 +1106,21 @@ TEST_F(DocumentTest, FilesThatAreNoCurrentRunsAreRefusedWithoutAWindowAndSayWhy)
         sqlite3_close(db);
         return path;
     };
+    const auto folder = [&](const QString& name) {
+        const QString path = m_dir.filePath(name);
+        EXPECT_TRUE(QDir().mkpath(path));
+        return path;
+    };
+    const auto fifo = [&](const QString& name) {
+        const QString path = m_dir.filePath(name);
+        EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        return path;
+    };
+    const auto link = [&](const QString& name, const char* target) {
+        const QString path = m_dir.filePath(name);
+        EXPECT_EQ(::symlink(target, QFile::encodeName(path).constData()), 0);
+        return path;
+    };
     const struct {
         QString Path;
         const char* Cause;
@@ -1115,6 +1133,12 @@ TEST_F(DocumentTest, FilesThatAreNoCurrentRunsAreRefusedWithoutAWindowAndSayWhy)
         {writeFile(QStringLiteral("Older.gep"), "<?xml version=\"1.0\"?>\n<Kestrin><ZEB><VERSION>2.0</VERSION>"),
          "older version of Morvane"},
         {changed(QStringLiteral("Damaged.gep"), "DROP TABLE Models"), "The run file is damaged."},
+        // What is no file is named for what it is, and never read: a named
+        // pipe would hold the opening until something wrote to it.
+        {folder(QStringLiteral("Folder.gep")), "This is a folder, not a run file."},
+        {fifo(QStringLiteral("Pipe.gep")), "This is a named pipe (FIFO), not a run file."},
+        {link(QStringLiteral("Zero.gep"), "/dev/zero"), "This is a link to /dev/zero, which is a device, not a run file."},
+        {m_dir.filePath(QStringLiteral("Missing.gep")), "The file could not be found."},
     };
     for (const auto& c : cases) {
         m_prompts.clear();
