@@ -102,8 +102,7 @@ void StaleStats::MarkAll(IRun* run, int dataSet)
     for (const auto& model : run->Models()->Items())
         unsaved = unsaved || model->ModelId() <= 0;
     // The saves write off the window's thread; the second one, right after
-    // the first, writes the marks, and drops the outputs the models held of
-    // the training records that changed.
+    // the first, writes the marks only (the models' outputs stay in the file).
     if (unsaved && persist)
         WaitHelpers::SaveRunOffWindow(persist, run->Path(), 0);
     for (int set : DataSets(dataSet)) {
@@ -112,14 +111,6 @@ void StaleStats::MarkAll(IRun* run, int dataSet)
             ids.insert(model->ModelId());
         Write(run, set, ids);
     }
-    // A model's stored outputs are one per training record: those of the
-    // records before the change are no model's outputs on the present ones
-    // (nor as many). The next test of the model on the training records
-    // stores them anew.
-    if (dataSet == kTraining || dataSet == kBoth)
-        for (const auto& model : run->Models()->Items())
-            if (model->HasModelValues())
-                model->SetModelValues({});
     if (persist)
         WaitHelpers::SaveRunOffWindow(persist, run->Path(), 0);
     run->SetChanged(true);

@@ -50,9 +50,7 @@ public:
 
     // Every model of the run now holds figures of data that changed. The
     // marks are written into the run's working file at once, so that a
-    // reload of the run from that file keeps them. When the training data
-    // changed, the models' stored outputs (those of the old records) are
-    // dropped with them.
+    // reload of the run from that file keeps them.
     static void MarkAll(IRun* run, int dataSet = kBoth);
     // The model's figures of the data set were computed on the present data.
     static void MarkCurrent(IRun* run, const IModel& model, int dataSet);

@@ -563,20 +563,6 @@ TEST_F(StaleMarksJourney, AfterPartitionTheFiguresOfTheOldRecordsAreMarkedAndOnl
             << m.Name << " shows \"" << Label(panel, QLatin1String(m.Name)).toStdString() << '"';
     for (const char* name : {"lblTrainMaxFitness", "lblTestMaxFitness"})
         EXPECT_EQ(Label(panel, QLatin1String(name)).trimmed(), QStringLiteral("1000")) << name;
-    // The outputs the models held were those of the records before: no
-    // model keeps them, in the run or in its file.
-    const auto storedOutputs = [&] {
-        std::map<std::int64_t, std::size_t> counts;
-        for (const runfile::StoredModel& m : runfile::RunFileReader(run->Path().toStdString()).ReadModels(true))
-            counts[m.Id] = m.Results.size();
-        return counts;
-    };
-    const long trainingRows = run->GetDataset(IRun::kTraining)->Rows();
-    for (const auto& model : run->Models()->Items()) {
-        EXPECT_FALSE(model->HasModelValues()) << "model " << model->Index() << " keeps " << model->ResultCount()
-                                              << " outputs for " << trainingRows << " training records";
-        EXPECT_EQ(storedOutputs()[model->ModelId()], 0u) << "model " << model->Index();
-    }
 
     // The Results panel tests the model on the present training records.
     ASSERT_TRUE(ShowView(window, QStringLiteral("Results")));
@@ -604,15 +590,6 @@ TEST_F(StaleMarksJourney, AfterPartitionTheFiguresOfTheOldRecordsAreMarkedAndOnl
     for (int i = 0; i < 4; ++i)
         counted += Label(panel, QStringLiteral("lblConfMatrix2(%1)").arg(i)).toLong();
     EXPECT_EQ(counted, run->GetDataset(IRun::kTraining)->Rows()) << "the matrix is not of the present records";
-    // The model's outputs are now those of the present training records,
-    // one a record, and a save puts them into the file.
-    const auto model = run->Models()->CurrentModel();
-    ASSERT_NE(model, nullptr);
-    EXPECT_EQ(model->ResultCount(), trainingRows);
-    auto* persist = dynamic_cast<IRunPersist*>(run.get());
-    ASSERT_NE(persist, nullptr);
-    ASSERT_TRUE(persist->Save(run->Path(), 0));
-    EXPECT_EQ(storedOutputs()[model->ModelId()], static_cast<std::size_t>(trainingRows));
 }
 
 
