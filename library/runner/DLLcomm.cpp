@@ -400,15 +400,13 @@ bool DLLcomm::SampleModelOutputs(IRun* run, IModel* model)
         foundation::WaitHelpers::SaveRunOffWindow(persist, run->Path(), InterfaceHelpers::SaveDocument);
     const long n = RunHelper::GetParam(QLatin1String(keys::kTrainSamples), run, 0).toLongLong();
     const long m = std::max(0L, std::min(n, kMaxSampleRecords));
-    // One value a record of the sample, no more: the model keeps them as
-    // its outputs on the first training records.
-    std::vector<double> outputs(static_cast<std::size_t>(m)), targets(outputs.size());
+    std::vector<double> outputs(static_cast<std::size_t>(m) + 1), targets(outputs.size());
     std::vector<long> records(outputs.size());
     long counter = 0;
     const IBridgeEngine::RecordCallback onSample = [&](long record, double& target, double& value, long isError,
                                                        long& keepGoing) {
         try {
-            if (counter >= m) {
+            if (counter > m) {
                 keepGoing = 0;
                 return;
             }
@@ -447,10 +445,6 @@ bool DLLcomm::SampleModelOutputs(IRun* run, IModel* model)
     }
     if (result != 0)
         return false;
-    // A set with fewer records than the sample gives fewer values.
-    for (auto* values : {&outputs, &targets})
-        values->resize(static_cast<std::size_t>(counter));
-    records.resize(static_cast<std::size_t>(counter));
     model->SetModelValues(outputs);
     model->SetModelValues2(targets);
     model->SetRecordIndices(records);

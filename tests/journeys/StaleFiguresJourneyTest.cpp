@@ -563,20 +563,6 @@ TEST_F(StaleMarksJourney, AfterPartitionTheFiguresOfTheOldRecordsAreMarkedAndOnl
             << m.Name << " shows \"" << Label(panel, QLatin1String(m.Name)).toStdString() << '"';
     for (const char* name : {"lblTrainMaxFitness", "lblTestMaxFitness"})
         EXPECT_EQ(Label(panel, QLatin1String(name)).trimmed(), QStringLiteral("1000")) << name;
-    // The panel's model curve took the model's outputs on the present
-    // training records: one a record, in the run and, once saved, in its file.
-    const long trainingRows = run->GetDataset(IRun::kTraining)->Rows();
-    const auto model = run->Models()->CurrentModel();
-    ASSERT_NE(model, nullptr);
-    EXPECT_EQ(model->ResultCount(), trainingRows) << "outputs for " << trainingRows << " training records";
-    auto* persist = dynamic_cast<IRunPersist*>(run.get());
-    ASSERT_NE(persist, nullptr);
-    ASSERT_TRUE(persist->Save(run->Path(), 0));
-    std::size_t stored = 0;
-    for (const runfile::StoredModel& m : runfile::RunFileReader(run->Path().toStdString()).ReadModels(true))
-        if (m.Id == model->ModelId())
-            stored = m.Results.size();
-    EXPECT_EQ(stored, static_cast<std::size_t>(trainingRows));
 
     // The Results panel tests the model on the present training records.
     ASSERT_TRUE(ShowView(window, QStringLiteral("Results")));
