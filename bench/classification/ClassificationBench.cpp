@@ -72,6 +72,8 @@ Problem TwoClasses(std::size_t rows)
     p.Settings.Seed = 5;
     p.Settings.Fitness.ProblemCategory = 1;
     p.Settings.Fitness.Id = 12; // sensitivity x specificity
+    // As a run file names one: each model made carries its figure of it.
+    p.Settings.WorkingStatistic = 7; // sensitivity
     return p;
 }
 

@@ -1556,8 +1556,7 @@ ISqliteConnection* Run::DataStore()
 void Run::OpenFile(const QString& path, const work::ContinueCallback& goOn)
 {
     SettleWrite();
-    if (!QFileInfo(path).isFile())
-        throw MrvnError(53, kSource, "File not found: " + path.toStdString());
+    RunFiles::RequireRegularFile(path, kSource);
     switch (runfile::ProbeFileHead(QFile::encodeName(path).toStdString())) {
     case runfile::FileHead::Sqlite: break;
     case runfile::FileHead::JetDatabase:

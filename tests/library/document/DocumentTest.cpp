@@ -43,6 +43,7 @@
 #include <QDockWidget>
 #include <QImage>
 #include <QPixmap>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -58,6 +59,8 @@
 #include <QTextDocument>
 #include <algorithm>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <optional>
 #include <QTextTable>
 #include <QUrl>
@@ -1170,6 +1173,21 @@ TEST_F(DocumentTest, FilesThatAreNoCurrentRunsAreRefusedWithoutAWindowAndSayWhy)
         sqlite3_close(db);
         return path;
     };
+    const auto folder = [&](const QString& name) {
+        const QString path = m_dir.filePath(name);
+        EXPECT_TRUE(QDir().mkpath(path));
+        return path;
+    };
+    const auto fifo = [&](const QString& name) {
+        const QString path = m_dir.filePath(name);
+        EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        return path;
+    };
+    const auto link = [&](const QString& name, const char* target) {
+        const QString path = m_dir.filePath(name);
+        EXPECT_EQ(::symlink(target, QFile::encodeName(path).constData()), 0);
+        return path;
+    };
     const struct {
         QString Path;
         const char* Cause;
@@ -1192,6 +1210,29 @@ TEST_F(DocumentTest, FilesThatAreNoCurrentRunsAreRefusedWithoutAWindowAndSayWhy)
         ASSERT_EQ(lines.size(), 2) << m_prompts[0].Text.toStdString();
         EXPECT_EQ(lines[0], QStringLiteral("Invalid gep file."));
         EXPECT_TRUE(lines[1].contains(QLatin1String(c.Cause))) << lines[1].toStdString();
+    }
+    // The run tree's own opening (the shell's File > Open asks first whether
+    // the file exists): what is no file is named for what it is, and never
+    // read; a named pipe would hold the opening until something wrote to it.
+    const struct {
+        QString Path;
+        const char* Cause;
+    } entries[] = {
+        {folder(QStringLiteral("Folder.gep")), "This is a folder, not a run file."},
+        {fifo(QStringLiteral("Pipe.gep")), "This is a named pipe (FIFO), not a run file."},
+        {link(QStringLiteral("Zero.gep"), "/dev/zero"), "This is a link to /dev/zero, which is a device, not a run file."},
+        {m_dir.filePath(QStringLiteral("Missing.gep")), "The file could not be found."},
+    };
+    for (const auto& c : entries) {
+        m_prompts.clear();
+        // The refusal is told, then raised to the command that asked.
+        try {
+            EXPECT_EQ(Pane()->LoadRun(c.Path, QStringLiteral("Opening")), 0) << c.Cause;
+        } catch (const MrvnError&) {
+        }
+        EXPECT_TRUE(RunWindows().empty()) << c.Cause;
+        ASSERT_EQ(m_prompts.size(), 1u) << c.Cause;
+        EXPECT_EQ(m_prompts[0].Text, QStringLiteral("Invalid gep file.\n") + QLatin1String(c.Cause));
     }
     // A refusal leaves the pane ready for the next file.
     EXPECT_NE(Open(QStringLiteral("Diabetes.gep")), nullptr);

@@ -14,6 +14,7 @@
 #include "platform/core/runfile/keys/Status.h"
 #include "support/TempDir.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLocale>
 
@@ -252,6 +253,29 @@ ResultRecord Record(int id, double target, double value, double raw, int error =
     r.CalcError = error;
     r.Probability = probability;
     return r;
+}
+
+// The help pages say what the table's residual is, every time they name it:
+// target minus model, as the table computes it.
+TEST(ResultsTable, TheHelpNamesTheResidualTheTableComputes)
+{
+    TableSettings s;
+    s.Locale = kC;
+    s.Category = categories::kFunctionFinding;
+    s.FitnessFunction = 42;
+    ASSERT_EQ(Row(Record(1, 5, 3, 3), s, true)[3], QStringLiteral("2")) << "the table's residual is target minus model";
+    const QDir help(QStringLiteral(MRVN_BIN_DIR "/help"));
+    const QStringList pages = help.entryList({QStringLiteral("*.html")}, QDir::Files);
+    ASSERT_FALSE(pages.isEmpty()) << "no help pages in " << help.path().toStdString();
+    for (const QString& page : pages) {
+        QFile file(help.filePath(page));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << page.toStdString();
+        const QString text = QString::fromUtf8(file.readAll());
+        EXPECT_FALSE(text.contains(QStringLiteral("model minus target"), Qt::CaseInsensitive)) << page.toStdString();
+    }
+    QFile results(help.filePath(QStringLiteral("Results.html")));
+    ASSERT_TRUE(results.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(results.readAll()).contains(QStringLiteral("the Residual (target minus model)")));
 }
 
 TEST(ResultsTable, RowsAndStatesPerCategory)

@@ -199,7 +199,18 @@ TEST_F(ctlScoringTest, ScoresTheCheckedColumnsOfADatabaseTable)
     EXPECT_EQ(label->toolTip(), "You must select 10 variables.");
     Get<QComboBox>("cmbPath")->setEditText(dir.filePath("db-scores.txt"));
     Get<QPushButton>("cmdStart")->click();
-    EXPECT_EQ(messages.value(0), "Select the 10 variables that the model takes as inputs.");
+    // The count, and the inputs the checked columns leave out.
+    EXPECT_EQ(messages.value(0), "Select the 10 variables that the model takes as inputs.\n\nNot selected: s1, s2, s3, "
+                                 "s4, s5, s6.");
+    messages.clear();
+    // One input short.
+    QStringList nine;
+    for (int c = 0; c + 1 < data->TerminalCount(); ++c)
+        nine.append(data->GetLabel(c));
+    ASSERT_TRUE(panel.Tree()->ChooseTable("patients", nine));
+    Get<QPushButton>("cmdStart")->click();
+    EXPECT_EQ(messages.value(0), "Select the 10 variables that the model takes as inputs.\n\nNot selected: "
+                                     + data->GetLabel(data->TerminalCount() - 1) + ".");
     messages.clear();
     QStringList inputs;
     for (int c = 0; c < data->TerminalCount(); ++c)
