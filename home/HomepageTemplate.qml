@@ -72,6 +72,7 @@ Rectangle {
     }
 
     Flickable {
+        id: scroller
         anchors.fill: parent
         contentWidth: width
         contentHeight: page.height + 48
@@ -137,19 +138,83 @@ Rectangle {
                     width: Math.max(240, parent.width - 320 - 32)
                     spacing: 10
                     Heading { text: "Sample Runs" }
-                    CategoryTitle { text: "Function Finding" }
-                    <!--<SampleRuns.FF/>-->
-                    CategoryTitle { text: "Classification" }
-                    <!--<SampleRuns.CL/>-->
-                    CategoryTitle { text: "Logistic Regression" }
-                    <!--<SampleRuns.LR/>-->
-                    CategoryTitle { text: "Logic Synthesis" }
-                    <!--<SampleRuns.LS/>-->
-                    CategoryTitle { text: "Time Series Prediction" }
-                    <!--<SampleRuns.TS/>-->
+                    // Four runs per category: the categories go side by side
+                    // where two columns fit, so that the twenty links need
+                    // no scrolling on a common screen.
+                    Flow {
+                        objectName: "SampleCategories"
+                        width: parent.width
+                        spacing: 10
+                        property real cell: width >= 2 * 250 + spacing ? (width - spacing) / 2 : width
+                        Column {
+                            width: parent.cell
+                            spacing: 6
+                            CategoryTitle { text: "Function Finding" }
+                            <!--<SampleRuns.FF/>-->
+                        }
+                        Column {
+                            width: parent.cell
+                            spacing: 6
+                            CategoryTitle { text: "Classification" }
+                            <!--<SampleRuns.CL/>-->
+                        }
+                        Column {
+                            width: parent.cell
+                            spacing: 6
+                            CategoryTitle { text: "Logistic Regression" }
+                            <!--<SampleRuns.LR/>-->
+                        }
+                        Column {
+                            width: parent.cell
+                            spacing: 6
+                            CategoryTitle { text: "Logic Synthesis" }
+                            <!--<SampleRuns.LS/>-->
+                        }
+                        Column {
+                            width: parent.cell
+                            spacing: 6
+                            CategoryTitle { text: "Time Series Prediction" }
+                            <!--<SampleRuns.TS/>-->
+                        }
+                    }
                     Heading { text: "On the Web"; topPadding: 10 }
                     WebLink { text: "Online help"; tag: "help" }
                     WebLink { text: "Tutorials and examples"; tag: "tutorials" }
+                }
+            }
+        }
+    }
+
+    // A window too low for the whole page: a scroll bar at the right edge
+    // says there is more below; its handle can be dragged, and the wheel
+    // scrolls the page as everywhere else.
+    Rectangle {
+        objectName: "ScrollBar"
+        visible: scroller.contentHeight > scroller.height
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.margins: 2
+        width: 10
+        radius: 5
+        color: "#dde4eb"
+        Rectangle {
+            id: handle
+            objectName: "ScrollHandle"
+            width: parent.width
+            radius: 5
+            color: handleArea.pressed ? "#7d8fa3" : "#a9b7c6"
+            height: Math.max(24, parent.height * scroller.height / Math.max(1, scroller.contentHeight))
+            y: (parent.height - height) * scroller.contentY / Math.max(1, scroller.contentHeight - scroller.height)
+            MouseArea {
+                id: handleArea
+                anchors.fill: parent
+                property real grabbedAt: 0
+                onPressed: (mouse) => { grabbedAt = mouse.y }
+                onPositionChanged: (mouse) => {
+                    const track = handle.parent.height - handle.height
+                    const top = Math.min(Math.max(0, handle.y + mouse.y - grabbedAt), track)
+                    scroller.contentY = track > 0 ? top / track * (scroller.contentHeight - scroller.height) : 0
                 }
             }
         }

@@ -29,6 +29,14 @@ public:
         (void)goOn;
         Read();
     }
+    // ReadUnlessStopped telling the share of the reading done (0 to 1) as it
+    // goes, from the reading's threads, one call at a time. A read that
+    // cannot tell it tells only its end.
+    virtual void ReadTellingShare(const work::ProgressCallback& progress, const work::ContinueCallback& goOn)
+    {
+        ReadUnlessStopped(goOn);
+        work::Report(progress, 1.0, 1.0);
+    }
     // On the run's own thread once Read has returned: the run takes the data
     // sets read, as ReloadDataSets does. Raises what the reading failed
     // with; the run then keeps the data sets it had.

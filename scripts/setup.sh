@@ -24,11 +24,15 @@ PACKAGES=(
   # Reads run databases of the previous generation (Jet 4) when they are opened.
   mdbtools-dev
   fonts-dejavu-core
-  # Interpreters and a simulator that the code generator's tests run the
-  # generated code with (the tests skip a language whose tool is missing).
-  php-cli r-base-core iverilog
+  # The compilers, interpreters and simulator that the code generator's
+  # tests build and run the generated code of each language with: C and C++
+  # (gcc, g++ above), Python, JavaScript (node), Java (javac, java), Perl,
+  # PHP, R (Rscript), Fortran (gfortran), Pascal (fpc), Ada (gnatmake,
+  # gnatchop) and Verilog (iverilog, vvp). Outside CI a test skips a language
+  # whose tool is missing and says which; under CI it fails.
+  python3 nodejs default-jdk-headless perl php-cli r-base-core gfortran fp-compiler gnat iverilog
   # Recalculates the deployed workbooks in the deployment tests (skipped
-  # when missing).
+  # when missing outside CI, failed under CI).
   libreoffice-calc-nogui
   # A virtual display and a keyboard for the walk-through pictures
   # (scripts/walkthrough.sh).

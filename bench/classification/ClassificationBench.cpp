@@ -2,14 +2,22 @@
 // rounding threshold and the confusion matrix of every model), on a
 // synthetic two-class data set of 10,000 records and 10 inputs.
 //
-//   bench_classification [evolve] [test [records=1000000]]
+//   bench_classification [evolve] [test [records=1000000]] [fit] [logistic [run file]] [evolve-logistic]
 //
 // `test`: a model's test on a large two-class set, as History's Test All
 // runs it: for each threshold type and fitness, the test's time, the
 // longest stretch between two of its stop questions (how long a Stop may
 // wait) and, alone, the sorts it makes of the records' outputs against the
-// standard sorts. Without arguments: both.
+// standard sorts. `fit`: the logistic line of a model's outputs alone, on
+// sets of outputs as models give them (processor microseconds a fit).
+// `logistic`: 1,000 generations of a logistic-regression run on one thread
+// (the sample BreastCancerLogistic.gep beside the program unless a run file
+// is named), processor time a generation. `evolve-logistic`: `evolve` with
+// the logistic threshold on one thread only. Without arguments: `evolve` and
+// `test`.
 #include <chrono>
+#include <ctime>
+#include <random>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +27,7 @@
 #include "platform/engine/FitnessFunctions.h"
 #include "platform/engine/Rng.h"
 #include "platform/engine/RoundingThresholds.h"
+#include "platform/engine/RunFileProblem.h"
 #include "platform/core/runfile/FitnessCatalogue.h"
 #include "platform/engine/ClassificationStatistics.h"
 #include "platform/core/runfile/ModelCodes.h"
@@ -63,6 +72,8 @@ Problem TwoClasses(std::size_t rows)
     p.Settings.Seed = 5;
     p.Settings.Fitness.ProblemCategory = 1;
     p.Settings.Fitness.Id = 12; // sensitivity x specificity
+    // As a run file names one: each model made carries its figure of it.
+    p.Settings.WorkingStatistic = 7; // sensitivity
     return p;
 }
 
@@ -71,25 +82,46 @@ double Seconds(std::chrono::steady_clock::time_point since)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+double ProcessorSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+struct Evolution {
+    long Code = 0;
+    double Seconds = 0, ProcessorSeconds = 0;
+    PopulationReport Last;
+};
+
+Evolution Evolve(const Problem& p, long generations, long tries, unsigned threads)
+{
+    RunRequest rq;
+    rq.StopValue = static_cast<double>(generations);
+    rq.StopCondition = 0;
+    rq.StartupTries = tries;
+    Evolution e;
+    EvolveCallbacks cb;
+    cb.EvolUpdateScreen = [&](PopulationReport& r, long&) { e.Last = r; };
+    long count = 0;
+    const std::string file = (std::filesystem::temp_directory_path() / "mrvn-bench-class.txt").string();
+    const auto t0 = std::chrono::steady_clock::now();
+    const double p0 = ProcessorSeconds();
+    e.Code = EvolveProblem(p, cb, rq, file, count, nullptr, threads);
+    e.Seconds = Seconds(t0);
+    e.ProcessorSeconds = ProcessorSeconds() - p0;
+    std::filesystem::remove(file);
+    return e;
+}
+
 void RunWith(const char* label, long thresholdType, unsigned threads)
 {
     Problem p = TwoClasses(10000);
     p.Settings.Fitness.ThresholdType = thresholdType;
-    RunRequest rq;
-    rq.StopValue = 20;
-    rq.StopCondition = 0;
-    rq.StartupTries = 10;
-    PopulationReport last;
-    EvolveCallbacks cb;
-    cb.EvolUpdateScreen = [&](PopulationReport& r, long&) { last = r; };
-    long count = 0;
-    const std::string file = (std::filesystem::temp_directory_path() / "mrvn-bench-class.txt").string();
-    const auto t0 = std::chrono::steady_clock::now();
-    const long code = EvolveProblem(p, cb, rq, file, count, nullptr, threads);
-    const double s = Seconds(t0);
-    std::filesystem::remove(file);
+    const Evolution e = Evolve(p, 20, 10, threads);
     std::printf("%-28s threads %2u: code %ld, 20 generations in %.3f s (%.1f gen/s), best %.1f, accuracy %.2f %%\n",
-                label, threads, code, s, 20 / s, last.BestFitness, last.Accuracy);
+                label, threads, e.Code, e.Seconds, 20 / e.Seconds, e.Last.BestFitness, e.Last.Accuracy);
 }
 
 double Median(std::vector<double> v)
@@ -203,13 +235,86 @@ void ModelTests(std::size_t rows)
     }
 }
 
+// The logistic line of outputs as models give them: two classes that overlap
+// (normal outputs, skewed ones, outputs constant on two records in three,
+// outputs of which one in fifty blew up to 1e80 on the side of its class).
+void Fits()
+{
+    std::printf("Logistic line of a model's outputs (processor microseconds a fit, median of %d rounds of 200 "
+                "output sets):\n",
+                kRepeats);
+    const char* kinds[] = {"normal", "skewed", "mostly constant", "one in fifty at 1e80"};
+    for (const std::size_t n : {455ul, 10000ul}) {
+        for (int kind = 0; kind < 4; ++kind) {
+            std::mt19937 g(3);
+            std::normal_distribution<double> normal;
+            std::vector<std::vector<double>> targets, outputs;
+            for (int m = 0; m < 200; ++m) {
+                std::vector<double> t(n), o(n);
+                const double apart = 0.2 + 0.01 * m;
+                for (std::size_t i = 0; i < n; ++i) {
+                    t[i] = static_cast<double>(g() % 2);
+                    double x = normal(g) + apart * (t[i] != 0 ? 1 : -1);
+                    if (kind == 1)
+                        x = std::exp(2 * x);
+                    if (kind == 2 && i % 3 != 0)
+                        x = 1;
+                    if (kind == 3 && i % 50 == 0)
+                        x = t[i] != 0 ? 1e80 : -1e80;
+                    o[i] = x;
+                }
+                targets.push_back(std::move(t));
+                outputs.push_back(std::move(o));
+            }
+            std::vector<double> us;
+            volatile double sink = 0;
+            for (int r = 0; r < kRepeats; ++r) {
+                const double t0 = ProcessorSeconds();
+                for (int m = 0; m < 200; ++m)
+                    sink = sink + FitLogistic(targets[m], outputs[m], 1).Slope;
+                us.push_back(1e6 * (ProcessorSeconds() - t0) / 200);
+            }
+            std::printf("  %6zu records, %-22s %9.1f us\n", n, kinds[kind], Median(us));
+        }
+    }
+}
+
+// A logistic-regression run's evolution on one thread: its fitness and the
+// report of its best model fit the logistic line of the models' outputs.
+void LogisticRun(const std::string& path)
+{
+    if (!std::filesystem::exists(path)) {
+        std::printf("logistic: %s not found\n", path.c_str());
+        return;
+    }
+    Problem p = LoadProblem(path);
+    p.Settings.Seed = 21;
+    const Evolution e = Evolve(p, 1000, 50, 1);
+    std::printf("Logistic regression %s, one thread: code %ld, 1000 generations in %.3f s of processor time "
+                "(%.3f ms a generation), best fitness %.2f, accuracy %.2f %%\n",
+                std::filesystem::path(path).filename().c_str(), e.Code, e.ProcessorSeconds, e.ProcessorSeconds,
+                e.Last.BestFitness, e.Last.Accuracy);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const auto wants = [&](const char* step) {
-        return argc < 2 || std::any_of(argv + 1, argv + argc, [&](const char* a) { return std::strcmp(a, step) == 0; });
+    const auto named = [&](const char* step) {
+        return std::any_of(argv + 1, argv + argc, [&](const char* a) { return std::strcmp(a, step) == 0; });
     };
+    const auto wants = [&](const char* step) { return argc < 2 || named(step); };
+    if (named("fit"))
+        Fits();
+    if (named("logistic")) {
+        std::string path = (std::filesystem::path(argv[0]).parent_path().parent_path() / "bin" / "samples" /
+                            "BreastCancerLogistic.gep")
+                               .string();
+        for (int i = 1; i + 1 < argc; ++i)
+            if (std::strcmp(argv[i], "logistic") == 0 && std::filesystem::exists(argv[i + 1]))
+                path = argv[i + 1];
+        LogisticRun(path);
+    }
     if (wants("test")) {
         std::size_t rows = 1000000;
         for (int i = 1; i + 1 < argc; ++i)
@@ -217,6 +322,11 @@ int main(int argc, char** argv)
                 rows = static_cast<std::size_t>(std::atol(argv[i + 1]));
         Sorts(rows);
         ModelTests(rows);
+    }
+    if (named("evolve-logistic")) {
+        // The logistic threshold alone, one thread: what its fit costs an evolution.
+        RunWith("logistic threshold", threshold::kLogistic, 1);
+        return 0;
     }
     if (!wants("evolve"))
         return 0;

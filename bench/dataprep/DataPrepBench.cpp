@@ -17,8 +17,15 @@
 // which SQLite does not keep when it takes them again). A no heard once the
 // work is committed only ends its wait for the old tables to be dropped: it
 // is told as such.
+//   bench_dataprep [records] [columns] [folder] missing
+// gives the run original data in which the first half of the inputs miss
+// the value of every 97th record, with their missing-value counts, then
+// times counting them again (alone, after setting the validation set aside,
+// and as part of deleting 3 records, also standardised again) beside the
+// same deletions of the run without missing values.
 
 #include "bench/support/RandomRunFile.h"
+#include "platform/core/runfile/MissingCounts.h"
 #include "platform/core/runfile/RunFileData.h"
 #include "platform/core/runfile/RunFileSchema.h"
 #include "platform/core/runfile/RunFileWriter.h"
@@ -27,6 +34,7 @@
 #include "platform/datalib/Normalize.h"
 #include "platform/datalib/Partition.h"
 #include "platform/datalib/Records.h"
+#include "platform/datalib/WorkFile.h"
 
 #include <algorithm>
 #include <chrono>
@@ -262,6 +270,92 @@ int Cancels(const std::string& path, int records, const std::vector<int>& afterM
     return failures == 0 ? 0 : 1;
 }
 
+// Original data for the run made: the sets' records, the first half of the
+// inputs missing in every 97th record, and the counts the file keeps.
+void AddMissingValues(const std::string& path, int columns)
+{
+    runfile::SqliteDb db(path, runfile::SqliteDb::Mode::ReadWrite);
+    db.Exec("PRAGMA synchronous = OFF");
+    runfile::SqliteTransaction t(db);
+    runfile::CreateDataTable(db, runfile::DataTable::OriginalData, columns);
+    db.Exec("INSERT INTO OriginalData SELECT * FROM TrainingSet UNION ALL SELECT * FROM TestingSet ORDER BY row");
+    db.Exec("DELETE FROM DataSetColumn");
+    db.Exec("DELETE FROM MissingMappings");
+    for (int c = 0; c < columns; ++c) {
+        const bool missing = c < (columns - 1) / 2;
+        std::int64_t count = 0;
+        if (missing) {
+            db.Exec("UPDATE OriginalData SET " + runfile::DataColumnName(c) + " = NULL WHERE row % 97 = 0");
+            count = db.Changes();
+            db.Prepare("INSERT INTO MissingMappings VALUES (NULL, ?, ?, '?', 0, 1)").Bind(1, c).Bind(2, count).Run();
+        }
+        db.Prepare("INSERT INTO DataSetColumn VALUES (NULL, ?, ?, ?, 0, NULL, ?, ?)")
+            .Bind(1, c)
+            .Bind(2, runfile::DataColumnName(c))
+            .Bind(3, "x" + std::to_string(c))
+            .Bind(4, count)
+            .Bind(5, c == columns - 1 ? 1 : 0)
+            .Run();
+    }
+    t.Commit();
+}
+
+int MissingCounts(const std::string& path, int records, int columns)
+{
+    const long total = records;
+    const std::string plain = path + ".plain", gaps = path + ".gaps";
+    std::filesystem::rename(path, plain);
+    CopyRun(plain, gaps);
+    auto t0 = Clock::now();
+    AddMissingValues(gaps, columns);
+    std::printf("  original data with missing values added in %.2f s\n", Seconds(t0));
+    int failures = 0;
+    // Counted again in a transaction that is rolled back: the file stays.
+    const auto recount = [&](const char* name, bool setAside, bool copy) {
+        if (copy)
+            CopyRun(gaps, path);
+        runfile::SqliteDb db(path, runfile::SqliteDb::Mode::ReadWrite);
+        datalib::workfile::TuneForBulkWork(db);
+        runfile::SqliteTransaction t(db);
+        int told = 0;
+        t0 = Clock::now();
+        // As Delete Validation Set does: read first, set aside, then count.
+        runfile::MissingCells cells;
+        const bool counted = datalib::ReadMissingValues(db, cells, [&](double) { ++told; }, {});
+        if (setAside)
+            datalib::workfile::SetAside(db, "TestingSet");
+        runfile::WriteMissingCounts(db, cells);
+        std::printf("  %-45s %.2f s (%d shares told)\n", name, Seconds(t0), told);
+        failures += counted ? 0 : 1;
+    };
+    recount("count the missing values again", false, true);
+    recount("count them again (file read before)", false, false);
+    recount("set the validation set aside, count again", true, false);
+    struct Deletion {
+        const char* Name;
+        const std::string* File;
+        long Type;
+    };
+    const Deletion deletions[] = {
+        {"delete 3 records, no missing values", &plain, datalib::normalization::kNone},
+        {"delete 3 records, missing values counted", &gaps, datalib::normalization::kNone},
+        {"delete 3 records, standardised, no missing", &plain, datalib::normalization::kStandardize},
+        {"delete 3 records, standardised, counted", &gaps, datalib::normalization::kStandardize},
+    };
+    for (const Deletion& d : deletions) {
+        CopyRun(*d.File, path);
+        std::int64_t deleted = 0;
+        t0 = Clock::now();
+        const long result = datalib::DeleteRecordsEx(path, {1, 2, total}, d.Type, false, 0, 1, deleted);
+        std::printf("  %-45s %.2f s (result %ld)\n", d.Name, Seconds(t0), result);
+        datalib::SettleWorkFiles();
+        failures += result != datalib::kSuccess;
+    }
+    for (const std::string& file : {path, plain, gaps})
+        std::filesystem::remove(file);
+    return failures == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -271,8 +365,8 @@ int main(int argc, char** argv)
     const std::filesystem::path folder =
         argc > 3 ? std::filesystem::path(argv[3]) : std::filesystem::temp_directory_path() / "mrvn-bench-dataprep";
     const std::string which = argc > 4 ? argv[4] : "all";
-    if (which != "all" && which != "partition" && which != "normalise" && which != "cancel") {
-        std::fprintf(stderr, "which: all, partition, normalise or cancel\n");
+    if (which != "all" && which != "partition" && which != "normalise" && which != "cancel" && which != "missing") {
+        std::fprintf(stderr, "which: all, partition, normalise, cancel or missing\n");
         return 2;
     }
     std::filesystem::create_directories(folder);
@@ -283,6 +377,8 @@ int main(int argc, char** argv)
     auto t0 = Clock::now();
     MakeRun(path, records, columns);
     std::printf("  made the file in %.2f s (%.1f MB on disk)\n", Seconds(t0), std::filesystem::file_size(path) / 1e6);
+    if (which == "missing")
+        return MissingCounts(path, records, columns);
     if (which == "cancel") {
         std::vector<int> afterMs;
         for (int a = 5; a < argc; ++a)

@@ -3,7 +3,10 @@
 // a classification run of 200,000 records. For each step it prints the time,
 // the longest gap between two turns of the window's event loop (a probe timer
 // asks every 5 ms; a step done on the window's thread shows as one long gap),
-// and the process's peak memory during the step; for each panel left alone,
+// and the process's peak memory during the step (a step that shows a progress
+// form also tells how its bar followed the work: when the form came, how long
+// its bar stayed empty, the longest stretch it stood still and the longest
+// stretch without a form once one had shown); for each panel left alone,
 // the processor the whole process used over 5 s. STOP also tells when the
 // engine's thread ended and how long the save after it took; History's Test
 // All and scoring the training inputs to a file run once to their end and
@@ -95,8 +98,9 @@
 // --generations sets the overhead run's length (default 20);
 // --stop-after=MS
 // when Test All's Stop is clicked
-// after the click on Test All (default 1500: while a large run's records are
-// read; later, while the models are tested); --cancel-after=MS when
+// after the click on Test All (by default once its wait form's bar is a third
+// full, whatever the machine's speed: the pass still under way; for the other
+// steps that take it, 1500); --cancel-after=MS when
 // deployment's Cancel is clicked (default 3000); --prep-cancel-after=MS when
 // the Cancel of the wizard's reading and writing, the partition's and the
 // normalisation's progress form is clicked after it shows (default 500);
@@ -200,8 +204,10 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollBar>
@@ -214,6 +220,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -350,6 +357,111 @@ private:
     double m_longestCpu = 0;
     Usage m_usageAt;
     Usage m_longestUsage;
+};
+
+// What the progress forms show while a step runs, as the user sees them: a
+// timer samples every visible window that shows a progress bar (its bar's
+// value and range, its title and labels) and times how long the picture
+// stood still. The figures: when the first form showed, how long its bar
+// stayed at its start, the longest stretch without a change while a form
+// showed (and what it showed then), and the longest stretch without any
+// form after the first one showed (work going on with nothing to follow).
+class BarWatch final {
+public:
+    BarWatch()
+    {
+        m_timer.setInterval(5);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Sample(); });
+    }
+    void Start()
+    {
+        m_clock.start();
+        m_timer.start();
+    }
+    void Stop()
+    {
+        Sample();
+        m_timer.stop();
+        const qint64 now = m_clock.elapsed();
+        if (m_firstShown >= 0 && !m_showing)
+            m_longestWithout = std::max(m_longestWithout, now - m_hiddenAt);
+        if (m_showing)
+            NoteStill(now);
+    }
+    // Prints the figures; nothing when no form showed.
+    void Print() const
+    {
+        if (m_firstShown < 0)
+            return;
+        std::printf("    progress: a form after %.2f s, its bar moved first after %lld ms, %ld moves, the longest "
+                    "still %lld ms (\"%s\"), the longest without a form %lld ms\n",
+                    m_firstShown / 1000.0, static_cast<long long>(m_firstMove < 0 ? -1 : m_firstMove - m_firstShown),
+                    m_moves, static_cast<long long>(m_longestStill), m_stillWhat.c_str(),
+                    static_cast<long long>(m_longestWithout));
+    }
+
+private:
+    void Sample()
+    {
+        const qint64 now = m_clock.elapsed();
+        std::string picture, words;
+        bool moved = false;
+        // Each window's own bars and labels (a form is a window of its own
+        // whose owner holds it among its children).
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible() || qobject_cast<QMainWindow*>(top))
+                continue;
+            for (QProgressBar* bar : top->findChildren<QProgressBar*>()) {
+                if (!bar->isVisible() || bar->window() != top)
+                    continue;
+                picture += std::to_string(reinterpret_cast<std::uintptr_t>(top)) + ":" + std::to_string(bar->value())
+                           + "/" + std::to_string(bar->minimum()) + "-" + std::to_string(bar->maximum()) + ";";
+                moved = moved || bar->value() > bar->minimum();
+                words = top->windowTitle().toStdString();
+                for (QLabel* label : top->findChildren<QLabel*>())
+                    if (label->isVisible() && label->window() == top && !label->text().isEmpty())
+                        words += " | " + label->text().simplified().toStdString();
+                picture += words + ";";
+            }
+        }
+        const bool showing = !picture.empty();
+        if (showing && m_firstShown < 0)
+            m_firstShown = now;
+        if (showing && moved && m_firstMove < 0)
+            m_firstMove = now;
+        if (showing && !m_showing) {
+            if (m_firstShown != now)
+                m_longestWithout = std::max(m_longestWithout, now - m_hiddenAt);
+            m_stillFrom = now;
+            m_stillWords = words;
+        } else if (showing && picture != m_picture) {
+            NoteStill(now);
+            ++m_moves;
+            m_stillFrom = now;
+            m_stillWords = words;
+        } else if (!showing && m_showing) {
+            NoteStill(now);
+            m_hiddenAt = now;
+        }
+        m_showing = showing;
+        m_picture = picture;
+    }
+    void NoteStill(qint64 now)
+    {
+        if (now - m_stillFrom > m_longestStill) {
+            m_longestStill = now - m_stillFrom;
+            m_stillWhat = m_stillWords.substr(0, 90);
+        }
+    }
+
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    std::string m_picture, m_stillWords, m_stillWhat;
+    bool m_showing = false;
+    qint64 m_firstShown = -1, m_firstMove = -1, m_stillFrom = 0, m_hiddenAt = 0;
+    qint64 m_longestStill = 0, m_longestWithout = 0;
+    long m_moves = 0;
 };
 
 // Counts the events the window's thread handles, by receiver and kind: what
@@ -604,8 +716,10 @@ public:
         m_stepName = name;
         benchruns::ResetPeak();
         m_stepProbe = std::make_unique<GapProbe>();
+        m_stepBars = std::make_unique<BarWatch>();
         m_stepClock.start();
         m_stepProbe->Start();
+        m_stepBars->Start();
     }
     void End(bool finished = true)
     {
@@ -613,8 +727,10 @@ public:
             return;
         const qint64 ms = m_stepClock.elapsed();
         const qint64 gap = m_stepProbe->Stop();
+        m_stepBars->Stop();
         std::printf("  %-34s %9.2f s   longest gap %7lld ms   peak %7.0f MB%s\n", m_stepName.c_str(), ms / 1000.0,
                     static_cast<long long>(gap), Mb(benchruns::StatusKb("VmHWM")), finished ? "" : "   (timed out)");
+        m_stepBars->Print();
         if (qEnvironmentVariableIsSet("MRVN_BENCH_GAP_AT")) {
             std::printf("    (the longest gap from %.3f s to %.3f s of the monotonic clock, %.1f ms of the window's "
                         "thread's processor time)\n",
@@ -626,6 +742,7 @@ public:
         }
         std::fflush(stdout);
         m_stepProbe.reset();
+        m_stepBars.reset();
     }
 
     // The processor the process uses while the window is left alone.
@@ -1025,11 +1142,14 @@ public:
         qint64 ClickedAt = -1;
         qint64 ClosedAt = -1; // when the form went away after the click
         std::string During;   // the form's message then
+        double ShareAt = -1;  // the share of its bar then
         QPointer<QTimer> Poll;
         QPointer<testsupport::HideWatch> Watch;
     };
-    // A null panel: the first wait form shown anywhere.
-    static void ClickWaitStopLater(QWidget* panel, int afterMs, StopClick& click)
+    // A null panel: the first wait form shown anywhere. With `atShare` above
+    // 0 the Stop is clicked only once the form's bar has reached that share
+    // of its range as well: work still under way.
+    static void ClickWaitStopLater(QWidget* panel, int afterMs, StopClick& click, double atShare = 0.0)
     {
         auto* poll = new QTimer;
         click.Poll = poll;
@@ -1038,7 +1158,7 @@ public:
         const bool anywhere = panel == nullptr;
         click.Clock.start();
         auto clicked = std::make_shared<QPointer<foundation::frmWait>>();
-        QObject::connect(poll, &QTimer::timeout, poll, [poll, owner, anywhere, afterMs, &click, clicked] {
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, owner, anywhere, afterMs, atShare, &click, clicked] {
             if (click.ClickedAt >= 0) {
                 // The Stop's answer: the form gone.
                 if (!*clicked || !(*clicked)->isVisible()) {
@@ -1065,6 +1185,11 @@ public:
             auto* button = wait && wait->isVisible() ? wait->findChild<QPushButton*>(QStringLiteral("cmdStop")) : nullptr;
             if (!button)
                 return;
+            const double range = std::max(1L, wait->MaxValue() - wait->MinValue());
+            const double share = static_cast<double>(wait->Value() - wait->MinValue()) / range;
+            if (share < atShare)
+                return;
+            click.ShareAt = share;
             click.ClickedAt = click.Clock.elapsed();
             for (QLabel* label : wait->findChildren<QLabel*>())
                 if (label->isVisible() && static_cast<std::size_t>(label->text().size()) > click.During.size())
@@ -1129,14 +1254,22 @@ public:
         Execute(cmd::kHistory);
         StopClick click;
         qint64 endedAt = -1;
+        // Without a time of its own, the Stop comes once a third of the pass
+        // is done (its bar a third full): a pass still under way, whatever
+        // the machine's speed.
         Step("History: Test All, Stop", [&] {
-            ClickWaitStopLater(panel, stopAfterMs, click);
+            if (stopAfterMs >= 0)
+                ClickWaitStopLater(panel, stopAfterMs, click);
+            else
+                ClickWaitStopLater(panel, 0, click, 1.0 / 3.0);
             testAll->click();
             endedAt = click.Clock.elapsed();
         });
         if (click.ClickedAt >= 0)
-            std::printf("    Stop clicked at %.2f s, the form closed %.0f ms later, the pass ended %.2f s later\n",
-                        click.ClickedAt / 1000.0, ClosedAfter(click, endedAt), (endedAt - click.ClickedAt) / 1000.0);
+            std::printf("    Stop clicked at %.2f s (the bar %.0f %% full), the form closed %.0f ms later, the pass ended "
+                        "%.2f s later\n",
+                        click.ClickedAt / 1000.0, 100.0 * click.ShareAt, ClosedAfter(click, endedAt),
+                        (endedAt - click.ClickedAt) / 1000.0);
         else
             std::printf("    (the pass ended before Stop could be clicked)\n");
         PrintClickAt(click, endedAt);
@@ -2734,6 +2867,7 @@ private:
     Dialogs* m_dialogs = nullptr;
     std::string m_stepName;
     std::unique_ptr<GapProbe> m_stepProbe;
+    std::unique_ptr<BarWatch> m_stepBars;
     QElapsedTimer m_stepClock;
 };
 
@@ -2750,6 +2884,7 @@ int main(int argc, char* argv[])
     int overheadPairs = 3;
     int cancelAfterMs = 3000;
     int stopAfterMs = 1500;
+    bool stopAfterGiven = false;
     int prepCancelAfterMs = 500;
     bool busy = false;
     bool stopCommands = false;
@@ -2779,8 +2914,10 @@ int main(int argc, char* argv[])
             cancelAfterMs = std::atoi(a.c_str() + 15);
         else if (a.rfind("--prep-cancel-after=", 0) == 0)
             prepCancelAfterMs = std::atoi(a.c_str() + 20);
-        else if (a.rfind("--stop-after=", 0) == 0)
+        else if (a.rfind("--stop-after=", 0) == 0) {
             stopAfterMs = std::atoi(a.c_str() + 13);
+            stopAfterGiven = true;
+        }
         else if (a == "--busy")
             busy = true;
         else if (a == "--stop-commands")
@@ -2956,7 +3093,7 @@ int main(int argc, char* argv[])
         if (onModels("scoring"))
             bench.Panel("Scoring", cmd::kScoring, idle);
         if (onModels("testall"))
-            bench.TestAll(stopAfterMs);
+            bench.TestAll(stopAfterGiven ? stopAfterMs : -1);
         if (wants("prototypes"))
             bench.Prototypes(cancelAfterMs);
         if (onModels("analysis") && run.Path == logistic)

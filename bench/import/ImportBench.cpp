@@ -11,7 +11,9 @@
 // Then a run is created (Create: import and run file) from a file whose text
 // column is an identifier, one distinct value a record: 1,000,000 records
 // (or the count given as the second argument); its time shows that the
-// categories of such a column are counted in one pass.
+// categories of such a column are counted in one pass. It also prints the
+// longest time between two of Create's questions about Cancel and from its
+// last question to its end: the longest a Cancel waits to be heard.
 #include "interfaces/MrvnError.h"
 #include "platform/wizard/NewRunBuilder.h"
 #include "platform/wizard/TemplateFile.h"
@@ -22,6 +24,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -119,11 +122,28 @@ int CreateFromIdentifiers(const QTemporaryDir& dir, long records)
         const double readSeconds = Seconds(start);
         builder.Choices.Category = wizard::ProblemCategory::kFunctionFinding;
         start = std::chrono::steady_clock::now();
-        builder.Create(wizard::TemplateFile::DefaultFolder(), dir.filePath(QStringLiteral("identifiers.gep")));
+        auto asked = start;
+        double longest = 0, longestAfter = 0, share = 0;
+        long questions = 0;
+        builder.Create(wizard::TemplateFile::DefaultFolder(), dir.filePath(QStringLiteral("identifiers.gep")),
+                       [&](double told) {
+                           if (Seconds(asked) > longest) {
+                               longest = Seconds(asked);
+                               longestAfter = share;
+                           }
+                           share = told;
+                           asked = std::chrono::steady_clock::now();
+                           ++questions;
+                           return true;
+                       });
         const double createSeconds = Seconds(start);
+        const double afterLast = Seconds(asked);
         std::printf("%ld distinct identifiers: LoadFile %5.1f s, Create %6.1f s (import, run file, categories "
                     "counted), peak %6.0f MB\n",
                     records, readSeconds, createSeconds, PeakMegabytes());
+        std::printf("  Create asked %ld times; longest between two questions %.2f s (after %.0f %% told), from "
+                    "the last one to its end %.2f s\n",
+                    questions, longest, 100 * longestAfter, afterLast);
     } catch (const MrvnError& e) {
         std::printf("refused: %s\n", e.Description().c_str());
         return 1;

@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <limits>
-#include <set>
 
 namespace datapanel {
 
@@ -275,7 +274,6 @@ RecordIdCheck CheckRecordIds(const QString& text, long maximum, const QString& d
         check.Message = QStringLiteral("Invalid record ID. Please enter a valid ID or press Cancel.");
         return check;
     }
-    std::set<long> seen;
     // Any run of blanks separates two IDs.
     for (const QString& token : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const QString t = token.trimmed();
@@ -288,8 +286,8 @@ RecordIdCheck CheckRecordIds(const QString& text, long maximum, const QString& d
             check.Ids.clear();
             return check;
         }
-        if (seen.insert(static_cast<long>(number)).second)
-            check.Ids.push_back(static_cast<long>(number));
+        // A repeated ID stays as typed: the deletion deletes each record once.
+        check.Ids.push_back(static_cast<long>(number));
     }
     check.Ok = true;
     return check;

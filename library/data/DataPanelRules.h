@@ -140,7 +140,7 @@ long DefaultBins(long count, bool variablesCharts, long minimum);
 // The record IDs typed into the deletion dialog.
 struct RecordIdCheck {
     bool Ok = false;
-    std::vector<long> Ids; // typed order, each ID once
+    std::vector<long> Ids; // as typed: in order, a repeated ID as often as typed
     QString Message;       // why the text was refused
 };
 RecordIdCheck CheckRecordIds(const QString& text, long maximum, const QString& decimalSeparator);

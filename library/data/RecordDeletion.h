@@ -21,9 +21,10 @@ struct DeletionOutcome {
 using DeletionWork = std::function<long(const std::function<void(double)>&, const std::function<bool()>&)>;
 using DeletionRunner = std::function<long(const DeletionWork&)>;
 
-// Deletes records from the run and re-normalises the data sets with the
-// run's stored normalisation settings, all in one transaction on the run's
-// working file: a stop, a refusal or a failure at any step leaves the file
+// Deletes records from the run (an ID given more than once deletes its
+// record once) and re-normalises the data sets with the run's stored
+// normalisation settings, all in one transaction on the run's working file:
+// a stop, a refusal or a failure at any step leaves the file
 // and the run's data exactly as they were. The work touches only the file,
 // through a connection of its own, and runs through `runner`; afterwards, on
 // the caller's thread, a successful deletion has the run read its data sets

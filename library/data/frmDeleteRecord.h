@@ -17,8 +17,8 @@ public:
     explicit frmDeleteRecord(QWidget* owner = nullptr);
 
     void Init(long highestRecordId);
-    // The validated IDs (each once, in typed order); empty when the text is
-    // not valid.
+    // The validated IDs as typed (in order, repeats kept); empty when the
+    // text is not valid.
     std::vector<long> RecordIDs() const;
     bool OKPressed() const { return m_okPressed; }
 

@@ -318,7 +318,10 @@ bool PartitionPresenter::Ok(QString& message)
     }
     // Both data sets are read again, the reading off the window's thread; a
     // partition without validation records drops the validation set.
-    foundation::WaitHelpers::ReloadDataSetsOffWindow(m_run);
+    if (m_reader)
+        m_reader(m_run);
+    else
+        foundation::WaitHelpers::ReloadDataSetsOffWindow(m_run);
     if (validation == 0)
         m_run->RemoveDataSet(IRun::kValidation);
     // The library wrote the new sizes into the file; the run holds them too.

@@ -62,6 +62,10 @@ public:
     using Work = std::function<long(const std::function<void(double)>&, const std::function<bool()>&)>;
     using Runner = std::function<long(const Work&)>;
     void SetRunner(Runner runner) { m_runner = std::move(runner); }
+    // How the run's data sets are read again once the split is committed;
+    // by default off the window's thread without a form.
+    using Reader = std::function<void(IRun* run)>;
+    void SetReader(Reader reader) { m_reader = std::move(reader); }
 
     // Results read after OK.
     bool Normalized() const { return m_normalized; }
@@ -85,6 +89,7 @@ private:
 
     IRun* m_run;
     Runner m_runner;
+    Reader m_reader;
     long m_variables = 0;
     long m_max = 0;
     long m_value = 0;

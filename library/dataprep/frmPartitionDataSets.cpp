@@ -5,6 +5,7 @@
 #include "library/foundation/UserPromptLib.h"
 #include "library/foundation/WaitHelpers.h"
 #include "library/foundation/frmWait.h"
+#include "platform/datalib/DataLib.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -234,17 +235,45 @@ void frmPartitionDataSets::PressOk()
     {
         SetControlsEnabled(false);
         // The split runs off the window's thread behind the wait form, whose
-        // Cancel rolls it back.
+        // Cancel rolls it back; the data sets are then read again behind the
+        // same form, its bar following the reading.
         bool cancelled = false;
+        foundation::frmWait* wait = nullptr;
+        bool waiting = false;
+        const auto hideWait = [&] {
+            if (!waiting)
+                return;
+            cancelled = cancelled || (wait && wait->StopSel());
+            foundation::WaitHelpers::HideWait(wait);
+            waiting = false;
+        };
         m_presenter->SetRunner([&](const PartitionPresenter::Work& work) {
-            return foundation::WaitHelpers::RunBehindWait(tr("Partitioning"), QString(), this, work, cancelled);
+            foundation::WaitHelpers::ShowWait(wait, 0, 100, tr("Partitioning"), QString(), this);
+            waiting = true;
+            const long result = foundation::WaitHelpers::RunOffWindow(wait, work);
+            // Refused or stopped: nothing follows the split.
+            if (result != datalib::kSuccess)
+                hideWait();
+            return result;
+        });
+        m_presenter->SetReader([&](IRun* run) {
+            if (!waiting) {
+                foundation::WaitHelpers::ReloadDataSetsOffWindow(run);
+                return;
+            }
+            // The split is committed: a Cancel clicked meanwhile came too
+            // late, and hides the form while the reading goes on.
+            foundation::WaitHelpers::ReloadDataSetsBehind(wait, run);
+            hideWait();
         });
         try {
             done = m_presenter->Ok(message);
         } catch (const std::exception& error) {
             message = QString::fromUtf8(error.what());
         }
+        hideWait();
         m_presenter->SetRunner({});
+        m_presenter->SetReader({});
         if (cancelled && !done)
             message = tr("The partition was cancelled; nothing was changed.");
         SetControlsEnabled(true);

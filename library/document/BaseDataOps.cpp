@@ -31,9 +31,11 @@
 #include "library/foundation/frmWait.h"
 #include "platform/core/runfile/keys/Data.h"
 #include "platform/core/Run.h"
+#include "platform/core/runfile/MissingCounts.h"
 #include "platform/core/runfile/SqliteDb.h"
 #include "platform/core/runfile/SqliteInterrupt.h"
 #include "platform/datalib/DataLib.h"
+#include "platform/datalib/Records.h"
 #include "platform/datalib/WorkFile.h"
 #include "platform/datalib/Normalize.h"
 #include "platform/wizard/ChangeSetWiz.h"
@@ -169,21 +171,11 @@ long Base::NormalizeBehind(foundation::frmWait* wait, long type, double newMin, 
         });
     if (result != datalib::kSuccess)
         return result;
-    // Committed: a Cancel clicked too late for the work to see it, or while
-    // the data sets are read again, closes the form at once; they are read
-    // all the same (the document stays locked until they are).
-    const QPointer<foundation::frmWait> shown(wait);
-    const auto hide = [shown] {
-        if (shown)
-            shown->hide();
-    };
-    QMetaObject::Connection hiding;
-    if (wait && wait->StopSel())
-        hide();
-    else if (wait)
-        hiding = QObject::connect(wait, &foundation::frmWait::StopRequested, wait, hide);
-    foundation::WaitHelpers::ReloadDataSetsOffWindow(m_run.get());
-    QObject::disconnect(hiding);
+    // Committed: the data sets are read again behind the same form, whose
+    // bar follows the reading. A Cancel clicked too late for the work to see
+    // it, or while they are read, closes the form at once; they are read all
+    // the same (the document stays locked until they are).
+    foundation::WaitHelpers::ReloadDataSetsBehind(wait, m_run.get());
     return result;
 }
 
@@ -306,9 +298,17 @@ void Base::DeleteValidationSet()
         std::unique_ptr<IDataSetsWrite> write;
         if (coreRun) {
             core::Run::FileChange change;
-            change.Change = [](runfile::SqliteDb& db, const std::function<bool()>&) {
+            change.Change = [](runfile::SqliteDb& db, const std::function<bool()>& goOn) {
+                // The missing values of the validation records no longer
+                // count: the original records' are read before anything is
+                // written (in parts at once), the counts follow. A stop is
+                // heard by the write, which rolls it all back.
+                runfile::MissingCells cells;
+                if (!datalib::ReadMissingValues(db, cells, {}, goOn))
+                    return;
                 datalib::workfile::SetAside(db, "TestingSet");
                 db.Prepare("DELETE FROM DataSetLabels WHERE SetId = ?").Bind(1, IRun::kValidation).Run();
+                runfile::WriteMissingCounts(db, cells);
             };
             change.Committed = [](runfile::SqliteDb& db, const std::function<bool()>& goOn) {
                 runfile::WorkStop stop(goOn);

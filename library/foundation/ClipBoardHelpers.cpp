@@ -14,8 +14,10 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QStringList>
-#include <QTextEdit>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextEdit>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -35,8 +37,8 @@ QClipboard* Clipboard()
     return QGuiApplication::clipboard();
 }
 
-// Qt's selected text marks paragraph ends with U+2029; the clipboard layout
-// wants CR LF, and plain text from the document carries bare LF.
+// Plain text from the document carries bare LF, and Qt's line separator
+// U+2028 may remain in it; the clipboard layout wants CR LF.
 QString ToCrLf(QString text)
 {
     text.replace(QChar(0x2029), QLatin1Char('\n'));
@@ -46,14 +48,23 @@ QString ToCrLf(QString text)
     return text;
 }
 
+// The selection as plain text, as the box's own Ctrl+C puts it: the cursor's
+// selectedText() keeps the document's frame marks (U+FDD0, U+FDD1: each
+// table and cell) and joins the cells of a row without a break, while the
+// fragment's plain text turns every mark and paragraph end into a line break.
+QString SelectionText(const QTextCursor& cursor)
+{
+    return cursor.hasSelection() ? ToCrLf(cursor.selection().toPlainText()) : QString();
+}
+
 QString SelectedText(QWidget* box)
 {
     if (auto* line = qobject_cast<QLineEdit*>(box))
         return line->selectedText();
     if (auto* plain = qobject_cast<QPlainTextEdit*>(box))
-        return ToCrLf(plain->textCursor().selectedText());
+        return SelectionText(plain->textCursor());
     if (auto* rich = qobject_cast<QTextEdit*>(box))
-        return ToCrLf(rich->textCursor().selectedText());
+        return SelectionText(rich->textCursor());
     return {};
 }
 
@@ -149,7 +160,7 @@ QString GetDocumentText(const QTextEdit* browser)
 {
     if (!browser)
         return {};
-    return DocumentTextFrom(browser->textCursor().selectedText(), browser->toPlainText());
+    return DocumentTextFrom(SelectionText(browser->textCursor()), browser->toPlainText());
 }
 
 QString GridText(const QAbstractItemModel& grid, int fixedColumns, int rows)

@@ -487,6 +487,49 @@ void ReloadDataSetsOffWindow(IRun* run)
         run->ReloadDataSets();
 }
 
+void ReloadDataSetsBehind(frmWait* form, IRun* run)
+{
+    if (!run)
+        return;
+    if (!form) {
+        ReloadDataSetsOffWindow(run);
+        return;
+    }
+    std::unique_ptr<IDataSetsRead> read = run->BeginReloadDataSets();
+    const QPointer<frmWait> shown(form);
+    const auto hide = [shown] {
+        if (shown)
+            shown->hide();
+    };
+    // A Cancel clicked before, too late for the work it was meant for,
+    // hides the form as well.
+    if (form->StopSel())
+        hide();
+    const QMetaObject::Connection hiding = QObject::connect(form, &frmWait::StopRequested, form, hide);
+    form->SetFormCaption(QStringLiteral("Reading"));
+    form->SetCaptionText(QString());
+    form->SetMaxValue(100);
+    form->Reset();
+    form->SetMessage(QStringLiteral("Reading the data sets..."));
+    try {
+        RunOffWindow(form, [&](const std::function<void(double)>& progress, const std::function<bool()>&) {
+            progress(0.0);
+            datalib::SettleWorkFiles();
+            if (read)
+                read->ReadTellingShare(progress, {});
+            return 0L;
+        });
+    } catch (...) {
+        QObject::disconnect(hiding);
+        throw;
+    }
+    QObject::disconnect(hiding);
+    if (read)
+        read->Adopt();
+    else
+        run->ReloadDataSets();
+}
+
 bool ReloadDataSetsBehindLateWait(IRun* run, QWidget* owner)
 {
     if (!run)

@@ -134,6 +134,14 @@ bool SaveChangeUnlessStopped(frmWait* form, IRunPersist* run, const QString& pat
 // reading raises; the run then keeps the data sets it had.
 void ReloadDataSetsOffWindow(IRun* run);
 
+// Reads the run's data sets again as ReloadDataSetsOffWindow does, after
+// work already committed, behind the wait form (may be null): the form reads
+// "Reading the data sets..." and its bar follows the reading from empty. The
+// reading cannot stop (the run must hold what its file holds): the form's
+// Cancel hides the form at once and the reading goes on without it. Raises
+// what the reading raises; the run then keeps the data sets it had.
+void ReloadDataSetsBehind(frmWait* form, IRun* run);
+
 // Reads the run's data sets again as ReloadDataSetsOffWindow does, behind a
 // late wait form (RunBehindLateWait) whose Cancel stops the reading: false
 // when it was stopped (the run then keeps the data sets it had), true once

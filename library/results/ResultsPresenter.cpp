@@ -620,16 +620,36 @@ void ResultsPresenter::DimensionResults()
     m_resultsDimensioned = true;
 }
 
+void ResultsPresenter::RowsRead(std::int64_t rows)
+{
+    Filling* filling = m_filling;
+    if (!filling || !m_showWait)
+        return;
+    const std::lock_guard<std::mutex> lock(filling->ReadMutex);
+    filling->Read += rows;
+    if (filling->Reading)
+        filling->Reading(filling->ToRead > 0
+                             ? std::min(1.0, double(filling->Read) / double(filling->ToRead))
+                             : 1.0);
+}
+
 void ResultsPresenter::TestThroughView(const std::function<void(const work::ContinueCallback&)>& engineWork)
 {
     Filling filling;
     const long count = m_recordCount;
-    const IResultsView::TestWork work = [&](const std::function<void(long)>& progress,
+    // The engine reads every set of the run before it tests one, each
+    // record told as its memory is taken and as it is read.
+    for (const int code : {IRun::kTraining, IRun::kValidation})
+        if (const auto data = m_run ? m_run->GetDataset(code) : nullptr)
+            filling.ToRead += 2 * std::int64_t(std::max(0, data->Rows()));
+    const IResultsView::TestWork work = [&](const std::function<void(double)>& reading,
+                                            const std::function<void(long)>& progress,
                                             const std::function<bool()>& goOn) {
-        // A million records take a while to set up: here, not on the window.
-        filling.Records = NewResults(count);
+        filling.Reading = reading;
         filling.Progress = progress;
         filling.GoOn = goOn;
+        // A million records take a while to set up: here, not on the window.
+        filling.Records = NewResults(count);
         engineWork(goOn);
     };
     m_filling = &filling;
@@ -646,7 +666,7 @@ void ResultsPresenter::TestThroughView(const std::function<void(const work::Cont
     if (m_view)
         m_view->RunTest(work);
     else
-        work([](long) {}, [] { return true; });
+        work([](double) {}, [](long) {}, [] { return true; });
 }
 
 void ResultsPresenter::DisableCommands()
@@ -755,7 +775,8 @@ bool ResultsPresenter::Compute(const ShownFigures* before)
         runner::DLLcomm::Bind(0, panel, m_run.get(), set);
         const bool tested = runner::DLLcomm::CalculateCharts(
             set, m_run->EngineKind(),
-            [this](const std::function<void(const work::ContinueCallback&)>& work) { TestThroughView(work); });
+            [this](const std::function<void(const work::ContinueCallback&)>& work) { TestThroughView(work); },
+            [this](std::int64_t rows) { RowsRead(rows); });
         if (!tested || (before && m_stopped)) {
             // Stopped before a record was tested: the model and its figures
             // stay as they were. Stopped while another data set was tested

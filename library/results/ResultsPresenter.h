@@ -12,8 +12,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class IDataSet;
@@ -82,18 +84,25 @@ public:
     virtual void ProcessEvents() {}
     // Chart mode: the charts draw the results of the selected data set.
     virtual void DrawCharts() {}
-    // The engine's part of a test: it tells the records processed so far
-    // and asks whether to go on.
-    using TestWork = std::function<void(const std::function<void(long processed)>& progress,
+    // The engine's part of a test: it tells the share of the run's records
+    // read (0 to 1) while it reads them, before any is tested (from the
+    // threads that read, one call at a time), then the records processed so
+    // far, and asks whether to go on.
+    using TestWork = std::function<void(const std::function<void(double readShare)>& reading,
+                                        const std::function<void(long processed)>& progress,
                                         const std::function<bool()>& goOn)>;
     // Runs `work` and returns when it has ended. The widget runs it on
-    // another thread while the window keeps turning, its wait form showing
-    // the count and its Cancel answering goOn; by default it runs here,
-    // through UpdateWait and WaitContinue.
+    // another thread while the window keeps turning, its wait form's bar
+    // following the reading and then the count, its Cancel answering goOn;
+    // by default it runs here, through UpdateReading, UpdateWait and
+    // WaitContinue.
     virtual void RunTest(const TestWork& work)
     {
-        work([this](long processed) { UpdateWait(processed); }, [this] { return WaitContinue(); });
+        work([this](double share) { UpdateReading(share); }, [this](long processed) { UpdateWait(processed); },
+             [this] { return WaitContinue(); });
     }
+    // The share of the records read before a test (see TestWork).
+    virtual void UpdateReading(double share) { (void)share; }
     // Work on the table's records (ordering them, forming the text of a
     // copy): it tells the share done, asks whether to go on and answers
     // false when it stopped. It touches nothing the window's thread uses
@@ -115,18 +124,12 @@ struct StatLabel {
     QString Tag;
     long DataField = 0;
     bool Visible = true;
-    // What the label shows: the caption with its figures at
-    // NumberText::kFigureDigits significant digits (the caption, stored and
-    // copied, keeps them whole).
-    QString Shown() const { return automation::NumberText::ShortenFigures(Caption); }
 };
 
 // The statistics panel's label as the formatters drive it.
 struct MarkupState final : IMarkupLabel {
     int Height = 0;
     QString Caption;
-    // The caption as the panel shows it, figures shortened as StatLabel's.
-    QString Shown() const { return automation::NumberText::ShortenFigures(Caption); }
     void SetHeight(int twips) override { Height = twips; }
     void SetCaption(const QString& caption) override { Caption = caption; }
 };
@@ -232,7 +235,6 @@ public:
     const StatLabel& TPTN() const { return m_tptn; }
     const StatLabel& FPFN() const { return m_fpfn; }
     const QString& RoundingThresholdText() const { return m_thresholdText; }
-    QString RoundingThresholdShown() const { return automation::NumberText::ShortenFigures(m_thresholdText); }
     bool ThresholdVisible() const { return m_thresholdVisible; }
     const QString& ExtraStatsCaption() const { return m_extraStats; }
     bool FPFNVisible() const { return m_fpfnVisible; }
@@ -354,7 +356,15 @@ private:
         long Processed = 0;
         std::function<void(long)> Progress;
         std::function<bool()> GoOn;
+        // The reading of the records before the test: told by the threads
+        // that read, one at a time.
+        std::function<void(double)> Reading;
+        std::int64_t ToRead = 0;
+        std::int64_t Read = 0;
+        std::mutex ReadMutex;
     };
+    // The engine read `rows` more records (on a thread that reads).
+    void RowsRead(std::int64_t rows);
 
     IResultsView* m_view;
     std::shared_ptr<IRun> m_run;

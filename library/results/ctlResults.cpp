@@ -338,7 +338,7 @@ void ctlResults::ShowState()
     const ResultsPresenter& p = *m_presenter;
     for (int i = 1; i <= 22; ++i) {
         if (auto* label = qobject_cast<QLabel*>(Control(StatName(i)))) {
-            label->setText(p.Stat(i).Shown());
+            label->setText(p.Stat(i).Caption);
             label->setVisible(p.Stat(i).Visible);
         }
         if (auto* name = qobject_cast<QLabel*>(Control(QStringLiteral("lblStatsNames(%1)").arg(i)))) {
@@ -362,7 +362,7 @@ void ctlResults::ShowState()
     fpfn->setVisible(p.FPFNVisible());
     Control(QStringLiteral("lblFPFNNames"))->setVisible(p.FPFNVisible());
     PlaceWrongCount(category == categories::kLogicSynthesis);
-    qobject_cast<QLabel*>(Control(QStringLiteral("lblRoundingThreshold")))->setText(p.RoundingThresholdShown());
+    qobject_cast<QLabel*>(Control(QStringLiteral("lblRoundingThreshold")))->setText(p.RoundingThresholdText());
     Control(QStringLiteral("lblRoundingThreshold"))->setVisible(p.ThresholdVisible());
     Control(QStringLiteral("lblRoundingThresholdCaption"))->setVisible(p.ThresholdVisible());
     for (int k = 0; k < 4; ++k)
@@ -374,7 +374,7 @@ void ctlResults::ShowState()
     m_errorMark->setVisible(p.ErrorMarkVisible());
     if (p.StatsPanel().Height > 0)
         m_statsPanel->setMinimumHeight(p.StatsPanel().Height / kTwipsPerPixel);
-    SetStatistics(p.StatsPanel().Shown());
+    SetStatistics(p.StatsPanel().Caption);
     m_training->setChecked(p.DataSetIndex() == resultsset::kTraining);
     m_validation->setChecked(p.DataSetIndex() == resultsset::kValidation);
     m_validation->setEnabled(p.HasValidationSet());
@@ -607,11 +607,16 @@ void ctlResults::EndWait() { foundation::WaitHelpers::HideWait(m_wait); }
 
 void ctlResults::RunTest(const TestWork& work)
 {
-    // The form counts the records; the helper moves its bar by shares.
+    // The form counts the records; the helper moves its bar by shares: the
+    // reading of the run's records first, then the records processed.
     const long maximum = m_wait ? std::max(1L, m_wait->MaxValue()) : 1;
     foundation::WaitHelpers::RunOffWindow(
         m_wait, [&](const std::function<void(double)>& share, const std::function<bool()>& goOn) {
-            work([&](long processed) { share(double(processed) / double(maximum)); }, goOn);
+            work([&](double read) { share(kReadingShare * read); },
+                 [&](long processed) {
+                     share(kReadingShare + (1.0 - kReadingShare) * double(processed) / double(maximum));
+                 },
+                 goOn);
             return 0L;
         });
 }

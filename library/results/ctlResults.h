@@ -121,6 +121,10 @@ public:
     bool WaitContinue() override;
     void EndWait() override;
     void RunTest(const TestWork& work) override;
+    // The share of the wait form's bar that the reading of the run's records
+    // takes before a test (the records processed take the rest): reading a
+    // record takes several times as long as handing one to the panel.
+    static constexpr double kReadingShare = 0.8;
     // Work on a table of at least kTableWorkBehindWait records runs off the
     // window's thread behind the application-modal wait form; less at once.
     bool RunTableWork(const QString& caption, long records, const TableWork& work) override;

@@ -26,6 +26,16 @@ public:
                                      statistics, chromosome, constants, nullptr, goOn);
     }
 
+    long TestingMainFFTellingRows(const RecordCallback& onRecord, long dataSet, long reserved, long recordCount,
+                                  long modelId, const std::string& runPath, const std::string& runFilePath, long flag,
+                                  long& out, std::span<double> statistics, std::span<const int> chromosome,
+                                  std::span<const double> constants, const work::ContinueCallback& goOn,
+                                  const RowsRead& rowsRead, const RowsRead& rowsTaken) override
+    {
+        return engine::TestingMainFF(onRecord, dataSet, reserved, recordCount, modelId, runPath, runFilePath, flag, out,
+                                     statistics, chromosome, constants, nullptr, goOn, rowsRead, rowsTaken);
+    }
+
     long TestFirstTrainingRecords(const RecordCallback& onRecord, long recordCount, long modelId,
                                   const std::string& runPath, const std::string&, std::span<double> statistics,
                                   std::span<const int> chromosome, std::span<const double> constants,

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
@@ -39,6 +40,24 @@ public:
                                long modelId, const std::string& runPath, const std::string& runFilePath, long flag,
                                long& out, std::span<double> statistics, std::span<const int> chromosome,
                                std::span<const double> constants, const work::ContinueCallback& goOn) = 0;
+
+    // TestingMainFF telling the records read as the reading goes: `rowsRead`
+    // hears of the records read since it last heard (of every set the test
+    // reads), from any thread that reads; `rowsTaken` of the records whose
+    // memory was taken before they are read, on the thread that reads. An
+    // engine that cannot tell tests as TestingMainFF does.
+    using RowsRead = std::function<void(std::int64_t rows)>;
+    virtual long TestingMainFFTellingRows(const RecordCallback& onRecord, long dataSet, long reserved,
+                                          long recordCount, long modelId, const std::string& runPath,
+                                          const std::string& runFilePath, long flag, long& out,
+                                          std::span<double> statistics, std::span<const int> chromosome,
+                                          std::span<const double> constants, const work::ContinueCallback& goOn,
+                                          const RowsRead& rowsRead, const RowsRead& rowsTaken)
+    {
+        (void)rowsRead, (void)rowsTaken;
+        return TestingMainFF(onRecord, dataSet, reserved, recordCount, modelId, runPath, runFilePath, flag, out,
+                             statistics, chromosome, constants, goOn);
+    }
 
     // The outputs of the first `recordCount` training records, the others
     // neither read nor tested; the statistics cover these records. An engine

@@ -244,7 +244,7 @@ bool DLLcomm::IsBusy() { return State().Busy; }
 
 const std::vector<double>& DLLcomm::Statistics() { return State().Statistics; }
 
-long DLLcomm::RunTest(long dataSet, long engineKind, const EngineRunner& runner)
+long DLLcomm::RunTest(long dataSet, long engineKind, const EngineRunner& runner, const IBridgeEngine::RowsRead& rowsRead)
 {
     BridgeState& s = State();
     if (!s.Run)
@@ -270,9 +270,10 @@ long DLLcomm::RunTest(long dataSet, long engineKind, const EngineRunner& runner)
             };
         const auto test = [&](const work::ContinueCallback& goOn) {
             long out = 0;
-            result = BridgeEngine::Default().TestingMainFF(
+            result = BridgeEngine::Default().TestingMainFFTellingRows(
                 onRecord, dataSet, 0, 0, modelId, path, original, 0, out, s.Statistics, s.Chromosome,
-                constants ? std::span<const double>(s.Constants) : std::span<const double>(), goOn);
+                constants ? std::span<const double>(s.Constants) : std::span<const double>(), goOn, rowsRead,
+                rowsRead);
         };
         if (runner)
             runner(test);
@@ -300,7 +301,8 @@ void DLLcomm::OnTestRecord(long record, double& target, double& model, long isEr
     RelayRecord(s.Panel, s.Category, s.RoundingThreshold, record, target, model, isError, keepGoing);
 }
 
-bool DLLcomm::CalculateCharts(long dataSet, long engineKind, const EngineRunner& runner)
+bool DLLcomm::CalculateCharts(long dataSet, long engineKind, const EngineRunner& runner,
+                              const IBridgeEngine::RowsRead& rowsRead)
 {
     TestScope scope("DLLcomm::CalculateCharts");
     BridgeState& s = State();
@@ -312,7 +314,7 @@ bool DLLcomm::CalculateCharts(long dataSet, long engineKind, const EngineRunner&
     if (s.Path.isEmpty())
         return true;
     s.Statistics.assign(statid::kCount, 0.0);
-    const long result = RunTest(dataSet, engineKind, runner);
+    const long result = RunTest(dataSet, engineKind, runner, rowsRead);
     if (result == runresult::kStopped)
         return false;
     if (result != 0)

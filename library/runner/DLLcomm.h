@@ -7,6 +7,7 @@
 
 #include "interfaces/ITestingSink.h"
 #include "interfaces/WorkProgress.h"
+#include "library/runner/BridgeEngine.h"
 
 class IModel;
 class IRun;
@@ -76,7 +77,12 @@ public:
     // callback then runs on the runner's thread, its CalcEnd on this one.
     // False when the runner's question stopped the test while the records
     // were read: the panel then got nothing, not even its CalcEnd.
-    static bool CalculateCharts(long dataSet, long engineKind, const EngineRunner& runner = {});
+    // `rowsRead` (may be empty) hears of the records the engine reads, from
+    // the threads that read them, and of the records whose memory it takes
+    // before it reads them (IBridgeEngine::TestingMainFFTellingRows): each
+    // record is told twice.
+    static bool CalculateCharts(long dataSet, long engineKind, const EngineRunner& runner = {},
+                                const IBridgeEngine::RowsRead& rowsRead = {});
     // Tests the current model for a bound History or Time-series results
     // panel and saves the run; answers the engine's result (0 success).
     // With a runner, the Time-series panel's test goes through it as
@@ -86,7 +92,8 @@ public:
     static long TestBestModel(long dataSet, long engineKind, const EngineRunner& runner = {});
     // The shared test step over the loaded program; the engine's result
     // (runresult::kStopped, without a CalcEnd, when stopped while reading).
-    static long RunTest(long dataSet, long engineKind, const EngineRunner& runner = {});
+    static long RunTest(long dataSet, long engineKind, const EngineRunner& runner = {},
+                        const IBridgeEngine::RowsRead& rowsRead = {});
 
     // Fitness of the run's current model on a data set, without per-record
     // calls and without binding; nothing when it cannot be computed (logged).

@@ -75,6 +75,7 @@ struct StatRow {
     const char* CaptionName;
     const char* Caption;
     const char* ValueName;
+    const char* Tip = nullptr; // what the row's figures are, on caption and value
 };
 constexpr StatRow kStatRows[] = {
     {"lblActualGeneration", "Generation:", "lblVal(0)"},
@@ -84,7 +85,8 @@ constexpr StatRow kStatRows[] = {
     {"Label1(7)", "Program Size:", "lblVal(7)"},
     {"Label1(8)", "Used Variables:", "lblVal(8)"},
     {"Label1(9)", "Literals:", "lblVal(9)"},
-    {"Label1(4)", "Change rate:", "lblVal(4)"},
+    {"Label1(4)", "Change rate:", "lblVal(4)",
+     "Models in History / Generation of Last Change :: Generations from Last Change"},
     {"Label1(5)", "Time of last change:", "lblVal(5)"},
 };
 
@@ -221,7 +223,12 @@ void ctlRun::Build()
         // the others set the column's width.
         caption->setWordWrap(QLatin1String(r.CaptionName) == QLatin1String("Label1(5)"));
         grid->addWidget(caption, row, 0);
-        grid->addWidget(AddLabel(QLatin1String(r.ValueName)), row, 1, 1, 2);
+        QLabel* value = AddLabel(QLatin1String(r.ValueName));
+        if (r.Tip) {
+            caption->setToolTip(QLatin1String(r.Tip));
+            value->setToolTip(QLatin1String(r.Tip));
+        }
+        grid->addWidget(value, row, 1, 1, 2);
         ++row;
     }
     auto* status = AddLabel(QStringLiteral("lblVal(3)"));
@@ -905,8 +912,9 @@ void ctlRun::Raise(int event, QVariantList& arguments)
 void ctlRun::ReserveBestOfRunRoom(long category)
 {
     // A percentage with its count of records for the classes, else a figure
-    // of six digits (the fitness and R-square as the labels show them).
-    QString widest = QStringLiteral(" 0.888888");
+    // in the general form, 15 significant digits (the fitness and R-square as
+    // the labels show them).
+    QString widest = QStringLiteral(" 0.888888888888889");
     if (!foundation::RunHelper::IsRegressionLikeCategory(category)) {
         long records = 0;
         if (const auto& run = m_presenter->Run())

@@ -406,10 +406,18 @@ bool ScoringPresenter::Check()
         if (!ValidateMemorySource())
             return false;
     } else if (!DatabaseSource || !DatabaseColumns || DatabaseColumns->Count() != n) {
-        if (n == 1)
-            Prompt(QStringLiteral("CALC_MSG_004"));
-        else
-            Prompt(QStringLiteral("CALC_MSG_005"), {n});
+        QString message = n == 1 ? Text(QStringLiteral("CALC_MSG_004")) : Text(QStringLiteral("CALC_MSG_005"), {n});
+        // With a table chosen, the inputs its checked columns leave out are
+        // named after the count.
+        if (DatabaseSource) {
+            const QStringList checked = DatabaseColumns ? DatabaseColumns->Names() : QStringList();
+            std::vector<int> unused;
+            QStringList missing;
+            MatchSourceColumns(checked, -1, InputLabels(), unused, missing);
+            if (!missing.isEmpty())
+                message += QStringLiteral("\n\nNot selected: %1.").arg(missing.join(QStringLiteral(", ")));
+        }
+        m_view.PromptInfo(message);
         return false;
     } else if (!ValidateTableColumns()) {
         return false;

@@ -101,7 +101,7 @@ std::vector<Binding> MakeBindings()
         {ks::kACICycles, kParamLong, GeneralPage, BoxACICycles, 1, 32767},
         {k::kACIMaxComplexity, kParamLong, GeneralPage, BoxMaxComplexity, 1, 65},
         {k::kTsEmbeddDim, kParamLong, GeneralPage, BoxEmbedding, 1, 32767},
-        {k::kTsDelayTime, kParamLong, GeneralPage, BoxDelay, 1, 32767},
+        {k::kTsDelayTime, kParamLong, GeneralPage, BoxDelay, 1, 10},
         {k::kTsTestSamples, kParamLong, GeneralPage, BoxTestingPredictions, 0, 32767},
         {k::kTsIsTesting, kParamInteger, GeneralPage, NoBox, 0, 1},
         {k::kSaveRunHistory, kParamBoolean, GeneralPage, NoBox, kNoMin, kNoMax},
@@ -143,10 +143,11 @@ std::vector<Binding> MakeBindings()
         {ks::kStrategies, kParamInteger, OperatorsPage, NoBox, kNoMin, kNoMax},
         {ks::kStrategiesNoRand, kParamInteger, OperatorsPage, NoBox, kNoMin, kNoMax},
     };
+    // The rates keep rules of their own (RateRule, Leave): no plain range.
     for (const char* key : ks::kGeneOperatorRates)
-        b.push_back({key, kParamDouble, OperatorsPage, NoBox, 0, 1});
+        b.push_back({key, kParamDouble, OperatorsPage, NoBox, kNoMin, kNoMax});
     for (const char* key : ks::kConstantOperatorRates)
-        b.push_back({key, kParamDouble, OperatorsPage, NoBox, 0, 1});
+        b.push_back({key, kParamDouble, OperatorsPage, NoBox, kNoMin, kNoMax});
     // Numerical Constants
     b.push_back({k::kNCuse, kParamBoolean, ConstantsPage, NoBox, kNoMin, kNoMax});
     b.push_back({k::kNCnumconsts, kParamLong, ConstantsPage, NoBox, static_cast<double>(engine::kConstantsLimit.Min),
@@ -244,6 +245,16 @@ const char* RateKey(int rate)
 {
     return rate < 24 ? ks::kGeneOperatorRates[rate] : ks::kConstantOperatorRates[rate - 24];
 }
+
+// The 24 gene operators' and the 8 random-constant operators' rates.
+bool IsRate(const Binding& b) { return b.PageIndex == OperatorsPage && b.Type == kParamDouble; }
+bool IsConstantRate(const Binding& b)
+{
+    return std::any_of(std::begin(ks::kConstantOperatorRates), std::end(ks::kConstantOperatorRates),
+                       [&b](const char* key) { return QLatin1String(key) == QLatin1String(b.Key); });
+}
+// The gene operators whose rates are held within 0 and 1: the first eight.
+constexpr std::ptrdiff_t kBoundedRates = 8;
 
 CodedList Named(std::initializer_list<long> codes)
 {
@@ -1019,8 +1030,10 @@ void SettingsPresenter::FitChromosome()
         head = std::clamp(head, engine::kHeadLimit.Min, engine::kHeadLimit.Max);
         SetNumber(k::kGenes, static_cast<double>(genes));
         SetNumber(k::kHead, static_cast<double>(head));
+        // Only genes lowered here move the maximum complexity: a gene count
+        // typed above it leaves it as it is.
+        AdjustMaxComplexity();
     }
-    AdjustMaxComplexity();
 }
 
 void SettingsPresenter::AdjustMaxComplexity()
@@ -1042,38 +1055,41 @@ void SettingsPresenter::SelectCustomStrategy()
     SetNumber(ks::kStrategiesNoRand, CustomStrategy);
 }
 
-bool SettingsPresenter::EditNumber(const Binding& b, QString text)
+// What a rate box makes of a committed text: a text that is no number
+// becomes 0; a random-constant rate above 1 becomes 1. A gene operator's
+// rate is bounded only when its box is left (Leave).
+double SettingsPresenter::RateRule(const Binding& b, const QString& text) const
+{
+    double value = 0;
+    if (!ParseNumber(text, value))
+        return 0;
+    if (IsConstantRate(b) && value > 1)
+        value = 1;
+    return value;
+}
+
+bool SettingsPresenter::EditNumber(const Binding& b, QString text, bool fromUpDown)
 {
     const QString key = QLatin1String(b.Key);
     const QString before = Text(key);
     double value = 0;
-    if (b.PageIndex == OperatorsPage && b.Type == kParamDouble) {
-        // A rate is a probability: a rate above 1 becomes 1 (the box's
-        // rule below); no number, an infinity or a negative rate is refused
-        // and the user is told why.
-        if (!ParseNumber(text, value) || value < 0) {
-            m_texts[key] = before;
-            QString caption = key;
-            for (const RatePosition& p : RatePositions())
-                if (key == QLatin1String(RateKey(p.Rate)))
-                    caption = QString::fromLatin1(p.Caption).trimmed().chopped(1);
-            if (m_view)
-                m_view->Inform(QStringLiteral("The %1 rate \"%2\" is refused: a rate must be a number between 0 and 1.")
-                                   .arg(caption, text.trimmed()));
-            return false;
-        }
-    }
-    if (!ParseNumber(text, value)) {
-        // The punishment and the two costs fall back to their usual values;
-        // any other unreadable text is never taken.
+    const bool rate = IsRate(b);
+    if (rate) {
+        value = RateRule(b, text);
+    } else if (!ParseNumber(text, value)) {
+        // An emptied box or a text that is no number reads 1 and goes on
+        // through the box's rules (a random sample's count then becomes 2).
+        // The punishment and the two costs fall back to their usual
+        // values; the random-constant range keeps what it had.
         if (b.Box == BoxPunishment || b.Box == BoxCostFN)
             value = -2;
         else if (b.Box == BoxCostFP)
             value = -1;
-        else {
+        else if (key == QLatin1String(k::kNClbound) || key == QLatin1String(k::kNCubound)) {
             m_texts[key] = before;
             return false;
-        }
+        } else
+            value = 1;
     }
     if (b.Type != kParamDouble)
         value = static_cast<double>(std::llround(value));
@@ -1112,12 +1128,37 @@ bool SettingsPresenter::EditNumber(const Binding& b, QString text)
     MarkKept(b.Box);
     if (b.Box == BoxGenes || b.Box == BoxHead)
         FitChromosome();
-    else if (b.Box == BoxMaxComplexity)
+    // The up-downs of the genes and of the maximum complexity keep the
+    // maximum at or above the genes and the chromosome under its limit.
+    if (fromUpDown && (b.Box == BoxGenes || b.Box == BoxMaxComplexity))
         AdjustMaxComplexity();
-    if (b.PageIndex == OperatorsPage && b.Type == kParamDouble)
+    if (rate)
         SelectCustomStrategy();
     StoreAll();
     return true;
+}
+
+bool SettingsPresenter::Leave(const QString& key)
+{
+    if (IsSuspended() || !m_run)
+        return false;
+    const Binding* b = FindBinding(key);
+    if (!b || !IsRate(*b) || IsConstantRate(*b))
+        return false;
+    // The first eight gene operators' rates (mutation to RIS transposition)
+    // are held within 0 and 1 as their box is left.
+    const auto first = std::begin(ks::kGeneOperatorRates);
+    const auto at = std::find_if(first, std::end(ks::kGeneOperatorRates),
+                                 [&key](const char* rateKey) { return key == QLatin1String(rateKey); });
+    if (at - first >= kBoundedRates)
+        return false;
+    double value = 0;
+    if (!ParseNumber(Text(key), value))
+        return false;
+    const double bounded = std::clamp(value, 0.0, 1.0);
+    if (bounded == value)
+        return false;
+    return EditNumber(*b, FormatNumber(bounded));
 }
 
 // The limits of a box beyond its plain range.
@@ -1125,7 +1166,7 @@ double SettingsPresenter::BoxRule(const Binding& b, double value) const
 {
     const QString key = QLatin1String(b.Key);
     if (HasRange(b))
-        value = std::clamp(value, b.Min, b.Max);
+        value = std::clamp(value, b.Box == BoxTestingPredictions ? TestingPredictionsMinimum() : b.Min, b.Max);
     const double records = Number(k::kTrainSamples);
     switch (b.Box) {
     case BoxPredictor:
@@ -1569,16 +1610,25 @@ bool SettingsPresenter::Step(const QString& key, int delta)
     const Binding* b = FindBinding(key);
     if (!b || b->Type == kParamBoolean)
         return false;
+    double low = b->Min;
+    double high = b->Max;
+    if (!HasRange(*b))
+        return false;
+    if (b->Box == BoxTestingPredictions)
+        low = TestingPredictionsMinimum();
     double value = 0;
     if (!ParseNumber(Text(key), value))
-        value = b->Min;
-    double stepped = std::round(value) + delta;
-    if (HasRange(*b))
-        stepped = std::clamp(stepped, b->Min, b->Max);
+        value = low;
+    const double stepped = std::clamp(std::round(value) + delta, low, high);
     if (stepped == value)
         return false;
-    return EditNumber(*b, QString::number(stepped, 'f', 0));
+    // The up-down writes its value into the box, whose rules then apply.
+    return EditNumber(*b, QString::number(stepped, 'f', 0), true);
 }
+
+// Testing mode keeps at least one record for testing; prediction mode may
+// keep none.
+double SettingsPresenter::TestingPredictionsMinimum() const { return Code(QLatin1String(k::kTsIsTesting)) == 1 ? 1 : 0; }
 
 bool SettingsPresenter::SetChecked(const QString& key, bool checked)
 {
@@ -1978,10 +2028,9 @@ KeyFilter SettingsPresenter::FilterFor(const QString& key) const
             return KeyFilter::Binary;
         return Code(QLatin1String(k::kNCtype)) == 0 ? KeyFilter::Scientific : KeyFilter::Real;
     }
-    // Operator rates: "-" passes so that "1E-3" can be typed; a negative
-    // rate is then held at 0.
-    if (b->PageIndex == OperatorsPage && b->Type == kParamDouble)
-        return KeyFilter::Real;
+    // Operator rates take no minus sign: a rate is never negative.
+    if (IsRate(*b))
+        return KeyFilter::PositiveReal;
     // Lists (codes) take no typing.
     return b->Box == NoBox ? KeyFilter::None : KeyFilter::PositiveReal;
 }

@@ -231,8 +231,13 @@ public:
     bool SetChecked(const QString& key, bool checked);
     bool SelectCode(const QString& key, long code);
     // A click of a number box's up-down: the value one step up (delta 1) or
-    // down (-1), within the box's range, applied as an edit.
+    // down (-1), within the up-down's range, written into the box and
+    // applied as an edit; the genes' and the maximum complexity's up-downs
+    // also keep the maximum complexity at or above the genes.
     bool Step(const QString& key, int delta);
+    // The user leaves a box: the rates of the first eight gene operators
+    // are then held within 0 and 1. True when the text was corrected.
+    bool Leave(const QString& key);
 
     // Suspension: nested; while suspended edits are not applied.
     void SetSuspended(bool suspend);
@@ -327,7 +332,9 @@ private:
     void Store(const Binding& binding);
     void StoreAll();
     bool ConfirmStructural(const QString& phrase);
-    bool EditNumber(const Binding& binding, QString text);
+    bool EditNumber(const Binding& binding, QString text, bool fromUpDown = false);
+    double RateRule(const Binding& binding, const QString& text) const;
+    double TestingPredictionsMinimum() const;
     bool ApplyTimeSeries(const char* key, double value, bool modeChanged);
     void FitChromosome();
     void AdjustMaxComplexity();

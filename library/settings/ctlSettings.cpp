@@ -18,12 +18,14 @@
 #include "platform/core/runfile/keys/General.h"
 #include "platform/core/runfile/keys/Operators.h"
 #include "platform/automation/ClassRegistry.h"
+#include "platform/shellbase/ScopeGuard.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
+#include <QFocusEvent>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -94,8 +96,10 @@ ctlSettings::~ctlSettings()
 {
     m_presenter.SetView(nullptr);
     // A focused box says editingFinished as the panel is torn down.
-    for (auto* box : findChildren<QLineEdit*>())
+    for (auto* box : findChildren<QLineEdit*>()) {
         box->disconnect(this);
+        box->removeEventFilter(this);
+    }
 }
 
 // The key filter of the number boxes: a character the box does not take is
@@ -110,6 +114,25 @@ bool ctlSettings::eventFilter(QObject* watched, QEvent* event)
             for (QChar typed : key->text())
                 if (!FilterAccepts(filter, typed))
                     return true;
+        }
+    } else if (event->type() == QEvent::FocusOut) {
+        // Leaving a box for another control commits what it holds, then
+        // applies the rules that hold when a box is left. A question or a
+        // menu that takes the focus for a while is no leaving.
+        auto* box = qobject_cast<QLineEdit*>(watched);
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (box && !m_showing && !m_committing && !m_presenter.IsSuspended() && m_presenter.Run()
+            && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            m_committing = true;
+            const shellbase::ScopeGuard done([this] { m_committing = false; });
+            const QString name = box->objectName();
+            bool changed = false;
+            if (box->text() != m_presenter.Text(name)) {
+                m_presenter.Edit(name, box->text());
+                changed = true;
+            }
+            if (m_presenter.Leave(name) || changed)
+                Show();
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -128,8 +151,13 @@ QLineEdit* ctlSettings::AddNumber(QFormLayout* form, const char* key, const QStr
     box->installEventFilter(this);
     const QString name = QLatin1String(key);
     connect(box, &QLineEdit::editingFinished, this, [this, box, name] {
-        if (m_showing || m_presenter.IsSuspended() || box->text() == m_presenter.Text(name))
+        if (m_showing || m_committing || m_presenter.IsSuspended() || box->text() == m_presenter.Text(name))
             return;
+        // The edit may wait for the host (a question, the records of a new
+        // time-series window): the focus leaving the box meanwhile is no
+        // second edit.
+        m_committing = true;
+        const shellbase::ScopeGuard done([this] { m_committing = false; });
         m_presenter.Edit(name, box->text());
         Show();
     });
@@ -148,11 +176,16 @@ QLineEdit* ctlSettings::AddNumber(QFormLayout* form, const char* key, const QStr
             auto* arrow = new QToolButton;
             arrow->setObjectName(name + (delta > 0 ? QStringLiteral("Up") : QStringLiteral("Down")));
             arrow->setArrowType(delta > 0 ? Qt::UpArrow : Qt::DownArrow);
-            arrow->setAutoRepeat(true);
+            // Held down, an arrow steps on; not those of the time series,
+            // whose every step has the host form the records anew.
+            arrow->setAutoRepeat(name != QLatin1String(k::kTsEmbeddDim) && name != QLatin1String(k::kTsDelayTime)
+                                 && name != QLatin1String(k::kTsTestSamples));
             arrow->setFixedSize(16, 11);
             connect(arrow, &QToolButton::clicked, this, [this, name, delta] {
-                if (m_showing || m_presenter.IsSuspended())
+                if (m_showing || m_committing || m_presenter.IsSuspended())
                     return;
+                m_committing = true;
+                const shellbase::ScopeGuard done([this] { m_committing = false; });
                 m_presenter.Step(name, delta);
                 Show();
             });
@@ -212,9 +245,9 @@ QWidget* ctlSettings::BuildGeneralPage()
 
     auto* population = new QGroupBox(QStringLiteral("Population"));
     auto* form = new QFormLayout(population);
-    AddNumber(form, k::kChromosomes, QStringLiteral("Number of Chromosomes:"));
-    AddNumber(form, k::kHead, QStringLiteral("Head Size:"));
-    AddNumber(form, k::kGenes, QStringLiteral("Number of Genes:"));
+    AddNumber(form, k::kChromosomes, QStringLiteral("Number of Chromosomes:"), true);
+    AddNumber(form, k::kHead, QStringLiteral("Head Size:"), true);
+    AddNumber(form, k::kGenes, QStringLiteral("Number of Genes:"), true);
     AddList(form, k::kLinkingFunction, QStringLiteral("Linking Function:"));
     grid->addWidget(population, 0, 0);
 
@@ -231,8 +264,8 @@ QWidget* ctlSettings::BuildGeneralPage()
     auto* complexity = new QGroupBox(QStringLiteral("Complexity Increase"));
     form = new QFormLayout(complexity);
     AddCheck(form, k::kACIEnabled, QStringLiteral("Enable Complexity Increase"));
-    AddNumber(form, ks::kACIGenerations, QStringLiteral("Generations without Change:"));
-    AddNumber(form, ks::kACICycles, QStringLiteral("Number of Tries:"));
+    AddNumber(form, ks::kACIGenerations, QStringLiteral("Generations without Change:"), true);
+    AddNumber(form, ks::kACICycles, QStringLiteral("Number of Tries:"), true);
     AddNumber(form, k::kACIMaxComplexity, QStringLiteral("Max Complexity (Genes):"), true);
     grid->addWidget(complexity, 1, 0);
 
@@ -261,9 +294,9 @@ QWidget* ctlSettings::BuildGeneralPage()
 
     m_timeSeries = new QGroupBox(QStringLiteral("Time Series"));
     form = new QFormLayout(m_timeSeries);
-    AddNumber(form, k::kTsEmbeddDim, QStringLiteral("Embedding Dimension:"));
-    AddNumber(form, k::kTsDelayTime, QStringLiteral("Delay Time:"));
-    AddNumber(form, k::kTsTestSamples, QStringLiteral("Testing Predictions:"));
+    AddNumber(form, k::kTsEmbeddDim, QStringLiteral("Embedding Dimension:"), true);
+    AddNumber(form, k::kTsDelayTime, QStringLiteral("Delay Time:"), true);
+    AddNumber(form, k::kTsTestSamples, QStringLiteral("Testing Predictions:"), true);
     AddList(form, k::kTsIsTesting, QStringLiteral("Prediction Mode:"));
     grid->addWidget(m_timeSeries, 2, 0, 1, 2);
     grid->setRowStretch(3, 1);
@@ -424,7 +457,7 @@ QWidget* ctlSettings::BuildConstantsPage()
     auto* group = new QGroupBox(QStringLiteral("Random Numerical Constants"));
     auto* form = new QFormLayout(group);
     AddCheck(form, k::kNCuse, QStringLiteral("Use Random Numerical Constants"));
-    AddNumber(form, k::kNCnumconsts, QStringLiteral("Constants per Gene:"));
+    AddNumber(form, k::kNCnumconsts, QStringLiteral("Constants per Gene:"), true);
     AddList(form, k::kNCtype, QStringLiteral("Data Type:"));
     AddNumber(form, k::kNClbound, QStringLiteral("Lower Bound:"));
     AddNumber(form, k::kNCubound, QStringLiteral("Upper Bound:"));

@@ -135,6 +135,7 @@ private:
     QComboBox* m_strategiesNoRand = nullptr;
     bool m_showing = false;
     bool m_reportingHistory = false;
+    bool m_committing = false; // a box's text or an up-down's step is being applied
 };
 
 } // namespace settings

@@ -8,10 +8,17 @@ ClassRegistry& ClassRegistry::Instance()
     return registry;
 }
 
-void ClassRegistry::Register(const QString& className, Factory factory)
+ClassRegistry::Factory ClassRegistry::Register(const QString& className, Factory factory)
 {
     std::lock_guard lock(m_mutex);
-    m_factories[className] = std::move(factory);
+    Factory previous;
+    if (auto it = m_factories.find(className); it != m_factories.end()) {
+        previous = std::move(it->second);
+        m_factories.erase(it);
+    }
+    if (factory)
+        m_factories.emplace(className, std::move(factory));
+    return previous;
 }
 
 bool ClassRegistry::Contains(const QString& className) const

@@ -16,7 +16,11 @@ public:
 
     static ClassRegistry& Instance();
 
-    void Register(const QString& className, Factory factory);
+    // Registers the factory of a class, replacing any earlier one, which it
+    // answers (empty when there was none), so that whoever replaces a class
+    // for a while can put the earlier factory back. An empty factory removes
+    // the class.
+    Factory Register(const QString& className, Factory factory);
     bool Contains(const QString& className) const;
     // Returns nullptr when the class is not registered.
     QObject* Create(const QString& className, QObject* parent = nullptr) const;

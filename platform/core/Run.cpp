@@ -13,6 +13,7 @@
 #include "platform/core/SqliteConnection.h"
 #include "platform/core/runfile/FitnessCatalogue.h"
 #include "platform/core/runfile/ModelCodes.h"
+#include "platform/core/runfile/MissingCounts.h"
 #include "platform/core/runfile/ModelStructure.h"
 #include "platform/core/runfile/RunFileReader.h"
 #include "platform/core/runfile/RunFileWriter.h"
@@ -684,16 +685,39 @@ void RaiseUnlessEnded(const std::exception_ptr& error, bool ended, const char* n
 // the run's own thread only swaps them in.
 class Run::DataSetsRead final : public IDataSetsRead {
 public:
-    DataSetsRead(Run& run, std::string path) : m_run(run), m_path(std::move(path)) {}
+    // `expected`: about how many records the file's data tables hold (the
+    // shares told follow it).
+    DataSetsRead(Run& run, std::string path, std::int64_t expected = 0)
+        : m_run(run)
+        , m_path(std::move(path))
+        , m_expected(expected)
+    {}
     void Read() override { ReadUnlessStopped({}); }
-    void ReadUnlessStopped(const work::ContinueCallback& goOn) override
+    void ReadUnlessStopped(const work::ContinueCallback& goOn) override { ReadTellingShare({}, goOn); }
+    void ReadTellingShare(const work::ProgressCallback& progress, const work::ContinueCallback& goOn) override
     {
+        // The records read take this share (the memory taken for a record
+        // before it is read counting as much as its reading); making the
+        // data sets of them (their extremes worked out) the rest.
+        constexpr double kRecordsShare = 0.95;
+        std::mutex telling;
+        std::int64_t done = 0;
+        const runfile::RunFileReader::RowsRead told = [&](std::int64_t rows) {
+            const std::lock_guard<std::mutex> lock(telling);
+            done += rows;
+            if (m_expected > 0)
+                progress(kRecordsShare
+                         * std::min(1.0, static_cast<double>(done) / (2.0 * static_cast<double>(m_expected))));
+        };
+        const runfile::RunFileReader::RowsRead none;
         try {
             runfile::SqliteDb db(m_path, runfile::SqliteDb::Mode::ReadOnly);
             runfile::RunFileReader reader(db);
             Content content;
-            ReadDataSets(reader, content, {}, goOn);
+            ReadDataSets(reader, content, {}, goOn, progress ? told : none, progress ? told : none);
+            work::Report(progress, kRecordsShare, 1.0);
             m_sets = std::make_unique<DataSets>(MakeDataSets(content));
+            work::Report(progress, 1.0, 1.0);
         } catch (...) {
             m_error = std::current_exception();
         }
@@ -708,6 +732,7 @@ public:
 private:
     Run& m_run;
     std::string m_path;
+    std::int64_t m_expected;
     std::unique_ptr<DataSets> m_sets;
     std::exception_ptr m_error;
 };
@@ -717,7 +742,13 @@ std::unique_ptr<IDataSetsRead> Run::BeginReloadDataSets()
     std::string file = FileOthersSee();
     if (file.empty())
         return nullptr;
-    return std::make_unique<DataSetsRead>(*this, std::move(file));
+    // The records read again are about those held now (a partition moves
+    // them between the sets, a normalisation changes their values).
+    std::int64_t held = 0;
+    for (const auto* set : {m_training.get(), m_validation.get(), m_testingSeries.get()})
+        if (set)
+            held += set->Rows();
+    return std::make_unique<DataSetsRead>(*this, std::move(file), held);
 }
 
 std::string Run::FileOthersSee()
@@ -1073,21 +1104,23 @@ std::unique_ptr<IDataSetsWrite> Run::BeginCategoryMappings(std::vector<CategoryC
 }
 
 void Run::ReadDataSets(runfile::RunFileReader& reader, Content& content,
-                       const std::function<void(double)>& progress, const work::ContinueCallback& goOn)
+                       const std::function<void(double)>& progress, const work::ContinueCallback& goOn,
+                       const std::function<void(std::int64_t)>& rowsRead,
+                       const std::function<void(std::int64_t)>& rowsTaken)
 {
-    content.Training = reader.ReadData(runfile::DataTable::Training, goOn);
+    content.Training = reader.ReadData(runfile::DataTable::Training, goOn, rowsRead, rowsTaken);
     if (progress)
         progress(0.85);
     content.HasValidation = reader.HasData(runfile::DataTable::Testing);
     if (content.HasValidation)
-        content.Validation = reader.ReadData(runfile::DataTable::Testing, goOn);
+        content.Validation = reader.ReadData(runfile::DataTable::Testing, goOn, rowsRead, rowsTaken);
     if (progress)
         progress(0.95);
     content.HasTestingSeries = reader.HasData(runfile::DataTable::TimeSeriesTesting);
     if (content.HasTestingSeries)
-        content.TestingSeries = reader.ReadData(runfile::DataTable::TimeSeriesTesting, goOn);
+        content.TestingSeries = reader.ReadData(runfile::DataTable::TimeSeriesTesting, goOn, rowsRead, rowsTaken);
     if (reader.HasData(runfile::DataTable::TimeSeries))
-        content.TimeSeries = reader.ReadData(runfile::DataTable::TimeSeries, goOn);
+        content.TimeSeries = reader.ReadData(runfile::DataTable::TimeSeries, goOn, rowsRead, rowsTaken);
 }
 
 Run::DataSets Run::MakeDataSets(Content& content)
@@ -1237,11 +1270,16 @@ std::unique_ptr<IDataSetsWrite> Run::BeginFileChange(FileChange change)
 
 void Run::NotifyDataSetsChanged() { m_changed = true; }
 
-void Run::DeleteValidationSet(const ProgressCallback& progress, const ContinueCallback&)
+void Run::DeleteValidationSet(const ProgressCallback& progress, const ContinueCallback& goOn)
 {
     auto& db = Db();
     runfile::SqliteTransaction sp(db);
     runfile::writer::DropData(db, runfile::DataTable::Testing);
+    // The missing values of the validation records no longer count; a stop
+    // leaves the validation set as it was.
+    if (!runfile::RecountMissing(
+            db, runfile::MissingCountColumns(db), [&](double share) { work::Report(progress, share, 1.0); }, goOn))
+        return;
     sp.Commit();
     m_validation = nullptr;
     m_editReadSets = m_editReadSets || m_inDataEdit;
@@ -1271,6 +1309,10 @@ long Run::DeleteRecords(const std::vector<long>& recordIds, const ProgressCallba
     runfile::SqliteTransaction sp(db);
     long deleted = 0;
     long step = 0;
+    // The missing-value counts follow the records left: a third of the work
+    // when the file keeps any.
+    const std::vector<int> missing = runfile::MissingCountColumns(db);
+    const double total = static_cast<double>(ids.size()) * (missing.empty() ? 2 : 3);
     for (const char* table : {"TrainingSet", "TestingSet"}) {
         if (!db.TableExists(table))
             continue;
@@ -1281,9 +1323,14 @@ long Run::DeleteRecords(const std::vector<long>& recordIds, const ProgressCallba
             s.Reset();
             s.Bind(1, id).Run();
             deleted += db.Changes();
-            work::Report(progress, static_cast<double>(++step), static_cast<double>(ids.size()) * 2);
+            work::Report(progress, static_cast<double>(++step), total);
         }
     }
+    const auto counted = [&](double share) {
+        work::Report(progress, static_cast<double>(step) + share * static_cast<double>(ids.size()), total);
+    };
+    if (!missing.empty() && !runfile::RecountMissing(db, missing, counted, goOn))
+        return 0; // the savepoint rolls the deletions back
     sp.Commit();
     ReloadDataSets();
     m_parameters->Add(RunParameters::SplitKey(QString::fromLatin1(keys::kTrainSamples)),
@@ -1509,8 +1556,7 @@ ISqliteConnection* Run::DataStore()
 void Run::OpenFile(const QString& path, const work::ContinueCallback& goOn)
 {
     SettleWrite();
-    if (!QFileInfo(path).isFile())
-        throw MrvnError(53, kSource, "File not found: " + path.toStdString());
+    RunFiles::RequireRegularFile(path, kSource);
     switch (runfile::ProbeFileHead(QFile::encodeName(path).toStdString())) {
     case runfile::FileHead::Sqlite: break;
     case runfile::FileHead::JetDatabase:

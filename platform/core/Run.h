@@ -319,9 +319,13 @@ private:
     void Adopt(std::unique_ptr<Content> content);
     // Reads the data sets of a run file into content; a no of goOn ends the
     // read with MrvnError kReadStopped.
+    // `rowsRead` and `rowsTaken` hear of the records read, and of the memory
+    // taken for them first, as the reading goes (RunFileReader::ReadData).
     static void ReadDataSets(runfile::RunFileReader& reader, Content& content,
                              const std::function<void(double)>& progress = {},
-                             const work::ContinueCallback& goOn = {});
+                             const work::ContinueCallback& goOn = {},
+                             const std::function<void(std::int64_t)>& rowsRead = {},
+                             const std::function<void(std::int64_t)>& rowsTaken = {});
     // The data sets of a loaded content, made on any thread: they touch
     // nothing of the run until taken.
     struct DataSets {

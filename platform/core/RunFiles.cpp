@@ -441,14 +441,58 @@ namespace {
 {
     throw MrvnError(errors::kCancelled, kSource, "The opening of the run was stopped.");
 }
+
+// What the file system holds at a path that is no regular file, after any
+// links; empty for a regular file or nothing at all.
+QString KindOfEntry(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("a folder");
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("a named pipe (FIFO)");
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return QStringLiteral("a device");
+    if (S_ISSOCK(st.st_mode))
+        return QStringLiteral("a socket");
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("no regular file");
+    return {};
+}
 } // namespace
+
+QString RunFiles::EntryKind(const QString& path)
+{
+    const QString kind = path.isEmpty() ? QString() : KindOfEntry(path);
+    const QFileInfo info(path);
+    if (kind.isEmpty() || !info.isSymLink())
+        return kind;
+    return QStringLiteral("a link to %1, which is %2").arg(info.symLinkTarget(), kind);
+}
+
+void RunFiles::RequireRegularFile(const QString& path, const char* source)
+{
+    const QFileInfo info(path);
+    if (!path.isEmpty() && info.isFile())
+        return;
+    const QString kind = EntryKind(path);
+    if (kind.isEmpty()) {
+        const QString dangling = info.isSymLink()
+                                     ? QStringLiteral(" (a link to %1, which does not exist)").arg(info.symLinkTarget())
+                                     : QString();
+        throw MrvnError(53, source, ("File not found: " + path + dangling).toStdString());
+    }
+    throw MrvnError(errors::kNotRunFile, source,
+                    QStringLiteral("%1 is %2, not a run file.").arg(path, kind).toStdString());
+}
 
 std::shared_ptr<Run> RunFiles::OpenRunFile(const QString& userPath) { return OpenRunFile(userPath, OpenOptions()); }
 
 std::shared_ptr<Run> RunFiles::OpenRunFile(const QString& userPath, const OpenOptions& options)
 {
-    if (!QFileInfo(userPath).isFile())
-        throw MrvnError(53, kSource, "File not found: " + userPath.toStdString());
+    RequireRegularFile(userPath, kSource);
     const auto goOn = [&] { return !options.GoOn || options.GoOn(); };
     // The bar: the copy up to kCopied, checking and reading the rest.
     constexpr double kCopied = 0.4;

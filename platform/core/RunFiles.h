@@ -41,6 +41,16 @@ public:
         bool HeldOpen = false;
     };
 
+    // What path names when it is no regular file (a link to one counts as
+    // one): "a folder", "a named pipe (FIFO)", "a device", "a socket", and
+    // through a link "a link to <target>, which is a device"; empty for a
+    // regular file and for nothing at all. Never opens what it names.
+    static QString EntryKind(const QString& path);
+    // Raises unless path names a regular file, saying what it names
+    // instead: nothing (53, "File not found: ..."), or the EntryKind
+    // (errors::kNotRunFile).
+    static void RequireRegularFile(const QString& path, const char* source);
+
     // "SELECT version FROM TemplateInfo" of a file; empty when it has none.
     static QString GetRunFileVersion(const QString& path);
 

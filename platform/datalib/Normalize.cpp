@@ -406,7 +406,9 @@ private:
     // record order (the order both are keyed in, so nothing is sorted and no
     // record is looked up); large tables in parts at once. A record without
     // an id counts as missing.
-    Holding CountHolding(const Table& t)
+    // The walk tells the share of the ids walked as the stretch of the
+    // progress from `from` to `to`.
+    Holding CountHolding(const Table& t, double from, double to)
     {
         if (IsEmpty(m_db, t.Backup)) {
             Holding h;
@@ -424,14 +426,17 @@ private:
             high = std::max(high, backupHigh);
             if (high - low >= workfile::kPartsFrom) {
                 std::vector<Holding> parts(workfile::kReadParts);
+                // Ids of the table and of its backup, each walked once.
+                std::atomic<std::int64_t> walked{0};
+                const double ids = 2.0 * static_cast<double>(high - low + 1);
                 const auto read = [&](runfile::SqliteDb& part, std::int64_t first, std::int64_t last, int k,
                                       const std::atomic<bool>&) {
                     const runfile::StatementInterrupt interrupt(part, m_stop);
-                    parts[static_cast<std::size_t>(k)] = Walk(part, t, " WHERE row BETWEEN ? AND ?", first, last);
+                    parts[static_cast<std::size_t>(k)] =
+                        Walk(part, t, " WHERE row BETWEEN ? AND ?", first, last, &walked);
                 };
                 const auto wait = [&] {
-                    if (m_stop.Stopped())
-                        throw Stopped{};
+                    Check(from + (to - from) * std::min(1.0, static_cast<double>(walked.load()) / ids));
                 };
                 if (workfile::ReadInParts(path, low, high, read, wait)) {
                     Holding h;
@@ -448,10 +453,18 @@ private:
     }
 
     // The walk itself, over the records `where` (with its two ids bound) picks.
+    // `walked` (may be null) counts the ids walked as it goes.
     static Holding Walk(runfile::SqliteDb& db, const Table& t, const std::string& where, std::int64_t first,
-                        std::int64_t last)
+                        std::int64_t last, std::atomic<std::int64_t>* walked = nullptr)
     {
         Holding h;
+        std::int64_t untold = 0;
+        const auto count = [&] {
+            if (walked && ++untold == kStepRows) {
+                walked->fetch_add(untold, std::memory_order_relaxed);
+                untold = 0;
+            }
+        };
         auto table = db.Prepare("SELECT row FROM " + Quoted(t.Name) + where + " ORDER BY row");
         auto backup = db.Prepare("SELECT row FROM " + Quoted(t.Backup) + where + " ORDER BY row");
         if (!where.empty()) {
@@ -464,11 +477,13 @@ private:
         const auto passBelow = [&](std::int64_t id) {
             while (backupLeft && (backup.IsNull(0) || backup.GetInt64(0) < id)) {
                 ++h.Backed;
+                count();
                 backupLeft = backup.Step();
             }
         };
         while (table.Step()) {
             ++h.Present;
+            count();
             if (table.IsNull(0)) {
                 ++h.Missing;
                 continue;
@@ -480,8 +495,11 @@ private:
         }
         while (backupLeft) {
             ++h.Backed;
+            count();
             backupLeft = backup.Step();
         }
+        if (walked)
+            walked->fetch_add(untold, std::memory_order_relaxed);
         return h;
     }
 
@@ -496,9 +514,16 @@ private:
             if (!IsEmpty(m_db, t.Backup))
                 KeyBackup(m_db, t);
         }
+        // Counting what each backup holds takes the first half of the share,
+        // each table a part of it as large as the others.
+        const double tables = static_cast<double>(m_tables.size());
+        const auto counted = [&](std::size_t i) {
+            return CountHolding(m_tables[i], share / 2 * static_cast<double>(i) / tables,
+                                share / 2 * static_cast<double>(i + 1) / tables);
+        };
         std::vector<Holding> holding;
-        for (const auto& t : m_tables)
-            holding.push_back(CountHolding(t));
+        for (std::size_t i = 0; i < m_tables.size(); ++i)
+            holding.push_back(counted(i));
         const std::int64_t changesBefore = m_db.TotalChanges();
         for (std::size_t i = 0; i < m_tables.size(); ++i) {
             if (holding[i].Missing > 0)
@@ -506,7 +531,7 @@ private:
         }
         if (m_db.TotalChanges() != changesBefore) {
             for (std::size_t i = 0; i < m_tables.size(); ++i)
-                holding[i] = CountHolding(m_tables[i]);
+                holding[i] = counted(i);
         }
         Check(share / 2);
         for (std::size_t i = 0; i < m_tables.size(); ++i) {

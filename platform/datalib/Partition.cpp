@@ -207,6 +207,9 @@ bool ChooseFront(std::vector<std::size_t>& order, std::size_t count, std::mt1993
     return true;
 }
 
+// The share of the progress that reading the records' responses takes.
+constexpr double kResponsesShare = 0.15;
+
 // The partition itself; a no to the question of `stop` ends it as SQLite
 // tells (MrvnError from the statement it interrupted) or as Stopped.
 long Partition(const std::string& path, long training, long validation, long method, long seed,
@@ -227,11 +230,30 @@ long Partition(const std::string& path, long training, long validation, long met
         return kFailed;
     const int y = columns - 1;
 
+    // Every column of the records is written anew, the records' responses
+    // read first: the reading takes the first stretch of the progress.
+    PhaseTeller teller;
+    teller.Begin(phase::kTransforming, columns);
+    const ProgressCallback told = teller.Following(progress);
+    std::int64_t expected = 0;
+    for (const char* table : {kTraining, kValidation}) {
+        std::int64_t low = 0, high = 0;
+        if (KeyRange(db, table, low, high))
+            expected += high - low + 1;
+    }
+    std::int64_t responsesRead = 0;
+    const auto reading = [&](std::int64_t rows) {
+        responsesRead += rows;
+        if (expected > 0)
+            work::Report(told, kResponsesShare * static_cast<double>(std::min(responsesRead, expected)),
+                         static_cast<double>(expected));
+    };
+
     // Every record, in record order.
-    std::vector<Record> records = ReadResponses(db, kTraining, y, &stop);
+    std::vector<Record> records = ReadResponses(db, kTraining, y, &stop, reading);
     const std::size_t trainingRecords = records.size();
     std::vector<char> wasTraining(records.size(), 1);
-    for (const Record& r : ReadResponses(db, kValidation, y, &stop)) {
+    for (const Record& r : ReadResponses(db, kValidation, y, &stop, reading)) {
         records.push_back(r);
         wasTraining.push_back(0);
     }
@@ -316,11 +338,12 @@ long Partition(const std::string& path, long training, long validation, long met
     records.clear();
     records.shrink_to_fit();
 
-    // Every column of the records is written anew.
-    PhaseTeller teller;
-    teller.Begin(phase::kTransforming, columns);
-    const ProgressCallback told = teller.Following(progress);
-    Steps steps(told, goOn, 6);
+    // The steps of the writing take the rest of the progress.
+    const ProgressCallback writing = [&](double share) {
+        if (told)
+            told(kResponsesShare + (1.0 - kResponsesShare) * share);
+    };
+    Steps steps(writing, goOn, 6);
     if (!steps.Next())
         return kFailed;
     const bool backups = HoldsRecords(db, kTrainingBackup) || HoldsRecords(db, kValidationBackup);

@@ -191,8 +191,11 @@ std::string ColumnList(int columns)
     return list;
 }
 
-std::vector<Record> ReadResponses(runfile::SqliteDb& db, const char* table, int responseColumn, runfile::WorkStop* stop)
+std::vector<Record> ReadResponses(runfile::SqliteDb& db, const char* table, int responseColumn, runfile::WorkStop* stop,
+                                  const std::function<void(std::int64_t)>& rowsRead)
 {
+    // Records read between two tellings.
+    constexpr std::int64_t kTellRows = 4096;
     std::vector<Record> records;
     if (!db.TableExists(table))
         return records;
@@ -204,27 +207,44 @@ std::vector<Record> ReadResponses(runfile::SqliteDb& db, const char* table, int 
     const std::string path = SharedReadPath(db);
     if (!path.empty() && KeyRange(db, table, low, high) && high - low >= kPartsFrom) {
         std::vector<std::vector<Record>> parts(kReadParts);
-        const auto read = [&](runfile::SqliteDb& part, std::int64_t first, std::int64_t last, int k,
-                              const std::atomic<bool>& stop) {
+        std::atomic<std::int64_t> read{0};
+        std::int64_t told = 0;
+        const auto readPart = [&](runfile::SqliteDb& part, std::int64_t first, std::int64_t last, int k,
+                                  const std::atomic<bool>& stop) {
             auto s = part.Prepare(select + " WHERE row BETWEEN ? AND ? ORDER BY row");
             s.Bind(1, first).Bind(2, last);
             auto& into = parts[static_cast<std::size_t>(k)];
-            while (!stop.load() && s.Step())
+            while (!stop.load() && s.Step()) {
                 into.push_back({s.GetInt64(0), s.GetDouble(1)});
+                if (into.size() % kTellRows == 0)
+                    read.fetch_add(kTellRows, std::memory_order_relaxed);
+            }
         };
-        const auto wait = [stop] {
+        const auto wait = [&] {
             if (stop && stop->Stopped())
                 throw Stopped{};
+            const std::int64_t now = read.load(std::memory_order_relaxed);
+            if (rowsRead && now > told) {
+                rowsRead(now - told);
+                told = now;
+            }
         };
-        if (ReadInParts(path, low, high, read, wait)) {
+        if (ReadInParts(path, low, high, readPart, wait)) {
             for (const auto& part : parts)
                 records.insert(records.end(), part.begin(), part.end());
+            if (rowsRead && static_cast<std::int64_t>(records.size()) > told)
+                rowsRead(static_cast<std::int64_t>(records.size()) - told);
             return records;
         }
     }
     auto s = db.Prepare(select + " ORDER BY row");
-    while (s.Step())
+    while (s.Step()) {
         records.push_back({s.GetInt64(0), s.GetDouble(1)});
+        if (rowsRead && records.size() % kTellRows == 0)
+            rowsRead(kTellRows);
+    }
+    if (rowsRead && records.size() % kTellRows != 0)
+        rowsRead(static_cast<std::int64_t>(records.size() % kTellRows));
     return records;
 }
 

@@ -105,8 +105,11 @@ long RunStoppable(const ContinueCallback& goOn, const Work& work)
 // Record ids and responses of a table in record order (empty when absent).
 // With `stop`, a no to its question ends the reading (Stopped, or the
 // statement interrupted when `db` asks it from inside SQLite).
+// `rowsRead` (may be empty) hears of the records read as the reading goes
+// (those read since it last heard), on the calling thread.
 std::vector<Record> ReadResponses(runfile::SqliteDb& db, const char* table, int responseColumn,
-                                  runfile::WorkStop* stop = nullptr);
+                                  runfile::WorkStop* stop = nullptr,
+                                  const std::function<void(std::int64_t)>& rowsRead = {});
 // Creates a data table like the training set's (row as key, or as a plain
 // column for a Backup twin) unless it exists.
 void EnsureTable(runfile::SqliteDb& db, const char* table, int columns, bool backup);

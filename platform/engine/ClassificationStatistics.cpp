@@ -77,12 +77,15 @@ double AreaUnderRoc(std::span<const double> targets, std::span<const double> out
 }
 
 bool FillClassificationStatistics(std::span<const double> targets, std::span<const double> outputs, double targetMax,
-                                  double roundingThreshold, std::span<double> stats, const work::ContinueCallback& goOn)
+                                  double roundingThreshold, std::span<double> stats, const work::ContinueCallback& goOn,
+                                  bool withAuc)
 {
     if (stats.size() < static_cast<std::size_t>(stat::kCount))
         return true;
     bool stopped = false;
-    const double auc = AreaUnderRoc(targets, outputs, targetMax, [&] { return !(stopped = !work::GoOn(goOn)); });
+    const double auc = withAuc ? AreaUnderRoc(targets, outputs, targetMax,
+                                              [&] { return !(stopped = !work::GoOn(goOn)); })
+                               : stats[stat::kAuc];
     if (stopped)
         return false;
     const Confusion c = CountConfusion(targets, outputs, roundingThreshold, targetMax);

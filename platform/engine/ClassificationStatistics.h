@@ -34,9 +34,10 @@ double AreaUnderRoc(std::span<const double> targets, std::span<const double> out
 // threshold, accuracy and error in percent, sensitivity, specificity, PPV,
 // NPV, Jaccard, Matthews, recall, precision, F1, AUC and the threshold.
 // The AUC's sort asks `goOn`: a no leaves `stats` as they were and answers
-// false.
+// false. Without `withAuc` the sort is spared and the AUC's element is left
+// as it was.
 bool FillClassificationStatistics(std::span<const double> targets, std::span<const double> outputs, double targetMax,
                                   double roundingThreshold, std::span<double> stats,
-                                  const work::ContinueCallback& goOn = {});
+                                  const work::ContinueCallback& goOn = {}, bool withAuc = true);
 
 } // namespace engine

@@ -115,13 +115,14 @@ bool LoadWithHeld(const std::string& runPath, const EvolveCallbacks& held, Probl
 // the reading of the records, or the result code of a refusal with its
 // reason kept for LastResultMessage.
 long Load(const std::string& runPath, Problem& problem, ModelStructure* structure, long modelId,
-          const work::ContinueCallback& goOn = {}, int firstTraining = 0, const EvolveCallbacks* held = nullptr)
+          const work::ContinueCallback& goOn = {}, int firstTraining = 0, const EvolveCallbacks* held = nullptr,
+          const RowsRead& rowsRead = {}, const RowsRead& rowsTaken = {})
 {
     SetLastResultMessage({});
     try {
         if (!(held && firstTraining <= 0 && LoadWithHeld(runPath, *held, problem, goOn)))
             problem = firstTraining > 0 ? LoadProblem(runPath, RecordsRead::FirstTraining, firstTraining, goOn)
-                                        : LoadProblem(runPath, true, goOn);
+                                        : LoadProblem(runPath, true, goOn, rowsRead, rowsTaken);
         if (structure && modelId > 0)
             if (const long refused = ReadModelStructure(runPath, modelId, *structure); refused != 0)
                 return refused;
@@ -517,12 +518,14 @@ long TestProblem(const Problem& problem, const TestRecordCallback& onRecord, lon
 long TestingMainFF(const TestRecordCallback& onRecord, long dataSet, long /*reserved*/, long recordCount, long modelId,
                    const std::string& runPath, const std::string& /*runFilePath*/, long /*flag*/, long& out,
                    std::span<double> statistics, std::span<const int> chromosome, std::span<const double> constants,
-                   IUserFunctions* user, const work::ContinueCallback& goOn)
+                   IUserFunctions* user, const work::ContinueCallback& goOn, const RowsRead& rowsRead,
+                   const RowsRead& rowsTaken)
 {
     out = 0;
     Problem problem;
     ModelStructure structure;
-    if (const long refused = Load(runPath, problem, &structure, modelId, goOn); refused != 0) {
+    if (const long refused = Load(runPath, problem, &structure, modelId, goOn, 0, nullptr, rowsRead, rowsTaken);
+        refused != 0) {
         out = refused;
         return refused;
     }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <span>
@@ -49,10 +50,16 @@ using TestRecordCallback =
 // block of records) and between the steps of its test until the first
 // record goes to the callback: a no ends the test there with
 // result::kStopped, no record handed out and no statistic written.
+// `rowsRead` hears of the records read (of both sets) as the reading goes:
+// the records read since it last heard, from any thread that reads a part;
+// `rowsTaken` of the records whose memory was taken before they are read
+// (RunFileReader::ReadData), on the thread that reads.
+using RowsRead = std::function<void(std::int64_t rows)>;
 long TestingMainFF(const TestRecordCallback& onRecord, long dataSet, long reserved, long recordCount, long modelId,
                    const std::string& runPath, const std::string& runFilePath, long flag, long& out,
                    std::span<double> statistics, std::span<const int> chromosome, std::span<const double> constants,
-                   IUserFunctions* user = nullptr, const work::ContinueCallback& goOn = {});
+                   IUserFunctions* user = nullptr, const work::ContinueCallback& goOn = {},
+                   const RowsRead& rowsRead = {}, const RowsRead& rowsTaken = {});
 
 // The problem TestingMainFF reads from a run file, with all its records,
 // read once for the tests of many models of that file (TestStoredModel): 0,

@@ -4,6 +4,7 @@
 #include "interfaces/StopCondition.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <exception>
@@ -19,6 +20,7 @@
 #include "platform/engine/LiveRunData.h"
 #include "platform/engine/Operators.h"
 #include "platform/engine/SettingsCheck.h"
+#include "platform/engine/Statistics.h"
 #include "platform/engine/UserFunctions.h"
 
 namespace engine {
@@ -1604,20 +1606,41 @@ runfile::StoredModel Evolver::MakeModel(const Individual& ind, long generation, 
     if (withResults)
         m.Results = out;
     const bool classes = IsClassCategory(s.ProblemCategory);
+    // The model's working statistic on a set, as a test of the model in the
+    // history gives it: so every model of the evolution holds its own, not
+    // only the one the history tests afterwards.
+    const long code = s.WorkingStatistic;
+    const auto workStat = [&](const FitnessContext& ctx, std::span<const double> target,
+                              std::span<const double> outputs, std::size_t calcErrors, double fitness,
+                              double maxFitness) {
+        if (calcErrors > 0 || code < 1 || code >= stat::kCount)
+            return StoredWorkStat({}, code, calcErrors);
+        std::array<double, stat::kCount> figures{};
+        FillRegressionStatistics(ctx, s.Fitness.Id, outputs, calcErrors, fitness, maxFitness,
+                                 s.ProblemCategory == categories::kTimeSeries, figures);
+        if (classes)
+            FillClassificationStatistics(target, outputs, m_trainCtx.TargetMax, m.RoundingThreshold, figures, {},
+                                         code == stat::kAuc);
+        return StoredWorkStat(figures, code, calcErrors);
+    };
     if (classes) {
-        m.RoundingThreshold = RoundingThresholdFor(s.Fitness, m_train.Target, out, m_trainCtx.TargetMax);
+        if (s.ProblemCategory == categories::kLogisticRegression) {
+            // One fit gives the model's line and the threshold where it is 1/2.
+            const LogisticFit fit = FitLogistic(m_train.Target, out, m_trainCtx.TargetMax);
+            m.Slope = fit.Slope;
+            m.Intercept = fit.Intercept;
+            m.RoundingThreshold = LogisticThreshold(fit, out);
+        } else {
+            m.RoundingThreshold = RoundingThresholdFor(s.Fitness, m_train.Target, out, m_trainCtx.TargetMax);
+        }
         const Confusion c = CountConfusion(m_train.Target, out, m.RoundingThreshold, m_trainCtx.TargetMax);
         m.TrainTP = c.TP;
         m.TrainTN = c.TN;
         m.TrainFP = c.FP;
         m.TrainFN = c.FN;
         m.TrainAccuracy = Measure(c).Accuracy;
-        if (s.ProblemCategory == 4) {
-            const LogisticFit fit = FitLogistic(m_train.Target, out, m_trainCtx.TargetMax);
-            m.Slope = fit.Slope;
-            m.Intercept = fit.Intercept;
-        }
     }
+    m.TrainWorkStats = workStat(m_trainCtx, m_train.Target, out, errors, m.TrainFitness, m.TrainMaxFitness);
 
     if (m_test.Rows > 0) {
         std::vector<double> tout(m_test.Rows);
@@ -1657,6 +1680,7 @@ runfile::StoredModel Evolver::MakeModel(const Individual& ind, long generation, 
             m.TestFN = c.FN;
             m.TestAccuracy = Measure(c).Accuracy;
         }
+        m.TestWorkStats = workStat(vctx, valid.Target, vout, terr, m.TestFitness, m.TestMaxFitness);
     }
     return m;
 }

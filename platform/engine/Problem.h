@@ -2,6 +2,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -171,6 +172,18 @@ struct EvolutionSettings {
     long TestSamples = 0; // 0: all records
     bool MiniBatch = false;
     long MiniBatchPeriod = 1;
+    // The statistic the model history ranks its models by
+    // (runfile::keys::kWorkingStatistic): each model the evolution makes
+    // carries its own figure of it.
+    long WorkingStatistic = 0;
+    // The problem category, linking function and fitness function as the
+    // run file holds them, before they are narrowed to the whole numbers
+    // above (empty for a problem not read from a file): the engine refuses
+    // a code that is no whole number, as the check before a run does.
+    struct StoredCodes {
+        double Category = 0, LinkingFunction = 0, Fitness = 0;
+    };
+    std::optional<StoredCodes> Stored;
 
     bool HasConstants() const { return EngineKind >= 2; }
 };

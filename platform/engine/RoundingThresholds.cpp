@@ -1,6 +1,7 @@
 #include "platform/engine/RoundingThresholds.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -107,6 +108,259 @@ Confusion CountConfusion(std::span<const double> targets, std::span<const double
     return c;
 }
 
+namespace {
+
+// Where the fit works: z = (output - Center) * Scale, the outputs measured
+// from their median in units of their median absolute deviation. A few
+// extreme outputs move neither, so the ordinary outputs keep their spread
+// however far the extreme ones lie.
+struct FitScale {
+    double Center = 0, Scale = 0;
+};
+
+FitScale RobustScale(std::span<const double> o)
+{
+    // A strided sample of at most 128 outputs: the median and the median
+    // absolute deviation of a sample picked by position move with the
+    // outputs under any change of scale and offset, as the fit must.
+    constexpr std::size_t kSample = 128;
+    const std::size_t n = o.size(), stride = std::max<std::size_t>(1, n / kSample);
+    thread_local std::vector<double> s;
+    s.clear();
+    for (std::size_t i = 0; i < n; i += stride)
+        s.push_back(o[i]);
+    const auto middle = [](std::vector<double>& v) {
+        const auto mid = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
+        std::nth_element(v.begin(), mid, v.end());
+        return *mid;
+    };
+    FitScale f;
+    f.Center = middle(s);
+    for (double& v : s)
+        v = std::fabs(v - f.Center);
+    double spread = middle(s);
+    if (!(spread > 0)) {
+        // Over half the outputs at the median (a model that is constant on
+        // most records): the median distance of those that differ.
+        s.erase(std::remove(s.begin(), s.end(), 0.0), s.end());
+        if (s.empty())
+            for (double v : o)
+                if (v != f.Center)
+                    s.push_back(std::fabs(v - f.Center));
+        spread = s.empty() ? 0.0 : middle(s);
+    }
+    if (spread > 0 && std::isfinite(spread))
+        f.Scale = 1 / spread;
+    return f;
+}
+
+// Outputs farther than this from the median (in median absolute
+// deviations) are left out of the first fit: from a flat line Newton's
+// steps would be ruled by them and take hundreds of steps to grow.
+constexpr double kCore = 64;
+// The largest |z| a pass works with, so that w z^2 stays finite. An output
+// beyond it lies over 1e150 deviations from the median.
+constexpr double kFarthest = 1e150;
+
+// The gradient of the log-likelihood and the negative of its Hessian.
+struct Sums {
+    double G0 = 0, G1 = 0, H00 = 0, H01 = 0, H11 = 0;
+};
+
+// Which records a pass reads: all (none of them far), all with the far
+// ones' z bounded, or only those within kCore.
+enum class Records { All, AllBounded, Core };
+
+// The records a pass works on, and the scale of z it works in.
+struct Pass {
+    std::span<const double> Targets, Outputs;
+    double TargetMax = 1, Center = 0, Scale = 1;
+    Records Which = Records::All;
+
+    double Z(std::size_t i) const { return (Outputs[i] - Center) * Scale; }
+
+    // One exp per record, and no branch on a record's class: to the
+    // processor the classes are as good as random.
+    Sums At(double a, double b) const
+    {
+        switch (Which) {
+        case Records::All: return Sum<Records::All>(a, b);
+        case Records::AllBounded: return Sum<Records::AllBounded>(a, b);
+        default: return Sum<Records::Core>(a, b);
+        }
+    }
+
+    template <Records kWhich>
+    Sums Sum(double a, double b) const
+    {
+        double g0 = 0, g1 = 0, h00 = 0, h01 = 0, h11 = 0;
+        const double* o = Outputs.data();
+        const double* t = Targets.data();
+        const double center = Center, scale = Scale, positive = TargetMax;
+        const std::size_t n = Outputs.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            double z = (o[i] - center) * scale;
+            if constexpr (kWhich == Records::Core)
+                if (!(std::fabs(z) <= kCore))
+                    continue;
+            if constexpr (kWhich == Records::AllBounded)
+                z = std::clamp(z, -kFarthest, kFarthest);
+            const double eta = a + b * z;
+            // e^-eta overflows to infinity far below the line: p is then 0.
+            const double p = 1 / (1 + std::exp(-eta));
+            const double w = p * (1 - p);
+            const double residual = (t[i] == positive ? 1.0 : 0.0) - p;
+            g0 += residual;
+            g1 += residual * z;
+            h00 += w;
+            const double wz = w * z;
+            h01 += wz;
+            h11 += wz * z;
+        }
+        return {g0, g1, h00, h01, h11};
+    }
+
+    // The log-likelihood: the sum of y eta - log(1 + e^eta), where
+    // log(1 + e^eta) = max(eta, 0) + log(1 + e^-|eta|) and the logs are
+    // taken of products of 256 factors in [1, 2].
+    double LogLikelihood(double a, double b) const
+    {
+        double sum = 0, product = 1, logs = 0;
+        const std::size_t n = Outputs.size();
+        for (std::size_t i = 0, inProduct = 0; i < n; ++i) {
+            double z = Z(i);
+            if (Which == Records::Core && !(std::fabs(z) <= kCore))
+                continue;
+            z = std::clamp(z, -kFarthest, kFarthest);
+            const double eta = a + b * z;
+            sum += (Targets[i] == TargetMax ? eta : 0.0) - std::max(eta, 0.0);
+            product *= 1 + std::exp(-std::fabs(eta));
+            if (++inProduct == 256) {
+                logs += std::log(product);
+                product = 1;
+                inProduct = 0;
+            }
+        }
+        return sum - logs - std::log(product);
+    }
+};
+
+struct Line {
+    double A = 0, B = 0;
+    bool Stopped = false;
+    // Ended where the gradient vanishes: the maximum, the likelihood being
+    // concave.
+    bool Converged = false;
+};
+
+// Newton's method from `start` for the penalised log-likelihood
+// l(a, b) - penalty b^2 / 2. Along a step the likelihood is concave: while
+// its slope at the step's end is not well below zero, the step cannot have
+// passed its maximum by much, and the likelihood cannot have fallen by more
+// than that slope. Only a step that ends on a steep way down is checked
+// against the likelihood itself, and halved until the likelihood does not
+// fall. So a step that did not overshoot costs one pass, as it must.
+Line Newton(const Pass& pass, Line start, double penalty, int steps, const work::ContinueCallback& goOn)
+{
+    const auto penalised = [&](double a, double b) { return pass.LogLikelihood(a, b) - penalty * b * b / 2; };
+    double a = start.A, b = start.B;
+    Sums s = pass.At(a, b);
+    for (int it = 0; it < steps; ++it) {
+        if (!work::GoOn(goOn))
+            return {.Stopped = true};
+        const double g0 = s.G0, g1 = s.G1 - penalty * b;
+        const double h00 = s.H00, h01 = s.H01, h11 = s.H11 + penalty;
+        const double det = h00 * h11 - h01 * h01;
+        if (!(det > 0) || !std::isfinite(det))
+            break;
+        double da = (h11 * g0 - h01 * g1) / det, db = (h00 * g1 - h01 * g0) / det;
+        if (!std::isfinite(da) || !std::isfinite(db))
+            break;
+        // The slope along the step at its start, twice what the step gains:
+        // once that is below what the sums over the records resolve, the
+        // step is the last.
+        const double rise = g0 * da + g1 * db;
+        if (rise < 1e-11 * static_cast<double>(pass.Outputs.size())
+            || std::fabs(da) + std::fabs(db) < 1e-10 * (1 + std::fabs(a) + std::fabs(b)))
+            return {a + da, b + db, false, true};
+        Sums next = pass.At(a + da, b + db);
+        const double end = next.G0 * da + (next.G1 - penalty * (b + db)) * db;
+        if (end < -0.25 * rise) {
+            const double from = penalised(a, b);
+            int halvings = 0;
+            while (!(penalised(a + da, b + db) >= from)) {
+                if (++halvings > 60)
+                    return {a, b};
+                da /= 2;
+                db /= 2;
+            }
+            if (halvings > 0)
+                next = pass.At(a + da, b + db);
+        }
+        a += da;
+        b += db;
+        s = next;
+    }
+    return {a, b};
+}
+
+// Work in z * 2^-e, where an output 2^e deviations from the median lies
+// near 1: Newton's steps in that scale see the outputs of that size.
+Line NewtonAtScale(const Pass& pass, Line start, int e, double penalty, int steps, const work::ContinueCallback& goOn)
+{
+    const double unit = std::ldexp(1.0, -e);
+    Pass scaled = pass;
+    scaled.Scale *= unit;
+    start.B /= unit;
+    Line line = Newton(scaled, start, penalty * unit * unit, steps, goOn);
+    line.B *= unit;
+    return line;
+}
+
+// The line when far outputs lie on the side that the line of the others
+// does not predict: much flatter, its slope set by the far outputs alone.
+// Newton's steps from the flat line, on the scale of the farthest output,
+// find the slope's sign and the fit of the farthest outputs; nearer far
+// outputs may want a slope steeper by orders of magnitude that no local
+// step can see (the likelihood is flat in between), so the line is tried
+// at the scale of each size of far output, and polished at the best.
+Line FarLine(const Pass& pass, const Line& flat, double farthest, double penalty, const work::ContinueCallback& goOn)
+{
+    const int top = std::ilogb(farthest);
+    const Line line = NewtonAtScale(pass, flat, top, penalty, 100, goOn);
+    if (line.Stopped || line.B == 0 || !std::isfinite(line.B))
+        return line;
+    // The sizes (powers of two) of the far outputs' distances.
+    std::bitset<1100> sizes;
+    for (std::size_t i = 0; i < pass.Outputs.size(); ++i) {
+        const double z = std::fabs(pass.Z(i));
+        if (z > kCore && std::isfinite(z))
+            sizes.set(static_cast<std::size_t>(std::clamp(std::ilogb(z), 0, 1099)));
+    }
+    const auto penalised = [&](double a, double b) { return pass.LogLikelihood(a, b) - penalty * b * b / 2; };
+    int best = top;
+    Line tried = line;
+    double most = penalised(line.A, line.B);
+    for (int e = top - 1; e >= 0; --e) {
+        if (!sizes.test(static_cast<std::size_t>(e)))
+            continue;
+        if (!work::GoOn(goOn))
+            return {.Stopped = true};
+        const double b = line.B * std::ldexp(1.0, top - e);
+        if (const double at = penalised(line.A, b); at > most) {
+            tried = {line.A, b};
+            most = at;
+            best = e;
+        }
+    }
+    if (best == top)
+        return line;
+    const Line polished = NewtonAtScale(pass, tried, best, penalty, 100, goOn);
+    return polished.Stopped || penalised(polished.A, polished.B) >= most ? polished : tried;
+}
+
+} // namespace
+
 LogisticFit FitLogistic(std::span<const double> targets, std::span<const double> outputs, double targetMax,
                         const work::ContinueCallback& goOn)
 {
@@ -114,89 +368,72 @@ LogisticFit FitLogistic(std::span<const double> targets, std::span<const double>
     const std::size_t n = std::min(targets.size(), outputs.size());
     if (n < 2)
         return fit;
-    // Newton's steps work on standardised outputs, where they stay well
-    // conditioned; the maximum-likelihood line does not depend on that scale.
-    const double mean = Mean(outputs.first(n));
-    double ss = 0;
-    for (std::size_t i = 0; i < n; ++i)
-        ss += (outputs[i] - mean) * (outputs[i] - mean);
-    const double sd = std::sqrt(ss / static_cast<double>(n));
-    if (!(sd > 0) || !std::isfinite(sd))
+    const auto t = targets.first(n), o = outputs.first(n);
+    // One look at the records: the classes' counts and output ranges.
+    double lowest[2] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+    double highest[2] = {-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    std::size_t positives = 0;
+    bool finite = true;
+    for (std::size_t i = 0; i < n; ++i) {
+        const int c = t[i] == targetMax ? 1 : 0;
+        positives += static_cast<std::size_t>(c);
+        lowest[c] = std::min(lowest[c], o[i]);
+        highest[c] = std::max(highest[c], o[i]);
+        finite &= std::isfinite(o[i]);
+    }
+    // With one class only the likelihood has no maximum; an output that is
+    // not a finite number has no likelihood.
+    if (positives == 0 || positives == n || !finite)
         return fit;
-    // With one class only the likelihood has no maximum.
-    const auto positives = std::count(targets.begin(), targets.begin() + n, targetMax);
-    if (positives == 0 || static_cast<std::size_t>(positives) == n)
+    const double lo = std::min(lowest[0], lowest[1]), hi = std::max(highest[0], highest[1]);
+    if (!(lo < hi))
+        return fit;
+    const FitScale scale = RobustScale(o);
+    if (!(scale.Scale > 0))
         return fit;
     // Where every positive lies at or above every negative (or at or below),
     // the likelihood grows without end as the line steepens: only there a
-    // small penalty on the standardised slope keeps the line finite. It acts
-    // on the standardised scale, so the fitted probabilities do not depend on
-    // the outputs' scale.
-    double lowest[2] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
-    double highest[2] = {-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
-    for (std::size_t i = 0; i < n; ++i) {
-        const int c = targets[i] == targetMax ? 1 : 0;
-        lowest[c] = std::min(lowest[c], outputs[i]);
-        highest[c] = std::max(highest[c], outputs[i]);
-    }
+    // small penalty on the slope of z keeps the line finite. It acts on z, so
+    // the fitted probabilities do not depend on the outputs' scale.
     const bool separated = highest[0] <= lowest[1] || highest[1] <= lowest[0];
     constexpr double kSeparatedPenalty = 1e-3;
     const double penalty = separated ? kSeparatedPenalty : 0.0;
-    // The penalised log-likelihood of intercept a and standardised slope b.
-    const auto logLikelihood = [&](double a, double b) {
-        double sum = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const double eta = a + b * (outputs[i] - mean) / sd;
-            // log(1 + e^eta) without overflow.
-            const double softplus = std::max(eta, 0.0) + std::log1p(std::exp(-std::fabs(eta)));
-            sum += (targets[i] == targetMax ? eta : 0.0) - softplus;
-        }
-        return sum - penalty * b * b / 2;
-    };
-    double a = 0, b = 0; // intercept and slope on the standardised scale
-    double current = logLikelihood(a, b);
-    for (int it = 0; it < 100; ++it) {
-        if (!work::GoOn(goOn))
+
+    Pass pass{t, o, targetMax, scale.Center, scale.Scale, Records::All};
+    const double farthest =
+        std::min(std::max(scale.Center - lo, hi - scale.Center) * scale.Scale, std::numeric_limits<double>::max());
+    const double prior = static_cast<double>(positives) / static_cast<double>(n);
+    const Line flat{std::log(prior / (1 - prior)), 0};
+    Line line;
+    if (farthest <= kCore) {
+        line = Newton(pass, flat, penalty, 50, goOn);
+    } else {
+        // Far outputs: first the line of the others, then of all from
+        // there. Far outputs on the side that line predicts add nothing, and
+        // the second fit ends at once. Those on the wrong side throw Newton's
+        // steps far beyond the maximum, which lies on a much flatter line.
+        Pass core = pass;
+        core.Which = Records::Core;
+        const Line first = Newton(core, flat, penalty, 50, goOn);
+        if (first.Stopped)
             return {};
-        double g0 = 0, g1 = 0, h00 = 0, h01 = 0, h11 = penalty;
-        for (std::size_t i = 0; i < n; ++i) {
-            const double x = (outputs[i] - mean) / sd;
-            const double p = 1.0 / (1.0 + std::exp(-(a + b * x)));
-            const double y = targets[i] == targetMax ? 1.0 : 0.0;
-            const double w = std::max(p * (1 - p), 1e-12);
-            g0 += y - p;
-            g1 += (y - p) * x;
-            h00 += w;
-            h01 += w * x;
-            h11 += w * x * x;
-        }
-        g1 -= penalty * b;
-        const double det = h00 * h11 - h01 * h01;
-        if (!(std::fabs(det) > 0))
-            break;
-        double da = (h11 * g0 - h01 * g1) / det, db = (h00 * g1 - h01 * g0) / det;
-        // A full step can overshoot far from the maximum: halve it until the
-        // likelihood does not fall.
-        double next = logLikelihood(a + da, b + db);
-        for (int half = 0; half < 40 && !(next >= current); ++half) {
-            da /= 2;
-            db /= 2;
-            next = logLikelihood(a + da, b + db);
-        }
-        if (!(next >= current))
-            break;
-        a += da;
-        b += db;
-        current = next;
-        if (std::fabs(da) + std::fabs(db) < 1e-12)
-            break;
+        pass.Which = Records::AllBounded;
+        line = Newton(pass, first, penalty, 50, goOn);
+        if (!line.Stopped && !line.Converged)
+            line = FarLine(pass, flat, farthest, penalty, goOn);
     }
-    if (!std::isfinite(a) || !std::isfinite(b))
+    if (line.Stopped || !std::isfinite(line.A) || !std::isfinite(line.B))
         return fit;
-    fit.Slope = b / sd;
-    fit.Intercept = a - b * mean / sd;
-    fit.Ok = true;
+    fit.Slope = line.B * scale.Scale;
+    fit.Intercept = line.A - fit.Slope * scale.Center;
+    fit.Ok = std::isfinite(fit.Slope) && std::isfinite(fit.Intercept);
     return fit;
+}
+
+double LogisticThreshold(const LogisticFit& fit, std::span<const double> outputs)
+{
+    const double value = fit.Ok && fit.Slope != 0 ? fit.Threshold() : std::numeric_limits<double>::quiet_NaN();
+    return std::isfinite(value) ? value : Mean(outputs);
 }
 
 double ComputeRoundingThreshold(long type, std::span<const double> targets, std::span<const double> outputs,

@@ -28,10 +28,12 @@ Confusion CountConfusion(std::span<const double> targets, std::span<const double
                          double targetMax);
 
 // Logistic fit P(positive) = 1 / (1 + exp(-(Slope * output + Intercept))),
-// by maximum likelihood (Newton's method). Where the classes separate (every
-// positive output at or above every negative one, or at or below) the
-// likelihood has no maximum; there alone a small penalty on the slope of the
-// standardised outputs keeps the line finite, whatever the outputs' scale.
+// by maximum likelihood (Newton's method), for any finite outputs: extreme
+// ones (a model's 1e100 among outputs near 1) included. Where the classes
+// separate (every positive output at or above every negative one, or at or
+// below) the likelihood has no maximum; there alone a small penalty on the
+// slope of the outputs in units of their median absolute deviation keeps the
+// line finite, whatever the outputs' scale.
 struct LogisticFit {
     double Slope = 0, Intercept = 0;
     bool Ok = false;
@@ -41,6 +43,10 @@ struct LogisticFit {
 // `goOn` is asked before every step: a no ends the fit there, not Ok.
 LogisticFit FitLogistic(std::span<const double> targets, std::span<const double> outputs, double targetMax,
                         const work::ContinueCallback& goOn = {});
+
+// The output where a fitted line is 1/2; the outputs' average where there is
+// no line (as the logistic threshold type below).
+double LogisticThreshold(const LogisticFit& fit, std::span<const double> outputs);
 
 // The rounding threshold of a model's outputs for a threshold type:
 // 0 user defined and 6 active model: `userThreshold`;

@@ -15,10 +15,12 @@
 #include "platform/core/runfile/keys/Data.h"
 #include "platform/core/runfile/keys/Fitness.h"
 #include "platform/core/runfile/keys/General.h"
+#include "platform/core/runfile/keys/HistoryAndCode.h"
 #include "platform/core/runfile/keys/Operators.h"
 #include "platform/engine/Evolver.h"
 #include "platform/engine/FunctionCatalogue.h"
 #include "platform/engine/SettingsCheck.h"
+#include "platform/engine/Statistics.h"
 
 namespace keys = runfile::keys;
 
@@ -96,10 +98,11 @@ Dataset ToDataset(runfile::DataMatrix&& m)
 } // namespace
 
 Problem LoadProblem(const std::string& runPath, bool records, const work::ContinueCallback& goOn,
-                    const std::function<void(std::int64_t)>& rowsRead)
+                    const std::function<void(std::int64_t)>& rowsRead,
+                    const std::function<void(std::int64_t)>& rowsTaken)
 {
     runfile::RunFileReader reader(runPath);
-    return LoadProblem(reader, records ? RecordsRead::All : RecordsRead::None, 0, goOn, rowsRead);
+    return LoadProblem(reader, records ? RecordsRead::All : RecordsRead::None, 0, goOn, rowsRead, rowsTaken);
 }
 
 Problem LoadProblem(const std::string& runPath, RecordsRead read, int firstTraining, const work::ContinueCallback& goOn)
@@ -109,7 +112,8 @@ Problem LoadProblem(const std::string& runPath, RecordsRead read, int firstTrain
 }
 
 Problem LoadProblem(runfile::RunFileReader& reader, RecordsRead read, int firstTraining,
-                    const work::ContinueCallback& goOn, const std::function<void(std::int64_t)>& rowsRead)
+                    const work::ContinueCallback& goOn, const std::function<void(std::int64_t)>& rowsRead,
+                    const std::function<void(std::int64_t)>& rowsTaken)
 {
     const bool records = read == RecordsRead::All;
     namespace k = runfile::keys;
@@ -143,6 +147,7 @@ Problem LoadProblem(runfile::RunFileReader& reader, RecordsRead read, int firstT
     }
     s.MiniBatch = Bool(p, k::kMiniBatchMode, false);
     s.MiniBatchPeriod = std::max(1L, Long(p, k::kMiniBatchModePeriod, 1));
+    s.WorkingStatistic = Long(p, k::kWorkingStatistic, DefaultWorkingStatistic(s.ProblemCategory));
     // The key lists follow the operators' order.
     static_assert(std::size(k::kGeneOperatorRates) == static_cast<std::size_t>(Operator::Count));
     static_assert(std::size(k::kConstantOperatorRates) == static_cast<std::size_t>(ConstantOperator::Count));
@@ -185,6 +190,9 @@ Problem LoadProblem(runfile::RunFileReader& reader, RecordsRead read, int firstT
     f.Buckets = Long(p, keys::kBuckets, f.Buckets);
     f.CustomCode = runfile::GetParamText(p, keys::kCustomFitnessFunction, "");
     f.CustomTimeoutMs = Long(p, keys::kCFFTimeout, f.CustomTimeoutMs);
+    s.Stored = EvolutionSettings::StoredCodes{Double(p, k::kProblemCategory, s.ProblemCategory),
+                                              Double(p, k::kLinkingFunction, s.LinkingFunction),
+                                              Double(p, k::kErrorType, static_cast<double>(f.Id))};
 
     const long seed = Long(p, keys::kSeed, 0);
     s.Seed = seed != 0 ? static_cast<std::uint64_t>(seed)
@@ -213,7 +221,7 @@ Problem LoadProblem(runfile::RunFileReader& reader, RecordsRead read, int firstT
         if (!reader.HasData(table))
             continue;
         if (records) {
-            set = ToDataset(reader.ReadData(table, goOn, rowsRead));
+            set = ToDataset(reader.ReadData(table, goOn, rowsRead, rowsTaken));
         } else if (read == RecordsRead::FirstTraining && table == runfile::DataTable::Training) {
             set = ToDataset(reader.ReadFirstRecords(table, firstTraining));
         } else if (const int columns = reader.DataColumnCount(table); columns >= 1) {

@@ -25,8 +25,11 @@ namespace engine {
 // `goOn` is asked while the records are read (RunFileReader::ReadData): a no
 // raises MrvnError runfile::kReadStopped and nothing is loaded; `rowsRead`
 // hears of the records read as the reading goes (from any thread).
+// `rowsTaken` hears of the memory taken for the records before they are
+// read, as RunFileReader::ReadData tells it.
 Problem LoadProblem(const std::string& runPath, bool records = true, const work::ContinueCallback& goOn = {},
-                    const std::function<void(std::int64_t)>& rowsRead = {});
+                    const std::function<void(std::int64_t)>& rowsRead = {},
+                    const std::function<void(std::int64_t)>& rowsTaken = {});
 // The same with the records read chosen: all of them, none, or only the
 // first `firstTraining` training records (the testing set then stays empty
 // but for its number of variables).
@@ -40,7 +43,8 @@ Problem LoadProblem(const std::string& runPath, RecordsRead read, int firstTrain
 // The same through a reader of the caller's (one on a connection whose
 // transaction holds changes not committed yet reads them).
 Problem LoadProblem(runfile::RunFileReader& reader, RecordsRead read, int firstTraining = 0,
-                    const work::ContinueCallback& goOn = {}, const std::function<void(std::int64_t)>& rowsRead = {});
+                    const work::ContinueCallback& goOn = {}, const std::function<void(std::int64_t)>& rowsRead = {},
+                    const std::function<void(std::int64_t)>& rowsTaken = {});
 
 // The engine's data set of a data table held in memory (the response its
 // last column, as a run file's table is read), copied a column at a time,

@@ -76,6 +76,11 @@ std::string CheckProblem(const Problem& problem)
     settings.Fitness = static_cast<double>(s.Fitness.Id);
     settings.ThresholdType = static_cast<double>(s.Fitness.ThresholdType);
     settings.Threshold = s.Fitness.Threshold;
+    if (s.Stored) {
+        settings.Category = s.Stored->Category;
+        settings.LinkingFunction = s.Stored->LinkingFunction;
+        settings.Fitness = s.Stored->Fitness;
+    }
     for (int op = 0; op < static_cast<int>(Operator::Count); ++op)
         settings.Rates.emplace_back(OperatorKey(static_cast<Operator>(op)), s.Rates.Gene[static_cast<std::size_t>(op)]);
     if (s.HasConstants())

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "interfaces/ProblemCategory.h"
+#include "platform/core/runfile/WorkStatRates.h"
+
 namespace engine {
 
 void FillRegressionStatistics(const FitnessContext& ctx, long fitnessId, std::span<const double> outputs,
@@ -67,6 +70,25 @@ void FillRegressionStatistics(const FitnessContext& ctx, long fitnessId, std::sp
         stats[stat::kUpDownHits] = static_cast<double>(up);
         stats[stat::kUpDownErrors] = static_cast<double>(down);
     }
+}
+
+long DefaultWorkingStatistic(int problemCategory)
+{
+    const bool regression =
+        problemCategory == categories::kFunctionFinding || problemCategory == categories::kTimeSeries;
+    return regression ? stat::kRSquare : stat::kAccuracy;
+}
+
+double StoredWorkStat(std::span<const double> stats, long code, std::size_t calcErrors)
+{
+    // The mark the model tests give a figure they could not compute.
+    constexpr double kNotComputed = -11111;
+    if (calcErrors > 0)
+        return kNotComputed;
+    if (code < 1 || code >= static_cast<long>(std::min<std::size_t>(stats.size(), stat::kCount)))
+        return 0;
+    const double value = stats[static_cast<std::size_t>(code)];
+    return runfile::IsRateStatistic(code) ? runfile::RateAsStored(value) : value;
 }
 
 } // namespace engine

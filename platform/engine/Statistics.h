@@ -31,4 +31,15 @@ void FillRegressionStatistics(const FitnessContext& ctx, long fitnessId, std::sp
                               std::size_t calcErrors, double fitness, double maxFitness, bool timeSeries,
                               std::span<double> stats);
 
+// The working statistic the history keeps when the run names none: R-square
+// for function finding and time series, accuracy for the class problems.
+long DefaultWorkingStatistic(int problemCategory);
+
+// A model's working statistic on a set as its history keeps it, from the
+// statistics of the model on the set: the element `code`, sensitivity,
+// specificity and the predictive values in percent (runfile/WorkStatRates.h);
+// the mark of a figure not computed when records did not evaluate; 0 for a
+// code that names no statistic.
+double StoredWorkStat(std::span<const double> stats, long code, std::size_t calcErrors);
+
 } // namespace engine

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <numeric>
 #include <optional>
@@ -64,9 +65,28 @@ std::vector<int> ChosenColumns(const RawTable& table, const ImportChoices& choic
     return inputs;
 }
 
-// Reads one raw column as numbers or as text categories.
-ImportedColumn ReadColumn(const RawTable& table, int c)
+// Asks `ask` (may be empty; it throws to stop) once every so many calls:
+// the loops over the records and the sort of a column's texts ask through it,
+// so that a column of a million texts hears a Cancel within milliseconds.
+class Poll {
+public:
+    explicit Poll(const std::function<void()>& ask) : m_ask(ask) {}
+    void operator()()
+    {
+        constexpr unsigned kEvery = 1u << 14;
+        if (m_ask && ++m_calls % kEvery == 0)
+            m_ask();
+    }
+
+private:
+    const std::function<void()>& m_ask;
+    unsigned m_calls = 0;
+};
+
+// Reads one raw column as numbers or as text categories; `ask` as in Poll.
+ImportedColumn ReadColumn(const RawTable& table, int c, const std::function<void()>& ask = {})
 {
+    Poll poll(ask);
     const RawColumn& raw = table.Columns[static_cast<std::size_t>(c)];
     ImportedColumn column;
     column.Label = table.Labels[c];
@@ -99,15 +119,21 @@ ImportedColumn ReadColumn(const RawTable& table, int c)
     // Text: codes 0, 1, 2, ... in ascending order of the text.
     column.IsNominal = true;
     std::vector<int> counts(static_cast<std::size_t>(raw.Texts.size()), 0);
-    for (const std::int32_t code : raw.Codes)
+    for (const std::int32_t code : raw.Codes) {
+        poll();
         if (code >= 0)
             ++counts[static_cast<std::size_t>(code)];
+    }
     std::vector<int> order(counts.size());
     std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](int a, int b) { return raw.Texts[a] < raw.Texts[b]; });
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        poll();
+        return raw.Texts[a] < raw.Texts[b];
+    });
     std::vector<double> codeOf(counts.size(), 0.0);
     int code = 0;
     for (const int t : order) {
+        poll();
         if (counts[static_cast<std::size_t>(t)] == 0)
             continue;
         codeOf[static_cast<std::size_t>(t)] = code;
@@ -304,15 +330,17 @@ ImportedData DataImporter::Import(const RawTable& table, const ImportChoices& ch
     };
     ImportedData data;
     data.Rows = table.RowCount;
+    // Within a column the share stays where it is; the question is asked.
+    const std::function<void()> ask = [&] { tell(data.Columns.size()); };
     for (int c : inputs) {
         tell(data.Columns.size());
-        ImportedColumn column = ReadColumn(table, c);
+        ImportedColumn column = ReadColumn(table, c, ask);
         CheckInput(column, choices.Category);
         ReplaceMissing(column);
         data.Columns.push_back(std::move(column));
     }
     tell(data.Columns.size());
-    ImportedColumn target = ReadColumn(table, response);
+    ImportedColumn target = ReadColumn(table, response, ask);
     CheckResponse(target, choices.Category);
     data.Columns.push_back(std::move(target));
     if (choices.Category == ProblemCategory::kTimeSeries && data.Rows < 3)

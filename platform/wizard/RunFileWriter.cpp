@@ -369,6 +369,8 @@ void CountCategories(std::vector<Category>& categories, int c, const NewRunData&
     std::unordered_map<double, std::size_t> byCode;
     byCode.reserve(categories.size());
     for (std::size_t k = 0; k < categories.size(); ++k) {
+        if (tally)
+            tally->Record();
         categories[k].Count = 0;
         byCode.emplace(categories[k].Code, k);
     }
@@ -387,7 +389,8 @@ void CountCategories(std::vector<Category>& categories, int c, const NewRunData&
     }
 }
 
-// The records CountCategories goes through for the columns with categories.
+// The records CountCategories goes through for the columns with categories,
+// and their categories, looked up by code first and written last.
 std::int64_t RecordsToCount(const NewRunData& run)
 {
     std::int64_t records = 0;
@@ -395,6 +398,7 @@ std::int64_t RecordsToCount(const NewRunData& run)
         if (run.Training.Columns[c].Categories.empty())
             continue;
         records += run.Training.Rows + (run.Validation ? run.Validation->Rows : 0);
+        records += 2 * static_cast<std::int64_t>(run.Training.Columns[c].Categories.size());
     }
     return records;
 }
@@ -465,6 +469,8 @@ void WriteDescriptions(Database& db, const NewRunData& run, Tally* tally)
         column.Run();
         if (describeCategories) {
             for (const Category& cat : categories) {
+                if (tally)
+                    tally->Record();
                 if (cat.Count == 0)
                     continue;
                 category.Bind(1, name);
@@ -696,7 +702,11 @@ void RunFileWriter::Create(const QString& templatePath, const QString& targetPat
             tally.Progress = &progress;
             WriteData(db, data, &tally);
             WriteDataParameters(db, data);
+            tally.Ask(1.0);
             db.Commit();
+            // Writing a large file out takes a while: a Cancel meanwhile
+            // still leaves no run, as the file has not taken its name.
+            tally.Ask(1.0);
         }
         std::error_code ec;
         std::filesystem::rename(QFile::encodeName(partPath).toStdString(), QFile::encodeName(targetPath).toStdString(),

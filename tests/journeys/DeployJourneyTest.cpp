@@ -24,6 +24,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <ostream>
+
 namespace journeys {
 namespace {
 
@@ -65,6 +67,8 @@ struct Deployment {
     long Command;
     long ModelsNeeded;
 };
+// Its name in test listings (and so in CTest's names), never its bytes.
+void PrintTo(const Deployment& d, std::ostream* os) { *os << d.Name; }
 
 const Deployment kDeployments[] = {
     {"SelectedModel", cmd::kDeploySelectedModel, 1},

@@ -1,10 +1,12 @@
 #include "JourneyFixture.h"
+#include "support/FixedSeed.h"
 
 #include "interfaces/CommandIds.h"
 #include "interfaces/HubEvents.h"
 #include "interfaces/IRun.h"
 #include "interfaces/StopCondition.h"
 #include "library/document/Base.h"
+#include "library/document/pages/HomePage.h"
 #include "library/runner/RunPresenter.h"
 #include "library/runner/ctlRun.h"
 #include "interfaces/IEventArgs.h"
@@ -21,9 +23,13 @@
 #include <QCryptographicHash>
 #include <QDialog>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QQuickItem>
+#include <QQuickWidget>
 #include <QTest>
 
 #include <algorithm>
@@ -101,6 +107,7 @@ QString JourneyFixture::WriteGeneratedRun(const QString& name, const testsupport
     const QString path = Folder() + QLatin1Char('/') + name;
     testsupport::WriteGeneratedRun(records, QStringLiteral(MRVN_BIN_DIR "/templates/") + QLatin1String(templateFile),
                                    path);
+    testsupport::FixSeed(path.toStdString());
     return path;
 }
 
@@ -109,6 +116,7 @@ QString JourneyFixture::WriteGeneratedSeries(const QString& name, int values, in
     const QString path = Folder() + QLatin1Char('/') + name;
     testsupport::WriteGeneratedSeries(values, embedding, seed, QStringLiteral(MRVN_BIN_DIR "/templates/TS_1_5.db"),
                                       path);
+    testsupport::FixSeed(path.toStdString());
     return path;
 }
 
@@ -191,6 +199,10 @@ shell::BaseChild* JourneyFixture::OpenCopy(const QString& source, const QString&
         ADD_FAILURE() << "no copy of " << source.toStdString() << " as " << path.toStdString();
         return nullptr;
     }
+    // What the copy evolves is the same at every run (a copy the case keeps
+    // read-only is left as it is).
+    if (QFileInfo(path).isWritable())
+        testsupport::FixSeed(path.toStdString());
     return OpenFile(path);
 }
 
@@ -215,6 +227,38 @@ QWidget* JourneyFixture::VisiblePanel(shell::BaseChild* window) const
 {
     document::Base* base = s_shell->BaseOf(window);
     return base ? qobject_cast<QWidget*>(base->GetActivePanel()) : nullptr;
+}
+
+document::HomePage* JourneyFixture::Home()
+{
+    for (QWidget* form : s_shell->Form()->ChildForms())
+        if (auto* child = qobject_cast<shell::BaseChild*>(form); child && child->Caption() == QLatin1String("Home"))
+            return child->findChild<document::HomePage*>();
+    return nullptr;
+}
+
+bool JourneyFixture::ClickSampleLink(const QString& file)
+{
+    document::HomePage* home = Home();
+    if (!home || !home->Screen())
+        return false;
+    s_shell->Send(hubevent::kChangeFocus, QStringLiteral("Change_Focus"), QStringLiteral("CAPTION"),
+                  QStringLiteral("Home"));
+    QApplication::processEvents();
+    for (QQuickItem* item : home->Screen()->findChildren<QQuickItem*>(QStringLiteral("SampleRun")))
+        if (item->isVisible() && QFileInfo(item->property("tag").toString()).fileName() == file) {
+            QQuickWidget* view = home->View();
+            const QPointF at = item->mapToScene({item->width() / 2, item->height() / 2});
+            QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                              Qt::NoModifier);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, view->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                                Qt::NoModifier);
+            QApplication::sendEvent(view, &press);
+            QApplication::sendEvent(view, &release);
+            QApplication::processEvents();
+            return true;
+        }
+    return false;
 }
 
 bool JourneyFixture::ShowView(shell::BaseChild* window, const QString& view)

@@ -34,6 +34,9 @@ class IRun;
 class QAbstractButton;
 class QDialog;
 
+namespace document {
+class HomePage;
+}
 namespace runner {
 class ctlRun;
 }
@@ -104,6 +107,12 @@ protected:
     bool Evolve(shell::BaseChild* window, const QString& generations = QStringLiteral("5"));
     // Waits for the run's series to end (bounded); true when it ended.
     bool WaitForRunEnd(shell::BaseChild* window, int timeoutMs = 15000);
+
+    // The home page of the main window (nullptr when it is not open).
+    static document::HomePage* Home();
+    // The home screen brought to the front and its link to the sample file
+    // clicked with the mouse; false when the screen shows no such link.
+    bool ClickSampleLink(const QString& file);
 
     // A folder of the suite for copies and outputs.
     static QString Folder();

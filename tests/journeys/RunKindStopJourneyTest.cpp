@@ -113,6 +113,8 @@ struct Command {
     bool Logistic;   // on the logistic regression run
     bool Converts;   // saved as a new file
 };
+// Its name in test listings (and so in CTest's names), never its bytes.
+void PrintTo(const Command& c, std::ostream* os) { *os << c.Name; }
 
 const Command kCommands[] = {
     {"ConvertToLogisticRegression", cmd::kConvertToLogisticRegression, false, true},

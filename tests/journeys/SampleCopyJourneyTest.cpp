@@ -3,22 +3,15 @@
 #include "JourneyFixture.h"
 
 #include "interfaces/CommandIds.h"
-#include "interfaces/HubEvents.h"
 #include "interfaces/IModelHistory.h"
 #include "interfaces/IRun.h"
-#include "library/document/pages/HomePage.h"
 #include "platform/core/RunFiles.h"
 #include "shell/BaseChild.h"
-#include "shell/MainForm.h"
 #include "shell/MsgBoxHelper.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMouseEvent>
-#include <QQuickItem>
-#include <QQuickWidget>
 
 namespace journeys {
 namespace {
@@ -37,38 +30,6 @@ protected:
     {
         JourneyFixture::TearDown();
         qunsetenv("MRVN_SAMPLES_DIR");
-    }
-
-    document::HomePage* Home() const
-    {
-        for (QWidget* form : Shell().Form()->ChildForms())
-            if (auto* child = qobject_cast<shell::BaseChild*>(form); child && child->Caption() == QLatin1String("Home"))
-                return child->findChild<document::HomePage*>();
-        return nullptr;
-    }
-    // The home screen's link to the sample file, clicked with the mouse.
-    bool ClickSampleLink(const QString& file)
-    {
-        document::HomePage* home = Home();
-        if (!home || !home->Screen())
-            return false;
-        Shell().Send(hubevent::kChangeFocus, QStringLiteral("Change_Focus"), QStringLiteral("CAPTION"),
-                     QStringLiteral("Home"));
-        QApplication::processEvents();
-        for (QQuickItem* item : home->Screen()->findChildren<QQuickItem*>(QStringLiteral("SampleRun")))
-            if (item->isVisible() && QFileInfo(item->property("tag").toString()).fileName() == file) {
-                QQuickWidget* view = home->View();
-                const QPointF at = item->mapToScene({item->width() / 2, item->height() / 2});
-                QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::LeftButton,
-                                  Qt::LeftButton, Qt::NoModifier);
-                QMouseEvent release(QEvent::MouseButtonRelease, at, view->mapToGlobal(at), Qt::LeftButton,
-                                    Qt::NoButton, Qt::NoModifier);
-                QApplication::sendEvent(view, &press);
-                QApplication::sendEvent(view, &release);
-                QApplication::processEvents();
-                return true;
-            }
-        return false;
     }
 
     QString m_userFolder;

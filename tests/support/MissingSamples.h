@@ -2,18 +2,11 @@
 // What a test does when the sample or default runs it needs were not built: a
 // developer's partial build skips it, while CI (the CI variable set) fails it,
 // so a broken sample generation cannot leave the suite green by skipping.
-#include <gtest/gtest.h>
-
-#include <cstdlib>
+#include "tests/support/MissingTools.h"
 
 namespace testsupport {
 
-inline ::testing::TestPartResult::Type MissingRunsResult()
-{
-    const char* ci = std::getenv("CI");
-    return ci != nullptr && *ci != '\0' ? ::testing::TestPartResult::kFatalFailure
-                                        : ::testing::TestPartResult::kSkip;
-}
+inline ::testing::TestPartResult::Type MissingRunsResult() { return MissingResult(); }
 
 } // namespace testsupport
 

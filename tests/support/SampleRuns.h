@@ -7,6 +7,7 @@
 #include "interfaces/ProblemCategory.h"
 #include "platform/core/Run.h"
 #include "platform/core/RunFiles.h"
+#include "tests/support/FixedSeed.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -36,13 +37,39 @@ inline std::string CaseName(const testing::TestParamInfo<SampleCase>& info)
     return name;
 }
 
-// One sample run per problem category.
+// One sample run per problem category: the first of each category's four,
+// the fixtures of the panel and journey tests.
 inline const SampleCase kSamples[] = {
     {"Diabetes.gep", categories::kFunctionFinding, "function-finding"},
     {"BreastCancer.gep", categories::kClassification, "classification"},
     {"BreastCancerLogistic.gep", categories::kLogisticRegression, "logistic-regression"},
     {"Multiplexer6.gep", categories::kLogicSynthesis, "logic-synthesis"},
     {"Sunspots.gep", categories::kTimeSeries, "time-series"},
+};
+
+// Every sample run the program ships: four per problem category, in the
+// order of the home page's links (the first of each is in kSamples).
+inline const SampleCase kAllSamples[] = {
+    {"Diabetes.gep", categories::kFunctionFinding, "diabetes"},
+    {"Trees.gep", categories::kFunctionFinding, "trees"},
+    {"StackLoss.gep", categories::kFunctionFinding, "stack-loss"},
+    {"CarMileage.gep", categories::kFunctionFinding, "car-mileage"},
+    {"BreastCancer.gep", categories::kClassification, "breast-cancer"},
+    {"Iris.gep", categories::kClassification, "iris"},
+    {"Titanic.gep", categories::kClassification, "titanic"},
+    {"CarTransmission.gep", categories::kClassification, "car-transmission"},
+    {"Sunspots.gep", categories::kTimeSeries, "sunspots"},
+    {"Lynx.gep", categories::kTimeSeries, "lynx"},
+    {"LakeHuron.gep", categories::kTimeSeries, "lake-huron"},
+    {"AirPassengers.gep", categories::kTimeSeries, "air-passengers"},
+    {"Multiplexer6.gep", categories::kLogicSynthesis, "multiplexer6"},
+    {"Parity4.gep", categories::kLogicSynthesis, "parity4"},
+    {"Majority5.gep", categories::kLogicSynthesis, "majority5"},
+    {"FullAdderCarry.gep", categories::kLogicSynthesis, "full-adder-carry"},
+    {"BreastCancerLogistic.gep", categories::kLogisticRegression, "breast-cancer-logistic"},
+    {"Infertility.gep", categories::kLogisticRegression, "infertility"},
+    {"Oesophageal.gep", categories::kLogisticRegression, "oesophageal"},
+    {"Admissions.gep", categories::kLogisticRegression, "admissions"},
 };
 
 // A temporary folder holding copies of sample runs beside a copy of the
@@ -64,6 +91,8 @@ public:
         }
         const fs::path target = m_dir.Path() / (as.empty() ? name : as);
         fs::copy_file(sample, target);
+        // What the copy evolves is the same at every run.
+        testsupport::FixSeed(target.string());
         return target;
     }
 

@@ -1,4 +1,5 @@
 #include "support/ShellHarness.h"
+#include "tests/support/FixedSeed.h"
 #include "support/ProgramFactory.h"
 #include "interfaces/CommandIds.h"
 
@@ -117,8 +118,13 @@ QString ShellHarness::Sample(const QString& name, const QString& copyName)
 {
     const QString target = m_dir.filePath(copyName.isEmpty() ? name : copyName);
     QFile::remove(target);
-    EXPECT_TRUE(QFile::copy(QStringLiteral(MRVN_BIN_DIR "/samples/") + name, target)) << name.toStdString();
+    if (!QFile::copy(QStringLiteral(MRVN_BIN_DIR "/samples/") + name, target)) {
+        ADD_FAILURE() << name.toStdString();
+        return target;
+    }
     QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+    // What the copy evolves is the same at every run.
+    testsupport::FixSeed(target.toStdString());
     return target;
 }
 

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/MissingTools.h"
+
 namespace testsupport {
 
 // Runs the test `name` once more, inside a private mount namespace where a
@@ -29,7 +31,7 @@ inline void RunAgainOnASmallDisk(const QString& folder, const char* name)
 {
     const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
     if (unshare.isEmpty())
-        GTEST_SKIP() << "unshare is not installed";
+        MRVN_TOOL_MISSING() << "unshare is not installed (Debian package util-linux)";
     const QString mountPoint = QDir(folder).filePath(QStringLiteral("small disk"));
     QDir().mkpath(mountPoint);
     QProcess child;

@@ -228,8 +228,11 @@ QString LoadFailureCause(const QString& path, long errorNumber)
 {
     if (errorNumber == core::errors::kNewerVersion)
         return QString::fromLatin1(core::errors::kNewerVersionMessage);
-    if (!QFileInfo(path).isFile())
-        return QStringLiteral("The file could not be found.");
+    if (!QFileInfo(path).isFile()) {
+        const QString kind = core::RunFiles::EntryKind(path);
+        return kind.isEmpty() ? QStringLiteral("The file could not be found.")
+                              : QStringLiteral("This is %1, not a run file.").arg(kind);
+    }
     if (errorNumber == kOutOfMemory)
         return QStringLiteral("There is not enough memory to open this run.");
     // The working copy did not fit: the message names the folder.
@@ -325,6 +328,9 @@ Opened OpenFiles(const QString& path, IFeedback* feedback, const std::function<b
     TempFiles temps;
     QString openPath = path;
     std::string source;
+    // Nothing but a file is read: a named pipe would hold the reading until
+    // something writes to it.
+    core::RunFiles::RequireRegularFile(path, "RunLoadHelper::LoadRun");
     // Only a database of version 3 is converted; any other kind is
     // opened as a run file, which tells what is wrong with it.
     opened.Converting = RunLoadHelper::GetRunFileKind(path) == RunLoadHelper::kOldDatabaseVersion;

@@ -276,7 +276,8 @@ using StatementStop = StatementInterrupt;
 
 long RunFileReader::StoppedReads() { return s_stoppedReads.load(); }
 
-DataMatrix RunFileReader::ReadData(DataTable table, const work::ContinueCallback& goOn, const RowsRead& rowsRead)
+DataMatrix RunFileReader::ReadData(DataTable table, const work::ContinueCallback& goOn, const RowsRead& rowsRead,
+                                   const RowsRead& rowsTaken)
 {
     ReadStop stop(goOn, [] { ++s_stoppedReads; });
     const auto stopped = [&] {
@@ -304,7 +305,8 @@ DataMatrix RunFileReader::ReadData(DataTable table, const work::ContinueCallback
                 }
                 if (stop.Asks() && stop.Stopped())
                     throw stopped();
-            });
+            },
+            rowsTaken);
         // The records of each part after its last whole step.
         if (rowsRead && m.Rows > told.load())
             rowsRead(m.Rows - told.load());
@@ -348,7 +350,8 @@ DataMatrix RunFileReader::ReadFirstRecords(DataTable table, int count)
 }
 
 template <class Interrupt, class Check>
-DataMatrix RunFileReader::ReadDataAsking(DataTable table, const Interrupt& interrupt, const Check& checkStop)
+DataMatrix RunFileReader::ReadDataAsking(DataTable table, const Interrupt& interrupt, const Check& checkStop,
+                                         const RowsRead& rowsTaken)
 {
     checkStop(0);
     auto asking = interrupt(m_db);
@@ -377,10 +380,16 @@ DataMatrix RunFileReader::ReadDataAsking(DataTable table, const Interrupt& inter
     // the question asked between shares: this alone takes seconds on a
     // loaded machine.
     constexpr std::size_t kClearCells = std::size_t{1} << 20;
+    std::int64_t rowsTold = 0;
     while (m.Values.size() < cells) {
         if (!m.Values.empty())
             checkStop(0);
         m.Values.resize(std::min(cells, m.Values.size() + kClearCells), 0.0);
+        if (rowsTaken) {
+            const auto covered = static_cast<std::int64_t>(m.Values.size() / static_cast<std::size_t>(columns));
+            rowsTaken(covered - rowsTold);
+            rowsTold = covered;
+        }
     }
     m.RowIds.resize(rows);
 

@@ -58,7 +58,12 @@ public:
     // read since it last heard, every kStopCheckRows records, from any thread
     // that reads a part.
     using RowsRead = std::function<void(std::int64_t rows)>;
-    DataMatrix ReadData(DataTable table, const work::ContinueCallback& goOn = {}, const RowsRead& rowsRead = {});
+    // `rowsTaken`, when given, hears of the memory taken for the records
+    // before they are read (a large table's takes a while on a loaded
+    // machine): the records whose memory was taken since it last heard, on
+    // the calling thread.
+    DataMatrix ReadData(DataTable table, const work::ContinueCallback& goOn = {}, const RowsRead& rowsRead = {},
+                        const RowsRead& rowsTaken = {});
     static constexpr int kStopCheckRows = 4096;
     // The first `count` rows of the table in record order (fewer when it
     // holds fewer), as ReadData gives them: what a look at the start of a
@@ -86,7 +91,8 @@ private:
     // ReadData's reading: `interrupt` makes a connection's statements ask the
     // go-on question while it lives, `checkStop` asks it by records read.
     template <class Interrupt, class Check>
-    DataMatrix ReadDataAsking(DataTable table, const Interrupt& interrupt, const Check& checkStop);
+    DataMatrix ReadDataAsking(DataTable table, const Interrupt& interrupt, const Check& checkStop,
+                              const RowsRead& rowsTaken);
     template <class BadCell, class Changed, class Interrupt, class Check>
     void ReadDataInParts(const std::string& tableName, const std::string& select, int rows, int columns,
                          DataMatrix& m, const BadCell& badCell, const Changed& changed, const Interrupt& interrupt,

@@ -222,7 +222,8 @@ TEST(DataPanelRules, RecordIdsAreCheckedBeforeAnythingIsDeleted)
 {
     const IdCase cases[] = {
         {"5 9 7", true, {5, 9, 7}, ""},
-        {"3 3", true, {3}, ""},
+        {"3 3", true, {3, 3}, ""},
+        {"4 3 4", true, {4, 3, 4}, ""},
         {"5  9 ", true, {5, 9}, ""},
         {"", false, {}, "Invalid record ID. Please enter a valid ID or press Cancel."},
         {"0", false, {}, "Invalid record ID (0). Please enter an integer value between 1 and 100."},

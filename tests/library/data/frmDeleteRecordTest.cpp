@@ -24,7 +24,7 @@ TEST(frmDeleteRecordDialog, TypedIdsAreCheckedAndOnlyOkDeletes)
         std::vector<long> Ids;
     };
     const Case cases[] = {
-        {"5 9 7", true, {5, 9, 7}}, {"3   3 12", true, {3, 12}}, // blanks separate; a repeated ID once
+        {"5 9 7", true, {5, 9, 7}}, {"3   3 12", true, {3, 3, 12}}, // blanks separate; a repeated ID as typed
         {"4 x", false, {}},         {"0", false, {}},
         {"13", false, {}}, // past the highest record ID
         {"2.5", false, {}},         {"", false, {}},

@@ -9,6 +9,7 @@
 #include "platform/core/runfile/SqliteDb.h"
 #include "platform/engine/EngineEntry.h"
 #include "platform/engine/VariableImportance.h"
+#include "tests/support/FixedSeed.h"
 #include "tests/support/MissingSamples.h"
 
 #include <algorithm>
@@ -47,6 +48,8 @@ TEST(EngineModelTester, OutputsOfAnEvolvedModelComeFromTheEngine)
     const fs::path runPath = folder.Path() / "Diabetes.gep";
     fs::copy_file(sample, runPath);
     const std::string run = runPath.string();
+    // The same model at every run: one whose importances are shares of one.
+    testsupport::FixSeed(run);
     const std::string resultFile = (folder.Path() / "result.txt").string();
     long count = 0;
     ASSERT_EQ(engine::EvolveMainFF({}, 1, 0, 50, 0, -1, 0, run, run, resultFile, {}, {}, count), 0);
@@ -155,6 +158,8 @@ TEST(EngineModelTester, ModelsTestedOnOneReadGiveWhatEachGivesOnItsOwn)
     // The best model of each of two evolutions.
     std::vector<runfile::StoredModel> tested;
     for (int evolution = 0; evolution < 2; ++evolution) {
+        // Two seeds: two models, the same two at every run.
+        testsupport::FixSeed(run, testsupport::kTestSeed + evolution);
         long count = 0;
         ASSERT_EQ(engine::EvolveMainFF({}, 1, 0, 50, 0, -1, 0, run, run, resultFile, {}, {}, count), 0);
         auto models = runfile::ReadResultFile(resultFile);

@@ -108,8 +108,8 @@ TEST(DeployModelDialog, ChoicesAreRememberedPerCategory)
     {
         frmDeployModelToExcel dialog;
         dialog.Init(*sample.Run);
-        if (!dialog.DataSetOption(0)->isEnabled())
-            GTEST_SKIP();
+        // The training records can always be deployed alone.
+        ASSERT_TRUE(dialog.DataSetOption(0)->isEnabled());
         dialog.DataSetOption(0)->click();
         dialog.OutputList()->setCurrentIndex(0);
         auto* note = dialog.findChild<QLabel*>(QStringLiteral("lblEmbedNote"));

@@ -28,6 +28,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -146,18 +147,18 @@ bool ReadOds(const QString& path, OdsBook& book)
     return true;
 }
 
-// Converts every workbook of the folder to .ods in one LibreOffice run.
-bool ConvertAll(const QString& folder, const QStringList& files, QString& why, qint64& elapsed)
+// Converts every workbook of the folder to .ods in one LibreOffice run of
+// `soffice`; false with the reason when it failed or left a workbook
+// unconverted.
+bool ConvertAll(const QString& soffice, const QString& folder, const QStringList& files, QString& why,
+                qint64& elapsed)
 {
-    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (soffice.isEmpty()) {
-        why = QStringLiteral("LibreOffice (soffice) is not installed");
-        return false;
-    }
     QDir(folder).mkpath(QStringLiteral("profile/user"));
     QFile xcu(folder + QStringLiteral("/profile/user/registrymodifications.xcu"));
-    if (!xcu.open(QIODevice::WriteOnly))
+    if (!xcu.open(QIODevice::WriteOnly)) {
+        why = QStringLiteral("the LibreOffice profile could not be written: ") + xcu.errorString();
         return false;
+    }
     xcu.write(R"(<?xml version="1.0" encoding="UTF-8"?>
 <oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
 <item oor:path="/org.openoffice.Office.Calc/Formula/Load"><prop oor:name="OOXMLRecalcMode" oor:op="fuse"><value>0</value></prop></item>
@@ -177,13 +178,27 @@ bool ConvertAll(const QString& folder, const QStringList& files, QString& why, q
     QElapsedTimer timer;
     timer.start();
     QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(soffice, args);
     if (!process.waitForFinished(180000)) {
         process.kill();
-        why = QStringLiteral("LibreOffice did not finish");
+        process.waitForFinished();
+        why = QStringLiteral("LibreOffice did not finish: ") + QString::fromLocal8Bit(process.readAll());
         return false;
     }
     elapsed = timer.elapsed();
+    const QString output = QString::fromLocal8Bit(process.readAll());
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        why = QStringLiteral("LibreOffice failed (exit code %1): ").arg(process.exitCode()) + output;
+        return false;
+    }
+    for (const QString& f : files) {
+        const QString converted = folder + QStringLiteral("/out/") + QFileInfo(f).completeBaseName() + QStringLiteral(".ods");
+        if (!QFileInfo::exists(converted)) {
+            why = QStringLiteral("LibreOffice did not convert ") + f + QStringLiteral(": ") + output;
+            return false;
+        }
+    }
     return true;
 }
 
@@ -420,10 +435,14 @@ TEST(SampleDeployment, LibreOfficeRecalculatesEveryFormulaToOurValues)
         }
     }
 
+    // Only a missing LibreOffice skips (outside CI); a conversion that
+    // failed is a failure.
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        MRVN_TOOL_MISSING() << "LibreOffice (soffice) is not installed (Debian package libreoffice-calc-nogui)";
     QString why;
     qint64 elapsed = 0;
-    if (!ConvertAll(dir.path(), files, why, elapsed))
-        GTEST_SKIP() << why.toStdString();
+    ASSERT_TRUE(ConvertAll(soffice, dir.path(), files, why, elapsed)) << why.toStdString();
     std::cout << "LibreOffice converted " << files.size() << " workbooks in " << elapsed << " ms\n";
 
     for (const Deployed& d : deployed) {

@@ -43,17 +43,24 @@
 #include <QDockWidget>
 #include <QImage>
 #include <QPixmap>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTextBrowser>
+#include <QTextDocumentFragment>
+#include <QTextCursor>
+#include <QTextFrame>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTabBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTextDocument>
+#include <algorithm>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <optional>
 #include <QTextTable>
 #include <QUrl>
@@ -294,18 +301,25 @@ TEST_F(DocumentTest, ViewSwitchChecksTheModelAndAlwaysUnlocks)
 
 TEST_F(DocumentTest, APanelThatFailsWhileShownStillUnlocksTheShell)
 {
-    automation::ClassRegistry::Instance().Register(
+    // The library's own factory comes back when the case ends, however it
+    // ends: the later tests of the program make the real panel.
+    struct Restore {
+        automation::ClassRegistry::Factory Original;
+        ~Restore()
+        {
+            FailingPanel::Armed = false;
+            automation::ClassRegistry::Instance().Register(QStringLiteral("MRVN5Control.ctlScoring"),
+                                                           std::move(Original));
+        }
+    } restore{automation::ClassRegistry::Instance().Register(
         QStringLiteral("MRVN5Control.ctlScoring"), [](QObject* parent) -> QObject* {
-            // Unarmed, the real panel: the later tests of the program use it.
             if (FailingPanel::Armed)
                 return new FailingPanel(qobject_cast<QWidget*>(parent));
             return new scoring::ctlScoring(qobject_cast<QWidget*>(parent));
-        });
+        })};
+    ASSERT_TRUE(restore.Original) << "the control library registers the Scoring panel";
     // Armed until the panel is first shown, when it is made.
     FailingPanel::Armed = true;
-    struct Disarm {
-        ~Disarm() { FailingPanel::Armed = false; }
-    } disarm;
     Start();
     shell::BaseChild* window = Open(QStringLiteral("Diabetes.gep"));
     ASSERT_NE(window, nullptr);
@@ -1063,6 +1077,62 @@ TEST_F(DocumentTest, ReportIsCopiedAndPrinted)
     EXPECT_GT(QFileInfo(pdf).size(), 0);
 }
 
+// Select All in the report, then Edit > Copy: the clipboard holds the plain
+// text the browser's own Ctrl+C gives (CR LF line ends), every table cell on
+// a line of its own and none of the document's frame marks.
+TEST_F(DocumentTest, ASelectionOfTheReportIsCopiedAsPlainText)
+{
+    Start();
+    shell::BaseChild* window = Open(QStringLiteral("Diabetes.gep"));
+    ASSERT_NE(window, nullptr);
+    auto* report = qobject_cast<document::WebBrowserEx*>(BaseOf(window)->PanelWidget(document::Base::Report));
+    ASSERT_NE(report, nullptr);
+    ASSERT_TRUE(WaitFor([report] { return report->PageComplete(); }));
+    QTextBrowser* browser = report->Browser();
+    browser->selectAll();
+    browser->copy();
+    QString own = QGuiApplication::clipboard()->text();
+    ASSERT_FALSE(own.isEmpty());
+    own.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+
+    QGuiApplication::clipboard()->clear();
+    Execute(cmd::kCopy);
+    const QString copied = QGuiApplication::clipboard()->text();
+    for (const char32_t c : copied.toUcs4())
+        ASSERT_FALSE((c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE)
+            << "noncharacter U+" << std::hex << static_cast<unsigned>(c);
+    EXPECT_EQ(copied.toStdString(), own.toStdString());
+    // Each row of the report's tables whose cells hold one line each: the
+    // cells on lines of their own, in order.
+    const QStringList lines = copied.split(QStringLiteral("\r\n"));
+    int rowsSeen = 0;
+    for (QTextFrame* frame : browser->document()->rootFrame()->childFrames()) {
+        auto* table = qobject_cast<QTextTable*>(frame);
+        if (!table)
+            continue;
+        for (int r = 0; r < table->rows(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < table->columns(); ++c) {
+                const QTextTableCell cell = table->cellAt(r, c);
+                QTextCursor text = cell.firstCursorPosition();
+                text.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+                cells << text.selection().toPlainText();
+            }
+            if (cells.size() < 2 || std::any_of(cells.begin(), cells.end(), [](const QString& cell) {
+                    return cell.trimmed().isEmpty() || cell.contains(QLatin1Char('\n'));
+                }))
+                continue;
+            bool found = false;
+            for (qsizetype at = lines.indexOf(cells.front()); at >= 0 && !found;
+                 at = lines.indexOf(cells.front(), at + 1))
+                found = lines.mid(at, cells.size()) == cells;
+            EXPECT_TRUE(found) << "not a line each: " << cells.join(QLatin1Char('|')).toStdString();
+            ++rowsSeen;
+        }
+    }
+    EXPECT_GT(rowsSeen, 0) << "the report shows no table";
+}
+
 TEST_F(DocumentTest, EditingTheIdentificationMarksTheRunChanged)
 {
     Start();
@@ -1103,6 +1173,21 @@ TEST_F(DocumentTest, FilesThatAreNoCurrentRunsAreRefusedWithoutAWindowAndSayWhy)
         sqlite3_close(db);
         return path;
     };
+    const auto folder = [&](const QString& name) {
+        const QString path = m_dir.filePath(name);
+        EXPECT_TRUE(QDir().mkpath(path));
+        return path;
+    };
+    const auto fifo = [&](const QString& name) {
+        const QString path = m_dir.filePath(name);
+        EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        return path;
+    };
+    const auto link = [&](const QString& name, const char* target) {
+        const QString path = m_dir.filePath(name);
+        EXPECT_EQ(::symlink(target, QFile::encodeName(path).constData()), 0);
+        return path;
+    };
     const struct {
         QString Path;
         const char* Cause;
@@ -1125,6 +1210,29 @@ TEST_F(DocumentTest, FilesThatAreNoCurrentRunsAreRefusedWithoutAWindowAndSayWhy)
         ASSERT_EQ(lines.size(), 2) << m_prompts[0].Text.toStdString();
         EXPECT_EQ(lines[0], QStringLiteral("Invalid gep file."));
         EXPECT_TRUE(lines[1].contains(QLatin1String(c.Cause))) << lines[1].toStdString();
+    }
+    // The run tree's own opening (the shell's File > Open asks first whether
+    // the file exists): what is no file is named for what it is, and never
+    // read; a named pipe would hold the opening until something wrote to it.
+    const struct {
+        QString Path;
+        const char* Cause;
+    } entries[] = {
+        {folder(QStringLiteral("Folder.gep")), "This is a folder, not a run file."},
+        {fifo(QStringLiteral("Pipe.gep")), "This is a named pipe (FIFO), not a run file."},
+        {link(QStringLiteral("Zero.gep"), "/dev/zero"), "This is a link to /dev/zero, which is a device, not a run file."},
+        {m_dir.filePath(QStringLiteral("Missing.gep")), "The file could not be found."},
+    };
+    for (const auto& c : entries) {
+        m_prompts.clear();
+        // The refusal is told, then raised to the command that asked.
+        try {
+            EXPECT_EQ(Pane()->LoadRun(c.Path, QStringLiteral("Opening")), 0) << c.Cause;
+        } catch (const MrvnError&) {
+        }
+        EXPECT_TRUE(RunWindows().empty()) << c.Cause;
+        ASSERT_EQ(m_prompts.size(), 1u) << c.Cause;
+        EXPECT_EQ(m_prompts[0].Text, QStringLiteral("Invalid gep file.\n") + QLatin1String(c.Cause));
     }
     // A refusal leaves the pane ready for the next file.
     EXPECT_NE(Open(QStringLiteral("Diabetes.gep")), nullptr);

@@ -131,9 +131,9 @@ TEST_F(HomeShellTest, StartsWithTheHomeScreenInFront)
     ASSERT_TRUE(Home()->Screen()) << Home()->ScreenErrors().toStdString();
     EXPECT_NE(Element("NewRun"), nullptr);
     EXPECT_NE(Element("OpenRun"), nullptr);
-    // One sample per configured category, each installed beside the program.
+    // Four samples per category, each installed beside the program.
     const auto samples = Elements("SampleRun");
-    EXPECT_EQ(samples.size(), 5U);
+    EXPECT_EQ(samples.size(), 20U);
     for (QQuickItem* sample : samples)
         EXPECT_TRUE(QFileInfo::exists(sample->property("tag").toString()))
             << sample->property("tag").toString().toStdString();

@@ -35,8 +35,7 @@ TEST_F(ScoringPanelShellTest, ScoresANewFileWithTheEvolvedModel)
     document::Base* base = BaseOf(window);
     std::shared_ptr<IRun> run = RunOf(window);
     auto* panel = qobject_cast<scoring::ctlScoring*>(base->PanelWidget(document::Base::Scoring));
-    if (!panel)
-        GTEST_SKIP() << "another test of this program replaced the panel's class";
+    ASSERT_NE(panel, nullptr) << "the Scoring panel is not the library's own";
 
     // Evolve a model in the Run panel.
     Send(hubevent::kChangeRunView, QStringLiteral("Change_Run_View"), QStringLiteral("View_Name"),

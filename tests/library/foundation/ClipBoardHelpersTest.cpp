@@ -7,8 +7,12 @@
 #include <QLineEdit>
 #include <QStandardItemModel>
 #include <QTextBrowser>
+#include <QTextEdit>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 using namespace foundation;
 
@@ -114,6 +118,61 @@ TEST(ClipBoardHelpers, DocumentTextDropsLeadingMarkAndSpacesConstants)
     QTextBrowser browser;
     browser.setPlainText("MRVNReport\nNumerical Constants:");
     EXPECT_EQ(ClipBoardHelpers::GetDocumentText(&browser), QString("Report\r\n\r\nNumerical Constants:"));
+}
+
+// True for the Unicode noncharacters: U+FDD0..U+FDEF and the last two code
+// points of every plane (Qt's frame marks are U+FDD0 and U+FDD1).
+bool HasNoncharacter(const QString& text)
+{
+    for (const char32_t c : text.toUcs4())
+        if ((c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE)
+            return true;
+    return false;
+}
+
+// A selection over paragraphs, tables and a line break is copied as the
+// browser's own Ctrl+C copies it (its plain text), with CR LF line ends:
+// every cell on a line of its own and no frame marks, by the report's Copy
+// and by Edit > Copy on a rich text box alike.
+TEST(ClipBoardHelpers, ASelectionIsCopiedAsThePlainTextTheBrowserGives)
+{
+    const struct {
+        const char* html;
+        std::vector<const char*> lines; // the non-empty lines, in order
+    } cases[] = {
+        {"<p>Model History</p><table border='1'><tr><th>Model</th><th>Fitness</th></tr>"
+         "<tr><td>1</td><td>998.2</td></tr><tr><td>2</td><td>991</td></tr></table><p>End</p>",
+         {"Model History", "Model", "Fitness", "1", "998.2", "2", "991", "End"}},
+        // A table in a table's cell, as the report's settings are laid out.
+        {"<table><tr><td>Genes:</td><td><table><tr><td>3</td><td>x</td></tr></table></td></tr></table>",
+         {"Genes:", "3", "x"}},
+        {"<p>first&nbsp;line<br>second line</p><p>third</p>", {"first line", "second line", "third"}},
+    };
+    for (const auto& c : cases) {
+        QTextBrowser browser;
+        browser.setHtml(QString::fromUtf8(c.html));
+        browser.selectAll();
+        browser.copy();
+        const QString own = Clip();
+        ASSERT_FALSE(own.isEmpty()) << c.html;
+        QString ownCrLf = own;
+        ownCrLf.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+
+        const QString text = ClipBoardHelpers::GetDocumentText(&browser);
+        EXPECT_FALSE(HasNoncharacter(text)) << c.html;
+        EXPECT_EQ(text.toStdString(), ownCrLf.toStdString()) << c.html;
+        QStringList lines = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        std::vector<std::string> shown;
+        for (const QString& line : lines)
+            shown.push_back(line.toStdString());
+        EXPECT_EQ(shown, std::vector<std::string>(c.lines.begin(), c.lines.end())) << c.html;
+
+        QTextEdit box;
+        box.setHtml(QString::fromUtf8(c.html));
+        ClipBoardHelpers::EditTextBox(ClipBoardHelpers::EditSelectAll, &box);
+        ClipBoardHelpers::EditTextBox(ClipBoardHelpers::EditCopy, &box);
+        EXPECT_EQ(Clip().toStdString(), text.toStdString()) << c.html;
+    }
 }
 
 TEST(ClipBoardHelpers, EditKeysNeedCtrl)

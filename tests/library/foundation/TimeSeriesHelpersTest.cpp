@@ -159,6 +159,7 @@ TEST_F(TimeSeriesRun, AFailedChangeIsUndoneWithoutAMessage)
 #include "platform/core/runfile/SqliteDb.h"
 #include "support/CancelWhileHeld.h"
 #include "support/GeneratedRun.h"
+#include "support/MissingSamples.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -191,7 +192,7 @@ TEST(TimeSeriesHelpersOnARun, StoppedFromTheWaitFormLeavesTheRunThenTheChangeCom
 {
     const QString templatePath = QStringLiteral(MRVN_BIN_DIR "/templates/TS_1_5.db");
     if (!QFileInfo::exists(templatePath))
-        GTEST_SKIP() << "the default runs were not built";
+        MRVN_RUNS_NOT_BUILT("the default runs");
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("series.gep"));
     testsupport::WriteGeneratedSeries(30000, 10, 3, templatePath, path);

@@ -1,5 +1,7 @@
 #include "library/foundation/WaitHelpers.h"
 
+#include "FakeRun.h"
+#include "interfaces/IRun.h"
 #include "library/foundation/frmWait.h"
 #include "platform/datalib/DataLib.h"
 #include "interfaces/IRunPersist.h"
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -480,5 +483,142 @@ TEST(WaitHelpers, PhasesToldOffTheWindowShowOnTheForm)
     EXPECT_EQ(transforming.Caption, QStringLiteral("Transforming the dataset..."));
     EXPECT_EQ(transforming.Label, QStringLiteral("Processing column d12"));
     EXPECT_EQ(transforming.Value, 12);
+    WaitHelpers::HideWait(form);
+}
+
+namespace {
+
+// A reading of the data sets whose script tells the shares; Adopt counts.
+class ScriptedRead final : public IDataSetsRead {
+public:
+    ScriptedRead(std::function<void(const work::ProgressCallback&)> script, int& adopted)
+        : m_script(std::move(script))
+        , m_adopted(adopted)
+    {}
+    void Read() override { ReadTellingShare({}, {}); }
+    void ReadTellingShare(const work::ProgressCallback& progress, const work::ContinueCallback&) override
+    {
+        m_script(progress);
+    }
+    void Adopt() override { ++m_adopted; }
+
+private:
+    std::function<void(const work::ProgressCallback&)> m_script;
+    int& m_adopted;
+};
+
+class ReadingRun final : public FakeRun {
+public:
+    std::unique_ptr<IDataSetsRead> BeginReloadDataSets() override
+    {
+        return std::make_unique<ScriptedRead>(Script, Adopted);
+    }
+    std::function<void(const work::ProgressCallback&)> Script;
+    int Adopted = 0;
+};
+
+// What the form shows, read on the window's thread from the work's.
+struct Shown {
+    QString Caption, Label;
+    long Value = -1;
+    bool Visible = false;
+};
+Shown ShownOn(frmWait* form)
+{
+    Shown now;
+    QMetaObject::invokeMethod(
+        form, [&] { now = {form->windowTitle(), form->LabelText(), form->Value(), form->isVisible()}; },
+        Qt::BlockingQueuedConnection);
+    return now;
+}
+
+// Waits (a few seconds at most) until the form's bar stands at `value`.
+Shown WhenBarAt(frmWait* form, long value)
+{
+    Shown now;
+    for (int i = 0; i < 500; ++i) {
+        now = ShownOn(form);
+        if (now.Value == value)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return now;
+}
+
+} // namespace
+
+// The data sets read again after a data preparation's phases: the form that
+// stood full at the last column reads "Reading the data sets...", and its bar
+// starts empty and follows the share of the reading; the run then takes them.
+TEST(WaitHelpers, DataSetsReadAgainBehindTheFormMoveItsBarFromEmpty)
+{
+    QWidget owner;
+    frmWait* form = nullptr;
+    WaitHelpers::ShowWait(form, 0, 100, QStringLiteral("Normalizing"), QString(), &owner);
+    WaitHelpers::ShowPhase(*form, 21, datalib::phase::kTransforming);
+    WaitHelpers::ShowPhasePosition(*form, 21);
+    ASSERT_EQ(form->LabelText(), QStringLiteral("Processing column d21"));
+    ReadingRun run;
+    std::vector<Shown> seen;
+    run.Script = [&](const work::ProgressCallback& progress) {
+        seen.push_back(WhenBarAt(form, 0));
+        for (const double share : {0.25, 0.5}) {
+            progress(share);
+            seen.push_back(WhenBarAt(form, std::lround(share * 100)));
+        }
+        progress(1.0);
+    };
+    WaitHelpers::ReloadDataSetsBehind(form, &run);
+    EXPECT_EQ(run.Adopted, 1);
+    ASSERT_EQ(seen.size(), 3u);
+    const long bars[] = {0, 25, 50};
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(seen[i].Value, bars[i]);
+        EXPECT_EQ(seen[i].Label, QStringLiteral("Reading the data sets..."));
+        EXPECT_EQ(seen[i].Caption, QStringLiteral("Reading"));
+        EXPECT_TRUE(seen[i].Visible);
+    }
+    WaitHelpers::HideWait(form);
+}
+
+// A Cancel while the data sets are read again (the work before them is
+// committed) hides the form at once; the reading goes on to its end and the
+// run takes what it read.
+TEST(WaitHelpers, ACancelWhileTheDataSetsAreReadAgainHidesTheFormAndTheReadingEnds)
+{
+    QWidget owner;
+    frmWait* form = nullptr;
+    WaitHelpers::ShowWait(form, 0, 100, QStringLiteral("Partitioning"), QString(), &owner);
+    ReadingRun run;
+    std::atomic<bool> told{false};
+    Shown afterCancel;
+    bool ended = false;
+    run.Script = [&](const work::ProgressCallback& progress) {
+        progress(0.3);
+        told = true;
+        // Held until the form went away after its Cancel.
+        for (int i = 0; i < 500; ++i) {
+            afterCancel = ShownOn(form);
+            if (!afterCancel.Visible)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        progress(1.0);
+        ended = true;
+    };
+    QTimer clicker;
+    clicker.setInterval(0);
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        if (told && form->isVisible() && !form->StopSel())
+            form->findChild<QPushButton*>(QStringLiteral("cmdStop"))->click();
+    });
+    clicker.start();
+    WaitHelpers::ReloadDataSetsBehind(form, &run);
+    clicker.stop();
+    EXPECT_TRUE(form->StopSel());
+    EXPECT_FALSE(afterCancel.Visible) << "the form stayed after its Cancel";
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(run.Adopted, 1) << "the data sets read were not taken";
     WaitHelpers::HideWait(form);
 }

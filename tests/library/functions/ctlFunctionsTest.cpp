@@ -16,6 +16,7 @@
 #include "platform/core/runfile/keys/Functions.h"
 #include "platform/engine/EngineEntry.h"
 #include "platform/engine/RunFileProblem.h"
+#include "tests/support/FixedSeed.h"
 #include "tests/support/MissingSamples.h"
 
 #include <QAction>
@@ -266,6 +267,7 @@ TEST_F(FunctionsPanelTest, TheStoredSetSurvivesSaveAndReopenAndTheEngineUsesIt)
     panel.Presenter().ClickUseUdfs(false);
     ASSERT_TRUE(sample.Run->Save(sample.UserPath(), 0));
     const std::string result = sample.Folder() + "/result.txt";
+    testsupport::FixSeed(saved);
     long count = 0;
     ASSERT_EQ(engine::EvolveMainFF({}, 3, 0, 50, 0, -1, 0, saved, saved, result, {}, {}, count), 0);
     const auto models = runfile::ReadResultFile(result);

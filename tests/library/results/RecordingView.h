@@ -17,7 +17,16 @@ public:
         WaitCaption = caption + QLatin1Char('|') + counterText;
         Waiting = true;
     }
-    void UpdateWait(long count) override { Counter.push_back(count); }
+    void UpdateWait(long count) override
+    {
+        Counter.push_back(count);
+        Told.push_back({false, double(count)});
+    }
+    void UpdateReading(double share) override
+    {
+        ReadShares.push_back(share);
+        Told.push_back({true, share});
+    }
     bool WaitContinue() override
     {
         // Cancel is pressed while the record numbered CancelAt is shown.
@@ -62,6 +71,13 @@ public:
     }
 
     int ChartsDrawn = 0;
+    // The shares of the reading, and every share and count in the order told.
+    std::vector<double> ReadShares;
+    struct Tell {
+        bool Reading;
+        double Value;
+    };
+    std::vector<Tell> Told;
     long WaitMaximum = -1;
     QString WaitCaption;
     bool Waiting = false;

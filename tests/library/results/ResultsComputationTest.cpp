@@ -19,7 +19,9 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
+#include <ostream>
 
 using namespace resultstest;
 using foundation::RunHelper;
@@ -119,6 +121,60 @@ TEST_F(ResultsComputation, ProgressStepFollowsTheRecordCount)
         EXPECT_FALSE(view.Waiting);
     }
     EXPECT_EQ(view.WaitCaption, QStringLiteral("Processing the results...| processed records."));
+}
+
+// Before the records are tested the engine reads every set of the run,
+// taking the memory for each record, then reading it: the wait form hears
+// of the share of that done as it goes (from the threads that read),
+// climbing to the whole, and only then of the records processed; without
+// the wait form nothing is told.
+TEST_F(ResultsComputation, TheReadingBeforeTheTestTellsItsShareFirst)
+{
+    Open("Diabetes.gep");
+    const struct {
+        const char* Name;
+        bool Wait;
+    } cases[] = {{"without the wait form", false}, {"with it", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Wait)
+            AlwaysWait();
+        long held = 0;
+        for (const int set : {IRun::kTraining, IRun::kValidation})
+            if (const auto data = sample.Run->GetDataset(set))
+                held += data->Rows();
+        ASSERT_GT(held, 4);
+        const std::int64_t quarter = held / 4;
+        engine.ReadRows = {quarter, quarter, quarter, held - 3 * quarter};
+        SetSamples(200);
+        Script(200);
+        view.ReadShares.clear();
+        view.Told.clear();
+        view.Counter.clear();
+        presenter.ComputeResults();
+        EXPECT_EQ(presenter.ProcessedCount(), 200);
+        if (!c.Wait) {
+            EXPECT_TRUE(view.ReadShares.empty());
+            continue;
+        }
+        // Each record told twice: as its memory is taken, and as it is read.
+        std::vector<double> expected;
+        std::int64_t told = 0;
+        for (const std::int64_t rows : engine.ReadRows)
+            for (int twice = 0; twice < 2; ++twice) {
+                told += rows;
+                expected.push_back(double(told) / (2.0 * double(held)));
+            }
+        ASSERT_EQ(view.ReadShares.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            EXPECT_DOUBLE_EQ(view.ReadShares[i], expected[i]) << i;
+        EXPECT_DOUBLE_EQ(view.ReadShares.back(), 1.0);
+        ASSERT_FALSE(view.Counter.empty());
+        const auto firstCount =
+            std::find_if(view.Told.begin(), view.Told.end(), [](const RecordingView::Tell& t) { return !t.Reading; });
+        EXPECT_TRUE(std::all_of(firstCount, view.Told.end(), [](const RecordingView::Tell& t) { return !t.Reading; }))
+            << "a share of the reading came after a record was processed";
+    }
 }
 
 TEST_F(ResultsComputation, CancelPartWayKeepsTheProcessedRecordsOnly)
@@ -292,6 +348,8 @@ struct StoppedSwitch {
     bool WhileRead; // stopped as the engine reads the records, before the first
     long CancelAt;  // the question of the wait form answered with Cancel
 };
+// Its name in test listings (and so in CTest's names), never its bytes.
+void PrintTo(const StoppedSwitch& s, std::ostream* os) { *os << s.Name; }
 
 class ResultsDataSetSwitch : public ResultsComputation, public testing::WithParamInterface<StoppedSwitch> {};
 

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <cctype>
 #include <numeric>
@@ -86,6 +88,8 @@ struct SortCase {
     long Mode;
     bool ShuffledPositions;
 };
+// Its name in test listings (and so in CTest's names), never its bytes.
+void PrintTo(const SortCase& c, std::ostream* os) { *os << c.Name; }
 
 const SortCase kSortCases[] = {
     {"unsorted in order", categories::kFunctionFinding, 0, sortmode::kUnsorted, false},

@@ -12,6 +12,7 @@
 
 #include <QObject>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -79,6 +80,24 @@ public:
         if (Throw)
             throw MrvnError(5, "ScriptedEngine", "engine failure");
         return Result;
+    }
+
+    // Tells each count of ReadRows taken, then read on a thread of its own,
+    // one count after the other, before it tests as TestingMainFF does.
+    long TestingMainFFTellingRows(const RecordCallback& onRecord, long dataSet, long reserved, long recordCount,
+                                  long modelId, const std::string& runPath, const std::string& runFilePath, long flag,
+                                  long& out, std::span<double> statistics, std::span<const int> chromosome,
+                                  std::span<const double> constants, const work::ContinueCallback& goOn,
+                                  const RowsRead& rowsRead, const RowsRead& rowsTaken) override
+    {
+        for (const std::int64_t rows : ReadRows) {
+            if (rowsTaken)
+                rowsTaken(rows);
+            if (rowsRead)
+                std::thread([&] { rowsRead(rows); }).join();
+        }
+        return TestingMainFF(onRecord, dataSet, reserved, recordCount, modelId, runPath, runFilePath, flag, out,
+                             statistics, chromosome, constants, goOn);
     }
 
     long CreateTreeFF_Init(long, const std::string&, std::span<const int> chromosome,
@@ -210,6 +229,8 @@ public:
     bool Throw = false;
     bool AsksGoOn = false;
     std::function<void()> WhileTesting;
+    // The records the test reads before it tests, as it tells them.
+    std::vector<std::int64_t> ReadRows;
     std::vector<TestCall> Tests;
     std::size_t RecordsReported = 0;
     // Tree layout: the nodes of each gene.

@@ -22,6 +22,7 @@
 #include "platform/core/runfile/keys/Operators.h"
 #include "platform/engine/EngineEntry.h"
 #include "tests/support/CancelWhileHeld.h"
+#include "tests/support/FixedSeed.h"
 #include "tests/support/MissingSamples.h"
 
 #include <QApplication>
@@ -103,6 +104,7 @@ protected:
         fs::create_directories(m_folder / "data");
         const fs::path user = m_folder / name;
         fs::copy_file(sample, user);
+        testsupport::FixSeed(user.string());
         for (const auto& entry : fs::directory_iterator(sample.parent_path() / "data"))
             fs::copy_file(entry.path(), m_folder / "data" / entry.path().filename());
         core::RunFiles::OpenOptions options;

@@ -1,4 +1,5 @@
 #include "RunPanelFixture.h"
+#include "tests/support/FixedSeed.h"
 
 #include "platform/core/RunFiles.h"
 
@@ -19,8 +20,11 @@ SampleRun::SampleRun(const char* name)
     m_folder = fs::temp_directory_path() / ("mrvn-runner-" + std::to_string(std::random_device{}()));
     fs::create_directories(m_folder / "work");
     m_user = m_folder / name;
-    if (Exists())
+    if (Exists()) {
         fs::copy_file(m_sample, m_user);
+        // What the real engine evolves from it is the same at every run.
+        testsupport::FixSeed(m_user.string());
+    }
 }
 
 SampleRun::~SampleRun()

@@ -92,6 +92,28 @@ INSTANTIATE_TEST_SUITE_P(
                     nullptr,
                     "The fitness function 9999 is unknown: choose one of the fitness functions the Settings panel "
                     "lists for the problem."},
+        // Codes the file holds as numbers that are not whole: the engine
+        // narrows none of them to a code of its choosing.
+        BadSettings{"FractionalCategory",
+                    {{keys::kProblemCategory, ParamValue::FromDouble(1.5)}},
+                    nullptr,
+                    "The problem category 1.5 is unknown: it must be between 0 and 4."},
+        BadSettings{"NaNCategory",
+                    {{keys::kProblemCategory, ParamValue::FromText("nan")}},
+                    nullptr,
+                    "The problem category nan is unknown: it must be between 0 and 4."},
+        BadSettings{"FractionalFitnessFunction",
+                    {{keys::kErrorType, ParamValue::FromDouble(12.5)}},
+                    nullptr,
+                    "The fitness function 12.5 is unknown: choose one of the fitness functions the Settings panel "
+                    "lists for the problem."},
+        BadSettings{"NaNLinkingFunction",
+                    {{keys::kLinkingFunction, ParamValue::FromText("nan")}},
+                    nullptr,
+                    "The linking function nan is unknown: it must be one of Addition (0), Subtraction (1), "
+                    "Multiplication (2), Division (3), Avg2 (98), Min (92), Max (95), And (10001), Or (10002), Nand "
+                    "(10003), Nor (10004), Xor (10005), Nxor (10006), Less Than (10022), Greater Than (10023), Less "
+                    "Or Equal (10024), Greater Or Equal (10025)."},
         BadSettings{"NaNRate",
                     {{keys::kGeneOperatorRates[0], ParamValue::FromText("nan")}},
                     nullptr,

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +55,8 @@ struct RoomCase {
     int Inputs;
     int Width;
 };
+// Its name in test listings (and so in CTest's names), never its bytes.
+void PrintTo(const RoomCase& c, std::ostream* os) { *os << c.Inputs << " inputs in " << c.Width << " pixels"; }
 
 class UsageAreaWidths : public testing::TestWithParam<RoomCase> {};
 

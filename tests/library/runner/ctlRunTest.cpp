@@ -48,6 +48,22 @@ void Choose(ctlRun& panel, long condition, const QString& value)
 
 class ctlRunTest : public testing::TestWithParam<const char*> {};
 
+// The change-rate row says what its three figures are, on its caption and
+// on its value.
+TEST(ctlRunPanel, TheChangeRateRowExplainsItsFigures)
+{
+    ctlRun panel;
+    const QString tip =
+        QStringLiteral("Models in History / Generation of Last Change :: Generations from Last Change");
+    for (const char* name : {"Label1(4)", "lblVal(4)"}) {
+        QWidget* label = panel.Control(QLatin1String(name));
+        ASSERT_NE(label, nullptr) << name;
+        EXPECT_EQ(label->toolTip(), tip) << name;
+    }
+    EXPECT_EQ(Text(panel, "Label1(4)"), QStringLiteral("Change rate:"));
+    EXPECT_TRUE(panel.Control(QStringLiteral("Label1(5)"))->toolTip().isEmpty());
+}
+
 TEST(ctlRunPanel, IsCreatedByClassNameForTheRunDocument)
 {
     std::unique_ptr<QObject> created(

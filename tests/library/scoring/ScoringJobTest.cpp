@@ -9,6 +9,7 @@
 #include "library/scoring/RecordScorer.h"
 #include "library/scoring/ScoringJob.h"
 #include "platform/core/runfile/SqliteDb.h"
+#include "tests/support/MissingTools.h"
 
 #include "interfaces/MrvnError.h"
 
@@ -352,19 +353,13 @@ TEST_F(ScoringJobTest, ScoresRowsHeldInMemoryMatchedByName)
 // test. Outside CI a machine without the server skips it; under CI it fails.
 TEST_F(ScoringJobTest, ScoresTheChosenColumnsOfAPostgreSqlTable)
 {
-    const bool ci = !qEnvironmentVariable("CI").isEmpty();
-    if (!datasel::DriverAvailable(QLatin1String(datasel::driver::kPostgreSql))) {
-        if (ci)
-            FAIL() << "Qt SQL's PostgreSQL driver is not installed (libqt6sql6-psql)";
-        GTEST_SKIP() << "Qt SQL's PostgreSQL driver is not installed (libqt6sql6-psql)";
-    }
+    if (!datasel::DriverAvailable(QLatin1String(datasel::driver::kPostgreSql)))
+        MRVN_TOOL_MISSING() << "Qt SQL's PostgreSQL driver is not installed (libqt6sql6-psql)";
+    if (scoringtest::PostgresCluster::BinFolder().isEmpty())
+        MRVN_TOOL_MISSING() << "the PostgreSQL server (initdb, pg_ctl) is not installed (postgresql)";
     scoringtest::PostgresCluster server;
     std::string error;
-    if (!server.Start(error)) {
-        if (ci || !scoringtest::PostgresCluster::BinFolder().isEmpty())
-            FAIL() << "the PostgreSQL server did not start: " << error;
-        GTEST_SKIP() << "no PostgreSQL server here: " << error;
-    }
+    ASSERT_TRUE(server.Start(error)) << "the PostgreSQL server did not start: " << error;
     datasel::DatabaseConnection database;
     database.Driver = QLatin1String(datasel::driver::kPostgreSql);
     database.Host = server.Host();
@@ -415,16 +410,11 @@ TEST_F(ScoringJobTest, ScoresTheChosenColumnsOfAPostgreSqlTable)
 // machine without the drivers skips it; under CI it fails.
 TEST_F(ScoringJobTest, ScoresTheChosenColumnsOfAnOdbcSource)
 {
-    const bool ci = !qEnvironmentVariable("CI").isEmpty();
-    const QString why = QStringLiteral("Qt SQL's ODBC driver or unixODBC's SQLite driver is not installed "
-                                       "(libqt6sql6-odbc, libsqliteodbc)");
     QFile drivers(QStringLiteral("/etc/odbcinst.ini"));
     const bool odbcSqlite = drivers.open(QIODevice::ReadOnly) && drivers.readAll().contains("[SQLite3]");
-    if (!datasel::DriverAvailable(QLatin1String(datasel::driver::kOdbc)) || !odbcSqlite) {
-        if (ci)
-            FAIL() << why.toStdString();
-        GTEST_SKIP() << why.toStdString();
-    }
+    if (!datasel::DriverAvailable(QLatin1String(datasel::driver::kOdbc)) || !odbcSqlite)
+        MRVN_TOOL_MISSING() << "Qt SQL's ODBC driver or unixODBC's SQLite driver is not installed "
+                               "(libqt6sql6-odbc, libsqliteodbc)";
     const QString file = dir.filePath(QStringLiteral("odbc.db"));
     {
         runfile::SqliteDb sql(file.toStdString(), runfile::SqliteDb::Mode::Create);
@@ -442,19 +432,13 @@ TEST_F(ScoringJobTest, ScoresTheChosenColumnsOfAnOdbcSource)
 // it; under CI it fails.
 TEST_F(ScoringJobTest, ScoresTheChosenColumnsOfAMariaDbTable)
 {
-    const bool ci = !qEnvironmentVariable("CI").isEmpty();
-    if (!datasel::DriverAvailable(QLatin1String(datasel::driver::kMySql))) {
-        if (ci)
-            FAIL() << "Qt SQL's MariaDB driver is not installed (libqt6sql6-mysql)";
-        GTEST_SKIP() << "Qt SQL's MariaDB driver is not installed (libqt6sql6-mysql)";
-    }
+    if (!datasel::DriverAvailable(QLatin1String(datasel::driver::kMySql)))
+        MRVN_TOOL_MISSING() << "Qt SQL's MariaDB driver is not installed (libqt6sql6-mysql)";
+    if (!scoringtest::MariaDbServer::Installed())
+        MRVN_TOOL_MISSING() << "the MariaDB server is not installed (mariadb-server-core)";
     scoringtest::MariaDbServer server;
     std::string error;
-    if (!server.Start(error)) {
-        if (ci || scoringtest::MariaDbServer::Installed())
-            FAIL() << "the MariaDB server did not start: " << error;
-        GTEST_SKIP() << "no MariaDB server here: " << error;
-    }
+    ASSERT_TRUE(server.Start(error)) << "the MariaDB server did not start: " << error;
     datasel::DatabaseConnection database;
     database.Driver = QLatin1String(datasel::driver::kMySql);
     database.Host = server.Socket();

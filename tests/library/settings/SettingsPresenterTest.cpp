@@ -186,8 +186,7 @@ TEST_F(SettingsPresenterTest, EditsAreKeptWithinTheirLimits)
         {k::kChromosomes, "5000", "4097"},
         {k::kACIGenerations, "99999", "32767"},
         {k::kMiniBatchModePeriod, "0", "1"},
-        {k::kMutation, "5", "1"},
-        {k::kRandomChromosomes, "5", "1"},
+        {k::kTsDelayTime, "20", "10"},
         {k::kMutation, "1E-3", "0.001"},
         {k::kMutation, "2.5e-2", "0.025"},
         {k::kParsimonyPressureRate, "3", "1"},
@@ -210,39 +209,68 @@ TEST_F(SettingsPresenterTest, EditsAreKeptWithinTheirLimits)
     }
 }
 
-// A rate that is no probability (negative, infinite, not a number) is
-// refused with a message naming the operator; the old rate stays.
-TEST_F(SettingsPresenterTest, RatesThatAreNoProbabilityAreRefusedWithAMessage)
+// Rates are never refused: a text that is no number becomes 0, a
+// random-constant rate above 1 becomes 1, and of the gene operators only
+// the first eight (mutation to RIS transposition) are held within 0 and 1,
+// as their box is left. Negative rates reach a box only by pasting.
+TEST_F(SettingsPresenterTest, RatesAreCorrectedNeverRefused)
 {
     const struct {
         const char* Key;
         const char* Typed;
-        const char* Operator;
+        const char* Committed; // shown once the text is taken
+        const char* Left;      // shown once the box is left
     } cases[] = {
-        {k::kNCdcMutation, "-0.5", "Dc Mutation"},
-        {k::kMutation, "-5", "Mutation"},
-        {k::kRandomChromosomes, "inf", "Random Chromosomes"},
-        {k::kMutation, "nan", "Mutation"},
-        {k::kMutation, "1e999", "Mutation"},
-        {k::kLeafMutation, "abc", "Leaf Mutation"},
+        {k::kMutation, "abc", "0", "0"},
+        {k::kMutation, "", "0", "0"},
+        {k::kMutation, "nan", "0", "0"},
+        {k::kMutation, "1e999", "0", "0"},
+        {k::kRandomChromosomes, "inf", "0", "0"},
+        {k::kMutation, "5", "5", "1"},
+        {k::kMutation, "-5", "-5", "0"},
+        {k::kMutation, "0.25", "0.25", "0.25"},
+        {k::kRIS, "2", "2", "1"},                          // the eighth
+        {k::kFunctionInsertion, "2", "2", "2"},            // the ninth
+        {k::kRandomChromosomes, "5", "5", "5"},
+        {k::kLeafMutation, "-0.5", "-0.5", "-0.5"},
+        {k::kNCdcMutation, "1.5", "1", "1"},
+        {k::kNCdcMutation, "-0.5", "-0.5", "-0.5"},
+        {k::kNCmutation, "x", "0", "0"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Key) + " " + c.Typed);
         auto run = MakeRun();
+        run->Params.Put(k::kStrategies, static_cast<qlonglong>(OptimalEvolution), kParamInteger);
         SettingsPresenter presenter;
         presenter.SetRun(run);
         settingstest::RecordingSettingsView view;
         presenter.SetView(&view);
-        const QString& informed = view.Informed;
         const QString key = QLatin1String(c.Key);
-        const QString before = presenter.Text(key);
-        const QVariant stored = Stored(run, c.Key);
-        EXPECT_FALSE(presenter.Edit(key, QLatin1String(c.Typed))) << c.Key << " " << c.Typed;
-        EXPECT_EQ(presenter.Text(key), before) << c.Key << " " << c.Typed;
-        EXPECT_EQ(Stored(run, c.Key), stored) << c.Key << " " << c.Typed;
-        EXPECT_TRUE(informed.startsWith(QStringLiteral("The ") + QLatin1String(c.Operator) + QStringLiteral(" rate \"")))
-            << informed.toStdString();
-        EXPECT_TRUE(informed.contains(QStringLiteral("between 0 and 1"))) << informed.toStdString();
+        EXPECT_TRUE(presenter.Edit(key, QLatin1String(c.Typed)));
+        EXPECT_EQ(presenter.Text(key).toStdString(), c.Committed);
+        EXPECT_DOUBLE_EQ(Stored(run, c.Key).toDouble(), QString::fromLatin1(c.Committed).toDouble());
+        presenter.Leave(key);
+        EXPECT_EQ(presenter.Text(key).toStdString(), c.Left);
+        EXPECT_DOUBLE_EQ(Stored(run, c.Key).toDouble(), QString::fromLatin1(c.Left).toDouble());
+        EXPECT_EQ(presenter.Code(QLatin1String(k::kStrategies)), CustomStrategy);
+        EXPECT_TRUE(view.Informed.isEmpty()) << view.Informed.toStdString();
     }
+}
+
+// Leaving a box that is no rate, or leaving it suspended, changes nothing.
+TEST_F(SettingsPresenterTest, LeavingOtherBoxesChangesNothing)
+{
+    auto run = MakeRun();
+    SettingsPresenter presenter;
+    presenter.SetRun(run);
+    ASSERT_TRUE(presenter.Edit(QLatin1String(k::kMutation), QStringLiteral("3")));
+    presenter.SetSuspended(true);
+    EXPECT_FALSE(presenter.Leave(QLatin1String(k::kMutation)));
+    presenter.SetSuspended(false);
+    EXPECT_EQ(presenter.Text(QLatin1String(k::kMutation)), QStringLiteral("3"));
+    ASSERT_TRUE(presenter.Edit(QLatin1String(k::kReward), QStringLiteral("7")));
+    EXPECT_FALSE(presenter.Leave(QLatin1String(k::kReward)));
+    EXPECT_EQ(presenter.Text(QLatin1String(k::kReward)), QStringLiteral("7"));
 }
 
 // Two edits of the same count in quick succession both get their rules.
@@ -256,16 +284,52 @@ TEST_F(SettingsPresenterTest, TwoQuickEditsOfACountAreBothChecked)
     EXPECT_EQ(Stored(run, k::kChromosomes).toLongLong(), 1);
 }
 
+// An emptied box, or a text that is no number, is never stored as such:
+// a count or size reads 1 and goes on through its rules, a rate reads 0,
+// the punishment and the costs take their usual values; the bounds of the
+// random constants keep what they had.
 TEST_F(SettingsPresenterTest, AnUnreadableNumberIsNeverStored)
 {
-    for (const char* text : {"abc", "", "1E", "0.5.5", "--1"}) {
-        auto run = MakeRun();
-        SettingsPresenter presenter;
-        presenter.SetRun(run);
-        EXPECT_FALSE(presenter.Edit(QLatin1String(k::kGeneOperatorRates[0]), QLatin1String(text))) << text;
-        EXPECT_EQ(presenter.Text(QLatin1String(k::kGeneOperatorRates[0])), QStringLiteral("0.5")) << text;
-        EXPECT_DOUBLE_EQ(Stored(run, k::kGeneOperatorRates[0]).toDouble(), 0.5) << text;
-        EXPECT_TRUE(run->Params.Updates.empty()) << text;
+    const struct {
+        const char* Key;
+        const char* Shown;
+        bool Stored; // the replacement is stored
+    } cases[] = {
+        {k::kGenes, "1", true},
+        {k::kHead, "1", true},
+        {k::kChromosomes, "1", true},
+        {k::kACIGenerations, "1", true},
+        {k::kACICycles, "1", true},
+        {k::kNCnumconsts, "1", true},
+        {k::kMiniBatchModePeriod, "1", true},
+        {k::kSelectionRange, "1", true},
+        {k::kBetaFMeasure, "1", true},
+        {k::kGeneOperatorRates[0], "0", true},
+        {k::kPunishment, "-2", true},
+        {k::kCostGainFP, "-1", true},
+        {k::kNClbound, "-10", false},
+    };
+    for (const auto& c : cases) {
+        for (const char* text : {"abc", "", "1E", "0.5.5", "--1"}) {
+            SCOPED_TRACE(std::string(c.Key) + " \"" + text + "\"");
+            auto run = MakeRun();
+            run->Params.Put(k::kChromosomes, 30LL, kParamLong);
+            run->Params.Put(k::kACIGenerations, 20LL, kParamLong);
+            run->Params.Put(k::kACICycles, 20LL, kParamLong);
+            run->Params.Put(k::kNCnumconsts, 20LL, kParamLong);
+            run->Params.Put(k::kMiniBatchModePeriod, 20LL, kParamLong);
+            SettingsPresenter presenter;
+            presenter.SetRun(run);
+            const QVariant before = Stored(run, c.Key);
+            presenter.Edit(QLatin1String(c.Key), QLatin1String(text));
+            EXPECT_EQ(presenter.Text(QLatin1String(c.Key)).toStdString(), c.Shown);
+            if (c.Stored) {
+                EXPECT_DOUBLE_EQ(Stored(run, c.Key).toDouble(), QString::fromLatin1(c.Shown).toDouble());
+            } else {
+                EXPECT_EQ(Stored(run, c.Key), before);
+                EXPECT_TRUE(run->Params.Updates.empty());
+            }
+        }
     }
 }
 
@@ -324,6 +388,8 @@ TEST_F(SettingsPresenterTest, TypedGenesPastTheLimitAreLoweredAndTheHeadKept)
         {2, 2, 257, "3", 2},   // 773 per gene: 3 genes = 2319
         {0, 2, 8, "65", 65},   // fits: nothing changes
     };
+    // The maximum complexity (3) follows the genes only where the check
+    // lowered them; a typed count that fits leaves it alone.
     for (const auto& c : cases) {
         auto run = MakeRun(FunctionFinding);
         run->Kind = c.Kind;
@@ -336,7 +402,8 @@ TEST_F(SettingsPresenterTest, TypedGenesPastTheLimitAreLoweredAndTheHeadKept)
         EXPECT_EQ(Stored(run, k::kHead).toLongLong(), c.Head) << "typed " << c.Typed;
         EXPECT_EQ(Stored(run, k::kGenes).toLongLong(), c.Genes) << "typed " << c.Typed;
         EXPECT_EQ(presenter.Text(QLatin1String(k::kGenes)), QString::number(c.Genes));
-        EXPECT_GE(Stored(run, k::kACIMaxComplexity).toLongLong(), c.Genes);
+        const bool lowered = QString::fromLatin1(c.Typed).toLong() != c.Genes;
+        EXPECT_EQ(Stored(run, k::kACIMaxComplexity).toLongLong(), lowered ? c.Genes : 3) << "typed " << c.Typed;
     }
 }
 
@@ -842,15 +909,16 @@ TEST_F(SettingsPresenterTest, TimeSeriesWindowsAreCheckedAndHandedToTheHost)
         bool HostAccepts;
         bool Taken;
         bool Informed;
+        qlonglong Series = 100; // records in the series
     } cases[] = {
         {k::kTsEmbeddDim, "5", true, true, false},    {k::kTsEmbeddDim, "5", false, false, false},
         {k::kTsEmbeddDim, "99", true, false, true}, // 100 - 1 - 99 x 1 leaves no window
-        {k::kTsDelayTime, "99", true, false, true}, // 100 - 1 - 1 x 99 leaves no window
+        {k::kTsDelayTime, "10", true, false, true, 11}, // 11 - 1 - 1 x 10 leaves no window
         {k::kTsTestSamples, "10", true, true, false},
     };
     for (const auto& c : cases) {
         auto run = MakeRun(TimeSeries);
-        run->Params.Put(k::kTestSamples, 100LL, kParamLong);
+        run->Params.Put(k::kTestSamples, c.Series, kParamLong);
         SettingsPresenter presenter;
         settingstest::RecordingSettingsView view;
         view.HostAccepts = c.HostAccepts;
@@ -1274,6 +1342,9 @@ TEST_F(SettingsPresenterTest, SamplingRulesPerScheme)
         long SchemeAfter;
     } cases[] = {
         {"random, too few", false, 50, 0, 2, -1, "0", 2, 2},
+        {"random, emptied", false, 50, 0, 2, -1, "", 2, 2},
+        {"random, no number", false, 50, 0, 2, -1, "x", 2, 2},
+        {"balanced validation, emptied", true, 50, 0, 4, -1, "", 1, 4},
         {"balanced validation, too few", true, 50, 0, 4, -1, "0", 1, 4},
         {"balanced training, too few", false, 50, 0, 4, -1, "1", 2, 4},
         {"a count of its own is random", false, 50, 0, 0, -1, "30", 30, 2},
@@ -1381,7 +1452,7 @@ TEST_F(SettingsPresenterTest, EachBoxFiltersTheKeysItTakes)
         {k::kTrainSamples, "5", "-.e"},  {k::kBins, "3", ".-"},         {k::kThreshold, "1.-+eE", "a,"},
         {k::kPunishment, "2.-+eE", "x"}, {k::kLowerBound, "-1e+", "q"}, {k::kCostGainFP, "-+.5", "eE"},
         {k::kCostGainTP, "+.5eE", "-"},  {k::kReward, "1.E+", "-"},     {k::kParsimonyPressureRate, "0.1", "-"},
-        {k::kMutation, "1E-3.", "x"},    {k::kNCmutation, "1e-3", "x"}, {k::kNCnumconsts, "-12", ".e"},
+        {k::kMutation, "1E+3.", "x-"},   {k::kNCmutation, "1e+3", "x-"}, {k::kNCnumconsts, "-12", ".e"},
         {k::kNClbound, "-1e+5", "."}, // integer constants
     };
     for (const auto& c : cases) {

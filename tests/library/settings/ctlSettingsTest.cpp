@@ -18,6 +18,7 @@
 #include "platform/core/RunFiles.h"
 #include "platform/engine/EngineEntry.h"
 #include "platform/engine/RunFileProblem.h"
+#include "tests/support/FixedSeed.h"
 #include "tests/support/MissingSamples.h"
 #include "SettingsViewFake.h"
 
@@ -155,6 +156,7 @@ TEST_F(SettingsPanelTest, TheEngineEvolvesWithTheSavedStructure)
     ASSERT_TRUE(dynamic_cast<IRunPersist*>(sample.Run.get())->Save(sample.Run->Path(), 0));
 
     const std::string working = sample.Run->Path().toStdString();
+    testsupport::FixSeed(working);
     const std::string resultFile = sample.Folder() + "/result.txt";
     engine::EvolveCallbacks callbacks;
     long count = 0;
@@ -240,6 +242,8 @@ TEST_F(SettingsPanelTest, ThePanelShowsAndStoresWhatTheUserTypes)
     if (!shots.isEmpty()) {
         QDir().mkpath(shots);
         panel.Tabs()->setCurrentIndex(FitnessPage);
+        // The scroll area settles its layout before the picture.
+        QApplication::processEvents();
         panel.grab().save(shots + QStringLiteral("/settings-classification.png"));
     }
 }
@@ -469,6 +473,8 @@ TEST_F(SettingsPanelTest, PictureOfAFunctionFindingRun)
     const QString shots = qEnvironmentVariable("MRVN_PANEL_PICTURES");
     if (!shots.isEmpty()) {
         QDir().mkpath(shots);
+        // The scroll area settles its layout before the picture.
+        QApplication::processEvents();
         panel.grab().save(shots + QStringLiteral("/settings-function-finding.png"));
     }
 }
@@ -554,7 +560,7 @@ TEST_F(SettingsPanelTest, BoxesTakeOnlyTheKeysOfTheirKind)
         const char* Shown;
     } cases[] = {
         {k::kHead, "1-2.e3", "123"},     {k::kPunishment, "-2.5e", "-2.5e"}, {k::kCostGainFP, "-0.5e", "-0.5"},
-        {k::kCostGainTP, "-1.5", "1.5"}, {k::kMutation, "1E-3x", "1E-3"},
+        {k::kCostGainTP, "-1.5", "1.5"}, {k::kMutation, "1E-3x", "1E3"},
     };
     for (const auto& c : cases) {
         auto* box = open.Find<QLineEdit>(c.Key);

@@ -1,6 +1,7 @@
 // Writes models of every category in each language, builds and runs the
-// program with the language's own compiler or interpreter where the machine
-// has it, and compares its outputs with the engine's.
+// program with the language's own compiler or interpreter, and compares its
+// outputs with the engine's. scripts/setup.sh installs every language's
+// tools; a missing one skips that language outside CI and fails under CI.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,6 +19,7 @@
 #include "interfaces/ProblemCategory.h"
 #include "platform/codegen/Grammar.h"
 #include "platform/engine/UserFunctions.h"
+#include "tests/support/MissingTools.h"
 
 namespace {
 
@@ -31,6 +33,7 @@ struct Language {
     std::string Name;
     std::string GrammarFile;
     std::vector<std::string> Tools;
+    std::string Package; // the Debian package that brings the tools
     std::string UnitFile; // file of one model, from {unit}
     std::string DriverFile;
     std::string Prologue, Declare, MainBegin, Instantiate, BodyBegin, Call, Epilogue;
@@ -67,6 +70,7 @@ std::vector<Language> Languages()
         l.Name = "C";
         l.GrammarFile = "c.grammar";
         l.Tools = {"gcc"};
+        l.Package = "gcc";
         l.UnitFile = "{unit}.c";
         l.DriverFile = "main.c";
         l.Prologue = kCRun;
@@ -83,6 +87,7 @@ std::vector<Language> Languages()
         l.Name = "C++";
         l.GrammarFile = "cpp.grammar";
         l.Tools = {"g++"};
+        l.Package = "g++";
         l.UnitFile = "{unit}.cpp";
         l.DriverFile = "main.cpp";
         // One translation unit: each model in a namespace of its own, the
@@ -98,6 +103,7 @@ std::vector<Language> Languages()
         l.Name = "Python";
         l.GrammarFile = "python.grammar";
         l.Tools = {"python3"};
+        l.Package = "python3";
         l.UnitFile = "{unit}.py";
         l.DriverFile = "main.py";
         l.Prologue = R"(import sys
@@ -123,6 +129,7 @@ def run(m):
         l.Name = "Javascript";
         l.GrammarFile = "javascript.grammar";
         l.Tools = {"node"};
+        l.Package = "nodejs";
         l.UnitFile = "{unit}.js";
         l.DriverFile = "main.js";
         // Evaluated as the scoring panel does: the call first, then the
@@ -154,6 +161,7 @@ function run(file, fn) {
         l.Name = "Java";
         l.GrammarFile = "java.grammar";
         l.Tools = {"javac", "java"};
+        l.Package = "default-jdk-headless";
         l.UnitFile = "{unit}.java";
         l.DriverFile = "Main.java";
         l.Prologue = R"(import java.io.*;
@@ -189,6 +197,7 @@ public class Main {
         l.Name = "Perl";
         l.GrammarFile = "perl.grammar";
         l.Tools = {"perl"};
+        l.Package = "perl";
         l.UnitFile = "{unit}.pl";
         l.DriverFile = "main.pl";
         l.Prologue = R"(use strict;
@@ -216,6 +225,7 @@ sub run {
         l.Name = "PHP";
         l.GrammarFile = "php.grammar";
         l.Tools = {"php"};
+        l.Package = "php-cli";
         l.UnitFile = "{unit}.php";
         l.DriverFile = "main.php";
         l.Prologue = R"(<?php
@@ -241,6 +251,7 @@ function run($m) {
         l.Name = "R";
         l.GrammarFile = "r.grammar";
         l.Tools = {"Rscript"};
+        l.Package = "r-base-core";
         l.UnitFile = "{unit}.R";
         l.DriverFile = "main.R";
         l.Prologue = R"(data <- scan(file("stdin"), quiet = TRUE)
@@ -264,6 +275,7 @@ run <- function(m) {
         l.Name = "Fortran";
         l.GrammarFile = "fortran.grammar";
         l.Tools = {"gfortran"};
+        l.Package = "gfortran";
         l.UnitFile = "{unit}.f90";
         l.DriverFile = "zmain.f90";
         l.LowerUnits = true;
@@ -300,6 +312,7 @@ end program main
         l.Name = "Pascal";
         l.GrammarFile = "pascal.grammar";
         l.Tools = {"fpc"};
+        l.Package = "fp-compiler";
         l.UnitFile = "{unit}.pas";
         l.DriverFile = "main.pas";
         l.LowerUnits = true;
@@ -336,6 +349,7 @@ begin
         l.Name = "Ada";
         l.GrammarFile = "ada.grammar";
         l.Tools = {"gnatmake", "gnatchop"};
+        l.Package = "gnat";
         l.UnitFile = "{unit}.ada";
         l.DriverFile = "main.adb";
         l.Prologue = R"(with Ada.Text_IO; use Ada.Text_IO;
@@ -389,6 +403,7 @@ with Ada.Integer_Text_IO; use Ada.Integer_Text_IO;
         l.Name = "Verilog";
         l.GrammarFile = "verilog.grammar";
         l.Tools = {"iverilog", "vvp"};
+        l.Package = "iverilog";
         l.LogicOnly = true;
         l.UnitFile = "{unit}.v";
         l.DriverFile = "main.v";
@@ -419,8 +434,6 @@ with Ada.Integer_Text_IO; use Ada.Integer_Text_IO;
     }
     return all;
 }
-
-bool HasTool(const std::string& tool) { return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
 std::string Replace(std::string text, const std::map<std::string, std::string>& fields)
 {
@@ -485,14 +498,13 @@ bool LoadGrammar(const Language& lang, codegen::Grammar& grammar)
     return true;
 }
 
-bool ToolsMissing(const Language& lang, std::string& missing)
+// What is missing to build and run the language's programs, with the
+// package that brings it; empty when nothing is.
+std::string MissingTool(const Language& lang)
 {
-    for (const std::string& tool : lang.Tools)
-        if (!HasTool(tool)) {
-            missing = lang.Name + ": " + tool + " is not installed";
-            return true;
-        }
-    return false;
+    const std::string tool = testsupport::FirstMissingTool(lang.Tools);
+    return tool.empty() ? std::string()
+                        : lang.Name + ": " + tool + " is not installed (Debian package " + lang.Package + ")";
 }
 
 // Writes every case as a unit of its own, builds them with one driver in one
@@ -567,9 +579,8 @@ std::string BuildAndRun(const Language& lang, const codegen::Grammar& grammar, c
 TEST_P(CrossLanguage, ProgramsComputeWhatTheEngineComputes)
 {
     const Language& lang = GetParam();
-    std::string missing;
-    if (ToolsMissing(lang, missing))
-        GTEST_SKIP() << missing;
+    if (const std::string missing = MissingTool(lang); !missing.empty())
+        MRVN_TOOL_MISSING() << missing;
     codegen::Grammar grammar;
     ASSERT_TRUE(LoadGrammar(lang, grammar));
     const fs::path dir = WorkFolder(lang, "engine");
@@ -635,9 +646,8 @@ std::vector<Case> HostileCases(const std::string& language, bool logic)
 TEST_P(CrossLanguage, HostileRunTextsNeverBecomeCode)
 {
     const Language& lang = GetParam();
-    std::string missing;
-    if (ToolsMissing(lang, missing))
-        GTEST_SKIP() << missing;
+    if (const std::string missing = MissingTool(lang); !missing.empty())
+        MRVN_TOOL_MISSING() << missing;
     codegen::Grammar grammar;
     ASSERT_TRUE(LoadGrammar(lang, grammar));
     const fs::path dir = WorkFolder(lang, "hostile");
@@ -724,9 +734,8 @@ TEST(UserFunctions, TranslatedBodiesComputeWhatTheEngineComputes)
     EXPECT_DOUBLE_EQ(c.Expected[0], c.Rows[0][0] * c.Rows[0][1] + TwoBranches::Value(c.Rows[0][2], c.Rows[0][0]));
     for (const char* name : {"C", "Python"}) {
         const Language& lang = LanguageNamed(name);
-        std::string missing;
-        if (ToolsMissing(lang, missing)) {
-            std::cout << "skipped: " << missing << "\n";
+        if (const std::string missing = MissingTool(lang); !missing.empty()) {
+            testsupport::NoteMissing(missing);
             continue;
         }
         codegen::Grammar grammar;
@@ -752,9 +761,8 @@ TEST(UserFunctions, UntranslatedBodiesStopWithTheFunctionsName)
     };
     for (const Row& r : rows) {
         const Language& lang = LanguageNamed(r.language);
-        std::string missing;
-        if (ToolsMissing(lang, missing)) {
-            std::cout << "skipped: " << missing << "\n";
+        if (const std::string missing = MissingTool(lang); !missing.empty()) {
+            testsupport::NoteMissing(missing);
             continue;
         }
         codegen::Grammar grammar;

@@ -235,6 +235,49 @@ TEST_F(RunFilesTest, DamagedFilesGiveAClearErrorAndStayUntouched)
               53);
 }
 
+// What stands at a path that is no run file is named, not called missing;
+// nothing is opened (a named pipe would wait for a writer, /dev/zero never
+// ends) and no working copy is left.
+TEST_F(RunFilesTest, APathThatIsNoRegularFileIsNamedForWhatItIs)
+{
+    const std::string folder = m_dir.File("a folder.gep");
+    QDir().mkpath(QString::fromStdString(folder));
+    const std::string fifo = m_dir.File("pipe.gep");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string zero = m_dir.File("zero.gep");
+    ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+    const std::string toFolder = m_dir.File("to folder.gep");
+    ASSERT_EQ(::symlink(folder.c_str(), toFolder.c_str()), 0);
+    const std::string dangling = m_dir.File("dangling.gep");
+    const std::string gone = m_dir.File("gone.gep");
+    ASSERT_EQ(::symlink(gone.c_str(), dangling.c_str()), 0);
+    const std::string missing = m_dir.File("missing.gep");
+    struct Case {
+        std::string Path;
+        long Number;
+        std::string Message;
+    };
+    const Case cases[] = {
+        {folder, errors::kNotRunFile, folder + " is a folder, not a run file."},
+        {fifo, errors::kNotRunFile, fifo + " is a named pipe (FIFO), not a run file."},
+        {zero, errors::kNotRunFile, zero + " is a link to /dev/zero, which is a device, not a run file."},
+        {toFolder, errors::kNotRunFile, toFolder + " is a link to " + folder + ", which is a folder, not a run file."},
+        {dangling, 53, "File not found: " + dangling + " (a link to " + gone + ", which does not exist)"},
+        {missing, 53, "File not found: " + missing},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Path);
+        const QString path = QString::fromStdString(c.Path);
+        EXPECT_EQ(ErrorOf([&] { RunFiles::OpenRunFile(path, m_options); }), c.Number);
+        EXPECT_EQ(m_lastMessage, c.Message);
+        EXPECT_TRUE(WorkingCopies().isEmpty());
+        // A run reloading its file says the same.
+        auto run = RunFiles::OpenRunFile(m_user, m_options);
+        EXPECT_EQ(ErrorOf([&] { run->OpenFile(path); }), c.Number);
+        EXPECT_EQ(m_lastMessage, c.Message);
+    }
+}
+
 TEST_F(RunFilesTest, FailedLoadLeavesTheRunAsItWas)
 {
     auto run = RunFiles::OpenRunFile(m_user, m_options);

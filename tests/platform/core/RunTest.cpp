@@ -26,6 +26,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -1282,5 +1284,143 @@ TEST(FileChange, TheRunTakesWhatTheChangeReadsBack)
         EXPECT_EQ(run->Parameters()->GetParamLong(QLatin1String(keys::kGenes)), c.Models ? 5 : 2);
         EXPECT_EQ(run->Models()->Count(), 2);
         EXPECT_TRUE(run->Changed());
+    }
+}
+
+// The run's own deletions keep the missing-value counts that the Map Missing
+// Values dialog reads in step with the records left: the original data miss
+// d0 in records 2 (training) and 8 (validation) and d1 in record 3.
+TEST(RunMissingCounts, FollowTheRecordsTheRunDeletes)
+{
+    const struct {
+        const char* Name;
+        std::function<void(core::Run&)> Delete;
+        std::vector<int> Affected;
+        long D0, D1;
+    } cases[] = {
+        {"nothing deleted", [](core::Run&) {}, {0, 1}, 2, 1},
+        {"the validation set", [](core::Run& run) { run.DeleteValidationSet({}, {}); }, {0, 1}, 1, 1},
+        {"record 3", [](core::Run& run) { EXPECT_EQ(run.DeleteRecords({3}, {}, {}), 1); }, {0}, 2, 0},
+        {"records 2 and 8",
+         [](core::Run& run) {
+             EXPECT_EQ(run.DeleteRecords({2, 8}, {}, {}), 2);
+         },
+         {1},
+         0,
+         1},
+        {"stopped",
+         [](core::Run& run) {
+             EXPECT_EQ(run.DeleteRecords({2, 8}, {}, [] { return false; }), 0);
+         },
+         {0, 1},
+         2,
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TempDir dir;
+        const std::string file = dir.File("run.gep");
+        fixture::WriteRunFile(file);
+        {
+            runfile::SqliteDb db(file, runfile::SqliteDb::Mode::ReadWrite);
+            runfile::SqliteTransaction t(db);
+            runfile::CreateDataTable(db, runfile::DataTable::OriginalData, 3);
+            db.Exec("INSERT INTO OriginalData SELECT * FROM TrainingSet UNION ALL SELECT * FROM TestingSet");
+            db.Exec("UPDATE OriginalData SET d0 = NULL WHERE row IN (2, 8)");
+            db.Exec("UPDATE OriginalData SET d1 = NULL WHERE row = 3");
+            db.Exec("DELETE FROM MissingMappings");
+            db.Exec("INSERT INTO MissingMappings VALUES (NULL, 0, 2, '?', 4.5, 1), (NULL, 1, 1, '', 2.5, 1)");
+            t.Commit();
+        }
+        core::RunFiles::OpenOptions options;
+        options.TempFolder = QString::fromStdString(dir.Path().string());
+        const auto run = core::RunFiles::OpenRunFile(QString::fromStdString(file), options);
+        ASSERT_NE(run, nullptr);
+        c.Delete(*run);
+        EXPECT_EQ(run->MissingMappings(), c.Affected);
+        EXPECT_EQ(run->MissingInfo(0), c.D0);
+        EXPECT_EQ(run->MissingInfo(1), c.D1);
+    }
+}
+
+namespace {
+
+// Writes `rows` training and `rows` / 4 validation records into the run's
+// working file through a connection of its own: x0 the record's number
+// plus `offset`, x1 its half, y its class.
+void WriteManyRecords(core::Run& run, int rows, double offset)
+{
+    runfile::SqliteDb db(run.Path().toStdString(), runfile::SqliteDb::Mode::ReadWrite);
+    runfile::SqliteTransaction t(db);
+    const auto table = [&](int count, int firstId) {
+        runfile::DataMatrix m;
+        m.Rows = count;
+        m.Columns = 3;
+        m.Values.resize(static_cast<std::size_t>(count) * 3);
+        for (int r = 0; r < count; ++r) {
+            m.Column(0)[r] = r + offset;
+            m.Column(1)[r] = r / 2.0;
+            m.Column(2)[r] = r % 2;
+            m.RowIds.push_back(firstId + r);
+        }
+        m.Labels = {"x0", "x1", "class"};
+        return m;
+    };
+    runfile::writer::WriteData(db, runfile::DataTable::Training, table(rows, 1));
+    runfile::writer::WriteData(db, runfile::DataTable::Testing, table(rows / 4, rows + 1));
+    t.Commit();
+}
+
+// Puts the reading in parts back as it was when the case ends.
+struct PartsFrom {
+    explicit PartsFrom(int rows) { runfile::RunFileReader::SetReadInPartsRows(rows); }
+    ~PartsFrom() { runfile::RunFileReader::SetReadInPartsRows(0); }
+};
+
+} // namespace
+
+// The data sets read again on another thread tell the share read as they
+// go, read whole or in parts on several threads: the shares climb from the
+// first records read to 1 at the end, never back, and the run then holds
+// what the file holds.
+TEST_F(RunTest, DataSetsReadAgainTellTheShareReadAsTheyGo)
+{
+    constexpr int kRows = 40000;
+    const struct {
+        const char* Name;
+        int PartsFrom;
+    } cases[] = {{"read whole", 1000000}, {"read in parts", 1000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const PartsFrom parts(c.PartsFrom);
+        WriteManyRecords(*m_run, kRows, 0.0);
+        m_run->ReloadDataSets();
+        ASSERT_EQ(m_run->GetDataset(IRun::kTraining)->Rows(), kRows);
+        WriteManyRecords(*m_run, kRows, 0.5);
+        std::unique_ptr<IDataSetsRead> read = m_run->BeginReloadDataSets();
+        ASSERT_NE(read, nullptr);
+        std::vector<double> shares;
+        std::atomic<int> calling{0};
+        std::atomic<bool> overlapped{false};
+        std::thread([&] {
+            read->ReadTellingShare(
+                [&](double share) {
+                    if (calling.fetch_add(1) != 0)
+                        overlapped = true;
+                    shares.push_back(share);
+                    calling.fetch_sub(1);
+                },
+                {});
+        }).join();
+        EXPECT_FALSE(overlapped.load()) << "two threads told a share at once";
+        ASSERT_FALSE(shares.empty());
+        EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end())) << "a share went back";
+        EXPECT_EQ(shares.back(), 1.0);
+        const auto below = std::count_if(shares.begin(), shares.end(), [](double s) { return s > 0 && s < 0.9; });
+        EXPECT_GE(below, 4) << "the reading told no share on its way";
+        EXPECT_GE(shares.front(), 0.0);
+        read->Adopt();
+        EXPECT_EQ(m_run->GetDataset(IRun::kTraining)->GetItem(0, kRows - 1), kRows - 1 + 0.5);
+        EXPECT_EQ(m_run->GetDataset(IRun::kValidation)->Rows(), kRows / 4);
     }
 }

@@ -420,6 +420,39 @@ TEST_F(PartitionInPartsTest, StopAtAnyStepLeavesTheFileByteForByteAndNoScratch)
     }
 }
 
+// The progress of a large partition, with the columns its phase goes
+// through: the responses read first tell the first stretch of it (shares
+// above 0 and within that stretch), then the writing the rest; the shares
+// and the columns only climb, to the whole at the end.
+TEST_F(PartitionInPartsTest, ProgressClimbsFromTheFirstResponsesReadToTheEnd)
+{
+    MakeLarge(true);
+    std::vector<double> shares;
+    std::vector<long> positions;
+    long phases = 0, count = 0;
+    {
+        const datalib::PhaseListening listening({[&](long columns, long) {
+                                                     ++phases;
+                                                     count = columns;
+                                                 },
+                                                 [&](long position) { positions.push_back(position); }});
+        ASSERT_EQ(kSuccess, PartitionDataSets(m_path, 100000, kRecords - 100000, kRandomShuffle, 5,
+                                              [&](double share) { shares.push_back(share); }, {}));
+    }
+    ASSERT_FALSE(shares.empty());
+    EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end())) << "the progress went back";
+    EXPECT_EQ(shares.back(), 1.0);
+    // The reading of the responses takes the first 15 % of the progress.
+    EXPECT_TRUE(std::any_of(shares.begin(), shares.end(), [](double s) { return s > 0.0 && s <= 0.15 + 1e-9; }))
+        << "nothing was told while the responses were read";
+    EXPECT_EQ(phases, 1);
+    EXPECT_EQ(count, 2);
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end())) << "a column went back";
+    ASSERT_FALSE(positions.empty());
+    EXPECT_EQ(positions.back(), count);
+    datalib::workfile::SettleLeftovers(); // the scratch files go once the work has ended
+}
+
 struct DefaultCase {
     long Total;
     long Variables;

@@ -108,6 +108,58 @@ TEST_P(ClassificationRuns, TheSampleEvolvesBeyondTheMajorityClassOnItsValidation
 INSTANTIATE_TEST_SUITE_P(Samples, ClassificationRuns,
                          ::testing::Values("BreastCancer.gep", "BreastCancerLogistic.gep"));
 
+// A rate of the confusion counts, in percent as the history keeps it.
+struct RateCase {
+    long Code;
+    const char* Name;
+    double (*Rate)(double tp, double tn, double fp, double fn);
+};
+
+double Percent(double part, double whole) { return whole > 0 ? 100.0 * part / whole : 0.0; }
+
+class EvolvedRates : public ::testing::TestWithParam<RateCase> {};
+
+TEST_P(EvolvedRates, EveryModelOfTheEvolutionHoldsItsOwnRateOnBothSets)
+{
+    const RateCase c = GetParam();
+    SampleCopy s("BreastCancer.gep", 11);
+    if (s.Run().empty())
+        MRVN_SAMPLES_NOT_BUILT();
+    {
+        runfile::SqliteDb db(s.Run(), runfile::SqliteDb::Mode::ReadWrite);
+        runfile::writer::WriteParameter(db, {"hist", "WorkingStatistic", runfile::ParamValue::FromLong(c.Code)});
+    }
+    const RunOutcomeSummary r = Evolve(s, 60, 0);
+    ASSERT_EQ(r.Code, result::kOk);
+    ASSERT_GE(r.Models.size(), 3u) << "the evolution should keep several models";
+    for (std::size_t i = 0; i < r.Models.size(); ++i) {
+        const runfile::StoredModel& m = r.Models[i];
+        EXPECT_NEAR(m.TrainWorkStats, c.Rate(m.TrainTP, m.TrainTN, m.TrainFP, m.TrainFN), 1e-9)
+            << c.Name << ", training, model " << i + 1 << " of " << r.Models.size();
+        EXPECT_NEAR(m.TestWorkStats, c.Rate(m.TestTP, m.TestTN, m.TestFP, m.TestFN), 1e-9)
+            << c.Name << ", testing, model " << i + 1 << " of " << r.Models.size();
+    }
+    // What a test of a model on the training records gives, in the history's
+    // percent.
+    const runfile::StoredModel& first = r.Models.front();
+    std::vector<double> stats(stat::kCount);
+    long out = 0;
+    ASSERT_EQ(TestingMainFF(nullptr, 1, 0, 0, 0, s.Run(), s.Run(), 0, out, stats, first.Chromosome, first.Constants),
+              0);
+    EXPECT_NEAR(first.TrainWorkStats, 100.0 * stats[static_cast<std::size_t>(c.Code)], 1e-9) << c.Name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rates, EvolvedRates,
+    ::testing::Values(RateCase{stat::kSensitivity, "sensitivity",
+                               [](double tp, double, double, double fn) { return Percent(tp, tp + fn); }},
+                      RateCase{stat::kSpecificity, "specificity",
+                               [](double, double tn, double fp, double) { return Percent(tn, tn + fp); }},
+                      RateCase{stat::kPpv, "positive predictive value",
+                               [](double tp, double, double fp, double) { return Percent(tp, tp + fp); }},
+                      RateCase{stat::kNpv, "negative predictive value",
+                               [](double, double tn, double, double fn) { return Percent(tn, tn + fn); }}));
+
 TEST(LogicSynthesisRun, TheSixMultiplexerIsSolvedWithinAFewHundredGenerations)
 {
     // At the sample's own settings, most seeds reach the exact solution

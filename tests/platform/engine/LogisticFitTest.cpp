@@ -1,18 +1,31 @@
 // The logistic line of a model's outputs is the maximum-likelihood line,
-// checked against a fit made here without Newton's method: a Nelder-Mead
-// search of the log-likelihood, and the score equations that hold at its
-// maximum.
+// checked against fits made here without Newton's method: a Nelder-Mead
+// search of the log-likelihood and the score equations that hold at its
+// maximum; and, for outputs with extreme values, a search of the likelihood
+// over the slope's every order of magnitude. Also the best models of the
+// sample runs after a full evolution.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <limits>
+#include <random>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "interfaces/ProblemCategory.h"
+#include "platform/core/runfile/ResultFile.h"
+#include "platform/core/runfile/RunFileWriter.h"
+#include "platform/core/runfile/SqliteDb.h"
+#include "platform/engine/EngineEntry.h"
 #include "platform/engine/RoundingThresholds.h"
+#include "platform/engine/RunFileProblem.h"
+#include "tests/support/MissingSamples.h"
 
 namespace {
 
@@ -229,6 +242,267 @@ TEST(LogisticLine, SeparatedClassesGiveAFiniteLineThatIgnoresTheScale)
                         1 / (1 + std::exp(-(wide.Slope * (v * 1000 + 5000) + wide.Intercept))), 1e-9)
                 << v;
     }
+}
+
+// The line that maximises the likelihood, searched without derivatives of
+// the slope: for each slope the intercept solves the first score equation
+// (by bisection: the residuals' sum falls as the intercept grows), and the
+// likelihood of those lines is searched over slopes of every magnitude from
+// 1e-323 to 1e26, of either sign, on a grid of factors e and then by golden
+// section around the best point of the grid.
+LogisticFit ProfileFit(const Records& r)
+{
+    const auto interceptFor = [&](double b) {
+        const auto residuals = [&](double a) {
+            double s = 0;
+            for (std::size_t i = 0; i < r.Outputs.size(); ++i) {
+                const double eta = a + b * r.Outputs[i];
+                s += r.Targets[i] - (eta >= 0 ? 1 / (1 + std::exp(-eta)) : std::exp(eta) / (1 + std::exp(eta)));
+            }
+            return s;
+        };
+        double lo = -1, hi = 1;
+        while (residuals(lo) < 0)
+            lo *= 2;
+        while (residuals(hi) > 0)
+            hi *= 2;
+        for (int k = 0; k < 120; ++k) {
+            const double mid = lo + (hi - lo) / 2;
+            if (mid == lo || mid == hi)
+                break;
+            (residuals(mid) > 0 ? lo : hi) = mid;
+        }
+        return lo + (hi - lo) / 2;
+    };
+    LogisticFit best;
+    best.Intercept = interceptFor(0);
+    double most = LogLikelihood(r, 0, best.Intercept);
+    for (const double sign : {1.0, -1.0}) {
+        const auto at = [&](double u) {
+            const double b = sign * std::exp(u);
+            return LogLikelihood(r, b, interceptFor(b));
+        };
+        double bestU = -744, bestAt = -std::numeric_limits<double>::infinity();
+        for (double u = -744; u <= 60; u += 1)
+            if (const double v = at(u); v > bestAt) {
+                bestAt = v;
+                bestU = u;
+            }
+        const double g = (std::sqrt(5.0) - 1) / 2;
+        double lo = bestU - 1, hi = bestU + 1, c = hi - g * (hi - lo), d = lo + g * (hi - lo);
+        double fc = at(c), fd = at(d);
+        while (hi - lo > 1e-11) {
+            if (fc >= fd) {
+                hi = d;
+                d = c;
+                fd = fc;
+                c = hi - g * (hi - lo);
+                fc = at(c);
+            } else {
+                lo = c;
+                c = d;
+                fc = fd;
+                d = lo + g * (hi - lo);
+                fd = at(d);
+            }
+        }
+        const double b = sign * std::exp((lo + hi) / 2), a = interceptFor(b);
+        if (const double v = LogLikelihood(r, b, a); v > most) {
+            most = v;
+            best.Slope = b;
+            best.Intercept = a;
+        }
+    }
+    best.Ok = true;
+    return best;
+}
+
+double Probability(const LogisticFit& f, double output)
+{
+    const double eta = f.Slope * output + f.Intercept;
+    return eta >= 0 ? 1 / (1 + std::exp(-eta)) : std::exp(eta) / (1 + std::exp(eta));
+}
+
+// The fit reaches the reference's likelihood (within what the sums resolve)
+// and gives every record the reference's probability.
+void ExpectTheMaximumLikelihoodLine(const Records& r, const LogisticFit& fit)
+{
+    ASSERT_TRUE(fit.Ok);
+    const LogisticFit reference = ProfileFit(r);
+    const double most = LogLikelihood(r, reference.Slope, reference.Intercept);
+    EXPECT_GE(LogLikelihood(r, fit.Slope, fit.Intercept), most - 1e-8 * (1 + std::fabs(most)))
+        << "fitted slope " << fit.Slope << ", intercept " << fit.Intercept << "; reference slope " << reference.Slope
+        << ", intercept " << reference.Intercept;
+    double farthest = 0;
+    for (double v : r.Outputs)
+        farthest = std::max(farthest, std::fabs(Probability(fit, v) - Probability(reference, v)));
+    EXPECT_LT(farthest, 1e-6);
+}
+
+// Every positive output above every negative one, or below.
+bool Separated(const Records& r)
+{
+    double low[2] = {1e308, 1e308}, high[2] = {-1e308, -1e308};
+    for (std::size_t i = 0; i < r.Outputs.size(); ++i) {
+        const int c = r.Targets[i] == 1 ? 1 : 0;
+        low[c] = std::min(low[c], r.Outputs[i]);
+        high[c] = std::max(high[c], r.Outputs[i]);
+    }
+    return high[0] < low[1] || high[1] < low[0];
+}
+
+// A line that rises with the outputs: the breast-cancer data's largest area
+// turned over (1 benign), about 12 at its highest as a model's outputs.
+Records Rising()
+{
+    Records r = BreastCancer("worst_area", 1);
+    for (double& v : r.Outputs)
+        v = 12.56 - v / 400;
+    return r;
+}
+
+Records WithOutputs(Records r, std::vector<std::pair<double, double>> extra)
+{
+    for (const auto& [output, target] : extra) {
+        r.Outputs.push_back(output);
+        r.Targets.push_back(target);
+    }
+    return r;
+}
+
+// Every k-th record's output moved to `output`, its class kept.
+Records Replaced(Records r, std::size_t k, double output)
+{
+    for (std::size_t i = 0; i < r.Outputs.size(); i += k)
+        r.Outputs[i] = output * static_cast<double>(1 + i % 5);
+    return r;
+}
+
+// Every class-0 record with an odd index gets the output -5.5e103 times a
+// small factor: a model whose outputs blow up on some records of one class.
+Records BlownUpOnClassZero()
+{
+    Records r = Rising();
+    for (std::size_t i = 1; i < r.Outputs.size(); i += 16)
+        if (r.Targets[i] == 0)
+            r.Outputs[i] = -5.5e103 * static_cast<double>(1 + i % 3);
+    return r;
+}
+
+class ExtremeOutputs : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(ExtremeOutputs, GiveTheMaximumLikelihoodLine)
+{
+    const Records& r = GetParam().Data;
+    ASSERT_GT(r.Outputs.size(), 100u) << "the data were not read";
+    ExpectTheMaximumLikelihoodLine(r, FitLogistic(r.Targets, r.Outputs, 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExtremeOutputs,
+    ::testing::Values(
+        // Far outputs on the side the line predicts: the line of the others.
+        FitCase{"ClassZeroBlownUpBelowARisingLine", BlownUpOnClassZero()},
+        FitCase{"OneClassOneOutputAt1e300", WithOutputs(Rising(), {{1e300, 1}, {-1e300, 0}})},
+        FitCase{"FarOutputsOfBothClassesAtTwoScales", WithOutputs(Rising(), {{-1e50, 0}, {1e200, 1}, {3e7, 1}})},
+        FitCase{"AFifthOfTheRecordsBeyond1e80", Replaced(Rising(), 5, 1e80)},
+        // Far outputs on the wrong side: a much flatter line.
+        FitCase{"OneClassOneOutputOnTheWrongSide", WithOutputs(Rising(), {{-5.5e103, 1}})},
+        FitCase{"WrongSideAtTwoScales", WithOutputs(Rising(), {{1e10, 0}, {-1e100, 0}})},
+        FitCase{"TwoScalesThatWantSlopesFarApart", WithOutputs(Rising(), {{1e50, 0}, {-1e200, 1}})},
+        // A model constant on most records, and outputs far from zero.
+        FitCase{"TwoThirdsOfTheOutputsAlike",
+                [] {
+                    Records r = Rising();
+                    for (std::size_t i = 0; i < r.Outputs.size(); ++i)
+                        if (i % 3 != 0)
+                            r.Outputs[i] = 7;
+                    return r;
+                }()},
+        FitCase{"OutputsNear3e9SpreadByAMillion", [] {
+                    Records r = BreastCancer("mean_radius", 1);
+                    for (double& v : r.Outputs)
+                        v = v * 1e6 + 3e9;
+                    return r;
+                }()}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// The best model of each logistic-regression sample run after 1,000
+// generations from the sample's settings (a fixed seed), and of the
+// breast-cancer classification sample with the logistic threshold: its line
+// against the reference, and for logistic regression the line and threshold
+// the run stores.
+TEST(LogisticLine, OfTheBestModelOfEachSampleRunAfterAFullEvolution)
+{
+    namespace fs = std::filesystem;
+    const fs::path samples = fs::path(MRVN_BIN_DIR) / "samples";
+    if (!fs::exists(samples))
+        MRVN_SAMPLES_NOT_BUILT();
+    const fs::path folder = fs::temp_directory_path() / ("mrvn-logistic-" + std::to_string(std::random_device{}()));
+    fs::create_directories(folder);
+    int tried = 0;
+    for (const auto& entry : fs::directory_iterator(samples)) {
+        if (entry.path().extension() != ".gep")
+            continue;
+        const engine::Problem original = engine::LoadProblem(entry.path().string());
+        const long category = original.Settings.ProblemCategory;
+        // Every logistic-regression sample, and the first classification
+        // sample with the logistic threshold.
+        const bool classification =
+            category == categories::kClassification && entry.path().filename() == "BreastCancer.gep";
+        if (!classification && category != categories::kLogisticRegression)
+            continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        ++tried;
+        const std::string run = (folder / entry.path().filename()).string();
+        fs::copy_file(entry.path(), run, fs::copy_options::overwrite_existing);
+        {
+            runfile::SqliteDb db(run, runfile::SqliteDb::Mode::ReadWrite);
+            runfile::writer::WriteParameter(db, {"set_gen", "Seed", runfile::ParamValue::FromLong(21)});
+            if (category == categories::kClassification)
+                runfile::writer::WriteParameter(
+                    db, {"set_ff", "ThresholdType", runfile::ParamValue::FromLong(engine::threshold::kLogistic)});
+        }
+        long count = 0;
+        const std::string result = (folder / "result.txt").string();
+        ASSERT_EQ(engine::EvolveMainFF({}, 1000, 0, 50, 0, -1, 0, run, run, result, {}, {}, count), 0);
+        const std::vector<runfile::StoredModel> models = runfile::ReadResultFile(result);
+        ASSERT_FALSE(models.empty());
+        const runfile::StoredModel& best = models.back();
+        const engine::Problem problem = engine::LoadProblem(run);
+        engine::ModelStructure structure;
+        structure.Genes = static_cast<int>(best.Genes);
+        structure.Head = static_cast<int>(best.Head);
+        structure.LinkingFunction = static_cast<int>(best.LinkingFunction);
+        structure.ConstantsPerGene = static_cast<int>(best.ConstantsPerGene);
+        Records r;
+        ASSERT_EQ(engine::ProblemOutputs(problem, 1, structure, best.Chromosome, best.Constants, r.Outputs), 0);
+        const double positive = *std::max_element(problem.Training.Target.begin(), problem.Training.Target.end());
+        for (double t : problem.Training.Target)
+            r.Targets.push_back(t == positive ? 1 : 0);
+        for (double& v : r.Outputs)
+            if (std::isnan(v))
+                v = 0;
+        const LogisticFit fit = FitLogistic(r.Targets, r.Outputs, 1);
+        if (Separated(r)) {
+            // No maximum: the line stays finite and puts every record on
+            // its own class's side.
+            ASSERT_TRUE(fit.Ok);
+            EXPECT_TRUE(std::isfinite(fit.Slope) && std::isfinite(fit.Intercept) && fit.Slope != 0);
+            for (std::size_t i = 0; i < r.Outputs.size(); ++i)
+                EXPECT_EQ(Probability(fit, r.Outputs[i]) >= 0.5, r.Targets[i] == 1) << "record " << i;
+        } else {
+            ExpectTheMaximumLikelihoodLine(r, fit);
+        }
+        if (category == categories::kLogisticRegression) {
+            EXPECT_DOUBLE_EQ(best.Slope, fit.Slope);
+            EXPECT_DOUBLE_EQ(best.Intercept, fit.Intercept);
+            EXPECT_DOUBLE_EQ(best.RoundingThreshold, fit.Threshold());
+        }
+    }
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    EXPECT_GT(tried, 0) << "no two-class sample run";
 }
 
 } // namespace

@@ -20,9 +20,27 @@ TEST(RunFiles, OpenThroughTheRunLibrary)
     } runs[] = {
         {"templates/FF_1_3.db", 0, 1, 0, false}, // no records yet
         {"templates/CL_1_3.db", 1, 1, 0, false},        {"templates/TS_1_5.db", 2, 1, 0, false},
-        {"templates/LS_1_3.db", 3, 1, 0, false},        {"samples/Diabetes.gep", 0, 10, 354, true},
-        {"samples/BreastCancer.gep", 1, 30, 455, true}, {"samples/BreastCancerLogistic.gep", 4, 30, 455, true},
-        {"samples/Sunspots.gep", 2, 10, 299, false},    {"samples/Multiplexer6.gep", 3, 6, 64, false},
+        {"templates/LS_1_3.db", 3, 1, 0, false},
+        {"samples/Diabetes.gep", 0, 10, 354, true},
+        {"samples/Trees.gep", 0, 2, 31, false},
+        {"samples/StackLoss.gep", 0, 3, 21, false},
+        {"samples/CarMileage.gep", 0, 10, 32, false},
+        {"samples/BreastCancer.gep", 1, 30, 455, true},
+        {"samples/Iris.gep", 1, 4, 80, true},
+        {"samples/Titanic.gep", 1, 3, 1761, true},
+        {"samples/CarTransmission.gep", 1, 10, 32, false},
+        {"samples/BreastCancerLogistic.gep", 4, 30, 455, true},
+        {"samples/Infertility.gep", 4, 5, 198, true},
+        {"samples/Oesophageal.gep", 4, 3, 780, true},
+        {"samples/Admissions.gep", 4, 2, 3621, true},
+        {"samples/Sunspots.gep", 2, 10, 299, false},
+        {"samples/Lynx.gep", 2, 10, 104, false},
+        {"samples/LakeHuron.gep", 2, 10, 88, false},
+        {"samples/AirPassengers.gep", 2, 10, 134, false},
+        {"samples/Multiplexer6.gep", 3, 6, 64, false},
+        {"samples/Parity4.gep", 3, 4, 16, false},
+        {"samples/Majority5.gep", 3, 5, 32, false},
+        {"samples/FullAdderCarry.gep", 3, 3, 8, false},
     };
     QTemporaryDir dir;
     for (const auto& r : runs) {

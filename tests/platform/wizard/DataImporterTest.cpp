@@ -324,6 +324,35 @@ TEST(DataImporter, ASplitStoppedThroughItsProgressRaisesCancelledAndAWatchedOneS
     }
 }
 
+// A text column of many distinct values is asked about while its texts are
+// counted and sorted, not only before and after it: a stop there is heard.
+TEST(DataImporter, AColumnOfManyTextsIsAskedAboutAsItIsRead)
+{
+    QString text = QStringLiteral("name,y\n");
+    constexpr int kRecords = 30000;
+    for (int i = 0; i < kRecords; ++i)
+        text += QStringLiteral("t%1,%2\n").arg((i * 7919) % kRecords).arg(i % 5);
+    const RawTable table = DataFileReader::Parse(text);
+    ImportChoices choices;
+    choices.Category = ProblemCategory::kFunctionFinding;
+    int asked = 0;
+    const ImportedData data = DataImporter::Import(table, choices, [&](double) { return ++asked, true; });
+    ASSERT_EQ(data.Columns.front().Categories.size(), static_cast<std::size_t>(kRecords));
+    // Two columns: two questions were all it asked before.
+    EXPECT_GT(asked, 10);
+    for (const int stopAt : {2, asked / 2, asked - 1}) {
+        SCOPED_TRACE(stopAt);
+        int count = 0;
+        try {
+            DataImporter::Import(table, choices, [&](double) { return ++count < stopAt; });
+            ADD_FAILURE() << "the import went on";
+        } catch (const MrvnError& e) {
+            EXPECT_EQ(e.Number(), DataImporter::Cancelled);
+        }
+        EXPECT_EQ(count, stopAt);
+    }
+}
+
 TEST(DataImporter, StoppedThroughItsProgressRaisesCancelled)
 {
     const RawTable table = DataFileReader::Parse(QStringLiteral("a,b,c,y\n1,2,3,4\n5,?,7,8\n9,10,11,12\n"));

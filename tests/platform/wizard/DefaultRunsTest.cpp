@@ -129,10 +129,25 @@ TEST(SampleRuns, ExistAndHoldTheirData)
         const char* columns;
     } runs[] = {
         {"Diabetes.gep", "0", "442", "11"},
+        {"Trees.gep", "0", "31", "3"},
+        {"StackLoss.gep", "0", "21", "4"},
+        {"CarMileage.gep", "0", "32", "11"},
         {"BreastCancer.gep", "1", "569", "31"},
+        {"Iris.gep", "1", "100", "5"},
+        {"Titanic.gep", "1", "2201", "4"},
+        {"CarTransmission.gep", "1", "32", "11"},
         {"BreastCancerLogistic.gep", "4", "569", "31"},
+        {"Infertility.gep", "4", "248", "6"},
+        {"Oesophageal.gep", "4", "975", "4"},
+        {"Admissions.gep", "4", "4526", "3"},
         {"Sunspots.gep", "2", "309", "1"},
+        {"Lynx.gep", "2", "114", "1"},
+        {"LakeHuron.gep", "2", "98", "1"},
+        {"AirPassengers.gep", "2", "144", "1"},
         {"Multiplexer6.gep", "3", "64", "7"},
+        {"Parity4.gep", "3", "16", "5"},
+        {"Majority5.gep", "3", "32", "6"},
+        {"FullAdderCarry.gep", "3", "8", "4"},
     };
     for (const auto& run : runs) {
         SCOPED_TRACE(run.file);
@@ -164,6 +179,68 @@ TEST(SampleRuns, ExistAndHoldTheirData)
     // The classification samples code the response "benign" as 0 and 1.
     const QString cl = wizardtest::BinDir() + QStringLiteral("/samples/BreastCancer.gep");
     EXPECT_EQ(Query(cl, "SELECT DISTINCT d30 FROM TrainingSet ORDER BY d30"), (std::vector<std::string>{"0.0", "1.0"}));
+    // The Titanic's data are text: its three inputs are nominal, coded in
+    // the order of their texts, and "No" and "Yes" survived become 0 and 1.
+    const QString titanic = wizardtest::BinDir() + QStringLiteral("/samples/Titanic.gep");
+    EXPECT_EQ(Query(titanic, "SELECT IsNominal FROM DataSetColumn WHERE IsResponse = 0 ORDER BY ColumnIndex"),
+              (std::vector<std::string>{"1", "1", "1"}));
+    EXPECT_EQ(Query(titanic, "SELECT DISTINCT d0 FROM TrainingSet ORDER BY d0"),
+              (std::vector<std::string>{"0.0", "1.0", "2.0", "3.0"}));
+    EXPECT_EQ(Query(titanic, "SELECT DISTINCT d3 FROM TrainingSet ORDER BY d3"),
+              (std::vector<std::string>{"0.0", "1.0"}));
+}
+
+#include "platform/core/runfile/RunFileReader.h"
+
+#include <algorithm>
+#include <functional>
+
+// The truth tables of the logic-synthesis samples are written by the build:
+// each run holds every combination of its inputs once, with the response of
+// its Boolean function.
+TEST(SampleRuns, TruthTablesHoldTheirFunction)
+{
+    using Bits = std::vector<int>;
+    const auto ones = [](const Bits& in) { return static_cast<int>(std::count(in.begin(), in.end(), 1)); };
+    const struct {
+        const char* file;
+        int inputs;
+        std::function<int(const Bits&)> out;
+    } runs[] = {
+        {"Parity4.gep", 4, [&](const Bits& in) { return ones(in) % 2 == 0 ? 1 : 0; }},
+        {"Majority5.gep", 5, [&](const Bits& in) { return ones(in) >= 3 ? 1 : 0; }},
+        // a + b + carry in = 2 x carry out + sum
+        {"FullAdderCarry.gep", 3, [](const Bits& in) { return (in[0] + in[1] + in[2]) / 2; }},
+        // a0, a1 address d0..d3 (a0 the high bit)
+        {"Multiplexer6.gep", 6, [](const Bits& in) { return in[2 + 2 * in[0] + in[1]]; }},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.file);
+        const QString path = wizardtest::BinDir() + QStringLiteral("/samples/") + QString::fromUtf8(run.file);
+        runfile::RunFileReader reader(QFile::encodeName(path).toStdString());
+        const runfile::DataMatrix m = reader.ReadData(runfile::DataTable::Training);
+        ASSERT_EQ(m.Columns, run.inputs + 1);
+        ASSERT_EQ(m.Rows, 1 << run.inputs);
+        std::vector<bool> seen(static_cast<std::size_t>(m.Rows), false);
+        int positives = 0;
+        for (int r = 0; r < m.Rows; ++r) {
+            Bits in;
+            int combination = 0;
+            for (int c = 0; c < run.inputs; ++c) {
+                const double v = m.Column(c)[r];
+                ASSERT_TRUE(v == 0.0 || v == 1.0) << "row " << r;
+                in.push_back(static_cast<int>(v));
+                combination = 2 * combination + in.back();
+            }
+            EXPECT_FALSE(seen[static_cast<std::size_t>(combination)]) << "row " << r << " repeats a combination";
+            seen[static_cast<std::size_t>(combination)] = true;
+            EXPECT_EQ(m.Column(run.inputs)[r], run.out(in)) << "row " << r;
+            positives += run.out(in);
+        }
+        // Neither class is empty: the run can be scored both ways.
+        EXPECT_GT(positives, 0);
+        EXPECT_LT(positives, m.Rows);
+    }
 }
 
 #include "platform/wizard/FunctionCatalogue.h"
@@ -198,8 +275,6 @@ TEST(DefaultRuns, FunctionSetsNameCatalogueFunctions)
     }
 }
 
-#include "platform/core/runfile/RunFileReader.h"
-
 TEST(SampleRuns, OpenThroughTheRunFileReader)
 {
     const struct {
@@ -208,8 +283,27 @@ TEST(SampleRuns, OpenThroughTheRunFileReader)
         int columns;
         bool validation;
     } runs[] = {
-        {"Diabetes.gep", 0, 11, true},  {"BreastCancer.gep", 1, 31, true}, {"BreastCancerLogistic.gep", 4, 31, true},
-        {"Sunspots.gep", 2, 11, false}, {"Multiplexer6.gep", 3, 7, false},
+        {"Diabetes.gep", 0, 11, true},
+        {"Trees.gep", 0, 3, false},
+        {"StackLoss.gep", 0, 4, false},
+        {"CarMileage.gep", 0, 11, false},
+        {"BreastCancer.gep", 1, 31, true},
+        {"Iris.gep", 1, 5, true},
+        {"Titanic.gep", 1, 4, true},
+        {"CarTransmission.gep", 1, 11, false},
+        {"BreastCancerLogistic.gep", 4, 31, true},
+        {"Infertility.gep", 4, 6, true},
+        {"Oesophageal.gep", 4, 4, true},
+        {"Admissions.gep", 4, 3, true},
+        // A series in windows of 10 past values and the next one.
+        {"Sunspots.gep", 2, 11, false},
+        {"Lynx.gep", 2, 11, false},
+        {"LakeHuron.gep", 2, 11, false},
+        {"AirPassengers.gep", 2, 11, false},
+        {"Multiplexer6.gep", 3, 7, false},
+        {"Parity4.gep", 3, 5, false},
+        {"Majority5.gep", 3, 6, false},
+        {"FullAdderCarry.gep", 3, 4, false},
     };
     for (const auto& run : runs) {
         SCOPED_TRACE(run.file);
@@ -232,27 +326,43 @@ TEST(SampleRuns, OpenThroughTheRunFileReader)
 #include <pugixml.hpp>
 
 #include <map>
+#include <set>
 
-TEST(SampleRuns, ConfigurationNamesEveryCategorysSampleRun)
+TEST(SampleRuns, ConfigurationNamesFourSampleRunsPerCategory)
 {
     pugi::xml_document config;
     ASSERT_TRUE(config.load_file(MRVN_SOURCE_DIR "/config/Morvane5.config.xml"));
     std::map<std::string, std::string> settings;
     for (const auto& add : config.select_nodes("//configuration/appSettings/add"))
         settings[add.node().attribute("key").value()] = add.node().attribute("value").value();
-    auto setting = [&](const std::string& key) { return settings[key]; };
-    for (const char* code : {"FF", "CL", "TS", "LS", "LR"}) {
-        SCOPED_TRACE(code);
-        const std::string prefix = std::string("Home.SampleRun.") + code + ".";
-        const int count = std::atoi(setting(prefix + "Count").c_str());
-        ASSERT_GE(count, 1);
+    auto setting = [&](const std::string& key) {
+        const auto found = settings.find(key);
+        return found == settings.end() ? std::string() : found->second;
+    };
+    std::set<std::string> files;
+    const struct {
+        const char* code;
+        const char* category;
+    } categories[] = {{"FF", "0"}, {"CL", "1"}, {"TS", "2"}, {"LS", "3"}, {"LR", "4"}};
+    for (const auto& c : categories) {
+        SCOPED_TRACE(c.code);
+        const std::string prefix = std::string("Home.SampleRun.") + c.code + ".";
+        // The home screen has four places per category and the start page
+        // lists "Count" samples: both show the same four.
+        EXPECT_EQ(setting(prefix + "Count"), "4");
         EXPECT_FALSE(setting(prefix + "Title").empty());
-        for (int i = 1; i <= count; ++i) {
+        EXPECT_EQ(setting(prefix + "5.File"), "");
+        for (int i = 1; i <= 4; ++i) {
+            SCOPED_TRACE(i);
             const std::string file = setting(prefix + std::to_string(i) + ".File");
+            ASSERT_FALSE(file.empty());
             EXPECT_FALSE(setting(prefix + std::to_string(i) + ".Name").empty());
-            EXPECT_TRUE(
-                QFileInfo(wizardtest::BinDir() + QStringLiteral("/samples/") + QString::fromStdString(file)).isFile())
-                << file;
+            EXPECT_TRUE(files.insert(file).second) << file << " is named twice";
+            const QString path = wizardtest::BinDir() + QStringLiteral("/samples/") + QString::fromStdString(file);
+            ASSERT_TRUE(QFileInfo(path).isFile()) << file;
+            // Each link opens a run of the category it is listed under.
+            EXPECT_EQ(Param(path, "set_gen", "ProblemCategory", "intvalue"), c.category) << file;
         }
     }
+    EXPECT_EQ(files.size(), 20u);
 }

@@ -436,6 +436,70 @@ TEST_F(NewRunWizardTest, CancelWhileALargeFileIsReadStopsTheReadingAndKeepsThePa
     EXPECT_TRUE(form.DataNote().startsWith(QStringLiteral("400000 records"))) << form.DataNote().toStdString();
 }
 
+// Cancel pressed at any moment of Finish, at each question the writing of
+// the run asks in turn: the wizard stays on its last page, says so and
+// leaves no file; Finish then makes the run.
+TEST_F(NewRunWizardTest, CancelAtAnyMomentOfFinishLeavesNoRun)
+{
+    QByteArray text = "kind,x,y\n";
+    for (int i = 0; i < 300; ++i)
+        text += "k" + QByteArray::number(i % 40) + ',' + QByteArray::number(i) + ',' + QByteArray::number(i % 9) + '\n';
+    const QString csv = Write(QStringLiteral("kinds.csv"), text);
+    frmNewRun form(m_out.path());
+    form.show();
+    ASSERT_TRUE(EnterFile(form, csv)) << form.Message().toStdString();
+    form.next();
+    form.next();
+    ASSERT_EQ(form.currentId(), frmNewRun::NamePage) << form.Message().toStdString();
+
+    // How many questions a whole writing asks, in a folder of its own.
+    int questions = 0;
+    {
+        QTemporaryDir counted;
+        frmNewRun other(counted.path());
+        other.show();
+        ASSERT_TRUE(EnterFile(other, csv));
+        other.next();
+        other.next();
+        frmNewRun::WorkProbe() = [&](double) { ++questions; };
+        ASSERT_TRUE(Finish(other, QStringLiteral("Counted"))) << other.Message().toStdString();
+        frmNewRun::WorkProbe() = nullptr;
+    }
+    ASSERT_GT(questions, 3);
+
+    for (int k = 1; k <= questions; ++k) {
+        SCOPED_TRACE(k);
+        int asked = 0;
+        bool clicked = false;
+        // The k-th question waits until the Cancel of the progress dialog
+        // was clicked on the window's thread.
+        frmNewRun::WorkProbe() = [&](double) {
+            if (++asked != k)
+                return;
+            QMetaObject::invokeMethod(
+                &form,
+                [&] {
+                    for (auto* dialog : form.findChildren<QProgressDialog*>())
+                        if (auto* cancel = dialog->findChild<QPushButton*>()) {
+                            cancel->click();
+                            clicked = true;
+                        }
+                },
+                Qt::BlockingQueuedConnection);
+        };
+        EXPECT_FALSE(Finish(form, QStringLiteral("Kinds")));
+        frmNewRun::WorkProbe() = nullptr;
+        EXPECT_TRUE(clicked);
+        EXPECT_EQ(asked, k) << "the writing went on after the Cancel";
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(form.currentId(), frmNewRun::NamePage);
+        EXPECT_TRUE(form.Message().contains(QStringLiteral("cancelled"))) << form.Message().toStdString();
+        EXPECT_EQ(OutputFiles(), QStringList()) << "a cancelled writing left a file";
+    }
+    ASSERT_TRUE(Finish(form, QStringLiteral("Kinds"))) << form.Message().toStdString();
+    EXPECT_EQ(OutputFiles(), QStringList{QStringLiteral("Kinds.gep")});
+}
+
 TEST_F(NewRunWizardTest, DocumentCreatorAnswersPathAndName)
 {
     const QString csv =

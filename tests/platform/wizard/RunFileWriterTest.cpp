@@ -195,6 +195,70 @@ TEST(RunFileWriter, StoppedThroughItsProgressLeavesNoFile)
     EXPECT_EQ(file.readAll(), QByteArray("old content"));
 }
 
+// The categories of a text column are written with the records and asked
+// about as they are: a column of many distinct texts asks more often than
+// one of two texts over the same records, and a stop among them is heard.
+TEST(RunFileWriter, TheCategoriesWrittenAreToldAndCanBeStopped)
+{
+    QTemporaryDir dir;
+    constexpr int kRecords = 20000;
+    QString many = QStringLiteral("name,y\n"), two = many;
+    for (int i = 0; i < kRecords; ++i) {
+        many += QStringLiteral("n%1,%2\n").arg(i).arg(i % 7);
+        two += QStringLiteral("n%1,%2\n").arg(i % 2).arg(i % 7);
+    }
+    const QString templatePath = wizardtest::TemplatePath(QStringLiteral("FF_1_3.db"));
+    const auto questions = [&](const NewRunData& run, const QString& name) {
+        int asked = 0;
+        RunFileWriter::Create(templatePath, dir.filePath(name), run, [&](double) { return ++asked, true; });
+        return asked;
+    };
+    const NewRunData manyRun = MakeRun(many, ProblemCategory::kFunctionFinding);
+    const int manyAsked = questions(manyRun, QStringLiteral("many.gep"));
+    const int twoAsked = questions(MakeRun(two, ProblemCategory::kFunctionFinding), QStringLiteral("two.gep"));
+    EXPECT_EQ(QueryOne(dir.filePath(QStringLiteral("many.gep")), "SELECT COUNT(*) FROM DataSetColumnCategories"),
+              std::to_string(kRecords));
+    // One question every 4096 categories at least.
+    EXPECT_GE(manyAsked - twoAsked, kRecords / 4096) << manyAsked << " against " << twoAsked;
+
+    // Stopped at each of the last questions, among the categories written
+    // and after the file was written out: no file.
+    for (int k = std::max(1, manyAsked - 8); k <= manyAsked; ++k) {
+        SCOPED_TRACE(k);
+        const QString target = dir.filePath(QStringLiteral("stopped.gep"));
+        int asked = 0;
+        EXPECT_THROW(RunFileWriter::Create(templatePath, target, manyRun, [&](double) { return ++asked < k; }),
+                     MrvnError);
+        EXPECT_EQ(asked, k);
+        EXPECT_FALSE(QFileInfo::exists(target));
+        EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral(".part")));
+    }
+}
+
+// The writing asks its last question once the file is written out, just
+// before it takes its name: a Cancel while a large file is written to disk
+// is still heard, and nothing but the rename follows it.
+TEST(RunFileWriter, TheLastQuestionComesOnceTheFileIsWrittenOut)
+{
+    QTemporaryDir dir;
+    QString text = QStringLiteral("x,y\n");
+    for (int i = 0; i < 5000; ++i)
+        text += QStringLiteral("%1,%2\n").arg(i).arg(i % 7);
+    const NewRunData run = MakeRun(text, ProblemCategory::kFunctionFinding);
+    const QString target = dir.filePath(QStringLiteral("run.gep"));
+    // At each question, the records another connection reads from the file
+    // being written (those of the last commit).
+    std::vector<std::string> seen;
+    RunFileWriter::Create(wizardtest::TemplatePath(QStringLiteral("FF_1_3.db")), target, run, [&](double) {
+        seen.push_back(QueryOne(target + QStringLiteral(".part"), "SELECT COUNT(*) FROM TrainingSet"));
+        EXPECT_FALSE(QFileInfo::exists(target)) << "the file took its name before a question";
+        return true;
+    });
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), "5000");
+    EXPECT_EQ(QueryOne(target, "SELECT COUNT(*) FROM TrainingSet"), "5000");
+}
+
 TEST(RunFileWriter, ReplacesADataSetAndKeepsTheNumbering)
 {
     QTemporaryDir dir;
