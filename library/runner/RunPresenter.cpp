@@ -1,8 +1,5 @@
 #include "library/runner/RunPresenter.h"
 
-#include <QLocale>
-#include <QRegularExpression>
-
 #include "interfaces/IConfiguration.h"
 #include "interfaces/IDataSet.h"
 #include "interfaces/IEventArgs.h"
@@ -178,56 +175,6 @@ QString RunPresenter::Label(const QString& name) const
     return it == m_labels.end() ? QString() : it->second;
 }
 
-namespace {
-
-// The significant digits of a figure on the panel's statistics labels: the
-// column beside the charts is sized for them.
-constexpr int kFigureDigits = 6;
-
-// The text with every number that has decimals and more than kFigureDigits
-// significant digits shown with kFigureDigits, in the user's locale; whole
-// numbers (counts), percentages and words stay as they are.
-QString ShortenFigures(const QString& text)
-{
-    QLocale locale = automation::NumberText::UserLocale();
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    const QString point = locale.decimalPoint();
-    // A number with decimals (and perhaps an exponent) that is not part of a
-    // longer word or number; built once per decimal separator.
-    static thread_local QString patternPoint;
-    static thread_local QRegularExpression number;
-    if (point != patternPoint) {
-        patternPoint = point;
-        number = QRegularExpression(QStringLiteral(R"((?<![\w.,])-?\d+)") + QRegularExpression::escape(point)
-                                    + QStringLiteral(R"(\d+(?:[eE][+-]?\d+)?(?!\w|[.,]\d))"));
-    }
-    static const QRegularExpression notDigit(QStringLiteral("[^0-9]"));
-    QString result;
-    qsizetype done = 0;
-    for (auto it = number.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        const QString found = match.captured(0);
-        // The significant digits: those of the mantissa after its leading zeros.
-        const qsizetype exponent = std::max(found.indexOf(QLatin1Char('e')), found.indexOf(QLatin1Char('E')));
-        QString digits = exponent < 0 ? found : found.left(exponent);
-        digits.remove(notDigit);
-        qsizetype lead = 0;
-        while (lead < digits.size() && digits[lead] == QLatin1Char('0'))
-            ++lead;
-        bool ok = false;
-        const double value = locale.toDouble(found, &ok);
-        result += text.mid(done, match.capturedStart(0) - done);
-        if (ok && digits.size() - lead > kFigureDigits)
-            result += locale.toString(value, 'g', kFigureDigits).replace(QLatin1Char('e'), QLatin1Char('E'));
-        else
-            result += found;
-        done = match.capturedEnd(0);
-    }
-    return done == 0 ? text : result + text.mid(done);
-}
-
-} // namespace
-
 std::optional<QString> RunPresenter::LabelToShow(const QString& name) const
 {
     if (name == QLatin1String("lblVal(8)") || name == QLatin1String("lblVal(9)") || name == QLatin1String("lblVal(3)")
@@ -238,7 +185,7 @@ std::optional<QString> RunPresenter::LabelToShow(const QString& name) const
     const QString text = Label(name);
     if (text.isNull() && !name.startsWith(QLatin1String("lblVal")))
         return std::nullopt;
-    return ShortenFigures(text);
+    return text;
 }
 
 bool RunPresenter::HasModels() const { return m_run && m_run->HasModels(); }

@@ -637,11 +637,8 @@ TEST_F(RunPresenterTest, StartPutsTheNewModelsInTheHistoryAndContinueGoesOnFromT
     double kept = 0;
     ASSERT_TRUE(automation::NumberText::ParseUser(panel.Presenter.Label(QStringLiteral("lblTrainFitness")), kept));
     EXPECT_NEAR(kept, best->TrainingFitness(), 1e-12 * std::fabs(best->TrainingFitness()));
-    // The panel shows it at six significant digits, what its column is sized for.
-    double shown = 0;
-    ASSERT_TRUE(automation::NumberText::ParseUser(
-        panel.Presenter.LabelToShow(QStringLiteral("lblTrainFitness")).value_or(QString()), shown));
-    EXPECT_NEAR(shown, best->TrainingFitness(), 5e-6 * std::fabs(best->TrainingFitness()));
+    EXPECT_EQ(panel.Presenter.LabelToShow(QStringLiteral("lblTrainFitness")).value_or(QString()).trimmed(),
+              automation::NumberText::FormatUser(best->TrainingFitness()));
 
     panel.Presenter.Continue();
     panel.Presenter.WaitForSeries();
