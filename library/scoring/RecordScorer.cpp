@@ -1,5 +1,4 @@
 #include "library/scoring/RecordScorer.h"
-#include "platform/automation/NumberText.h"
 
 #include <cmath>
 
@@ -60,7 +59,13 @@ bool RecordScorer::ParseValue(const QString& text, double& value)
 
 QString RecordScorer::FormatNumber(double value, const QLocale& locale)
 {
-    return automation::NumberText::FormatGeneral(value, locale);
+    if (std::isnan(value))
+        return QStringLiteral("NaN");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+    QLocale l = locale;
+    l.setNumberOptions(QLocale::OmitGroupSeparator);
+    return l.toString(value, 'g', QLocale::FloatingPointShortest);
 }
 
 QString RecordScorer::FormatResult(const script::ScriptResult& result, RecordOutcome& outcome) const
