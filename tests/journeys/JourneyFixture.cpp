@@ -1,5 +1,6 @@
 #include "JourneyFixture.h"
 #include "support/FixedSeed.h"
+#include "support/QuickClick.h"
 
 #include "interfaces/CommandIds.h"
 #include "interfaces/HubEvents.h"
@@ -22,6 +23,7 @@
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -247,18 +249,25 @@ bool JourneyFixture::ClickSampleLink(const QString& file)
     QApplication::processEvents();
     for (QQuickItem* item : home->Screen()->findChildren<QQuickItem*>(QStringLiteral("SampleRun")))
         if (item->isVisible() && QFileInfo(item->property("tag").toString()).fileName() == file) {
-            QQuickWidget* view = home->View();
-            const QPointF at = item->mapToScene({item->width() / 2, item->height() / 2});
-            QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                              Qt::NoModifier);
-            QMouseEvent release(QEvent::MouseButtonRelease, at, view->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                                Qt::NoModifier);
-            QApplication::sendEvent(view, &press);
-            QApplication::sendEvent(view, &release);
-            QApplication::processEvents();
+            testsupport::ClickQuickItem(home->View(), item);
             return true;
         }
     return false;
+}
+
+void UserSamplesJourney::SetUp()
+{
+    JourneyFixture::SetUp();
+    m_userFolder = QDir(Folder()).filePath(QStringLiteral("my-samples"));
+    QDir(m_userFolder).removeRecursively();
+    qputenv("MRVN_SAMPLES_DIR", m_userFolder.toUtf8());
+}
+
+void UserSamplesJourney::TearDown()
+{
+    JourneyFixture::TearDown();
+    qunsetenv("MRVN_SAMPLES_DIR");
+    QDir(m_userFolder).removeRecursively();
 }
 
 bool JourneyFixture::ShowView(shell::BaseChild* window, const QString& view)

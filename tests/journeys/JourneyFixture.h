@@ -143,6 +143,16 @@ private:
     std::optional<std::function<void(QDialog&)>> m_showDialog;
 };
 
+// A journey whose samples folder of the user is a folder of its own, empty
+// at the start of each test and removed at its end.
+class UserSamplesJourney : public JourneyFixture {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    QString m_userFolder;
+};
+
 // The records of the tables of a run's working file, row by row, as one
 // SHA-256 in hexadecimal: equal digests, equal records. A table the file
 // does not hold is passed over.

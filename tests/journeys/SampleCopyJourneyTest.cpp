@@ -18,22 +18,7 @@ namespace {
 
 using shell::MsgBoxHelper;
 
-class SampleCopyJourney : public JourneyFixture, public testing::WithParamInterface<sampleruns::SampleCase> {
-protected:
-    void SetUp() override
-    {
-        JourneyFixture::SetUp();
-        m_userFolder = QDir(Folder()).filePath(QStringLiteral("my-samples"));
-        qputenv("MRVN_SAMPLES_DIR", m_userFolder.toUtf8());
-    }
-    void TearDown() override
-    {
-        JourneyFixture::TearDown();
-        qunsetenv("MRVN_SAMPLES_DIR");
-    }
-
-    QString m_userFolder;
-};
+class SampleCopyJourney : public UserSamplesJourney, public testing::WithParamInterface<sampleruns::SampleCase> {};
 
 TEST_P(SampleCopyJourney, SavingASampleWritesTheUsersCopyNeverTheShippedFile)
 {

@@ -72,23 +72,7 @@ double MajorityShare(const QString& sample)
     return 100.0 * std::max(ones, m.Rows - ones) / m.Rows;
 }
 
-class SampleRunsJourney : public JourneyFixture {
-protected:
-    void SetUp() override
-    {
-        JourneyFixture::SetUp();
-        m_userFolder = QDir(Folder()).filePath(QStringLiteral("my-samples"));
-        qputenv("MRVN_SAMPLES_DIR", m_userFolder.toUtf8());
-    }
-    void TearDown() override
-    {
-        JourneyFixture::TearDown();
-        qunsetenv("MRVN_SAMPLES_DIR");
-        QDir(m_userFolder).removeRecursively();
-    }
-
-    QString m_userFolder;
-};
+class SampleRunsJourney : public UserSamplesJourney {};
 
 // The links as the screen lays them out, each with its place in the view.
 struct Link {

@@ -14,6 +14,7 @@
 #include "library/foundation/RegistryLib.h"
 #include "shell/BaseChild.h"
 #include "shell/MainForm.h"
+#include "support/QuickClick.h"
 
 #include <QApplication>
 #include <QDockWidget>
@@ -87,15 +88,7 @@ protected:
     void Click(QQuickItem* item)
     {
         ASSERT_TRUE(item);
-        QQuickWidget* view = Home()->View();
-        const QPointF at = item->mapToScene({item->width() / 2, item->height() / 2});
-        QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, view->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
-        QApplication::sendEvent(view, &press);
-        QApplication::sendEvent(view, &release);
-        QApplication::processEvents();
+        testsupport::ClickQuickItem(Home()->View(), item);
     }
     QWidget* Front() const
     {
