@@ -358,13 +358,18 @@ private:
     static constexpr double kRestoreShare = 0.2;
     static constexpr double kStatisticsEnd = 0.5;
     // The end of building the new tables in parts, when they are.
-    static constexpr double kPartsEnd = 0.6;
+    static constexpr double kPartsEnd = 0.8;
 
     // Throws Stopped when the caller asks to stop; reports the fraction done.
     void Check(double fraction)
     {
         if (m_stop.Stopped())
             throw Stopped{};
+        Tell(fraction);
+    }
+    // Reports the fraction done.
+    void Tell(double fraction)
+    {
         if (m_progress)
             m_progress(fraction);
         m_phase.At(fraction);
@@ -728,11 +733,11 @@ private:
         }
         if (tables.empty() || records < workfile::kPartsFrom)
             return false;
-        // About as many ids in each part.
-        const std::size_t parts = scratch.Parts();
-        const double width = (static_cast<double>(high) - static_cast<double>(low) + 1) / static_cast<double>(parts);
+        // About as many ids in each range, several ranges to each part.
+        const std::size_t ranges = scratch.Parts() * workfile::ScratchParts::kRangesPerPart;
+        const double width = (static_cast<double>(high) - static_cast<double>(low) + 1) / static_cast<double>(ranges);
         std::vector<std::int64_t> firsts;
-        for (std::size_t k = 1; k < parts; ++k)
+        for (std::size_t k = 1; k < ranges; ++k)
             firsts.push_back(low + static_cast<std::int64_t>(width * static_cast<double>(k)));
         std::vector<std::string> names, visit;
         for (const Table* t : tables) {
@@ -752,7 +757,10 @@ private:
                 insert.Run();
             }
         };
-        if (!scratch.Build(path, names, columns, firsts, write, visit))
+        // The writing takes the stretch up to kPartsEnd, in proportion to
+        // the ids written.
+        const auto written = [&](double share) { Tell(kStatisticsEnd + (kPartsEnd - kStatisticsEnd) * share); };
+        if (!scratch.Build(path, names, columns, firsts, write, visit, written))
             return false;
         for (Table* t : tables)
             t->InParts = true;
