@@ -336,7 +336,11 @@ public:
             // dropped once the new ones are committed.
             std::vector<const Table*> fresh;
             for (std::size_t i = 0; i < m_tables.size(); ++i) {
-                if (Rebuild(m_tables[i], scales, scratch))
+                // A table copied from the parts tells each part copied.
+                const auto copied = [&](double share) {
+                    Tell(from + (1.0 - from) * (static_cast<double>(i) + share) / static_cast<double>(m_tables.size()));
+                };
+                if (Rebuild(m_tables[i], scales, scratch, copied))
                     fresh.push_back(&m_tables[i]);
                 Check(from + (1.0 - from) * static_cast<double>(i + 1) / static_cast<double>(m_tables.size()));
             }
@@ -358,7 +362,7 @@ private:
     static constexpr double kRestoreShare = 0.2;
     static constexpr double kStatisticsEnd = 0.5;
     // The end of building the new tables in parts, when they are.
-    static constexpr double kPartsEnd = 0.8;
+    static constexpr double kPartsEnd = 0.7;
 
     // Throws Stopped when the caller asks to stop; reports the fraction done.
     void Check(double fraction)
@@ -771,7 +775,8 @@ private:
     // kept in the backup. The new records are copied from the parts when
     // they were built there. True when it was written beside the table,
     // which is then to make way for it (workfile::TakeFresh).
-    bool Rebuild(const Table& t, const std::vector<ColumnScale>& scales, workfile::ScratchParts& scratch)
+    bool Rebuild(const Table& t, const std::vector<ColumnScale>& scales, workfile::ScratchParts& scratch,
+                 const std::function<void(double)>& copied)
     {
         const int columns = static_cast<int>(t.Columns.size());
         std::string target = t.Name;
@@ -795,7 +800,7 @@ private:
         if (t.InParts) {
             // The new table is of the parts' layout: their records are
             // copied as they are.
-            scratch.CopyInto(t.Name, target);
+            scratch.CopyInto(t.Name, target, copied);
         } else {
             auto insert = m_db.Prepare("INSERT INTO " + Quoted(target) + " (" + ColumnList(t.Columns) + ") SELECT "
                                        + ScaledValues(t, scales) + " FROM " + Quoted(t.Backup) + " b ORDER BY b.row");

@@ -399,7 +399,12 @@ long Partition(const std::string& path, long training, long validation, long met
             const std::string fresh = FreshName(t.Table);
             db.Exec("DROP TABLE IF EXISTS " + runfile::QuoteIdentifier(fresh));
             EnsureTable(db, fresh.c_str(), columns, false);
-            scratch.CopyInto(t.Table, fresh);
+            // Each part copied moves the progress through this step's
+            // stretch, each table a share of it as large as the others.
+            const double before = static_cast<double>(built.size());
+            scratch.CopyInto(t.Table, fresh, [&](double share) {
+                writing((2.0 + (before + share) / static_cast<double>(tables.size())) / kWritingSteps);
+            });
         } else {
             Regroup(db, t, columns);
         }

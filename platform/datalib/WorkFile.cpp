@@ -682,11 +682,15 @@ bool ScratchParts::Build(const std::string& path, const std::vector<std::string>
     return !failed && !(m_stop && m_stop->WasStopped());
 }
 
-void ScratchParts::CopyInto(const std::string& table, const std::string& target)
+void ScratchParts::CopyInto(const std::string& table, const std::string& target,
+                            const std::function<void(double)>& copied)
 {
-    for (const std::string& schema : m_attached)
-        m_db.Exec("INSERT INTO main." + runfile::QuoteIdentifier(target) + " SELECT * FROM " + schema + "."
+    for (std::size_t k = 0; k < m_attached.size(); ++k) {
+        m_db.Exec("INSERT INTO main." + runfile::QuoteIdentifier(target) + " SELECT * FROM " + m_attached[k] + "."
                   + runfile::QuoteIdentifier(table));
+        if (copied)
+            copied(static_cast<double>(k + 1) / static_cast<double>(m_attached.size()));
+    }
 }
 
 bool Steps::Next()

@@ -242,7 +242,9 @@ public:
     static constexpr std::size_t kRangesPerPart = 16;
     // Appends the records of `table` of every part, in order, to `target` of
     // the run file (of the same layout); inside the run file's transaction.
-    void CopyInto(const std::string& table, const std::string& target);
+    // `copied` (may be empty) hears the share of the parts copied after each.
+    void CopyInto(const std::string& table, const std::string& target,
+                  const std::function<void(double)>& copied = {});
 
 private:
     runfile::SqliteDb& m_db;

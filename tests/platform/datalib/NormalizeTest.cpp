@@ -615,6 +615,38 @@ TEST_F(NormalizeInPartsTest, PartsGiveTheValuesTheRunFileItselfGives)
 // A stop leaves the records as they were; the file byte for byte where it
 // had no free pages (pages taken from the free list are not journaled, so
 // those a stopped operation wrote on stay written, though still free).
+// Normalising a large run again: the progress only climbs, whether the sets
+// are as the last normalisation left them or records moved between them
+// since (those are taken in and every backup counted again).
+TEST_F(NormalizeInPartsTest, ProgressNeverGoesBackWhenMovedRecordsAreCountedAgain)
+{
+    struct Case {
+        const char* Name;
+        const char* Change;
+    };
+    const Case cases[] = {
+        {"as left", ""},
+        {"records moved both ways",
+         "INSERT INTO TrainingSet SELECT * FROM TestingSet WHERE row BETWEEN 130000 AND 130009;"
+         "DELETE FROM TestingSet WHERE row BETWEEN 130000 AND 130009;"
+         "INSERT INTO TestingSet SELECT * FROM TrainingSet WHERE row BETWEEN 5 AND 7;"
+         "DELETE FROM TrainingSet WHERE row BETWEEN 5 AND 7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_EQ(Run(norm::kUnitRange), datalib::kSuccess);
+        if (*c.Change != '\0')
+            db.Exec(c.Change);
+        std::vector<double> seen;
+        ASSERT_EQ(Run(norm::kStandardize, false, 0, 1, {}, [&](double f) { seen.push_back(f); }), datalib::kSuccess);
+        ASSERT_FALSE(seen.empty());
+        for (std::size_t i = 1; i < seen.size(); ++i)
+            ASSERT_LE(seen[i - 1], seen[i]) << "the progress went back at call " << i;
+        EXPECT_DOUBLE_EQ(seen.back(), 1.0);
+        datalib::workfile::SettleLeftovers();
+    }
+}
+
 TEST_F(NormalizeInPartsTest, AStopOnceThePartsAreBuiltLeavesTheFileAsItWasAndNoScratch)
 {
     for (const long from : {norm::kNone, norm::kUnitRange}) {

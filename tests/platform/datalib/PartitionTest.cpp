@@ -510,21 +510,30 @@ TEST_F(PartitionInPartsTest, ThePartsTellEachRangeWrittenInOrderOnTheCallingThre
 }
 
 // Partition and Normalize of a large run: while the new tables are written
-// in parts, the progress climbs through the stretch of that writing, step by
-// step with the ranges written, rather than sitting still until they all are.
+// in parts, and while the parts are copied into the run file, the progress
+// climbs through the stretch of each, step by step with the ranges written
+// and the parts copied, rather than sitting still until they all are.
 TEST_F(PartitionInPartsTest, TheWritingOfTheNewTablesMovesTheProgressAsItGoes)
 {
+    struct Stretch {
+        double From, To;
+        long AtLeast; // shares told strictly inside
+    };
     struct Case {
         const char* Name;
-        double From, To; // the stretch of the progress the writing takes
+        Stretch Writing, Copying;
         std::function<long(const ProgressCallback&)> Run;
     };
+    // Every range but the last of every part is told while they are
+    // written, and every part but the last while each table is copied.
+    const long writing = static_cast<long>(2 * (workfile::ScratchParts::kRangesPerPart - 1));
+    const long copying = static_cast<long>(workfile::ScratchParts::Count() - 1);
     const Case cases[] = {
-        {"partition", 0.15 + 0.85 / 6, 0.15 + 0.85 * 2 / 6,
+        {"partition", {0.15 + 0.85 / 6, 0.15 + 0.85 * 2 / 6, writing}, {0.15 + 0.85 * 2 / 6, 0.15 + 0.85 * 3 / 6, copying},
          [&](const ProgressCallback& progress) {
              return PartitionDataSets(m_path, 100000, kRecords - 100000, kRandomShuffle, 5, progress, {});
          }},
-        {"normalize", 0.5, 0.8,
+        {"normalize", {0.5, 0.7, writing}, {0.7, 1.0, copying},
          [&](const ProgressCallback& progress) {
              return NormalizeDataSets(progress, {}, m_path, normalization::kStandardize, false, 0.0, 1.0);
          }},
@@ -535,11 +544,12 @@ TEST_F(PartitionInPartsTest, TheWritingOfTheNewTablesMovesTheProgressAsItGoes)
         std::vector<double> shares;
         ASSERT_EQ(kSuccess, c.Run([&](double share) { shares.push_back(share); }));
         EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end())) << "the progress went back";
-        const auto within = std::count_if(shares.begin(), shares.end(),
-                                          [&](double s) { return s > c.From + 1e-9 && s < c.To - 1e-9; });
-        // Each range but the last of every part is told inside the stretch.
-        EXPECT_GE(within, static_cast<long>(2 * (workfile::ScratchParts::kRangesPerPart - 1)))
-            << "the writing sat still";
+        const auto within = [&](const Stretch& s) {
+            return std::count_if(shares.begin(), shares.end(),
+                                 [&](double f) { return f > s.From + 1e-9 && f < s.To - 1e-9; });
+        };
+        EXPECT_GE(within(c.Writing), c.Writing.AtLeast) << "the writing of the parts sat still";
+        EXPECT_GE(within(c.Copying), c.Copying.AtLeast) << "the copying of the parts sat still";
         datalib::workfile::SettleLeftovers();
         std::filesystem::remove(m_path);
     }
