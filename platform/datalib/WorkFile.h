@@ -210,10 +210,11 @@ public:
     ScratchParts(const ScratchParts&) = delete;
     ScratchParts& operator=(const ScratchParts&) = delete;
 
-    // Writes one part into the tables of `part` (made beforehand, in the
-    // layout of the new tables: `columns` "d" columns keyed by row): the
-    // records with ids from `first` to `last`, in record order. Runs inside a
-    // transaction of `part`; may throw.
+    // Writes one range of a part into the tables of `part` (made beforehand,
+    // in the layout of the new tables: `columns` "d" columns keyed by row):
+    // the records with ids from `first` to `last`, in record order. The
+    // ranges of a part come in order, inside one transaction of `part`; may
+    // throw.
     using WritePart = std::function<void(runfile::SqliteDb& part, std::int64_t first, std::int64_t last)>;
     // Names `parts` scratch files and attaches them (empty) to the run
     // file's connection, which SQLite allows only outside a transaction; false
@@ -225,7 +226,7 @@ public:
     std::size_t Parts() const { return m_attached.size(); }
     // Builds the parts into the files attached, reading the run file at
     // `path`; `firsts` holds the first id of each range but the first (at
-    // least one fewer than the files; ranges without records are fine).
+    // least as many ranges as files; ranges without records are fine).
     // Consecutive ranges go to each file, about as many to each, each
     // written by a call of `write`; cut the records into several ranges for
     // each file (kRangesPerPart) to hear of the writing as it goes. Meanwhile
