@@ -349,6 +349,9 @@ public:
         }
         Check(1.0);
         sp.Commit();
+        // Within the caller's own transaction nothing is committed yet.
+        if (!m_db.InTransaction())
+            m_phase.Committed();
         if (m_progress)
             m_progress(1.0);
         return kSuccess;

@@ -429,6 +429,7 @@ long Partition(const std::string& path, long training, long validation, long met
         return kFailed;
     transaction.Commit();
     steps.Finish();
+    teller.Committed();
     FinishReplacing(db, stop);
     return kSuccess;
 }

@@ -725,8 +725,9 @@ TEST_F(NormalizeInPartsTest, APartThatFailsLeavesTheTablesToTheRunFile)
 // The phases told to the listener of the working thread: the data put back
 // first, then the statistics of the columns scaled (the response only when
 // it is normalised too), then the data sets written anew; each phase goes
-// through its columns up to its count. Putting the data back alone is one
-// phase. Without a listener nothing is told and nothing fails.
+// through its columns up to its count, the last one past it once the work
+// is committed. Putting the data back alone is one phase. Without a
+// listener nothing is told and nothing fails.
 TEST_F(NormalizeTest, NormalisingTellsItsPhasesColumnByColumn)
 {
     struct Told {
@@ -739,11 +740,11 @@ TEST_F(NormalizeTest, NormalisingTellsItsPhasesColumnByColumn)
     } cases[] = {
         {norm::kStandardize,
          false,
-         {{datalib::phase::kTransforming, 3, 3}, {datalib::phase::kStatistics, 2, 2}, {datalib::phase::kTransforming, 3, 3}}},
+         {{datalib::phase::kTransforming, 3, 3}, {datalib::phase::kStatistics, 2, 2}, {datalib::phase::kTransforming, 3, 4}}},
         {norm::kUnitRange,
          true,
-         {{datalib::phase::kTransforming, 3, 3}, {datalib::phase::kStatistics, 3, 3}, {datalib::phase::kTransforming, 3, 3}}},
-        {norm::kNone, false, {{datalib::phase::kTransforming, 3, 3}}},
+         {{datalib::phase::kTransforming, 3, 3}, {datalib::phase::kStatistics, 3, 3}, {datalib::phase::kTransforming, 3, 4}}},
+        {norm::kNone, false, {{datalib::phase::kTransforming, 3, 4}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Type);
@@ -768,4 +769,51 @@ TEST_F(NormalizeTest, NormalisingTellsItsPhasesColumnByColumn)
         }
     }
     EXPECT_EQ(Run(norm::kStandardize), datalib::kSuccess);
+}
+
+// The column past the last is told once the normalisation is committed, and
+// only then: stopped at any of its questions, even the last before the
+// commit, it never tells it and leaves the records as they were; within a
+// transaction of the caller's, which commits nothing, it does not tell it
+// either.
+TEST_F(NormalizeTest, OnlyACommittedNormalisationTellsTheColumnPastItsLast)
+{
+    // The columns past the count told, and the questions asked.
+    struct Seen {
+        long Past = 0;
+        bool PastBeforeEnd = false;
+        int Questions = 0;
+    };
+    const auto run = [&](int stopAt, Seen& seen) {
+        long count = 0;
+        const datalib::PhaseListening listening({[&](long columns, long) { count = columns; },
+                                                 [&](long position) {
+                                                     seen.PastBeforeEnd = seen.PastBeforeEnd || seen.Past > 0;
+                                                     if (position > count)
+                                                         ++seen.Past;
+                                                 }});
+        return Run(norm::kStandardize, false, -1, 1, [&] { return ++seen.Questions != stopAt; });
+    };
+    Seen through;
+    const std::string records = Dump();
+    ASSERT_EQ(run(0, through), datalib::kSuccess);
+    EXPECT_EQ(through.Past, 1) << "the commit was not told once";
+    EXPECT_FALSE(through.PastBeforeEnd) << "a column came after the one past the last";
+    ASSERT_GT(through.Questions, 0);
+    ASSERT_EQ(Run(norm::kNone), datalib::kSuccess);
+    ASSERT_TRUE(Dump() == records);
+    for (int stopAt = 1; stopAt <= through.Questions; ++stopAt) {
+        SCOPED_TRACE(stopAt);
+        Seen stopped;
+        ASSERT_EQ(run(stopAt, stopped), datalib::kFailed);
+        EXPECT_EQ(stopped.Past, 0) << "a stopped normalisation told it was committed";
+        EXPECT_TRUE(Dump() == records);
+    }
+
+    db.Exec("BEGIN");
+    Seen nested;
+    ASSERT_EQ(run(0, nested), datalib::kSuccess);
+    db.Exec("ROLLBACK");
+    EXPECT_EQ(nested.Past, 0) << "told committed within the caller's transaction";
+    EXPECT_TRUE(Dump() == records);
 }

@@ -426,7 +426,8 @@ TEST_F(PartitionInPartsTest, StopAtAnyStepLeavesTheFileByteForByteAndNoScratch)
 // The progress of a large partition, with the columns its phase goes
 // through: the responses read first tell the first stretch of it (shares
 // above 0 and within that stretch), then the writing the rest; the shares
-// and the columns only climb, to the whole at the end.
+// and the columns only climb, to the whole at the end, and the column past
+// the last once the work is committed.
 TEST_F(PartitionInPartsTest, ProgressClimbsFromTheFirstResponsesReadToTheEnd)
 {
     MakeLarge(true);
@@ -451,8 +452,9 @@ TEST_F(PartitionInPartsTest, ProgressClimbsFromTheFirstResponsesReadToTheEnd)
     EXPECT_EQ(phases, 1);
     EXPECT_EQ(count, 2);
     EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end())) << "a column went back";
-    ASSERT_FALSE(positions.empty());
-    EXPECT_EQ(positions.back(), count);
+    ASSERT_GE(positions.size(), 2u);
+    EXPECT_EQ(positions[positions.size() - 2], count);
+    EXPECT_EQ(positions.back(), count + 1);
     datalib::workfile::SettleLeftovers(); // the scratch files go once the work has ended
 }
 
