@@ -154,6 +154,12 @@ std::function<void(double)>& ProgressProbe()
     return probe;
 }
 
+std::function<void(long, long, long)>& PhaseProbe()
+{
+    static std::function<void(long, long, long)> probe;
+    return probe;
+}
+
 void ShowPhase(frmWait& form, long count, long code)
 {
     form.SetMaxValue(count);
@@ -175,6 +181,8 @@ namespace {
 // The phase a work's thread last told, handed to the window's thread.
 class PhaseState {
 public:
+    // `probe` (may be empty) hears each column told (PhaseProbe).
+    explicit PhaseState(std::function<void(long, long, long)> probe) : m_probe(std::move(probe)) {}
     datalib::PhaseSink Sink()
     {
         return {[this](long count, long code) {
@@ -185,8 +193,15 @@ public:
                     ++m_serial;
                 },
                 [this](long position) {
-                    const std::lock_guard<std::mutex> lock(m_mutex);
-                    m_position = position;
+                    long code = 0, count = 0;
+                    {
+                        const std::lock_guard<std::mutex> lock(m_mutex);
+                        m_position = position;
+                        code = m_code;
+                        count = m_count;
+                    }
+                    if (m_probe)
+                        m_probe(code, count, position);
                 }};
     }
     // Shows what changed since the last call; false while no phase was told.
@@ -215,6 +230,7 @@ public:
     }
 
 private:
+    const std::function<void(long, long, long)> m_probe;
     std::mutex m_mutex;
     long m_count = 0, m_code = 0, m_position = 0, m_serial = 0;
     long m_shownSerial = 0, m_shownPosition = -1;
@@ -231,7 +247,7 @@ long RunOffWindow(frmWait* form, const ProgressWork& work)
     long result = 0;
     std::exception_ptr error;
     QPointer<frmWait> shown(form);
-    PhaseState phases;
+    PhaseState phases(PhaseProbe());
     QEventLoop loop;
     QTimer frame;
     frame.setInterval(30);

@@ -79,6 +79,11 @@ bool ShowPhasePosition(frmWait& form, long position);
 // RunOffWindow tells, before the form hears of it: tests hold the work there
 // to press Cancel while it runs.
 std::function<void(double)>& ProgressProbe();
+// When set, called on the work's thread with each column a phase of
+// RunOffWindow's work tells (its code, its count of columns and the column
+// reached, past the count once the work is committed), once the form is to
+// show it: tests hold the work at a phase to press Cancel there.
+std::function<void(long code, long count, long position)>& PhaseProbe();
 
 // Has the data set work out its statistics (IDataSet::CalculateStatistics)
 // on a thread of its own behind the wait form (may be null), as

@@ -634,9 +634,11 @@ bool HistoryPresenter::SaveRun(long kind, const QString& what, bool offWindow)
     } catch (const std::exception& e) {
         reason = QString::fromUtf8(e.what());
     }
-    if (!saved)
+    if (!saved) {
+        m_view.EndWait();
         m_view.Warn(QStringLiteral("The run could not be saved after changing %1.%2")
                         .arg(what, reason.isEmpty() ? QString() : QStringLiteral("\n\n") + reason));
+    }
     return saved;
 }
 
@@ -865,7 +867,10 @@ bool HistoryPresenter::TestAndRefresh(int action, long first, long last)
             CreateHistoryList();
         // The engine reads the run from its working file.
         // The writes of a large run take seconds: they go on while the
-        // window takes its turns (the panel is busy and the commands locked).
+        // window takes its turns (the panel is busy and the commands locked),
+        // behind the wait form the pass then takes over. Its Stop clicked
+        // meanwhile stops the pass before its first model.
+        m_view.BeginSaveWait();
         if (SaveRun(InterfaceHelpers::SaveAfterEngine, QStringLiteral("the models, so no model was tested"), true)) {
             const auto range = [&](long) {
                 std::vector<long> positions;

@@ -72,6 +72,9 @@ public:
     virtual ~IHistoryView() = default;
     virtual void Raise(int event, QVariantList& arguments) = 0;
     virtual void BeginWait(const QString& title, long long maximum, const QString& counterText) = 0;
+    // The wait form, shown while the run is saved before a pass (BeginWait
+    // then takes it over for the pass); by default nothing shows.
+    virtual void BeginSaveWait() {}
     virtual void SetWaitTitle(const QString& title) = 0;
     virtual void UpdateWait(long long count) = 0;
     // The bar at `value` of the maximum, with the counter line's own text.

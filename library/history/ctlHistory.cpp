@@ -442,6 +442,12 @@ void ctlHistory::BeginWait(const QString& title, long long maximum, const QStrin
     }
 }
 
+void ctlHistory::BeginSaveWait()
+{
+    BeginWait(QStringLiteral("Save"), 1, QString());
+    UpdateWait(0, QStringLiteral("Saving the run..."));
+}
+
 void ctlHistory::SetWaitTitle(const QString& title)
 {
     if (m_wait)

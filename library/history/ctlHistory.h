@@ -91,6 +91,7 @@ public:
     // IHistoryView
     void Raise(int event, QVariantList& arguments) override;
     void BeginWait(const QString& title, long long maximum, const QString& counterText) override;
+    void BeginSaveWait() override;
     void SetWaitTitle(const QString& title) override;
     void UpdateWait(long long count) override;
     void UpdateWait(long long value, const QString& label) override;

@@ -196,6 +196,7 @@ long RewriteAsTwoClasses(const std::string& path, const ProgressCallback& progre
             return kFailed;
         transaction.Commit();
         steps.Finish();
+        teller.Committed();
         FinishReplacing(db, stop);
         return kSuccess;
     });

@@ -52,6 +52,8 @@ void PhaseTeller::AtColumn(long position)
         tListener->At(position);
 }
 
+void PhaseTeller::Committed() { AtColumn(m_count + 1); }
+
 ProgressCallback PhaseTeller::Following(const ProgressCallback& progress)
 {
     return [this, progress](double share) {

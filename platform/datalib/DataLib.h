@@ -66,6 +66,10 @@ public:
     void At(double share);
     // The column reached, told as it is.
     void AtColumn(long position);
+    // The work is committed: what is left of it cannot undo it. Tells the
+    // column past the phase's last, which a wait form shows as
+    // "Finishing...".
+    void Committed();
     // A callback that reports each share to `progress` (if any) and tells it
     // here; the teller must outlive it.
     ProgressCallback Following(const ProgressCallback& progress);

@@ -336,7 +336,11 @@ public:
             // dropped once the new ones are committed.
             std::vector<const Table*> fresh;
             for (std::size_t i = 0; i < m_tables.size(); ++i) {
-                if (Rebuild(m_tables[i], scales, scratch))
+                // A table copied from the parts tells each part copied.
+                const auto copied = [&](double share) {
+                    Tell(from + (1.0 - from) * (static_cast<double>(i) + share) / static_cast<double>(m_tables.size()));
+                };
+                if (Rebuild(m_tables[i], scales, scratch, copied))
                     fresh.push_back(&m_tables[i]);
                 Check(from + (1.0 - from) * static_cast<double>(i + 1) / static_cast<double>(m_tables.size()));
             }
@@ -345,6 +349,9 @@ public:
         }
         Check(1.0);
         sp.Commit();
+        // Within the caller's own transaction nothing is committed yet.
+        if (!m_db.InTransaction())
+            m_phase.Committed();
         if (m_progress)
             m_progress(1.0);
         return kSuccess;
@@ -358,13 +365,18 @@ private:
     static constexpr double kRestoreShare = 0.2;
     static constexpr double kStatisticsEnd = 0.5;
     // The end of building the new tables in parts, when they are.
-    static constexpr double kPartsEnd = 0.6;
+    static constexpr double kPartsEnd = 0.7;
 
     // Throws Stopped when the caller asks to stop; reports the fraction done.
     void Check(double fraction)
     {
         if (m_stop.Stopped())
             throw Stopped{};
+        Tell(fraction);
+    }
+    // Reports the fraction done.
+    void Tell(double fraction)
+    {
         if (m_progress)
             m_progress(fraction);
         m_phase.At(fraction);
@@ -728,11 +740,11 @@ private:
         }
         if (tables.empty() || records < workfile::kPartsFrom)
             return false;
-        // About as many ids in each part.
-        const std::size_t parts = scratch.Parts();
-        const double width = (static_cast<double>(high) - static_cast<double>(low) + 1) / static_cast<double>(parts);
+        // About as many ids in each range, several ranges to each part.
+        const std::size_t ranges = scratch.Parts() * workfile::ScratchParts::kRangesPerPart;
+        const double width = (static_cast<double>(high) - static_cast<double>(low) + 1) / static_cast<double>(ranges);
         std::vector<std::int64_t> firsts;
-        for (std::size_t k = 1; k < parts; ++k)
+        for (std::size_t k = 1; k < ranges; ++k)
             firsts.push_back(low + static_cast<std::int64_t>(width * static_cast<double>(k)));
         std::vector<std::string> names, visit;
         for (const Table* t : tables) {
@@ -752,7 +764,10 @@ private:
                 insert.Run();
             }
         };
-        if (!scratch.Build(path, names, columns, firsts, write, visit))
+        // The writing takes the stretch up to kPartsEnd, in proportion to
+        // the ids written.
+        const auto written = [&](double share) { Tell(kStatisticsEnd + (kPartsEnd - kStatisticsEnd) * share); };
+        if (!scratch.Build(path, names, columns, firsts, write, visit, written))
             return false;
         for (Table* t : tables)
             t->InParts = true;
@@ -763,7 +778,8 @@ private:
     // kept in the backup. The new records are copied from the parts when
     // they were built there. True when it was written beside the table,
     // which is then to make way for it (workfile::TakeFresh).
-    bool Rebuild(const Table& t, const std::vector<ColumnScale>& scales, workfile::ScratchParts& scratch)
+    bool Rebuild(const Table& t, const std::vector<ColumnScale>& scales, workfile::ScratchParts& scratch,
+                 const std::function<void(double)>& copied)
     {
         const int columns = static_cast<int>(t.Columns.size());
         std::string target = t.Name;
@@ -787,7 +803,7 @@ private:
         if (t.InParts) {
             // The new table is of the parts' layout: their records are
             // copied as they are.
-            scratch.CopyInto(t.Name, target);
+            scratch.CopyInto(t.Name, target, copied);
         } else {
             auto insert = m_db.Prepare("INSERT INTO " + Quoted(target) + " (" + ColumnList(t.Columns) + ") SELECT "
                                        + ScaledValues(t, scales) + " FROM " + Quoted(t.Backup) + " b ORDER BY b.row");

@@ -209,6 +209,8 @@ bool ChooseFront(std::vector<std::size_t>& order, std::size_t count, std::mt1993
 
 // The share of the progress that reading the records' responses takes.
 constexpr double kResponsesShare = 0.15;
+// The steps of the writing that follows, which share the rest.
+constexpr int kWritingSteps = 6;
 
 // The partition itself; a no to the question of `stop` ends it as SQLite
 // tells (MrvnError from the statement it interrupted) or as Stopped.
@@ -269,12 +271,13 @@ long Partition(const std::string& path, long training, long validation, long met
     if (stop.WasStopped())
         return kFailed;
     const long total = static_cast<long>(records.size());
-    // The first id of each part but the first, for building the new tables
-    // in parts: about as many records in each.
+    // The first id of each range but the first, for building the new tables
+    // in parts, several ranges to each part: about as many records in each.
     std::vector<std::int64_t> firsts;
     const std::size_t parts = ScratchParts::Count();
-    for (std::size_t k = 1; k < parts; ++k) {
-        const std::size_t at = order.size() * k / parts;
+    const std::size_t ranges = parts * ScratchParts::kRangesPerPart;
+    for (std::size_t k = 1; k < ranges; ++k) {
+        const std::size_t at = order.size() * k / ranges;
         if (at < order.size())
             firsts.push_back(records[order[at]].Id);
     }
@@ -343,7 +346,7 @@ long Partition(const std::string& path, long training, long validation, long met
         if (told)
             told(kResponsesShare + (1.0 - kResponsesShare) * share);
     };
-    Steps steps(writing, goOn, 6);
+    Steps steps(writing, goOn, kWritingSteps);
     if (!steps.Next())
         return kFailed;
     const bool backups = HoldsRecords(db, kTrainingBackup) || HoldsRecords(db, kValidationBackup);
@@ -376,9 +379,12 @@ long Partition(const std::string& path, long training, long validation, long met
                           + RegroupSelect(t, columns, std::string(ScratchParts::kSource) + ".", true, first, last));
             }
         };
-        builtInParts = scratch.Attach(firsts.size() + 1)
+        // The writing of the parts takes the stretch up to the next step,
+        // in proportion to the records written.
+        const auto partsWritten = [&](double share) { writing((1.0 + share) / kWritingSteps); };
+        builtInParts = scratch.Attach(parts)
                        && scratch.Build(SharedReadPath(db), names, columns, firsts, write,
-                                        {kTraining, kValidation, kTrainingBackup, kValidationBackup});
+                                        {kTraining, kValidation, kTrainingBackup, kValidationBackup}, partsWritten);
     }
     runfile::SqliteTransaction transaction(db);
     const MovingFunction moving(db, moves);
@@ -393,7 +399,12 @@ long Partition(const std::string& path, long training, long validation, long met
             const std::string fresh = FreshName(t.Table);
             db.Exec("DROP TABLE IF EXISTS " + runfile::QuoteIdentifier(fresh));
             EnsureTable(db, fresh.c_str(), columns, false);
-            scratch.CopyInto(t.Table, fresh);
+            // Each part copied moves the progress through this step's
+            // stretch, each table a share of it as large as the others.
+            const double before = static_cast<double>(built.size());
+            scratch.CopyInto(t.Table, fresh, [&](double share) {
+                writing((2.0 + (before + share) / static_cast<double>(tables.size())) / kWritingSteps);
+            });
         } else {
             Regroup(db, t, columns);
         }
@@ -418,6 +429,7 @@ long Partition(const std::string& path, long training, long validation, long met
         return kFailed;
     transaction.Commit();
     steps.Finish();
+    teller.Committed();
     FinishReplacing(db, stop);
     return kSuccess;
 }

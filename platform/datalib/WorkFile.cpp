@@ -568,12 +568,23 @@ bool ScratchParts::Attach(std::size_t parts)
 
 bool ScratchParts::Build(const std::string& path, const std::vector<std::string>& tables, int columns,
                          const std::vector<std::int64_t>& firsts, const WritePart& write,
-                         const std::vector<std::string>& visit)
+                         const std::vector<std::string>& visit, const std::function<void(double)>& written)
 {
-    const std::size_t parts = firsts.size() + 1;
-    if (path.empty() || m_attached.size() != parts)
+    const std::size_t parts = m_attached.size();
+    const std::size_t ranges = firsts.size() + 1;
+    if (path.empty() || parts == 0 || ranges < parts)
         return false;
-    const auto writePart = [&](std::size_t k, std::int64_t first, std::int64_t last) {
+    // Range r goes to file r * parts / ranges: consecutive ranges to each
+    // file, so that each file holds its records in record order.
+    const auto firstRange = [&](std::size_t k) { return (k * ranges + parts - 1) / parts; };
+    const auto rangeFirst = [&](std::size_t r) {
+        return r == 0 ? std::numeric_limits<std::int64_t>::min() : firsts[r - 1];
+    };
+    const auto rangeLast = [&](std::size_t r) {
+        return r + 1 == ranges ? std::numeric_limits<std::int64_t>::max() : firsts[r] - 1;
+    };
+    std::atomic<std::size_t> rangesWritten{0};
+    const auto writePart = [&](std::size_t k) {
         LaterClosed connection(m_paths[k], runfile::SqliteDb::Mode::Create);
         runfile::SqliteDb& part = connection.Db();
         std::optional<runfile::StatementInterrupt> interrupt;
@@ -590,26 +601,47 @@ bool ScratchParts::Build(const std::string& path, const std::vector<std::string>
         }
         part.Exec(std::string("PRAGMA ") + kSource + ".mmap_size = " + std::to_string(kMapBytes));
         runfile::SqliteTransaction transaction(part);
-        write(part, first, last);
+        for (std::size_t r = firstRange(k); r < firstRange(k + 1); ++r) {
+            if (m_stop && m_stop->WasStopped())
+                throw Stopped{};
+            write(part, rangeFirst(r), rangeLast(r));
+            ++rangesWritten;
+        }
         transaction.Commit();
     };
     std::atomic<bool> failed{false};
+    std::atomic<std::size_t> partsEnded{0};
+    std::mutex ending;
+    std::condition_variable ended;
     std::vector<std::thread> threads;
     try {
         for (std::size_t k = 0; k < parts; ++k) {
-            const std::int64_t first = k == 0 ? std::numeric_limits<std::int64_t>::min() : firsts[k - 1];
-            const std::int64_t last = k + 1 == parts ? std::numeric_limits<std::int64_t>::max() : firsts[k] - 1;
-            threads.emplace_back([&, k, first, last] {
+            threads.emplace_back([&, k] {
                 try {
-                    writePart(k, first, last);
+                    writePart(k);
                 } catch (...) {
                     failed = true;
                 }
+                {
+                    std::lock_guard lock(ending);
+                    ++partsEnded;
+                }
+                ended.notify_one();
             });
         }
     } catch (const std::system_error&) {
         failed = true; // no thread to be had
     }
+    // Each range written is told once, in order, however many were written
+    // since the last look: as many calls whatever the timing.
+    std::size_t told = 0;
+    const auto tell = [&] {
+        const std::size_t now = rangesWritten.load();
+        while (written && told < now) {
+            ++told;
+            written(static_cast<double>(told) / static_cast<double>(ranges));
+        }
+    };
     if (!failed) {
         try {
             // The count of a table is one long step of SQLite's: watched.
@@ -623,21 +655,42 @@ bool ScratchParts::Build(const std::string& path, const std::vector<std::string>
                     runfile::WatchingStep(m_db, *m_stop, count);
                 else
                     count();
+                tell();
             }
         } catch (const MrvnError&) {
             // Only slower.
         }
     }
+    // The parts' progress is told here, on the calling thread, as their
+    // ranges are written; a no ends the parts (their statements are
+    // interrupted, their next range not begun).
+    {
+        constexpr std::chrono::milliseconds kTellEvery{10};
+        std::unique_lock lock(ending);
+        while (!ended.wait_for(lock, kTellEvery, [&] { return partsEnded.load() == threads.size(); })) {
+            lock.unlock();
+            if (m_stop)
+                m_stop->Stopped();
+            tell();
+            lock.lock();
+        }
+    }
     for (std::thread& t : threads)
         t.join();
+    if (!failed)
+        tell();
     return !failed && !(m_stop && m_stop->WasStopped());
 }
 
-void ScratchParts::CopyInto(const std::string& table, const std::string& target)
+void ScratchParts::CopyInto(const std::string& table, const std::string& target,
+                            const std::function<void(double)>& copied)
 {
-    for (const std::string& schema : m_attached)
-        m_db.Exec("INSERT INTO main." + runfile::QuoteIdentifier(target) + " SELECT * FROM " + schema + "."
+    for (std::size_t k = 0; k < m_attached.size(); ++k) {
+        m_db.Exec("INSERT INTO main." + runfile::QuoteIdentifier(target) + " SELECT * FROM " + m_attached[k] + "."
                   + runfile::QuoteIdentifier(table));
+        if (copied)
+            copied(static_cast<double>(k + 1) / static_cast<double>(m_attached.size()));
+    }
 }
 
 bool Steps::Next()

@@ -210,10 +210,11 @@ public:
     ScratchParts(const ScratchParts&) = delete;
     ScratchParts& operator=(const ScratchParts&) = delete;
 
-    // Writes one part into the tables of `part` (made beforehand, in the
-    // layout of the new tables: `columns` "d" columns keyed by row): the
-    // records with ids from `first` to `last`, in record order. Runs inside a
-    // transaction of `part`; may throw.
+    // Writes one range of a part into the tables of `part` (made beforehand,
+    // in the layout of the new tables: `columns` "d" columns keyed by row):
+    // the records with ids from `first` to `last`, in record order. The
+    // ranges of a part come in order, inside one transaction of `part`; may
+    // throw.
     using WritePart = std::function<void(runfile::SqliteDb& part, std::int64_t first, std::int64_t last)>;
     // Names `parts` scratch files and attaches them (empty) to the run
     // file's connection, which SQLite allows only outside a transaction; false
@@ -224,17 +225,27 @@ public:
     // The files attached.
     std::size_t Parts() const { return m_attached.size(); }
     // Builds the parts into the files attached, reading the run file at
-    // `path`; `firsts` holds the first id of each range but the first (one
-    // fewer than the files; ranges without records are fine). Meanwhile the
-    // run file's connection goes once through every page of the tables
+    // `path`; `firsts` holds the first id of each range but the first (at
+    // least as many ranges as files; ranges without records are fine).
+    // Consecutive ranges go to each file, about as many to each, each
+    // written by a call of `write`; cut the records into several ranges for
+    // each file (kRangesPerPart) to hear of the writing as it goes. Meanwhile
+    // the run file's connection goes once through every page of the tables
     // `visit` names (those it drops afterwards: dropping a table visits each
-    // of them). False when a part could not be built: the caller then builds
-    // the tables itself.
+    // of them). `written` (may be empty) hears on the calling thread the
+    // share of the ranges written so far, rising, as they are. False when a
+    // part could not be built: the caller then builds the tables itself.
     bool Build(const std::string& path, const std::vector<std::string>& tables, int columns,
-               const std::vector<std::int64_t>& firsts, const WritePart& write, const std::vector<std::string>& visit);
+               const std::vector<std::int64_t>& firsts, const WritePart& write, const std::vector<std::string>& visit,
+               const std::function<void(double)>& written = {});
+    // Ranges to cut each file's records in, so that their writing is heard
+    // of as it goes.
+    static constexpr std::size_t kRangesPerPart = 16;
     // Appends the records of `table` of every part, in order, to `target` of
     // the run file (of the same layout); inside the run file's transaction.
-    void CopyInto(const std::string& table, const std::string& target);
+    // `copied` (may be empty) hears the share of the parts copied after each.
+    void CopyInto(const std::string& table, const std::string& target,
+                  const std::function<void(double)>& copied = {});
 
 private:
     runfile::SqliteDb& m_db;

@@ -19,6 +19,7 @@
 #include "library/foundation/WaitHelpers.h"
 #include "library/foundation/frmWait.h"
 #include "platform/core/runfile/keys/Data.h"
+#include "platform/datalib/DataLib.h"
 #include "platform/wizard/frmNewRun.h"
 #include "shell/BaseChild.h"
 #include "support/FileDigest.h"
@@ -227,9 +228,73 @@ TEST_F(DataPrepStopJourney, NormalizeCancelledLeavesTheDataAsTheyWereAndASecondO
     EXPECT_EQ(DataDigest(run->Path()), dataBefore);
 }
 
-// A Cancel that comes once the normalization is committed cannot undo it:
-// the form closes at once, before the data sets are read again, and the run
-// takes the normalization its records now have.
+// Holds the work at the first column a phase tells that `hold` picks,
+// until the Cancel of the wait form was clicked on the window's thread,
+// which clicks it once `ready` holds of the form showing.
+class CancelAtPhase {
+public:
+    CancelAtPhase(std::function<bool(long code, long count, long position)> hold,
+                  std::function<bool(const foundation::frmWait&)> ready)
+    {
+        foundation::WaitHelpers::PhaseProbe() = [this, hold = std::move(hold)](long code, long count, long position) {
+            if (!hold(code, count, position) || m_held.exchange(true))
+                return;
+            std::unique_lock lock(m_mutex);
+            m_clickedCondition.wait_for(lock, std::chrono::seconds(60), [this] { return m_released; });
+        };
+        m_poll.setInterval(0);
+        QObject::connect(&m_poll, &QTimer::timeout, [this, ready = std::move(ready)] {
+            if (Clicked || !m_held)
+                return;
+            QAbstractButton* cancel = testsupport::WaitFormCancel();
+            auto* form = cancel ? qobject_cast<foundation::frmWait*>(cancel->window()) : nullptr;
+            if (!form || !ready(*form))
+                return;
+            if (OnClick)
+                OnClick(*form);
+            cancel->click();
+            Clicked = true;
+            Release();
+        });
+        m_poll.start();
+    }
+    ~CancelAtPhase()
+    {
+        m_poll.stop();
+        Release();
+        foundation::WaitHelpers::PhaseProbe() = nullptr;
+    }
+    CancelAtPhase(const CancelAtPhase&) = delete;
+    CancelAtPhase& operator=(const CancelAtPhase&) = delete;
+
+    bool Held() const { return m_held; }
+    bool Clicked = false;
+    // Called with the form just before its Cancel is clicked.
+    std::function<void(foundation::frmWait&)> OnClick;
+
+private:
+    void Release()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_released = true;
+        }
+        m_clickedCondition.notify_all();
+    }
+
+    std::atomic<bool> m_held{false};
+    std::mutex m_mutex;
+    std::condition_variable m_clickedCondition;
+    bool m_released = false;
+    QTimer m_poll;
+};
+
+// A Cancel that comes as the normalization writes the last of its new
+// tables still undoes it; once it is committed, the Cancel cannot: the form
+// closes at once, before the data sets are read again, and the run takes the
+// normalization its records now have. The commit is found by the phase the
+// work tells: its column past the last, which the form shows as
+// "Finishing...".
 TEST_F(DataPrepStopJourney, NormalizeCancelledOnceCommittedClosesItsFormBeforeTheDataAreReadAgain)
 {
     shell::BaseChild* window = OpenCopy(s_run, QStringLiteral("normalize-late.gep"));
@@ -239,51 +304,48 @@ TEST_F(DataPrepStopJourney, NormalizeCancelledOnceCommittedClosesItsFormBeforeTh
     const double firstValue = run->GetDataset(IRun::kTraining)->GetItem(0, 0);
     Shell().m_prompts.clear();
 
-    // The work tells its end twice, before its commit and after it: held at
-    // the second until the Cancel was clicked.
-    std::function<void(double)>& probe = foundation::WaitHelpers::ProgressProbe();
-    std::mutex mutex;
-    std::condition_variable clickedCondition;
-    bool released = false;
-    std::atomic<bool> held{false};
-    double lastShare = -1.0; // the work's threads only, one after another
-    probe = [&](double share) {
-        const bool committed = share >= 1.0 && lastShare >= 1.0;
-        lastShare = share;
-        if (!committed || held.exchange(true))
-            return;
-        std::unique_lock lock(mutex);
-        clickedCondition.wait_for(lock, std::chrono::seconds(60), [&] { return released; });
-    };
-    bool clicked = false;
+    // Held at the last column of the new tables written, after the
+    // statistics (the putting back before them goes over the columns too):
+    // nothing is committed yet.
+    {
+        std::atomic<bool> statisticsDone{false};
+        CancelAtPhase cancel(
+            [&](long code, long count, long position) {
+                if (code == datalib::phase::kStatistics)
+                    statisticsDone = true;
+                return statisticsDone && code == datalib::phase::kTransforming && position == count;
+            },
+            [](const foundation::frmWait&) { return true; });
+        Normalize(1);
+        ASSERT_TRUE(cancel.Held()) << "the normalization never reached the last column of its new tables";
+        ASSERT_TRUE(cancel.Clicked) << "no Cancel showed as the last column was written";
+    }
+    EXPECT_TRUE(Shell().Prompted(QStringLiteral("The normalization was cancelled; nothing was changed.")));
+    EXPECT_EQ(StoredLong(*run, runfile::keys::kNormalizationType), 0) << "the run took the cancelled normalization";
+    EXPECT_EQ(DataDigest(run->Path()), dataBefore) << "a cancelled normalization changed the records";
+    EXPECT_EQ(run->GetDataset(IRun::kTraining)->GetItem(0, 0), firstValue);
+
+    // Held once committed, until the form shows it; the form's closing
+    // notes what the run holds then.
+    Shell().m_prompts.clear();
+    EXPECT_TRUE(Shell().MenuReachable(cmd::kNormalize));
     double shownWhenClosed = 0.0;
     bool closed = false;
-    QTimer poll;
-    poll.setInterval(0);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (clicked || !held)
-            return;
-        QAbstractButton* cancel = testsupport::WaitFormCancel();
-        if (!cancel)
-            return;
-        new testsupport::HideWatch(cancel->window(), [&] {
-            shownWhenClosed = run->GetDataset(IRun::kTraining)->GetItem(0, 0);
-            closed = true;
-        });
-        cancel->click();
-        clicked = true;
-        {
-            std::lock_guard lock(mutex);
-            released = true;
-        }
-        clickedCondition.notify_all();
-    });
-    poll.start();
-    Normalize(1);
-    poll.stop();
-    probe = nullptr;
-    ASSERT_TRUE(held) << "the normalization never told its end after its commit";
-    ASSERT_TRUE(clicked) << "no Cancel showed once the normalization was committed";
+    {
+        CancelAtPhase cancel([](long, long count, long position) { return position > count; },
+                             [](const foundation::frmWait& form) {
+                                 return form.LabelText() == QStringLiteral("Finishing...");
+                             });
+        cancel.OnClick = [&](foundation::frmWait& form) {
+            new testsupport::HideWatch(&form, [&] {
+                shownWhenClosed = run->GetDataset(IRun::kTraining)->GetItem(0, 0);
+                closed = true;
+            });
+        };
+        Normalize(1);
+        ASSERT_TRUE(cancel.Held()) << "the normalization never told it was committed";
+        ASSERT_TRUE(cancel.Clicked) << "no form showed \"Finishing...\" once the normalization was committed";
+    }
     ASSERT_TRUE(closed);
     EXPECT_EQ(shownWhenClosed, firstValue) << "the form stayed until the data sets were read again";
 

@@ -440,7 +440,8 @@ TEST(WaitHelpers, ADataPreparationPhaseShowsItsCaptionAndTheColumnReached)
 
 // The phases an operation tells on the work's thread reach the form: each
 // phase shows its caption, the bar on the phase's count and the column
-// reached, one phase after the other.
+// reached, one phase after the other; once the work is committed, the form
+// reads "Finishing..." over its running display.
 TEST(WaitHelpers, PhasesToldOffTheWindowShowOnTheForm)
 {
     QWidget owner;
@@ -449,6 +450,7 @@ TEST(WaitHelpers, PhasesToldOffTheWindowShowOnTheForm)
     struct Seen {
         QString Caption, Label;
         long Maximum = 0, Value = 0;
+        int Mode = -1;
     };
     // The work waits at each column until the form shows it, and keeps what
     // the form showed then (after a few seconds it gives up, so that a form
@@ -457,7 +459,11 @@ TEST(WaitHelpers, PhasesToldOffTheWindowShowOnTheForm)
         Seen now;
         for (int i = 0; i < 500; ++i) {
             QMetaObject::invokeMethod(
-                form, [&] { now = {form->windowTitle(), form->LabelText(), form->MaxValue(), form->Value()}; },
+                form,
+                [&] {
+                    now = {form->windowTitle(), form->LabelText(), form->MaxValue(), form->Value(),
+                           form->DisplayModeValue()};
+                },
                 Qt::BlockingQueuedConnection);
             if (now.Label == label)
                 break;
@@ -465,7 +471,7 @@ TEST(WaitHelpers, PhasesToldOffTheWindowShowOnTheForm)
         }
         return now;
     };
-    Seen statistics, transforming;
+    Seen statistics, transforming, committed;
     WaitHelpers::RunOffWindow(form, [&](const std::function<void(double)>&, const std::function<bool()>&) {
         datalib::PhaseTeller teller;
         teller.Begin(datalib::phase::kStatistics, 12, 0.0, 0.5);
@@ -474,6 +480,8 @@ TEST(WaitHelpers, PhasesToldOffTheWindowShowOnTheForm)
         teller.Begin(datalib::phase::kTransforming, 12, 0.5, 1.0);
         teller.At(1.0);
         transforming = whenShown(QStringLiteral("Processing column d12"));
+        teller.Committed();
+        committed = whenShown(QStringLiteral("Finishing..."));
         return 1L;
     });
     EXPECT_EQ(statistics.Caption, QStringLiteral("Recalculating statistics..."));
@@ -483,6 +491,9 @@ TEST(WaitHelpers, PhasesToldOffTheWindowShowOnTheForm)
     EXPECT_EQ(transforming.Caption, QStringLiteral("Transforming the dataset..."));
     EXPECT_EQ(transforming.Label, QStringLiteral("Processing column d12"));
     EXPECT_EQ(transforming.Value, 12);
+    EXPECT_EQ(transforming.Mode, frmWait::NormalDisplay);
+    EXPECT_EQ(committed.Label, QStringLiteral("Finishing..."));
+    EXPECT_EQ(committed.Mode, frmWait::FinishingDisplay);
     WaitHelpers::HideWait(form);
 }
 
@@ -522,12 +533,17 @@ struct Shown {
     QString Caption, Label;
     long Value = -1;
     bool Visible = false;
+    int Mode = -1;
 };
 Shown ShownOn(frmWait* form)
 {
     Shown now;
     QMetaObject::invokeMethod(
-        form, [&] { now = {form->windowTitle(), form->LabelText(), form->Value(), form->isVisible()}; },
+        form,
+        [&] {
+            now = {form->windowTitle(), form->LabelText(), form->Value(), form->isVisible(),
+                   form->DisplayModeValue()};
+        },
         Qt::BlockingQueuedConnection);
     return now;
 }
@@ -548,8 +564,9 @@ Shown WhenBarAt(frmWait* form, long value)
 } // namespace
 
 // The data sets read again after a data preparation's phases: the form that
-// stood full at the last column reads "Reading the data sets...", and its bar
-// starts empty and follows the share of the reading; the run then takes them.
+// read "Finishing..." once the work was committed reads "Reading the data
+// sets...", and its bar, filling again, starts empty and follows the share
+// of the reading; the run then takes them.
 TEST(WaitHelpers, DataSetsReadAgainBehindTheFormMoveItsBarFromEmpty)
 {
     QWidget owner;
@@ -557,7 +574,8 @@ TEST(WaitHelpers, DataSetsReadAgainBehindTheFormMoveItsBarFromEmpty)
     WaitHelpers::ShowWait(form, 0, 100, QStringLiteral("Normalizing"), QString(), &owner);
     WaitHelpers::ShowPhase(*form, 21, datalib::phase::kTransforming);
     WaitHelpers::ShowPhasePosition(*form, 21);
-    ASSERT_EQ(form->LabelText(), QStringLiteral("Processing column d21"));
+    WaitHelpers::ShowPhasePosition(*form, 22);
+    ASSERT_EQ(form->LabelText(), QStringLiteral("Finishing..."));
     ReadingRun run;
     std::vector<Shown> seen;
     run.Script = [&](const work::ProgressCallback& progress) {
@@ -578,6 +596,7 @@ TEST(WaitHelpers, DataSetsReadAgainBehindTheFormMoveItsBarFromEmpty)
         EXPECT_EQ(seen[i].Label, QStringLiteral("Reading the data sets..."));
         EXPECT_EQ(seen[i].Caption, QStringLiteral("Reading"));
         EXPECT_TRUE(seen[i].Visible);
+        EXPECT_EQ(seen[i].Mode, frmWait::NormalDisplay);
     }
     WaitHelpers::HideWait(form);
 }

@@ -117,6 +117,12 @@ public:
         Counter = counter;
         ++Waits;
     }
+    void BeginSaveWait() override
+    {
+        ++SaveWaits;
+        if (OnSaveWait)
+            OnSaveWait();
+    }
     void SetWaitTitle(const QString& title) override { Titles << title; }
     void UpdateWait(long long count) override { LastCount = count; }
     void UpdateWait(long long value, const QString& label) override
@@ -164,6 +170,9 @@ public:
     std::vector<long long> Bar;
     QStringList CounterLines;
     int Waits = 0, Refreshes = 0;
+    // The wait forms shown for the save before a pass, and what each does.
+    int SaveWaits = 0;
+    std::function<void()> OnSaveWait;
     std::vector<bool> BusyCalls;
     bool StopNow = false;
     bool ConfirmAnswer = true;

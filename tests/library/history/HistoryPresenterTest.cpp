@@ -1,6 +1,7 @@
 // The History panel's presenter on sample runs with a scripted tester: the
 // test driver's action codes, stop, the display, the working statistic,
 // keeping, deleting and renumbering models, the thresholds.
+#include "tests/support/FileDigest.h"
 #include "HistoryFixture.h"
 
 #include "interfaces/IModelStats.h"
@@ -400,6 +401,45 @@ TEST_F(HistoryPresenterTest, AStoppedTestOrRefreshKeepsTheUsersModelAndTheChange
             EXPECT_EQ(hasFigures, k <= tested) << "model " << k;
         }
     }
+}
+
+// The run is saved before a pass, which on a large run takes a while: the
+// wait form shows from the click, before that save and before the pass takes
+// it over; a Stop clicked on it while the run is saved stops the pass
+// before its first model (the save stands).
+TEST_F(HistoryPresenterTest, TheWaitFormShowsBeforeTheSaveThatPrecedesThePass)
+{
+    OPEN_OR_SKIP("Diabetes.gep", 4);
+    auto* history = sample.Run->Models();
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stopped while the run is saved" : "to its end");
+        // A figure the working file does not hold yet: the save writes it.
+        history->Item(2)->SetTestingFitness(-5);
+        const QByteArray fileBefore = testsupport::FileDigest(sample.Run->Path());
+        tester.Passes.clear();
+        view.Titles.clear();
+        view.SaveWaits = 0;
+        view.StopNow = false;
+        QByteArray fileWhenShown;
+        bool beforeThePass = false;
+        view.OnSaveWait = [&] {
+            fileWhenShown = testsupport::FileDigest(sample.Run->Path());
+            beforeThePass = view.Titles.isEmpty() && tester.Passes.empty();
+            view.StopNow = stop;
+        };
+        EXPECT_EQ(presenter->TestAndRefresh(testaction::kTestAll), !stop);
+        EXPECT_EQ(view.SaveWaits, 1);
+        EXPECT_EQ(fileWhenShown, fileBefore) << "the form showed only after the save";
+        EXPECT_NE(testsupport::FileDigest(sample.Run->Path()), fileBefore) << "the run was not saved";
+        EXPECT_TRUE(beforeThePass);
+        EXPECT_FALSE(view.Titles.isEmpty()) << "the pass did not take the form over";
+        if (stop) {
+            EXPECT_EQ(history->Item(2)->TestingFitness(), -5) << "a model was tested after the Stop";
+        } else {
+            EXPECT_NE(history->Item(2)->TestingFitness(), -5);
+        }
+    }
+    view.OnSaveWait = nullptr;
 }
 
 // The other panels hear of new figures only when a model got some: a pass

@@ -615,6 +615,38 @@ TEST_F(NormalizeInPartsTest, PartsGiveTheValuesTheRunFileItselfGives)
 // A stop leaves the records as they were; the file byte for byte where it
 // had no free pages (pages taken from the free list are not journaled, so
 // those a stopped operation wrote on stay written, though still free).
+// Normalising a large run again: the progress only climbs, whether the sets
+// are as the last normalisation left them or records moved between them
+// since (those are taken in and every backup counted again).
+TEST_F(NormalizeInPartsTest, ProgressNeverGoesBackWhenMovedRecordsAreCountedAgain)
+{
+    struct Case {
+        const char* Name;
+        const char* Change;
+    };
+    const Case cases[] = {
+        {"as left", ""},
+        {"records moved both ways",
+         "INSERT INTO TrainingSet SELECT * FROM TestingSet WHERE row BETWEEN 130000 AND 130009;"
+         "DELETE FROM TestingSet WHERE row BETWEEN 130000 AND 130009;"
+         "INSERT INTO TestingSet SELECT * FROM TrainingSet WHERE row BETWEEN 5 AND 7;"
+         "DELETE FROM TrainingSet WHERE row BETWEEN 5 AND 7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_EQ(Run(norm::kUnitRange), datalib::kSuccess);
+        if (*c.Change != '\0')
+            db.Exec(c.Change);
+        std::vector<double> seen;
+        ASSERT_EQ(Run(norm::kStandardize, false, 0, 1, {}, [&](double f) { seen.push_back(f); }), datalib::kSuccess);
+        ASSERT_FALSE(seen.empty());
+        for (std::size_t i = 1; i < seen.size(); ++i)
+            ASSERT_LE(seen[i - 1], seen[i]) << "the progress went back at call " << i;
+        EXPECT_DOUBLE_EQ(seen.back(), 1.0);
+        datalib::workfile::SettleLeftovers();
+    }
+}
+
 TEST_F(NormalizeInPartsTest, AStopOnceThePartsAreBuiltLeavesTheFileAsItWasAndNoScratch)
 {
     for (const long from : {norm::kNone, norm::kUnitRange}) {
@@ -693,8 +725,9 @@ TEST_F(NormalizeInPartsTest, APartThatFailsLeavesTheTablesToTheRunFile)
 // The phases told to the listener of the working thread: the data put back
 // first, then the statistics of the columns scaled (the response only when
 // it is normalised too), then the data sets written anew; each phase goes
-// through its columns up to its count. Putting the data back alone is one
-// phase. Without a listener nothing is told and nothing fails.
+// through its columns up to its count, the last one past it once the work
+// is committed. Putting the data back alone is one phase. Without a
+// listener nothing is told and nothing fails.
 TEST_F(NormalizeTest, NormalisingTellsItsPhasesColumnByColumn)
 {
     struct Told {
@@ -707,11 +740,11 @@ TEST_F(NormalizeTest, NormalisingTellsItsPhasesColumnByColumn)
     } cases[] = {
         {norm::kStandardize,
          false,
-         {{datalib::phase::kTransforming, 3, 3}, {datalib::phase::kStatistics, 2, 2}, {datalib::phase::kTransforming, 3, 3}}},
+         {{datalib::phase::kTransforming, 3, 3}, {datalib::phase::kStatistics, 2, 2}, {datalib::phase::kTransforming, 3, 4}}},
         {norm::kUnitRange,
          true,
-         {{datalib::phase::kTransforming, 3, 3}, {datalib::phase::kStatistics, 3, 3}, {datalib::phase::kTransforming, 3, 3}}},
-        {norm::kNone, false, {{datalib::phase::kTransforming, 3, 3}}},
+         {{datalib::phase::kTransforming, 3, 3}, {datalib::phase::kStatistics, 3, 3}, {datalib::phase::kTransforming, 3, 4}}},
+        {norm::kNone, false, {{datalib::phase::kTransforming, 3, 4}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Type);
@@ -736,4 +769,51 @@ TEST_F(NormalizeTest, NormalisingTellsItsPhasesColumnByColumn)
         }
     }
     EXPECT_EQ(Run(norm::kStandardize), datalib::kSuccess);
+}
+
+// The column past the last is told once the normalisation is committed, and
+// only then: stopped at any of its questions, even the last before the
+// commit, it never tells it and leaves the records as they were; within a
+// transaction of the caller's, which commits nothing, it does not tell it
+// either.
+TEST_F(NormalizeTest, OnlyACommittedNormalisationTellsTheColumnPastItsLast)
+{
+    // The columns past the count told, and the questions asked.
+    struct Seen {
+        long Past = 0;
+        bool PastBeforeEnd = false;
+        int Questions = 0;
+    };
+    const auto run = [&](int stopAt, Seen& seen) {
+        long count = 0;
+        const datalib::PhaseListening listening({[&](long columns, long) { count = columns; },
+                                                 [&](long position) {
+                                                     seen.PastBeforeEnd = seen.PastBeforeEnd || seen.Past > 0;
+                                                     if (position > count)
+                                                         ++seen.Past;
+                                                 }});
+        return Run(norm::kStandardize, false, -1, 1, [&] { return ++seen.Questions != stopAt; });
+    };
+    Seen through;
+    const std::string records = Dump();
+    ASSERT_EQ(run(0, through), datalib::kSuccess);
+    EXPECT_EQ(through.Past, 1) << "the commit was not told once";
+    EXPECT_FALSE(through.PastBeforeEnd) << "a column came after the one past the last";
+    ASSERT_GT(through.Questions, 0);
+    ASSERT_EQ(Run(norm::kNone), datalib::kSuccess);
+    ASSERT_TRUE(Dump() == records);
+    for (int stopAt = 1; stopAt <= through.Questions; ++stopAt) {
+        SCOPED_TRACE(stopAt);
+        Seen stopped;
+        ASSERT_EQ(run(stopAt, stopped), datalib::kFailed);
+        EXPECT_EQ(stopped.Past, 0) << "a stopped normalisation told it was committed";
+        EXPECT_TRUE(Dump() == records);
+    }
+
+    db.Exec("BEGIN");
+    Seen nested;
+    ASSERT_EQ(run(0, nested), datalib::kSuccess);
+    db.Exec("ROLLBACK");
+    EXPECT_EQ(nested.Past, 0) << "told committed within the caller's transaction";
+    EXPECT_TRUE(Dump() == records);
 }

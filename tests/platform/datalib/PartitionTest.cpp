@@ -1,12 +1,15 @@
 #include "DataFileFixture.h"
 
 #include "platform/core/runfile/keys/Data.h"
+#include "platform/datalib/Normalize.h"
 #include "platform/datalib/Partition.h"
 #include "platform/datalib/WorkFile.h"
 #include "support/ScratchFolder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 #include <utility>
 #include <numeric>
 #include <optional>
@@ -423,7 +426,8 @@ TEST_F(PartitionInPartsTest, StopAtAnyStepLeavesTheFileByteForByteAndNoScratch)
 // The progress of a large partition, with the columns its phase goes
 // through: the responses read first tell the first stretch of it (shares
 // above 0 and within that stretch), then the writing the rest; the shares
-// and the columns only climb, to the whole at the end.
+// and the columns only climb, to the whole at the end, and the column past
+// the last once the work is committed.
 TEST_F(PartitionInPartsTest, ProgressClimbsFromTheFirstResponsesReadToTheEnd)
 {
     MakeLarge(true);
@@ -448,9 +452,109 @@ TEST_F(PartitionInPartsTest, ProgressClimbsFromTheFirstResponsesReadToTheEnd)
     EXPECT_EQ(phases, 1);
     EXPECT_EQ(count, 2);
     EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end())) << "a column went back";
-    ASSERT_FALSE(positions.empty());
-    EXPECT_EQ(positions.back(), count);
+    ASSERT_GE(positions.size(), 2u);
+    EXPECT_EQ(positions[positions.size() - 2], count);
+    EXPECT_EQ(positions.back(), count + 1);
     datalib::workfile::SettleLeftovers(); // the scratch files go once the work has ended
+}
+
+// The new tables written in parts: the progress is told on the calling
+// thread as each range of records is written, in order, never ahead of the
+// ranges written, once for each, to the whole.
+TEST_F(PartitionInPartsTest, ThePartsTellEachRangeWrittenInOrderOnTheCallingThread)
+{
+    MakeLarge(true);
+    auto db = Open();
+    using workfile::ScratchParts;
+    constexpr std::size_t kFiles = 3;
+    constexpr std::size_t kRanges = kFiles * ScratchParts::kRangesPerPart;
+    std::vector<std::int64_t> firsts;
+    for (std::size_t k = 1; k < kRanges; ++k)
+        firsts.push_back(1 + static_cast<std::int64_t>(kTraining * k / kRanges));
+    std::atomic<std::size_t> rangesDone{0};
+    const auto write = [&](runfile::SqliteDb& part, std::int64_t first, std::int64_t last) {
+        part.Exec("INSERT INTO main.TrainingSet (d0, d1, row) SELECT d0, d1, row FROM "
+                  + std::string(ScratchParts::kSource) + ".TrainingSet WHERE row BETWEEN " + std::to_string(first)
+                  + " AND " + std::to_string(last) + " ORDER BY row");
+        ++rangesDone;
+    };
+    struct Told {
+        double Share;
+        std::size_t Done;
+        bool OnCaller;
+    };
+    std::vector<Told> told;
+    const std::thread::id caller = std::this_thread::get_id();
+    {
+        ScratchParts scratch(db);
+        ASSERT_TRUE(scratch.Attach(kFiles));
+        ASSERT_TRUE(scratch.Build(m_path, {"TrainingSet"}, 2, firsts, write, {}, [&](double share) {
+            told.push_back({share, rangesDone.load(), std::this_thread::get_id() == caller});
+        }));
+        db.Exec("CREATE TABLE Copied (d0 FLOAT, d1 FLOAT, row INTEGER PRIMARY KEY)");
+        runfile::SqliteTransaction transaction(db);
+        scratch.CopyInto("TrainingSet", "Copied");
+        transaction.Commit();
+    }
+    ASSERT_EQ(kRanges, told.size());
+    for (std::size_t k = 0; k < told.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_DOUBLE_EQ(double(k + 1) / double(kRanges), told[k].Share) << "not one range more than the last";
+        EXPECT_GE(told[k].Done, k + 1) << "told ahead of the ranges written";
+        EXPECT_TRUE(told[k].OnCaller);
+    }
+    auto ids = db.Prepare("SELECT COUNT(*), MIN(row), MAX(row) FROM Copied");
+    ASSERT_TRUE(ids.Step());
+    EXPECT_EQ(kTraining, ids.GetInt64(0));
+    EXPECT_EQ(1, ids.GetInt64(1));
+    EXPECT_EQ(kTraining, ids.GetInt64(2));
+    datalib::workfile::SettleLeftovers();
+}
+
+// Partition and Normalize of a large run: while the new tables are written
+// in parts, and while the parts are copied into the run file, the progress
+// climbs through the stretch of each, step by step with the ranges written
+// and the parts copied, rather than sitting still until they all are.
+TEST_F(PartitionInPartsTest, TheWritingOfTheNewTablesMovesTheProgressAsItGoes)
+{
+    struct Stretch {
+        double From, To;
+        long AtLeast; // shares told strictly inside
+    };
+    struct Case {
+        const char* Name;
+        Stretch Writing, Copying;
+        std::function<long(const ProgressCallback&)> Run;
+    };
+    // Every range but the last of every part is told while they are
+    // written, and every part but the last while each table is copied.
+    const long writing = static_cast<long>(2 * (workfile::ScratchParts::kRangesPerPart - 1));
+    const long copying = static_cast<long>(workfile::ScratchParts::Count() - 1);
+    const Case cases[] = {
+        {"partition", {0.15 + 0.85 / 6, 0.15 + 0.85 * 2 / 6, writing}, {0.15 + 0.85 * 2 / 6, 0.15 + 0.85 * 3 / 6, copying},
+         [&](const ProgressCallback& progress) {
+             return PartitionDataSets(m_path, 100000, kRecords - 100000, kRandomShuffle, 5, progress, {});
+         }},
+        {"normalize", {0.5, 0.7, writing}, {0.7, 1.0, copying},
+         [&](const ProgressCallback& progress) {
+             return NormalizeDataSets(progress, {}, m_path, normalization::kStandardize, false, 0.0, 1.0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Make(Records(1, kTraining), Records(kTraining + 1, kRecords));
+        std::vector<double> shares;
+        ASSERT_EQ(kSuccess, c.Run([&](double share) { shares.push_back(share); }));
+        EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end())) << "the progress went back";
+        const auto within = [&](const Stretch& s) {
+            return std::count_if(shares.begin(), shares.end(),
+                                 [&](double f) { return f > s.From + 1e-9 && f < s.To - 1e-9; });
+        };
+        EXPECT_GE(within(c.Writing), c.Writing.AtLeast) << "the writing of the parts sat still";
+        EXPECT_GE(within(c.Copying), c.Copying.AtLeast) << "the copying of the parts sat still";
+        datalib::workfile::SettleLeftovers();
+        std::filesystem::remove(m_path);
+    }
 }
 
 struct DefaultCase {
