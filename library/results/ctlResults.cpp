@@ -338,7 +338,7 @@ void ctlResults::ShowState()
     const ResultsPresenter& p = *m_presenter;
     for (int i = 1; i <= 22; ++i) {
         if (auto* label = qobject_cast<QLabel*>(Control(StatName(i)))) {
-            label->setText(p.Stat(i).Shown());
+            label->setText(p.Stat(i).Caption);
             label->setVisible(p.Stat(i).Visible);
         }
         if (auto* name = qobject_cast<QLabel*>(Control(QStringLiteral("lblStatsNames(%1)").arg(i)))) {
@@ -362,7 +362,7 @@ void ctlResults::ShowState()
     fpfn->setVisible(p.FPFNVisible());
     Control(QStringLiteral("lblFPFNNames"))->setVisible(p.FPFNVisible());
     PlaceWrongCount(category == categories::kLogicSynthesis);
-    qobject_cast<QLabel*>(Control(QStringLiteral("lblRoundingThreshold")))->setText(p.RoundingThresholdShown());
+    qobject_cast<QLabel*>(Control(QStringLiteral("lblRoundingThreshold")))->setText(p.RoundingThresholdText());
     Control(QStringLiteral("lblRoundingThreshold"))->setVisible(p.ThresholdVisible());
     Control(QStringLiteral("lblRoundingThresholdCaption"))->setVisible(p.ThresholdVisible());
     for (int k = 0; k < 4; ++k)
@@ -374,7 +374,7 @@ void ctlResults::ShowState()
     m_errorMark->setVisible(p.ErrorMarkVisible());
     if (p.StatsPanel().Height > 0)
         m_statsPanel->setMinimumHeight(p.StatsPanel().Height / kTwipsPerPixel);
-    SetStatistics(p.StatsPanel().Shown());
+    SetStatistics(p.StatsPanel().Caption);
     m_training->setChecked(p.DataSetIndex() == resultsset::kTraining);
     m_validation->setChecked(p.DataSetIndex() == resultsset::kValidation);
     m_validation->setEnabled(p.HasValidationSet());

@@ -912,8 +912,9 @@ void ctlRun::Raise(int event, QVariantList& arguments)
 void ctlRun::ReserveBestOfRunRoom(long category)
 {
     // A percentage with its count of records for the classes, else a figure
-    // of six digits (the fitness and R-square as the labels show them).
-    QString widest = QStringLiteral(" 0.888888");
+    // in the general form, 15 significant digits (the fitness and R-square as
+    // the labels show them).
+    QString widest = QStringLiteral(" 0.888888888888889");
     if (!foundation::RunHelper::IsRegressionLikeCategory(category)) {
         long records = 0;
         if (const auto& run = m_presenter->Run())
