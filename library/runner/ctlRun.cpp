@@ -32,7 +32,6 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFontMetrics>
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
@@ -945,21 +944,32 @@ void ctlRun::Raise(int event, QVariantList& arguments)
 void ctlRun::ReserveBestOfRunRoom(long category)
 {
     // The widest figure in the general form (a sign, 15 significant digits,
-    // the decimal separator and a three-digit exponent), and for the classes
-    // a percentage with its count of records; after the leading space the
-    // labels keep.
-    const QString general = QLatin1Char(' ') + automation::NumberText::FormatUser(-8.88888888888888e-188);
-    QString share;
+    // the decimal separator and a three-digit exponent) in any digit, and
+    // for the classes a percentage with its count of records; after the
+    // leading space the labels keep, as wide as a label asks for it.
+    QLabel probe;
+    probe.setFont(m_bestTrain[0]->font());
+    int room = 0;
+    const auto measure = [&](const QString& text) {
+        probe.setText(text);
+        room = std::max(room, probe.sizeHint().width());
+    };
+    for (char digit = '1'; digit <= '9'; ++digit) {
+        const double value = -QStringLiteral("%1.%2E-%3")
+                                  .arg(QLatin1Char(digit))
+                                  .arg(QString(14, QLatin1Char(digit)))
+                                  .arg(QLatin1Char('1') + QString(2, QLatin1Char(digit)))
+                                  .toDouble();
+        measure(QLatin1Char(' ') + automation::NumberText::FormatUser(value));
+    }
     if (!foundation::RunHelper::IsRegressionLikeCategory(category)) {
         long records = 0;
         if (const auto& run = m_presenter->Run())
             for (long set : {IRun::kTraining, IRun::kValidation})
                 if (const auto data = run->GetDataset(set))
                     records = std::max<long>(records, data->Rows());
-        share = QStringLiteral(" 88.88% (%1)").arg(QString(QString::number(records).size(), QLatin1Char('8')));
+        measure(QStringLiteral(" 88.88% (%1)").arg(QString(QString::number(records).size(), QLatin1Char('8'))));
     }
-    const QFontMetrics metrics = m_stats->fontMetrics();
-    const int room = std::max(metrics.horizontalAdvance(general), metrics.horizontalAdvance(share));
     if (room == m_figureRoom)
         return;
     m_figureRoom = room;
