@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 
 using namespace resultstest;
@@ -242,6 +244,53 @@ TEST_P(ctlResultsTest, SwitchesModesAndDataSets)
         validation->setChecked(true);
         EXPECT_EQ(panel.Presenter().DataSetIndex(), results::resultsset::kValidation);
         EXPECT_EQ(panel.Grid()->Rows(), long(sample.Run->GetDataset(IRun::kValidation)->Rows()));
+    }
+}
+
+// The main figures in a narrow panel and a wide one: where the two pairs of
+// names and figures do not fit side by side (the 15 digits of a
+// function-finding run's figures in a narrow panel) the second pair stands
+// under the first, so that every figure is read whole and the body does not
+// scroll across; in a wide panel it stands beside the first.
+TEST_P(ctlResultsTest, TheMainFiguresFoldTheirSecondPairUnderTheFirstInANarrowPanel)
+{
+    const bool regressionLike =
+        GetParam().Category == categories::kFunctionFinding || GetParam().Category == categories::kTimeSeries;
+    for (const int width : {480, 1100}) {
+        SCOPED_TRACE(width);
+        ctlResults shown;
+        shown.resize(width, 700);
+        shown.show();
+        QString status = QString::fromLatin1(results::resultsview::kTableTraining);
+        shown.Restore(sample.Run->Parameters(), sample.Run, status);
+        QApplication::processEvents();
+        auto* stats = shown.findChild<QWidget*>(QStringLiteral("frStats"));
+        auto* body = shown.findChild<QScrollArea*>(QStringLiteral("scrResultsBody"));
+        ASSERT_TRUE(stats && body);
+        EXPECT_FALSE(body->horizontalScrollBar()->isVisible()) << "the body scrolls across";
+        QStringList cut;
+        for (QLabel* label : stats->findChildren<QLabel*>())
+            if (label->isVisibleTo(stats) && label->sizeHint().width() > label->width())
+                cut << label->objectName() + QStringLiteral(": ") + label->text();
+        EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
+        // The first name of the second pair the category shows.
+        QWidget* second = nullptr;
+        for (const char* name : {"lblStatsNames(22)", "lblRoundingThresholdCaption", "lblExtraStats(0)"})
+            if (QWidget* w = shown.Control(QLatin1String(name)); w && w->isVisibleTo(stats) && !second)
+                second = w;
+        ASSERT_NE(second, nullptr);
+        QWidget* first = shown.Control(QStringLiteral("lblStatsNames(1)"));
+        QWidget* last = shown.Control(QStringLiteral("lblStatsNames(4)"));
+        ASSERT_TRUE(first && last);
+        const QPoint firstAt = first->mapTo(stats, QPoint(0, 0)), secondAt = second->mapTo(stats, QPoint(0, 0));
+        const int lastY = last->mapTo(stats, QPoint(0, 0)).y();
+        const bool under = secondAt.x() == firstAt.x() && secondAt.y() > lastY;
+        const bool beside = secondAt.x() > firstAt.x() + first->width() && secondAt.y() <= lastY;
+        EXPECT_TRUE(under || beside) << second->objectName().toStdString();
+        if (width > 1000)
+            EXPECT_TRUE(beside) << second->objectName().toStdString();
+        else if (regressionLike)
+            EXPECT_TRUE(under) << second->objectName().toStdString();
     }
 }
 
