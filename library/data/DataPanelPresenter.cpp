@@ -214,20 +214,10 @@ void Range::SetLimits(long minimum, long maximum, bool keepValue)
 
 // ------------------------------------------------------------ grid source
 
-DataGridSource::DataGridSource(std::shared_ptr<IDataSet> data, std::set<long> highlighted, int firstComputed,
-                               bool normalized)
+DataGridSource::DataGridSource(std::shared_ptr<IDataSet> data, std::set<long> highlighted)
     : m_data(std::move(data))
     , m_highlighted(std::move(highlighted))
-    , m_firstComputed(firstComputed)
-    , m_normalized(normalized)
 {}
-
-bool DataGridSource::Computed(int column) const
-{
-    if (m_data && m_normalized)
-        return column >= 0 && column < m_data->Columns();
-    return m_data && m_firstComputed >= 0 && column >= m_firstComputed && column < m_data->TerminalCount();
-}
 
 long DataGridSource::Rows() const { return m_data ? m_data->Rows() : 0; }
 
@@ -240,9 +230,7 @@ QString DataGridSource::Text(long row, long column) const
     const int r = static_cast<int>(row);
     if (column == 0)
         return QString::number(m_data->GetRowOriginalIndex(r));
-    const int c = static_cast<int>(column - 1);
-    const QString text = m_data->GetItemString(c, r);
-    return Computed(c) ? automation::NumberText::ShortenFigures(text) : text;
+    return m_data->GetItemString(static_cast<int>(column - 1), r);
 }
 
 int DataGridSource::Status(long row) const
@@ -1479,7 +1467,6 @@ bool DataPanelPresenter::ShowStatistics(const std::shared_ptr<IDataSet>& viewed)
     }
     pane->SetExcludeModel(timeSeries);
     pane->SetTimeSeriesView(timeSeries);
-    pane->SetComputedColumns(FirstComputedColumn(), NormalizedView());
     if (!pane->Calculate(m_shown, false, Owner()))
         m_redrawStopped = true;
     return !(m_stopRedraw && m_redrawStopped);
@@ -1573,47 +1560,9 @@ void DataPanelPresenter::BuildGrid()
         m_grid = std::make_shared<DataGridSource>(nullptr, std::set<long>{});
         return;
     }
-    m_grid = std::make_shared<DataGridSource>(data, m_highlighted, FirstComputedColumn(), NormalizedView());
+    m_grid = std::make_shared<DataGridSource>(data, m_highlighted);
     if (ChartType == dcdVariables && HighlightChecked)
         m_gridTop = Highlight.Value;
-}
-
-bool DataPanelPresenter::NormalizedView() const
-{
-    // The original data and a time series' own values are never normalised.
-    if (!m_run || DataChoice == datachoice::kOriginal || IsTimeSeriesView())
-        return false;
-    return foundation::RunHelper::GetParamNumber(QString::fromLatin1(runfile::keys::kNormalizationType), m_run.get(), 0)
-               .toLongLong()
-           != 0;
-}
-
-int DataPanelPresenter::FirstComputedColumn()
-{
-    if (!m_run || DataChoice == datachoice::kOriginal)
-        return -1;
-    switch (VariablesChoice) {
-    case variableschoice::kDerived:
-    case variableschoice::kHistoryModels: return 0;
-    case variableschoice::kOriginalAndDerived:
-    case variableschoice::kAll: {
-        // The base set's variables come first, then the derived ones and
-        // the models' outputs.
-        const auto base = GetBaseDataSet();
-        return base ? base->TerminalCount() : -1;
-    }
-    case variableschoice::kModelVariables: {
-        // The model's own variables first, then the derived variables it
-        // uses and its output.
-        const auto model = ActiveModel();
-        if (!model)
-            return -1;
-        std::vector<long> variables, udfs;
-        datasets::DataSetModelVars::ReadModelVariables(*model, variables, udfs);
-        return static_cast<int>(variables.size());
-    }
-    default: return -1;
-    }
 }
 
 IChartAdapter* DataPanelPresenter::ChartAdapter(int slot) const

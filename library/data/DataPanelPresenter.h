@@ -48,16 +48,12 @@ inline constexpr int kCount = 4;
 // The grid's rows: the record ID, then the values of the shown data set (the
 // grid itself numbers the rows in its fixed "Point" column); the headers are
 // "Point", "Record ID" and the long labels. Highlighted records carry
-// MRVNFlexGrid::StatusHighlight. The data set's columns from
-// `firstComputed` up to its target hold what the run computed (derived
-// variables, the models' outputs): the grid shows their figures at
-// NumberText::kFigureDigits significant digits; the user's own variables
-// and the target show as stored, and every copy takes the values whole.
-// Normalised data are computed values in every column.
+// MRVNFlexGrid::StatusHighlight. Every value shows in the general form
+// (IDataSet::GetItemString), the user's data and what the run computed
+// alike.
 class DataGridSource final : public controls::FlexGridSource {
 public:
-    DataGridSource(std::shared_ptr<IDataSet> data, std::set<long> highlighted, int firstComputed = -1,
-                   bool normalized = false);
+    DataGridSource(std::shared_ptr<IDataSet> data, std::set<long> highlighted);
     long Rows() const override;
     long Columns() const override;
     QString Text(long row, long column) const override;
@@ -65,14 +61,9 @@ public:
     QStringList Headers() const;
     const IDataSet* Data() const { return m_data.get(); }
 
-    // Whether the data set's column holds a computed value.
-    bool Computed(int column) const;
-
 private:
     std::shared_ptr<IDataSet> m_data;
     std::set<long> m_highlighted; // point numbers
-    int m_firstComputed = -1;     // -1: none
-    bool m_normalized = false;
 };
 
 // What the panel shows after a redraw, for the widget to mirror.
@@ -317,11 +308,6 @@ private:
     // False when a Cancel stopped it while the redraw may stop.
     bool ShowStatistics(const std::shared_ptr<IDataSet>& viewed);
     void BuildGrid();
-    // The first column of the viewed data set that the run computed, -1
-    // when the view holds only the user's data.
-    int FirstComputedColumn();
-    // The view shows the run's data as normalised (every value computed).
-    bool NormalizedView() const;
     DataChartSettings FillChartSettings(IChartAdapter& adapter);
     std::shared_ptr<IModel> ActiveModel() const;
     QString ModelKey() const;

@@ -49,21 +49,17 @@ double StatOf(const IDataSetStats& s, int index)
     }
 }
 
-// A computed figure (an average, a deviation, a fitness) at the six
-// significant digits every panel shows; a value read from the data (a
-// minimum, a maximum, a record's value) whole, as the data holds it.
-QString Number(double value) { return automation::NumberText::FormatFigure(value); }
-QString Stored(double value) { return automation::NumberText::FormatUser(value); }
+QString Number(double value) { return automation::NumberText::FormatUser(value); }
 
 } // namespace
 
-QString FormatStatistic(double value, const QString& notComputed, bool stored)
+QString FormatStatistic(double value, const QString& notComputed)
 {
     if (value == kNotAvailable || std::isnan(value))
         return QStringLiteral("--");
     if (value == kNotComputed)
         return notComputed;
-    return stored ? Stored(value) : Number(value);
+    return Number(value);
 }
 
 bool WorksBehindForm(const IDataSet* data)
@@ -262,10 +258,8 @@ StatsPaneContent DataStatsPane::Content(long expandColumn) const
                 add(QStringLiteral("Importance"), FormatStatistic(f->second, error));
             }
         }
-        const bool computed =
-            m_allComputed || (m_firstComputed >= 0 && i >= m_firstComputed && i < d.TerminalCount());
         for (int t = 0; t < 5; ++t)
-            add(Titles()[t], FormatStatistic(StatOf(s, t), error, t < 2 && !computed));
+            add(Titles()[t], FormatStatistic(StatOf(s, t), error));
         if (!m_timeSeriesView) {
             add(Titles()[5], FormatStatistic(s.SlopeVsResponse(), undefined));
             add(Titles()[6], FormatStatistic(s.InterceptVsResponse(), undefined));
@@ -305,8 +299,8 @@ StatsCategory RecordCategory(const QString& caption, const std::vector<double>& 
     if (x.empty())
         return category;
     const engine::VariableStatistics s = engine::CalculateVariableStatistics(x, c.empty() ? x : c);
-    category.Items.push_back({QStringLiteral("Minimum"), Stored(s.Minimum)});
-    category.Items.push_back({QStringLiteral("Maximum"), Stored(s.Maximum)});
+    category.Items.push_back({QStringLiteral("Minimum"), Number(s.Minimum)});
+    category.Items.push_back({QStringLiteral("Maximum"), Number(s.Maximum)});
     category.Items.push_back({QStringLiteral("Average"), Number(s.Average)});
     category.Items.push_back({QStringLiteral("Median"), Number(s.Median)});
     // A single value has no sample deviation.

@@ -32,9 +32,8 @@ struct StatsCategory {
 using StatsPaneContent = std::vector<StatsCategory>;
 
 // Statistic of a pane cell as text: "--" for not available, the given word
-// for not computed, else the number: a computed figure at six significant
-// digits, a value read from the data (stored) whole.
-QString FormatStatistic(double value, const QString& notComputed, bool stored = false);
+// for not computed, else the number in the general form.
+QString FormatStatistic(double value, const QString& notComputed);
 
 // The active model's figures on a view; kNotAvailable marks a figure not
 // known. Accuracy is in percent.
@@ -90,15 +89,6 @@ public:
     // The series of a time-series run: no variable count, no regression
     // against a response.
     void SetTimeSeriesView(bool series) { m_timeSeriesView = series; }
-    // The columns that hold computed values (derived variables, models'
-    // outputs: from `first` up to the response; every column of normalised
-    // data): their minimum and maximum show as figures, as the other
-    // statistics do, not whole as values read from the user's data.
-    void SetComputedColumns(int first, bool all)
-    {
-        m_firstComputed = first;
-        m_allComputed = all;
-    }
 
     StatsPaneContent Content(long expandColumn) const;
     QString Text(long expandColumn) const;
@@ -122,8 +112,6 @@ private:
     bool m_hasModelStats = false;
     bool m_excludeModel = false;
     bool m_timeSeriesView = false;
-    int m_firstComputed = -1;
-    bool m_allComputed = false;
     std::shared_ptr<const ModelVariableFigures> m_variables;
 };
 

@@ -208,14 +208,6 @@ void ClassMergingPresenter::TypeThreshold(const QString& text)
     m_threshold = text == QLatin1String("-") || NumberText::ParseUser(text, value) ? text : QStringLiteral("0");
 }
 
-std::vector<std::pair<QString, QString>> ClassMergingPresenter::ShownStatistics() const
-{
-    auto shown = m_statistics;
-    for (auto& item : shown)
-        item.second = NumberText::ShortenFigures(item.second);
-    return shown;
-}
-
 QString ClassMergingPresenter::StatisticsText() const
 {
     QString text = m_statisticsCaption + QStringLiteral("\r\n");

@@ -47,12 +47,10 @@ public:
     QString ThresholdText() const { return m_threshold; }
     void TypeThreshold(const QString& text);
 
-    // The statistics grid: its caption and its items (caption, value).
-    // Statistics and StatisticsText (the copy) keep the figures whole; the
-    // grid shows ShownStatistics, figures at six significant digits.
+    // The statistics grid: its caption and its items (caption, value), the
+    // figures in the general form; StatisticsText is the copy.
     QString StatisticsCaption() const { return m_statisticsCaption; }
     const std::vector<std::pair<QString, QString>>& Statistics() const { return m_statistics; }
-    std::vector<std::pair<QString, QString>> ShownStatistics() const;
     QString StatisticsText() const;
 
     void Default();

@@ -570,14 +570,6 @@ void MissingMappingPresenter::FillStatistics()
     m_statistics.insert(m_statistics.end(), figures.begin(), figures.end());
 }
 
-std::vector<std::pair<QString, QString>> MissingMappingPresenter::ShownStatistics() const
-{
-    auto shown = m_statistics;
-    for (auto& item : shown)
-        item.second = NumberText::ShortenFigures(item.second);
-    return shown;
-}
-
 double MissingMappingPresenter::TypeValue(long type) const
 {
     const Figures& f = FiguresOf(m_column);
@@ -610,8 +602,7 @@ QString MissingMappingPresenter::ShownValue(int row) const
 {
     if (row < 0 || row >= static_cast<int>(m_rows.size()))
         return {};
-    const double value = m_rows[static_cast<std::size_t>(row)].Value;
-    return CanEditValue(row) ? NumberText::FormatUser(value) : NumberText::FormatFigure(value);
+    return NumberText::FormatUser(m_rows[static_cast<std::size_t>(row)].Value);
 }
 
 bool MissingMappingPresenter::ChangeType(int row, long type, QString& message)

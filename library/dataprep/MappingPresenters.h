@@ -177,18 +177,14 @@ public:
     bool Categorical() const { return m_categorical; }
     long MissingCount() const { return m_missing; }
     const std::vector<Row>& Rows() const { return m_rows; }
-    // The statistics grid: Statistics and StatisticsText (the copy) keep the
-    // figures whole; the grid shows ShownStatistics, figures at six
-    // significant digits.
+    // The statistics grid, the figures in the general form.
     QString StatisticsCaption() const { return m_caption; }
     const std::vector<std::pair<QString, QString>>& Statistics() const { return m_statistics; }
-    std::vector<std::pair<QString, QString>> ShownStatistics() const;
     const std::vector<Pending>& PendingMappings() const { return m_pending; }
 
     // A row's value may be typed only while its type is "User Defined".
     bool CanEditValue(int row) const;
-    // A row's value as the table shows it: whole while it may be typed, a
-    // computed statistic at six significant digits (the copy keeps it whole).
+    // A row's value as the table shows it, in the general form.
     QString ShownValue(int row) const;
     bool ChangeType(int row, long type, QString& message);
     bool EditValue(int row, const QString& text, QString& message);

@@ -447,7 +447,7 @@ void frmMissingMapping::Show()
     }
     m_statistics->clear();
     auto* category = new QTreeWidgetItem(m_statistics, {p.StatisticsCaption()});
-    for (const auto& [title, value] : p.ShownStatistics())
+    for (const auto& [title, value] : p.Statistics())
         new QTreeWidgetItem(category, {title, value});
     category->setExpanded(true);
     m_statistics->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);

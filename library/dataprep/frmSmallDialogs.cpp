@@ -328,7 +328,7 @@ bool frmClassMerging::Init(IRun* run)
     m_class->addItems(m_presenter->ClassList());
     m_statistics->clear();
     auto* category = new QTreeWidgetItem(m_statistics, {m_presenter->StatisticsCaption()});
-    for (const auto& [caption, value] : m_presenter->ShownStatistics())
+    for (const auto& [caption, value] : m_presenter->Statistics())
         new QTreeWidgetItem(category, {caption, value});
     category->setExpanded(true);
     m_statistics->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);

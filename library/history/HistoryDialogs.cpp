@@ -222,7 +222,7 @@ void frmImportModels::Show()
     const auto& headers = m_presenter.Headers();
     m_list->setHeaderLabels(QStringList(headers.begin(), headers.end()));
     for (const auto& row : m_presenter.Rows()) {
-        auto* item = new QTreeWidgetItem(m_list, QStringList(row.Shown.begin(), row.Shown.end()));
+        auto* item = new QTreeWidgetItem(m_list, QStringList(row.Texts.begin(), row.Texts.end()));
         for (int c = 0; c < kColumnCount; ++c) {
             item->setForeground(c, QColor(QRgb(row.Color)));
             if (c > 0)

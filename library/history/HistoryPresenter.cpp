@@ -342,8 +342,6 @@ void HistoryPresenter::FillModelList()
             lastRun = item->RunNumber();
         }
         row.Color = color;
-        for (std::size_t c = 0; c < row.Texts.size(); ++c)
-            row.Shown[c] = automation::NumberText::ShortenFigures(row.Texts[c]);
         m_rows.push_back(std::move(row));
     }
 
@@ -586,15 +584,6 @@ QString HistoryPresenter::ListText(const std::vector<long>* highlighted) const
         lines << QStringList(m_rows[i].Texts.begin(), m_rows[i].Texts.end()).join(QLatin1Char('\t'));
     }
     return lines.join(QStringLiteral("\r\n"));
-}
-
-HistorySummary HistorySummary::Shown() const
-{
-    HistorySummary shown = *this;
-    for (auto* texts : {&shown.BestFitness, &shown.BestWorkStat, &shown.AvgFitness, &shown.AvgWorkStat})
-        for (QString& text : *texts)
-            text = automation::NumberText::ShortenFigures(text);
-    return shown;
 }
 
 QString HistoryPresenter::SummaryText() const

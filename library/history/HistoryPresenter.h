@@ -43,12 +43,10 @@ inline constexpr unsigned kLeading = 0x404040, kBlack = 0x000000, kAlternate = 0
 // statistic on the training and the testing data.
 inline constexpr int kColumnCount = 8;
 
-// A row of the list: Texts keeps the figures whole (the copies give them);
-// Shown is what the list shows, figures at NumberText::kFigureDigits
-// significant digits. Sorting goes by the models' values, never by text.
+// A row of the list: the texts the list shows and the copies give, figures
+// in the general form. Sorting goes by the models' values, never by text.
 struct HistoryRow {
     std::array<QString, kColumnCount> Texts;
-    std::array<QString, kColumnCount> Shown;
     bool Checked = false;
     unsigned Color = rowcolor::kLeading;
     // The figures of a data set were computed on data that changed since:
@@ -61,9 +59,6 @@ struct HistorySummary {
     std::array<QString, 2> BestFitness, BestWorkStat, AvgFitness, AvgWorkStat;
     QString CapBestWorkStat = QStringLiteral("Best R-square:");
     QString CapAvgWorkStat = QStringLiteral("Average Fitness:");
-    // The texts as the panel shows them, figures shortened as a row's;
-    // "Copy Summary Statistics" gives them whole.
-    HistorySummary Shown() const;
 };
 
 // What the presenter needs of its widget.

@@ -286,8 +286,6 @@ void ImportPresenter::FillImportList(IRun& run)
             color = color == rowcolor::kBlack ? rowcolor::kAlternate : rowcolor::kBlack;
         }
         row.Color = color;
-        for (std::size_t c = 0; c < row.Texts.size(); ++c)
-            row.Shown[c] = automation::NumberText::ShortenFigures(row.Texts[c]);
         m_rows.push_back(std::move(row));
     }
 }

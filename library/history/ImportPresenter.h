@@ -26,12 +26,11 @@ struct RunStructure {
     std::array<QString, structurecol::kCount> Texts;
 };
 
-// One row of the other run's models: Texts keeps the figures whole, Shown is
-// what the dialog lists, figures at NumberText::kFigureDigits significant
-// digits. A click on a column sorts by the models' values, never by text.
+// One row of the other run's models as the dialog lists them, figures in
+// the general form. A click on a column sorts by the models' values, never
+// by text.
 struct ImportRow {
     std::array<QString, kColumnCount> Texts;
-    std::array<QString, kColumnCount> Shown;
     bool Selected = false;
     unsigned Color = rowcolor::kLeading;
 };

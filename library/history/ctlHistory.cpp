@@ -566,7 +566,7 @@ void ctlHistory::Refreshed()
             const auto& row = rows[r];
             const QColor color{QRgb(row.Color)};
             for (int c = 0; c < kColumnCount; ++c) {
-                item->setText(c, row.Shown[static_cast<std::size_t>(c)]);
+                item->setText(c, row.Texts[static_cast<std::size_t>(c)]);
                 item->setForeground(c, color);
                 // Columns 4 and 6 hold training figures, 5 and 7 testing ones.
                 const bool stale = c >= 4 && (c % 2 == 0 ? row.TrainingStale : row.TestingStale);
@@ -580,10 +580,10 @@ void ctlHistory::Refreshed()
     m_widest.fill(0);
     const QFontMetrics metrics = m_list->fontMetrics();
     for (const auto& row : m_presenter->Rows())
-        for (std::size_t c = 0; c < row.Shown.size(); ++c)
-            m_widest[c] = std::max(m_widest[c], metrics.horizontalAdvance(row.Shown[c]));
+        for (std::size_t c = 0; c < row.Texts.size(); ++c)
+            m_widest[c] = std::max(m_widest[c], metrics.horizontalAdvance(row.Texts[c]));
     FitColumns();
-    const HistorySummary s = m_presenter->Summary().Shown();
+    const HistorySummary& s = m_presenter->Summary();
     for (std::size_t i = 0; i < 2; ++i) {
         m_fitness[i]->setText(s.BestFitness[i]);
         m_workStat[i]->setText(s.BestWorkStat[i]);

@@ -67,8 +67,12 @@ public:
     void CalcEnd(std::span<const double>) override {}
 };
 
-// A computed figure: short where it is shown, whole in a copy.
-AnalysisCell Figure(double value) { return {FigureText(value), GeneralText(value)}; }
+// A computed figure, in the general form where it is shown and in a copy.
+AnalysisCell Figure(double value)
+{
+    const QString text = GeneralText(value);
+    return {text, text};
+}
 // A count or a word: the same in both.
 AnalysisCell Plain(const QString& text) { return {text, text}; }
 AnalysisCell Count(long long value) { return Plain(QString::number(value)); }
@@ -492,7 +496,7 @@ QString AnalysisTable::CopyText() const
     return lines.join(QStringLiteral("\r\n"));
 }
 
-QString AnalysisCaption::Shown() const { return automation::NumberText::ShortenFigures(Full); }
+QString AnalysisCaption::Shown() const { return Full; }
 
 // --- LogisticAnalysisPresenter ---------------------------------------------------
 
@@ -836,7 +840,7 @@ QString LogisticAnalysisPresenter::SummaryShown() const
         return m_message;
     QString text = QStringLiteral("<b>%1</b>").arg(m_summaryTitle);
     for (const SummaryLine& line : m_summary)
-        text += QStringLiteral("<br>%1: %2").arg(line.Caption, automation::NumberText::ShortenFigures(line.Full));
+        text += QStringLiteral("<br>%1: %2").arg(line.Caption, line.Full);
     text += QStringLiteral("<br><table>");
     for (const QStringList& counts : m_confusionLines)
         text += QStringLiteral("<tr><td>") + counts.join(QStringLiteral("</td><td>")) + QStringLiteral("</td></tr>");

@@ -143,10 +143,8 @@ struct ProbabilityBucket {
 std::vector<ProbabilityBucket> ProbabilityBuckets(std::span<const double> targets, std::span<const double> outputs,
                                                   double targetMax, double slope, double intercept, long buckets);
 
-// One cell of an analysis table: Shown is what the table shows (computed
-// figures at NumberText::kFigureDigits significant digits), Full what a
-// copy gives (every digit the value is kept with). Counts and words read
-// the same in both.
+// One cell of an analysis table: Shown is what the table shows, Full what a
+// copy gives; numbers are in the general form in both.
 struct AnalysisCell {
     QString Shown, Full;
 };
@@ -286,8 +284,8 @@ public:
     const std::vector<AnalysisSeries>& Chart(AnalysisChartId id) const { return m_charts[std::size_t(id)]; }
     const AnalysisCaption& RegressionLine() const { return m_regression; }
     const AnalysisCaption& FitLine() const { return m_fit; }
-    // The ROC view's read-out: rich text with its figures short, and the
-    // same as plain lines with the figures whole (the copy).
+    // The ROC view's read-out: rich text, and the same as plain lines (the
+    // copy).
     QString SummaryShown() const;
     QString SummaryText() const;
 

@@ -536,9 +536,7 @@ int TableSettings::Columns() const
 int FormatResultRow(const ResultRecord& r, const TableSettings& s, bool forFile, QString* cells)
 {
     const QLocale& locale = s.Locale;
-    // What the model computed: whole in files and copies, as a figure on
-    // the screen. Targets are the user's data and stay as stored.
-    const auto computed = [&](double v) { return forFile ? GeneralText(v, locale) : FigureText(v, locale); };
+    const auto computed = [&](double v) { return GeneralText(v, locale); };
     cells[0] = QString::number(r.RecordId);
     const bool error = r.CalcError != 0;
     switch (s.Category) {
@@ -571,10 +569,8 @@ int FormatResultRow(const ResultRecord& r, const TableSettings& s, bool forFile,
             return rowstate::kCalculationError;
         }
         cells[1] = GeneralText(r.Target, locale);
-        cells[2] = GeneralText(r.Value, locale);
+        cells[2] = computed(r.Value);
         const bool correct = cells[1] == cells[2];
-        if (!forFile)
-            cells[2] = computed(r.Value);
         cells[3] = MatchText(correct, r.Target == 1.0);
         return correct ? rowstate::kOrdinary : rowstate::kWrong;
     }
@@ -595,7 +591,7 @@ int FormatResultRow(const ResultRecord& r, const TableSettings& s, bool forFile,
         }
         cells[3] = forFile ? DifferenceText(e, r.Target, r.Value,
                                             FitnessFunctionHelpers::IsRelativeErrorFitness(s.FitnessFunction), locale)
-                           : FigureText(e, locale);
+                           : GeneralText(e, locale);
         return outside == 1 ? rowstate::kWrong : rowstate::kOrdinary;
     }
     }

@@ -156,11 +156,10 @@ struct TableSettings {
     int Columns() const; // data columns of the category
 };
 
-// The texts and state of one table row: for a file or a copy (`forFile`)
-// every value whole, in the general form; for the grid the model's outputs
-// and the errors as figures (FigureText), the targets as stored, and
-// "ERROR" for the target of a logic-synthesis record with a calculation
-// error. Returns the row state.
+// The texts and state of one table row, every value in the general form.
+// A file or a copy (`forFile`) gives an error at the decimals of its target
+// and model and keeps the target of a logic-synthesis record with a
+// calculation error, which the grid shows as "ERROR". Returns the row state.
 int FormatResultRow(const ResultRecord& record, const TableSettings& settings, bool forFile, QString* cells);
 // The header line and the record lines of a results file (CR LF after every
 // line) for the first `count` records.

@@ -124,18 +124,12 @@ struct StatLabel {
     QString Tag;
     long DataField = 0;
     bool Visible = true;
-    // What the label shows: the caption with its figures at
-    // NumberText::kFigureDigits significant digits (the caption, stored and
-    // copied, keeps them whole).
-    QString Shown() const { return automation::NumberText::ShortenFigures(Caption); }
 };
 
 // The statistics panel's label as the formatters drive it.
 struct MarkupState final : IMarkupLabel {
     int Height = 0;
     QString Caption;
-    // The caption as the panel shows it, figures shortened as StatLabel's.
-    QString Shown() const { return automation::NumberText::ShortenFigures(Caption); }
     void SetHeight(int twips) override { Height = twips; }
     void SetCaption(const QString& caption) override { Caption = caption; }
 };
@@ -241,7 +235,6 @@ public:
     const StatLabel& TPTN() const { return m_tptn; }
     const StatLabel& FPFN() const { return m_fpfn; }
     const QString& RoundingThresholdText() const { return m_thresholdText; }
-    QString RoundingThresholdShown() const { return automation::NumberText::ShortenFigures(m_thresholdText); }
     bool ThresholdVisible() const { return m_thresholdVisible; }
     const QString& ExtraStatsCaption() const { return m_extraStats; }
     bool FPFNVisible() const { return m_fpfnVisible; }

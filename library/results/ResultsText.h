@@ -10,13 +10,8 @@ namespace results {
 //
 // General form: at most fifteen significant digits, the locale's decimal
 // separator, no digit grouping, exponent form below 1E-04 and from 1E+15
-// ("1E-05", "1.5E+20").
+// ("1E-05", "1.5E+20"); NumberText::FormatGeneral.
 QString GeneralText(double value, const QLocale& locale = QLocale());
-// Figure form: the general form with at most NumberText::kFigureDigits
-// significant digits ("4.99958", "1.23457E+06"): what a grid shows of a
-// computed value (a model's output, an error), which the copies and files
-// give in the general form.
-QString FigureText(double value, const QLocale& locale = QLocale());
 // Grouped form: fixed decimals with the locale's separators and grouping.
 QString GroupedText(double value, int decimals, const QLocale& locale = QLocale());
 // Scientific form: two decimals and a signed exponent of at least two

@@ -42,7 +42,9 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace results {
 
@@ -338,7 +340,7 @@ void ctlResults::ShowState()
     const ResultsPresenter& p = *m_presenter;
     for (int i = 1; i <= 22; ++i) {
         if (auto* label = qobject_cast<QLabel*>(Control(StatName(i)))) {
-            label->setText(p.Stat(i).Shown());
+            label->setText(p.Stat(i).Caption);
             label->setVisible(p.Stat(i).Visible);
         }
         if (auto* name = qobject_cast<QLabel*>(Control(QStringLiteral("lblStatsNames(%1)").arg(i)))) {
@@ -362,7 +364,7 @@ void ctlResults::ShowState()
     fpfn->setVisible(p.FPFNVisible());
     Control(QStringLiteral("lblFPFNNames"))->setVisible(p.FPFNVisible());
     PlaceWrongCount(category == categories::kLogicSynthesis);
-    qobject_cast<QLabel*>(Control(QStringLiteral("lblRoundingThreshold")))->setText(p.RoundingThresholdShown());
+    qobject_cast<QLabel*>(Control(QStringLiteral("lblRoundingThreshold")))->setText(p.RoundingThresholdText());
     Control(QStringLiteral("lblRoundingThreshold"))->setVisible(p.ThresholdVisible());
     Control(QStringLiteral("lblRoundingThresholdCaption"))->setVisible(p.ThresholdVisible());
     for (int k = 0; k < 4; ++k)
@@ -374,7 +376,7 @@ void ctlResults::ShowState()
     m_errorMark->setVisible(p.ErrorMarkVisible());
     if (p.StatsPanel().Height > 0)
         m_statsPanel->setMinimumHeight(p.StatsPanel().Height / kTwipsPerPixel);
-    SetStatistics(p.StatsPanel().Shown());
+    SetStatistics(p.StatsPanel().Caption);
     m_training->setChecked(p.DataSetIndex() == resultsset::kTraining);
     m_validation->setChecked(p.DataSetIndex() == resultsset::kValidation);
     m_validation->setEnabled(p.HasValidationSet());
@@ -790,8 +792,12 @@ void ctlResults::PlaceWrongCount(bool underFirstColumn)
     // correct records, under them.
     QWidget* name = Control(QStringLiteral("lblFPFNNames"));
     QWidget* value = Control(QStringLiteral("lblFPFN"));
-    const int row = underFirstColumn ? kWrongRowUnderFirstColumn : 1;
-    const int column = underFirstColumn ? 0 : 2;
+    int row = underFirstColumn ? kWrongRowUnderFirstColumn : 1;
+    int column = underFirstColumn ? 0 : 2;
+    if (m_mainStatsFolded && column >= 2) {
+        row += kFoldedRowOffset;
+        column -= 2;
+    }
     int at = m_mainStats->indexOf(name), r = 0, c = 0, rows = 0, columns = 0;
     if (at >= 0)
         m_mainStats->getItemPosition(at, &r, &c, &rows, &columns);
@@ -816,6 +822,68 @@ void ctlResults::SetStatistics(const QString& markup)
     FitStatistics();
 }
 
+void ctlResults::FoldMainStatistics(bool fold)
+{
+    if (fold == m_mainStatsFolded)
+        return;
+    m_mainStatsFolded = fold;
+    // Every cell of the second pair of columns moves under the first pair,
+    // or back beside it.
+    struct Cell {
+        QLayoutItem* Item;
+        int Row, Column, Rows, Columns;
+    };
+    std::vector<Cell> moved;
+    for (int i = m_mainStats->count() - 1; i >= 0; --i) {
+        int r = 0, c = 0, rows = 0, columns = 0;
+        m_mainStats->getItemPosition(i, &r, &c, &rows, &columns);
+        const bool inSecondPair = c == 2 || c == 3;
+        const bool underFirstPair = r >= kFoldedRowOffset && c < 2;
+        if (fold ? inSecondPair : underFirstPair)
+            moved.push_back({m_mainStats->takeAt(i), fold ? r + kFoldedRowOffset : r - kFoldedRowOffset,
+                             fold ? c - 2 : c + 2, rows, columns});
+    }
+    for (auto it = moved.rbegin(); it != moved.rend(); ++it)
+        m_mainStats->addItem(it->Item, it->Row, it->Column, it->Rows, it->Columns);
+}
+
+int ctlResults::MainStatisticsWidth(bool folded) const
+{
+    // The widest shown cell of each column, as the columns stand unfolded.
+    int widest[5] = {};
+    for (int i = 0; i < m_mainStats->count(); ++i) {
+        QLayoutItem* item = m_mainStats->itemAt(i);
+        if (item->isEmpty())
+            continue;
+        int r = 0, c = 0, rows = 0, columns = 0;
+        m_mainStats->getItemPosition(i, &r, &c, &rows, &columns);
+        if (m_mainStatsFolded && r >= kFoldedRowOffset && c < 2)
+            c += 2;
+        if (c >= 0 && c < 5 && columns == 1)
+            widest[c] = std::max(widest[c], item->minimumSize().width());
+    }
+    std::vector<int> shown;
+    const auto add = [&shown](int w) {
+        if (w > 0)
+            shown.push_back(w);
+    };
+    if (folded) {
+        add(std::max(widest[0], widest[2]));
+        add(std::max(widest[1], widest[3]));
+    } else {
+        for (int c = 0; c < 4; ++c)
+            add(widest[c]);
+    }
+    add(widest[4]);
+    const QMargins margins = m_mainStats->contentsMargins();
+    int width = margins.left() + margins.right();
+    for (int w : shown)
+        width += w;
+    if (!shown.empty())
+        width += int(shown.size() - 1) * m_mainStats->horizontalSpacing();
+    return width;
+}
+
 void ctlResults::FitStatistics()
 {
     if (!m_statsPanel || !m_statsAndMatrix)
@@ -833,9 +901,16 @@ void ctlResults::FitStatistics()
                     needed += item->widget()->minimumSizeHint().width() + row->spacing();
             }
         }
+    // The main figures in their two pairs of columns while they fit beside
+    // the data-set choice, else the second pair under the first; then the
+    // confusion matrix beside them while it fits too, else under them.
+    const bool fold = needed + MainStatisticsWidth(false) > room;
+    FoldMainStatistics(fold);
+    const QWidget* stats = m_mainStats->parentWidget();
     for (int i = 0; i < m_statsAndMatrix->count(); ++i)
         if (QWidget* w = m_statsAndMatrix->itemAt(i)->widget(); w && !w->isHidden())
-            needed += w->minimumSizeHint().width() + m_statsAndMatrix->spacing();
+            needed += (w == stats ? MainStatisticsWidth(fold) : w->minimumSizeHint().width())
+                      + m_statsAndMatrix->spacing();
     const auto direction = needed <= room ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
     if (m_statsAndMatrix->direction() != direction)
         m_statsAndMatrix->setDirection(direction);

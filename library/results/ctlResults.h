@@ -191,6 +191,13 @@ private:
     void PlaceWrongCount(bool underFirstColumn);
     // The first free row under the first column's figures.
     static constexpr int kWrongRowUnderFirstColumn = 5;
+    // The main figures' second pair of columns (names and figures) under
+    // the first pair, from this row, in a narrow window; or beside it.
+    static constexpr int kFoldedRowOffset = kWrongRowUnderFirstColumn + 1;
+    void FoldMainStatistics(bool fold);
+    // The width the main figures take, their second pair of columns beside
+    // the first or folded under it.
+    int MainStatisticsWidth(bool folded) const;
     // Replaces the menu's points entries (named name(0), name(1), ...) with
     // those of m_pointsMenu.
     void ShowPointsActions(QMenu* menu, const QString& name);
@@ -252,6 +259,7 @@ private:
     QBoxLayout* m_statsAndMatrix = nullptr;
     QWidget* m_bodyView = nullptr;
     QGridLayout* m_mainStats = nullptr;
+    bool m_mainStatsFolded = false;
     QString m_statsWide, m_statsFolded;
     int m_statsWideWidth = 0;
     QLabel* m_errorMark = nullptr;

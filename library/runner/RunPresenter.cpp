@@ -185,7 +185,7 @@ std::optional<QString> RunPresenter::LabelToShow(const QString& name) const
     const QString text = Label(name);
     if (text.isNull() && !name.startsWith(QLatin1String("lblVal")))
         return std::nullopt;
-    return automation::NumberText::ShortenFigures(text);
+    return text;
 }
 
 bool RunPresenter::HasModels() const { return m_run && m_run->HasModels(); }

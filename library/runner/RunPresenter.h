@@ -170,9 +170,8 @@ public:
     // The texts of the panel's labels by control name ("lblVal(1)",
     // "lblActualGeneration", "lblTrainFitness", ...).
     QString Label(const QString& name) const;
-    // The text a label of the panel shows now, its figures at
-    // NumberText::kFigureDigits significant digits (Label keeps them whole);
-    // nothing for the labels the chart read-outs fill (usage, status,
+    // The text a label of the panel shows now, as Label gives it; nothing
+    // for the labels the chart read-outs fill (usage, status,
     // confusion matrix, and the program size of the current model outside
     // a run) and for captions the presenter has no text for.
     std::optional<QString> LabelToShow(const QString& name) const;

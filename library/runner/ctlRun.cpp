@@ -9,6 +9,7 @@
 #include "interfaces/IDataSet.h"
 #include "interfaces/IEventArgs.h"
 #include "interfaces/IRun.h"
+#include "interfaces/ProblemCategory.h"
 #include "library/charts/ChartWrapper.h"
 #include "library/charts/ModelSelector.h"
 #include "library/charts/ResultsChartAdapters.h"
@@ -24,6 +25,7 @@
 #include "library/foundation/ComboBoxAPI.h"
 #include "library/foundation/ScrolledBody.h"
 #include "platform/automation/ClassRegistry.h"
+#include "platform/automation/NumberText.h"
 #include "platform/charts/ChartControl.h"
 #include "platform/charts/ChartModel.h"
 #include "platform/core/runfile/keys/Status.h"
@@ -216,6 +218,10 @@ void ctlRun::Build()
         const QMargins margins = grid->contentsMargins();
         grid->setContentsMargins(kStatsSideMargin, margins.top(), kStatsSideMargin, margins.bottom());
     }
+    // Rows close together, as a list of figures is read: with the best of
+    // run in two blocks the frame and the chart under it still fit a window
+    // 800 pixels high.
+    grid->setVerticalSpacing(kStatsRowSpacing);
     int row = 0;
     for (const StatRow& r : kStatRows) {
         QLabel* caption = AddLabel(QLatin1String(r.CaptionName), QLatin1String(r.Caption));
@@ -239,7 +245,10 @@ void ctlRun::Build()
     keepRow.setRetainSizeWhenHidden(true);
     status->setSizePolicy(keepRow);
     grid->addWidget(status, row++, 0, 1, 3);
-    grid->addWidget(AddLabel(QStringLiteral("lblConfTitle"), QStringLiteral("Confusion Matrix:")), row++, 0, 1, 3);
+    // The confusion matrix: its caption beside the first row of cells and
+    // the "In Percent" box beside the second.
+    const int matrixRow = row;
+    grid->addWidget(AddLabel(QStringLiteral("lblConfTitle"), QStringLiteral("Confusion Matrix:")), row, 0);
     static const char* const kCellTips[] = {"True Positives", "False Negatives", "False Positives", "True Negatives"};
     for (int i = 0; i < 4; ++i) {
         QLabel* cell = AddLabel(QStringLiteral("lblConfMatrix2(%1)").arg(i), QStringLiteral("--"));
@@ -248,11 +257,18 @@ void ctlRun::Build()
         grid->addWidget(cell, row + i / 2, 1 + i % 2);
     }
     row += 2;
+    // The best of run: a table of a training and a validation column, or,
+    // where the body has no room for two columns of figures beside the
+    // charts, the validation figures under the training ones with row
+    // titles of their own (PlaceBestOfRun).
+    m_statsGrid = grid;
+    m_bestRow = row;
     for (int column : {1, 2}) {
         QLabel* heading = AddLabel(QStringLiteral("lblReportTitles(%1)").arg(6 + column),
                                    column == 1 ? QStringLiteral("Best of Run - Training")
                                                : QStringLiteral("Best of Run - Validation"));
         heading->setWordWrap(true);
+        m_bestHeadings[column - 1] = heading;
         grid->addWidget(heading, row, column);
     }
     ++row;
@@ -261,15 +277,22 @@ void ctlRun::Build()
     static const char* const kTest[] = {"lblTestFitness", "lblTestRsquare", "lblTestMaxFitness"};
     for (int i = 0; i < 3; ++i) {
         grid->addWidget(AddLabel(QStringLiteral("lblReportTitles(%1)").arg(i), QLatin1String(kRowTitles[i])), row, 0);
-        grid->addWidget(AddLabel(QLatin1String(kTrain[i])), row, 1);
-        grid->addWidget(AddLabel(QLatin1String(kTest[i])), row, 2);
+        m_bestTrain[i] = AddLabel(QLatin1String(kTrain[i]));
+        m_bestTest[i] = AddLabel(QLatin1String(kTest[i]));
+        grid->addWidget(m_bestTrain[i], row, 1);
+        grid->addWidget(m_bestTest[i], row, 2);
+        // The row titles of the validation figures under the training ones.
+        m_bestTestTitles[i] = AddLabel(QStringLiteral("lblTestReportTitles(%1)").arg(i), QLatin1String(kRowTitles[i]));
+        m_bestTestTitles[i]->hide();
+        grid->addWidget(m_bestTestTitles[i], m_bestRow + 5 + i, 0);
         ++row;
     }
+    row = m_bestRow + 8;
     {
         m_percent = new QCheckBox(QStringLiteral("In Percent"));
         m_percent->setObjectName(QStringLiteral("chkCFShowInPercentage"));
         m_controls[QStringLiteral("chkCFShowInPercentage")] = m_percent;
-        grid->addWidget(m_percent, row++, 1, 1, 2);
+        grid->addWidget(m_percent, matrixRow + 1, 0);
         connect(m_percent, &QCheckBox::toggled, this, [this](bool on) {
             m_chartData->SetPercent(on);
             if (SuspendEvents() || m_showing)
@@ -292,6 +315,9 @@ void ctlRun::Build()
     grid->setRowStretch(row, 1);
 
     BuildCharts();
+    // The figures' room before a run is known: that of a figure in the
+    // general form.
+    ReserveBestOfRunRoom(categories::kFunctionFinding);
     for (int i = 0; i < 4; ++i)
         if (QWidget* cell = Control(QStringLiteral("lblConfMatrix2(%1)").arg(i)))
             cell->installEventFilter(this);
@@ -344,6 +370,8 @@ void ctlRun::Build()
     auto* body = new QHBoxLayout;
     body->addLayout(left);
     body->addLayout(right, 1);
+    m_bodyRow = body;
+    m_chartColumn = right;
     // Under the buttons, the inputs, statistics and charts scroll when the
     // window is too small for them, so that STOP always stays in view.
     auto* area = new foundation::ScrolledBody(QStringLiteral("scrRunBody"), QStringLiteral("pnlRunBody"));
@@ -442,6 +470,9 @@ void ctlRun::ShowState()
         if (auto* label = qobject_cast<QLabel*>(widget))
             if (const auto text = p.LabelToShow(name))
                 label->setText(*text);
+    for (int i = 0; i < 3; ++i)
+        if (auto* title = qobject_cast<QLabel*>(Control(QStringLiteral("lblReportTitles(%1)").arg(i))))
+            m_bestTestTitles[i]->setText(title->text());
     AnimateStatus(p.Label(QStringLiteral("lblVal(3)")));
     const RunPresenter::Controls c = p.ControlStates();
     m_start->setEnabled(c.Start);
@@ -697,6 +728,7 @@ void ctlRun::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     PlaceModelSelector();
     PlaceInputs();
+    PlaceBestOfRun();
     DrawStaleCurveWhenInSight();
 }
 
@@ -911,21 +943,88 @@ void ctlRun::Raise(int event, QVariantList& arguments)
 
 void ctlRun::ReserveBestOfRunRoom(long category)
 {
-    // A percentage with its count of records for the classes, else a figure
-    // of six digits (the fitness and R-square as the labels show them).
-    QString widest = QStringLiteral(" 0.888888");
+    // The widest figure in the general form (a sign, 15 significant digits,
+    // the decimal separator and a three-digit exponent) in any digit, and
+    // for the classes a percentage with its count of records; after the
+    // leading space the labels keep, as wide as a label asks for it.
+    QLabel probe;
+    probe.setFont(m_bestTrain[0]->font());
+    int room = 0;
+    const auto measure = [&](const QString& text) {
+        probe.setText(text);
+        room = std::max(room, probe.sizeHint().width());
+    };
+    for (char digit = '1'; digit <= '9'; ++digit) {
+        const double value = -QStringLiteral("%1.%2E-%3")
+                                  .arg(QLatin1Char(digit))
+                                  .arg(QString(14, QLatin1Char(digit)))
+                                  .arg(QLatin1Char('1') + QString(2, QLatin1Char(digit)))
+                                  .toDouble();
+        measure(QLatin1Char(' ') + automation::NumberText::FormatUser(value));
+    }
     if (!foundation::RunHelper::IsRegressionLikeCategory(category)) {
         long records = 0;
         if (const auto& run = m_presenter->Run())
             for (long set : {IRun::kTraining, IRun::kValidation})
                 if (const auto data = run->GetDataset(set))
                     records = std::max<long>(records, data->Rows());
-        widest = QStringLiteral(" 88.88% (%1)").arg(QString(QString::number(records).size(), QLatin1Char('8')));
+        measure(QStringLiteral(" 88.88% (%1)").arg(QString(QString::number(records).size(), QLatin1Char('8'))));
     }
-    for (const char* name : {"lblTrainFitness", "lblTrainRsquare", "lblTrainMaxFitness", "lblTestFitness",
-                             "lblTestRsquare", "lblTestMaxFitness"})
-        if (QWidget* label = Control(QLatin1String(name)))
-            label->setMinimumWidth(label->fontMetrics().horizontalAdvance(widest));
+    if (room == m_figureRoom)
+        return;
+    m_figureRoom = room;
+    // Every figure of the frame, live or best of run.
+    for (const StatRow& r : kStatRows)
+        if (QWidget* label = Control(QLatin1String(r.ValueName)))
+            label->setMinimumWidth(room);
+    for (int i = 0; i < 3; ++i) {
+        m_bestTrain[i]->setMinimumWidth(room);
+        m_bestTest[i]->setMinimumWidth(room);
+    }
+    PlaceBestOfRun();
+}
+
+void ctlRun::PlaceBestOfRun()
+{
+    if (!m_statsGrid || !m_bodyRow || !m_chartColumn || m_figureRoom <= 0)
+        return;
+    // What the frame and the charts beside it need with the validation
+    // column beside the training one; the room of the body's view, less its
+    // scroll bar whether shown or not, so that a scroll bar coming or going
+    // does not move the figures.
+    const int spacing = m_statsGrid->horizontalSpacing();
+    const int sideBySide = m_stats->minimumSizeHint().width() + (m_bestStacked ? m_figureRoom + spacing : 0);
+    const int needed = sideBySide + m_bodyRow->spacing() + m_chartColumn->minimumSize().width();
+    const QMargins margins = layout()->contentsMargins();
+    const int room =
+        width() - margins.left() - margins.right() - style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const bool stacked = needed > room;
+    if (stacked == m_bestStacked && m_bestPlaced)
+        return;
+    m_bestStacked = stacked;
+    m_bestPlaced = true;
+    auto place = [this](QWidget* w, int row, int column, int columns) {
+        m_statsGrid->removeWidget(w);
+        m_statsGrid->addWidget(w, row, column, 1, columns);
+    };
+    const int at = m_bestRow;
+    if (stacked) {
+        place(m_bestHeadings[0], at, 1, 2);
+        place(m_bestHeadings[1], at + 4, 1, 2);
+        for (int i = 0; i < 3; ++i) {
+            place(m_bestTrain[i], at + 1 + i, 1, 2);
+            place(m_bestTest[i], at + 5 + i, 1, 2);
+        }
+    } else {
+        place(m_bestHeadings[0], at, 1, 1);
+        place(m_bestHeadings[1], at, 2, 1);
+        for (int i = 0; i < 3; ++i) {
+            place(m_bestTrain[i], at + 1 + i, 1, 1);
+            place(m_bestTest[i], at + 1 + i, 2, 1);
+        }
+    }
+    for (QLabel* title : m_bestTestTitles)
+        title->setVisible(stacked);
 }
 
 void ctlRun::PrepareRun(long category, double maxFitness, long maxSize, bool fresh)

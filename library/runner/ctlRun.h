@@ -19,6 +19,7 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QFrame;
+class QGridLayout;
 class QBoxLayout;
 class QHBoxLayout;
 class QLabel;
@@ -160,6 +161,8 @@ private:
     // The statistics frame's margins at its sides, and the room between a
     // chart list and its "<<" and ">>".
     static constexpr int kStatsSideMargin = 6;
+    // The room between two rows of the statistics frame.
+    static constexpr int kStatsRowSpacing = 3;
     static constexpr int kNavigationSpacing = 2;
     void Build();
     void BuildCharts();
@@ -206,9 +209,14 @@ private:
     void UpdateRightChart();
     void ResetRightChart();
     void PrepareRunCharts();
-    // The best-of-run figures come at the end of a run: their columns take
-    // the room of the widest such figure of the run's category beforehand.
+    // The figures of the statistics frame change while a run goes on and
+    // the best-of-run ones come at its end: every figure takes the room of
+    // the widest of the run's category beforehand, so that the frame and the
+    // charts beside it never move.
     void ReserveBestOfRunRoom(long category);
+    // The best-of-run validation figures beside the training ones while the
+    // body has room for both beside the charts, else under them.
+    void PlaceBestOfRun();
     void ShowModelStats();
     void ShowModelProgramSizes(const ModelReadout& model);
     void ShowProgramSize(long total);
@@ -244,6 +252,22 @@ private:
     QLineEdit* m_runs = nullptr;
     QCheckBox* m_updateCharts = nullptr;
     QFrame* m_stats = nullptr;
+    QGridLayout* m_statsGrid = nullptr;
+    // The room of a figure of the statistics frame (ReserveBestOfRunRoom).
+    int m_figureRoom = 0;
+    // The best of run: the first row of its table in the frame, its column
+    // titles, figures and the row titles of the validation figures when
+    // they stand under the training ones.
+    int m_bestRow = 0;
+    QLabel* m_bestHeadings[2] = {};
+    QLabel* m_bestTrain[3] = {};
+    QLabel* m_bestTest[3] = {};
+    QLabel* m_bestTestTitles[3] = {};
+    bool m_bestStacked = false;
+    bool m_bestPlaced = false;
+    // The statistics and charts side by side, and the column of the charts.
+    QHBoxLayout* m_bodyRow = nullptr;
+    QVBoxLayout* m_chartColumn = nullptr;
     // The row of buttons, and the rows that scroll under it.
     QHBoxLayout* m_buttonRow = nullptr;
     QVBoxLayout* m_scrolledRows = nullptr;

@@ -1,4 +1,5 @@
 #include "library/scoring/RecordScorer.h"
+#include "platform/automation/NumberText.h"
 
 #include <cmath>
 
@@ -59,13 +60,7 @@ bool RecordScorer::ParseValue(const QString& text, double& value)
 
 QString RecordScorer::FormatNumber(double value, const QLocale& locale)
 {
-    if (std::isnan(value))
-        return QStringLiteral("NaN");
-    if (std::isinf(value))
-        return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
-    QLocale l = locale;
-    l.setNumberOptions(QLocale::OmitGroupSeparator);
-    return l.toString(value, 'g', QLocale::FloatingPointShortest);
+    return automation::NumberText::FormatGeneral(value, locale);
 }
 
 QString RecordScorer::FormatResult(const script::ScriptResult& result, RecordOutcome& outcome) const

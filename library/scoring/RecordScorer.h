@@ -62,7 +62,7 @@ public:
     // A value as the model gets it: trimmed, a decimal comma made a point,
     // read as a number. False for an empty value or one that is no number.
     static bool ParseValue(const QString& text, double& value);
-    // A number as the output shows it.
+    // A number as the output shows it: the general form in the locale.
     static QString FormatNumber(double value, const QLocale& locale);
 
 private:

@@ -42,7 +42,7 @@ public:
     QString Text(long row, long column) const override
     {
         const TimeSeriesRow& r = RowAt(row);
-        return column == 0 ? r.Target : column == 1 ? r.ModelShown : column == 2 ? r.ErrorShown : QString();
+        return column == 0 ? r.Target : column == 1 ? r.Model : column == 2 ? r.Error : QString();
     }
     int Status(long row) const override { return RowAt(row).Status; }
 
@@ -82,15 +82,11 @@ TimeSeriesRow TimeSeriesTableData::Row(long index) const
         row.Error = kDash;
         if (valid) {
             row.Model = results::GeneralText(values[i]);
-            row.ModelShown = results::FigureText(values[i]);
             row.Status = MRVNFlexGrid::StatusHighlight;
         } else {
             row.Model = kError;
             row.Status = MRVNFlexGrid::StatusCalculationError;
         }
-        row.ErrorShown = row.Error;
-        if (!valid)
-            row.ModelShown = row.Model;
         return row;
     }
     const double target = index < KnownRecords
@@ -98,8 +94,8 @@ TimeSeriesRow TimeSeriesTableData::Row(long index) const
                               : TestingTargets.at(static_cast<std::size_t>(index - KnownRecords));
     row.Target = results::GeneralText(target);
     if (!valid) {
-        row.Model = row.ModelShown = kError;
-        row.Error = row.ErrorShown = kError;
+        row.Model = kError;
+        row.Error = kError;
         row.Status = MRVNFlexGrid::StatusCalculationError;
         return row;
     }
@@ -108,14 +104,12 @@ TimeSeriesRow TimeSeriesTableData::Row(long index) const
     const double error =
         engine::CalculateError(target, values[i], SelectionRange, Precision, outside, undefined, FitnessId);
     row.Model = results::GeneralText(values[i]);
-    row.ModelShown = results::FigureText(values[i]);
     if (undefined == 1) {
-        row.Error = row.ErrorShown = kUndefined;
+        row.Error = kUndefined;
         row.Status = MRVNFlexGrid::StatusUndefined;
         return row;
     }
     row.Error = results::GeneralText(error);
-    row.ErrorShown = results::FigureText(error);
     if (outside == 1) {
         row.Status = MRVNFlexGrid::StatusOutOfSelection;
         row.Outside = true;

@@ -19,16 +19,12 @@ inline constexpr const char* kPredictColourKey = "Predictions.Grid.RowColor.Pred
 // Used when the configuration holds no (valid) colour.
 inline const QColor kDefaultPredictColour(214, 232, 255);
 
-// One record of the predictions table: the texts the copy gives (every
-// value whole) and those the grid shows, where what the model computed (its
-// value and the error) has NumberText::kFigureDigits significant digits;
-// the target is the user's data and shows as stored.
+// One record of the predictions table: the texts the grid shows and the
+// copy gives, numbers in the general form.
 struct TimeSeriesRow {
     QString Target;
     QString Model;
     QString Error;
-    QString ModelShown;
-    QString ErrorShown;
     int Status = 0;          // controls::MRVNFlexGrid::RowStatus
     bool Outside = false;    // outside the selection range
     bool Prediction = false; // a value past the known series

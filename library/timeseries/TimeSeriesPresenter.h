@@ -118,10 +118,6 @@ struct TSStatLabel {
     QString Tag; // empty: not stored
     long DataField = 0;
     bool Visible = true;
-    // What the label shows: the caption with its figures at
-    // NumberText::kFigureDigits significant digits (the caption, stored and
-    // copied, keeps them whole).
-    QString Shown() const { return automation::NumberText::ShortenFigures(Caption); }
 };
 
 // One entry of a drop-down list: its text and item data.
@@ -168,8 +164,6 @@ public:
     long MaxChartPoints() const { return m_maxChartPoints; }
     const std::map<int, TSStatLabel>& Labels() const { return m_labels; }
     QString StatsText() const { return m_statsText; }
-    // The statistics panel as shown, figures shortened as the labels'.
-    QString StatsShown() const { return automation::NumberText::ShortenFigures(m_statsText); }
     bool CanCopyStatistics() const { return m_formatter && !m_formatter->IsEmpty(); }
     // The values shown, as the prediction's worker made them: the grid's
     // table shares them.

@@ -368,11 +368,11 @@ void ctlTimeSeriesRes::ShowState()
             name->setVisible(label.Visible);
         }
         if (QWidget* value = Control(QStringLiteral("lblStats(%1)").arg(index))) {
-            static_cast<QLabel*>(value)->setText(label.Shown());
+            static_cast<QLabel*>(value)->setText(label.Caption);
             value->setVisible(label.Visible);
         }
     }
-    m_statsPanel->setText(p.StatsShown());
+    m_statsPanel->setText(p.StatsText());
     m_stoppedNote->setText(p.StoppedText());
     m_stoppedNote->setVisible(!p.StoppedText().isEmpty());
     FitGridColumns();

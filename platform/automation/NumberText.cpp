@@ -1,7 +1,5 @@
 #include "platform/automation/NumberText.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
@@ -56,12 +54,40 @@ QString NumberText::FormatFixed(double value)
     return text;
 }
 
-QString NumberText::FormatUser(double value)
+QString NumberText::FormatGeneral(double value, const QLocale& locale)
 {
-    QLocale locale = UserLocale();
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(value, 'g', 15);
+    if (std::isnan(value))
+        return QStringLiteral("NaN");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+    if (value == 0)
+        return QStringLiteral("0");
+    // %g with a precision of 15 switches to the exponent form below 1E-04 and
+    // from 1E+15; the C conversion never groups and writes "." and "e".
+    QString text = QString::number(value, 'g', 15);
+    // The separator of the locale asked for last: reading it anew would
+    // build a text for every number of a grid column.
+    static thread_local QLocale lastLocale = QLocale::c();
+    static thread_local QString lastPoint = QStringLiteral(".");
+    if (!(locale == lastLocale)) {
+        lastLocale = locale;
+        lastPoint = locale.decimalPoint();
+    }
+    const QString& point = lastPoint;
+    const bool single = point.size() == 1;
+    const QChar separator = single ? point.front() : QLatin1Char('.');
+    for (QChar& c : text) {
+        if (c == QLatin1Char('e'))
+            c = QLatin1Char('E');
+        else if (c == QLatin1Char('.'))
+            c = separator;
+    }
+    if (!single)
+        text.replace(QLatin1Char('.'), point);
+    return text;
 }
+
+QString NumberText::FormatUser(double value) { return FormatGeneral(value, UserLocale()); }
 
 QString NumberText::FormatUserDigits(double value, int digits) { return UserLocale().toString(value, 'g', digits); }
 
@@ -71,58 +97,6 @@ QString NumberText::FormatUserFixed(double value, int decimals)
 }
 
 QString NumberText::FormatCount(long long value) { return UserLocale().toString(value); }
-
-QString NumberText::FormatFigure(double value)
-{
-    QLocale locale = UserLocale();
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(value, 'g', kFigureDigits);
-}
-
-QString NumberText::ShortenFigures(const QString& text)
-{
-    const QLocale locale = UserLocale();
-    const QString point = locale.decimalPoint();
-    // A number with decimals (and perhaps an exponent) that is not part of a
-    // longer word or number; built once per decimal separator.
-    static thread_local QString patternPoint;
-    static thread_local QRegularExpression number;
-    if (point != patternPoint) {
-        patternPoint = point;
-        const QString p = QRegularExpression::escape(point);
-        number = QRegularExpression(QStringLiteral(R"((?<![\w.,])-?\d+)") + p
-                                    + QStringLiteral(R"(\d+(?:[eE][+-]?\d+)?(?!\w|[.,]\d))"));
-    }
-    static const QRegularExpression notDigit(QStringLiteral("[^0-9]"));
-    QString result;
-    qsizetype done = 0;
-    for (auto it = number.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        const QString found = match.captured(0);
-        // The significant digits: those of the mantissa after its leading
-        // zeros.
-        const qsizetype exponent = std::max(found.indexOf(QLatin1Char('e')), found.indexOf(QLatin1Char('E')));
-        QString digits = exponent < 0 ? found : found.left(exponent);
-        digits.remove(notDigit);
-        qsizetype lead = 0;
-        while (lead < digits.size() && digits[lead] == QLatin1Char('0'))
-            ++lead;
-        bool ok = false;
-        const double value = locale.toDouble(found, &ok);
-        result += text.mid(done, match.capturedStart(0) - done);
-        if (ok && digits.size() - lead > kFigureDigits) {
-            QString shortened = FormatFigure(value);
-            // The exponent keeps the case it was written in ("1.5E-05").
-            if (found.contains(QLatin1Char('E')))
-                shortened.replace(QLatin1Char('e'), QLatin1Char('E'));
-            result += shortened;
-        } else {
-            result += found;
-        }
-        done = match.capturedEnd(0);
-    }
-    return done == 0 ? text : result + text.mid(done);
-}
 
 bool NumberText::ParseFixed(const QString& text, double& value)
 {

@@ -38,30 +38,23 @@ public:
     // exponent form for very large and very small magnitudes ("1e+20",
     // "1e-07"); "." as decimal point, never a group separator.
     static QString FormatFixed(double value);
-    // The value as the user reads it: up to 15 significant digits, the
-    // user's decimal separator, never a group separator.
+    // The general form of a number as the user reads it, the one text of
+    // every number shown without a fixed count of decimals: at most 15
+    // significant digits, no trailing zeros, the locale's decimal separator,
+    // never a group separator, and the exponent form with a capital "E"
+    // below 1E-04 and from 1E+15 ("1E-05", "1.5E+20"), whatever the locale
+    // writes itself.
+    static QString FormatGeneral(double value, const QLocale& locale);
+    // FormatGeneral in the user's locale.
     static QString FormatUser(double value);
     // The value as the user reads it with up to `digits` significant digits,
-    // grouped as the user's locale groups: the short figures of statistics
-    // lists and chart labels.
+    // grouped as the user's locale groups: the short figures of chart labels.
     static QString FormatUserDigits(double value, int digits);
     // The value as the user reads it with exactly `decimals` decimals,
     // grouped as the user's locale groups.
     static QString FormatUserFixed(double value, int decimals);
     // A count as the user reads it, grouped as the user's locale groups.
     static QString FormatCount(long long value);
-    // The significant digits of a figure on a statistics label or page
-    // (fitness, R-square, error measures): what a user compares, where the
-    // 15 digits the values are kept with would only widen the panels.
-    static constexpr int kFigureDigits = 6;
-    // The value as a statistics label shows it: kFigureDigits significant
-    // digits, the user's decimal separator, no group separator.
-    static QString FormatFigure(double value);
-    // The text with every number that has decimals and more than
-    // kFigureDigits significant digits shown as FormatFigure shows it, in
-    // the user's locale; whole numbers (counts), percentages and words stay
-    // as they are. For texts made with full precision that the user reads.
-    static QString ShortenFigures(const QString& text);
     // A text in the fixed locale; blanks around the number are allowed.
     static bool ParseFixed(const QString& text, double& value);
     // A text in the user's locale; blanks around the number are allowed.

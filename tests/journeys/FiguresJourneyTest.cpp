@@ -1,7 +1,7 @@
 // After a run, in a narrow window (853 px wide): History's list and summary,
 // the Results grid, the Predictions grid of a time series and the Model
-// panel's selector show the figures a user compares, at six significant
-// digits, whole in their cells; the copies keep every digit.
+// panel's selector show their figures in the general form, whole in their
+// cells, as the copies give them.
 #include "JourneyFixture.h"
 
 #include "interfaces/IModel.h"
@@ -9,7 +9,6 @@
 #include "interfaces/IRun.h"
 #include "interfaces/ProblemCategory.h"
 #include "library/results/ResultsText.h"
-#include "platform/automation/NumberText.h"
 #include "platform/controls/MRVNFlexGrid.h"
 #include "shell/BaseChild.h"
 #include "shell/MainForm.h"
@@ -25,15 +24,17 @@
 namespace journeys {
 namespace {
 
-using automation::NumberText;
-
-// "name: text" of each text that shows more digits than a user compares.
-QStringList LongFigures(const QStringList& texts, const QString& where)
+// "name: text" of each text that is a number but not in the general form
+// (more than 15 significant digits, an exponent with a lower-case "e", a
+// trailing zero).
+QStringList NotGeneral(const QStringList& texts, const QString& where)
 {
     QStringList found;
-    for (const QString& text : texts)
-        if (NumberText::ShortenFigures(text) != text)
+    for (const QString& text : texts) {
+        double value = 0;
+        if (results::ReadNumber(text, value) && results::GeneralText(value) != text.trimmed())
             found << where + QStringLiteral(": ") + text;
+    }
     return found;
 }
 
@@ -57,7 +58,7 @@ protected:
     }
 };
 
-TEST_P(FiguresJourney, HistoryTheGridsAndTheSelectorShowShortFiguresInANarrowWindow)
+TEST_P(FiguresJourney, HistoryTheGridsAndTheSelectorShowTheGeneralFormInANarrowWindow)
 {
     const auto& sample = GetParam();
     Shell().Form()->resize(853, 800);
@@ -69,8 +70,8 @@ TEST_P(FiguresJourney, HistoryTheGridsAndTheSelectorShowShortFiguresInANarrowWin
     const auto best = run->Models()->CurrentModel();
     ASSERT_NE(best, nullptr);
 
-    // History: every figure of the list and the summary is short and fits
-    // its column; the best model's row shows its fitness.
+    // History: every figure of the list and the summary is in the general
+    // form and fits its column; the best model's row shows its fitness.
     ASSERT_TRUE(ShowView(window, QStringLiteral("History")));
     QWidget* history = VisiblePanel(window);
     ASSERT_NE(history, nullptr);
@@ -91,16 +92,16 @@ TEST_P(FiguresJourney, HistoryTheGridsAndTheSelectorShowShortFiguresInANarrowWin
                                  .arg(list->columnWidth(c));
         }
         if (item->text(0) == QString::number(best->Index())) {
-            EXPECT_EQ(item->text(4), NumberText::ShortenFigures(results::GeneralText(best->TrainingFitness())));
+            EXPECT_EQ(item->text(4), results::GeneralText(best->TrainingFitness()));
         }
     }
     for (QLabel* label : history->findChildren<QLabel*>())
         if (label->isVisibleTo(history))
             texts << label->text();
-    QStringList found = LongFigures(texts, QStringLiteral("History"));
+    QStringList found = NotGeneral(texts, QStringLiteral("History"));
     EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
-    // The list's "Copy All" gives the figures whole.
+    // The list's "Copy All" gives the figures as the list shows them.
     QApplication::clipboard()->clear();
     const auto copyAll = popupmenus::Pick(
         [list] { emit list->customContextMenuRequested(QPoint(10, 10)); }, {QStringLiteral("Copy All")});
@@ -120,9 +121,9 @@ TEST_P(FiguresJourney, HistoryTheGridsAndTheSelectorShowShortFiguresInANarrowWin
         sample.Category == categories::kClassification || sample.Category == categories::kLogisticRegression;
     const QStringList outputs = Column(*grid, classLike ? 2 : 3);
     ASSERT_FALSE(outputs.isEmpty());
-    found = LongFigures(outputs, QStringLiteral("Results"));
+    found = NotGeneral(outputs, QStringLiteral("Results"));
     if (!classLike)
-        found << LongFigures(Column(*grid, 4), QStringLiteral("Results error"));
+        found << NotGeneral(Column(*grid, 4), QStringLiteral("Results error"));
     EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
 
     // Predictions of a time series: the model's values and the errors.
@@ -133,7 +134,7 @@ TEST_P(FiguresJourney, HistoryTheGridsAndTheSelectorShowShortFiguresInANarrowWin
         auto* table = predictions->findChild<controls::MRVNFlexGrid*>();
         ASSERT_NE(table, nullptr);
         ASSERT_TRUE(Shell().WaitFor([&] { return !Column(*table, 2).isEmpty(); }, 10000));
-        found = LongFigures(Column(*table, 2) + Column(*table, 3), QStringLiteral("Predictions"));
+        found = NotGeneral(Column(*table, 2) + Column(*table, 3), QStringLiteral("Predictions"));
         EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
     }
 
@@ -141,7 +142,7 @@ TEST_P(FiguresJourney, HistoryTheGridsAndTheSelectorShowShortFiguresInANarrowWin
     ASSERT_TRUE(ShowView(window, QStringLiteral("Model")));
     auto* readOut = VisiblePanel(window)->findChild<QLineEdit*>(QStringLiteral("txtRsquare"));
     ASSERT_NE(readOut, nullptr);
-    found = LongFigures({readOut->text()}, QStringLiteral("Model selector"));
+    found = NotGeneral({readOut->text()}, QStringLiteral("Model selector"));
     EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
 }
 

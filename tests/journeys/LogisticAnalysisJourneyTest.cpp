@@ -1,14 +1,14 @@
 // After a short logistic-regression run, a command of the Analysis menu opens
-// the analysis window at its view; the grids and the ROC view's read-out show
-// the figures at six significant digits, and a grid's copy gives them whole.
+// the analysis window at its view; the grids show the figures in the general
+// form, and a grid's copy gives them as shown.
 #include "JourneyFixture.h"
+#include "library/results/ResultsText.h"
 
 #include "interfaces/CommandIds.h"
 #include "interfaces/IModel.h"
 #include "interfaces/IModelHistory.h"
 #include "interfaces/IRun.h"
 #include "library/results/LogisticAnalysis.h"
-#include "platform/automation/NumberText.h"
 #include "shell/BaseChild.h"
 
 #include <QApplication>
@@ -19,10 +19,11 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <cmath>
+
 namespace journeys {
 namespace {
 
-using automation::NumberText;
 using results::AnalysisTableId;
 
 class LogisticAnalysisJourney : public JourneyFixture {};
@@ -31,8 +32,9 @@ class LogisticAnalysisJourney : public JourneyFixture {};
 struct Seen {
     bool Open = false;
     QString View;
-    QStringList Long;  // shown texts with more digits than a user compares
-    int Shortened = 0; // cells whose copy holds more digits than they show
+    QStringList NotGeneral; // shown numbers not in the general form
+    int Differ = 0;         // cells whose copy differs from what they show
+    int Figures = 0;        // cells that show a number with decimals
     QString Copied, Expected;
     QString Summary;
     QString Other; // a window that stayed in front instead
@@ -62,15 +64,18 @@ void Look(Seen& seen, int attempts = 400)
         for (int r = 0; r < grid->rowCount(); ++r)
             for (int c = 0; c < grid->columnCount(); ++c) {
                 const QString shown = grid->item(r, c) ? grid->item(r, c)->text() : QString();
-                if (NumberText::ShortenFigures(shown) != shown)
-                    seen.Long << grid->objectName() + QStringLiteral(": ") + shown;
+                double value = 0;
+                if (results::ReadNumber(shown, value)) {
+                    if (results::GeneralText(value) != shown)
+                        seen.NotGeneral << grid->objectName() + QStringLiteral(": ") + shown;
+                    if (value != std::round(value))
+                        ++seen.Figures;
+                }
                 if (kept.FullRow(std::size_t(r)).value(c) != shown)
-                    ++seen.Shortened;
+                    ++seen.Differ;
             }
     }
     seen.Summary = window->Summary();
-    if (NumberText::ShortenFigures(seen.Summary) != seen.Summary)
-        seen.Long << QStringLiteral("summary: ") + seen.Summary;
 
     // Ctrl+C on the cutoff points.
     QTableWidget* cutoffs = window->Grid(AnalysisTableId::Cutoffs);
@@ -85,7 +90,7 @@ void Look(Seen& seen, int attempts = 400)
     window->reject();
 }
 
-TEST_F(LogisticAnalysisJourney, TheViewsShowShortFiguresAndTheCopiesKeepThemWhole)
+TEST_F(LogisticAnalysisJourney, TheViewsShowTheGeneralFormAndTheCopiesGiveIt)
 {
     shell::BaseChild* window = OpenSample(QStringLiteral("BreastCancerLogistic.gep"));
     ASSERT_NE(window, nullptr);
@@ -100,8 +105,9 @@ TEST_F(LogisticAnalysisJourney, TheViewsShowShortFiguresAndTheCopiesKeepThemWhol
     ASSERT_TRUE(seen.Open) << seen.Other.toStdString();
     EXPECT_EQ(seen.View, QStringLiteral("Cutoff Points"));
     EXPECT_TRUE(seen.Summary.contains(QStringLiteral("Model %1").arg(model->Index()))) << seen.Summary.toStdString();
-    EXPECT_TRUE(seen.Long.isEmpty()) << seen.Long.join(QLatin1Char('\n')).toStdString();
-    EXPECT_GT(seen.Shortened, 0); // the model's figures are no round numbers
+    EXPECT_TRUE(seen.NotGeneral.isEmpty()) << seen.NotGeneral.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(seen.Differ, 0);  // the copies give what the cells show
+    EXPECT_GT(seen.Figures, 0); // the model's figures are no round numbers
     EXPECT_FALSE(seen.Expected.isEmpty());
     EXPECT_EQ(seen.Copied, seen.Expected);
     // The window changed nothing: the model is still the current one.

@@ -15,6 +15,7 @@
 #include "interfaces/IDataSetTransform.h"
 #include "interfaces/IRun.h"
 #include "library/foundation/WaitHelpers.h"
+#include "library/results/ResultsText.h"
 #include "platform/core/Run.h"
 #include "platform/core/RunParameters.h"
 #include "platform/core/runfile/RunFileReader.h"
@@ -167,10 +168,9 @@ TEST_F(MissingMappingStopJourney, StatisticsCancelledShowNoDialogAndLeaveTheRunA
     EXPECT_EQ(affected, QStringLiteral("2"));
     EXPECT_EQ(caption, QStringLiteral("x0"));
     // x0's average over the values brought in (both sets), as the run tells
-    // it; the grid shows six significant digits.
+    // it; the grid shows it in the general form.
     const double average = run->GetColumnStatistic(0, QStringLiteral("Average"));
-    ASSERT_FALSE(shownAverage.isEmpty());
-    EXPECT_NEAR(shownAverage.toDouble(), average, 1e-5 * std::max(1.0, std::abs(average)));
+    EXPECT_EQ(shownAverage, results::GeneralText(average));
     EXPECT_EQ(run->GetDataset(IRun::kTraining)->GetItem(0, 0), average) << "the first record missed x0";
     EXPECT_NE(Checksum(file), fileBefore);
 }

@@ -111,7 +111,7 @@ TEST_F(PredictionsStopJourney, PredictionsCancelledLeaveThePanelEmptyAndTheRunAs
     const std::vector<int>& flags = panel->Presenter().SeriesFlags();
     for (const std::size_t row : {std::size_t(0), values - 1}) {
         if (flags[row] == 1)
-            EXPECT_EQ(panel->Grid()->TextMatrix(long(row), 1), results::FigureText(series[row])) << "row " << row;
+            EXPECT_EQ(panel->Grid()->TextMatrix(long(row), 1), results::GeneralText(series[row])) << "row " << row;
         else
             EXPECT_EQ(panel->Grid()->TextMatrix(long(row), 1), "ERROR") << "row " << row;
     }

@@ -8,6 +8,7 @@
 #include "interfaces/IModelHistory.h"
 #include "interfaces/IRun.h"
 #include "library/runner/ctlRun.h"
+#include "library/results/ResultsText.h"
 #include "platform/automation/NumberText.h"
 #include "platform/controls/CommandBars.h"
 #include "platform/controls/MRVNFlexGrid.h"
@@ -74,13 +75,14 @@ QStringList CutItems(const QComboBox& list)
     return cut;
 }
 
-// The labels of the panel that show a figure with more digits than a user
-// compares (the values keep their 15 digits in the run).
-QStringList LongFigures(QWidget& panel)
+// The labels of the panel that show a number with a lower-case exponent
+// ("3.01875e-05"): every form of a number writes a capital "E".
+QStringList LowerCaseExponents(QWidget& panel)
 {
+    static const QRegularExpression exponent(QStringLiteral("[0-9]e[-+][0-9]"));
     QStringList found;
     for (QLabel* label : panel.findChildren<QLabel*>())
-        if (label->isVisibleTo(&panel) && automation::NumberText::ShortenFigures(label->text()) != label->text())
+        if (label->isVisibleTo(&panel) && exponent.match(label->text()).hasMatch())
             found << label->objectName() + QStringLiteral(": ") + label->text();
     return found;
 }
@@ -203,16 +205,14 @@ TEST_P(RunPanelLayoutJourney, EveryCaptionAndFigureIsShownWholeInANarrowAndAUsua
     shell::BaseChild* window = OpenSample(QLatin1String(GetParam().File));
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(Evolve(window, QStringLiteral("20")));
-    // The best model's fitness as the panel shows it: six significant digits.
+    // The best model's fitness as the panel shows it: the general form.
     {
         runner::ctlRun* panel = RunPanel(window);
         ASSERT_NE(panel, nullptr);
         auto model = RunOf(window)->Models()->CurrentModel();
         ASSERT_NE(model, nullptr);
         EXPECT_EQ(Label(panel, QStringLiteral("lblTrainFitness")).trimmed(),
-                  automation::NumberText::FormatFigure(model->TrainingFitness()));
-        const QStringList longFigures = LongFigures(*panel);
-        EXPECT_TRUE(longFigures.isEmpty()) << longFigures.join(QStringLiteral("\n")).toStdString();
+                  results::GeneralText(model->TrainingFitness()));
     }
     struct Size {
         int Width, Height;
@@ -282,8 +282,8 @@ TEST_P(RunPanelLayoutJourney, ResultsAndPredictionsAreShownWholeInANarrowAndAUsu
         QApplication::processEvents();
         ASSERT_TRUE(ShowView(window, view));
         if (QWidget* panel = VisiblePanel(window)) {
-            const QStringList longFigures = LongFigures(*panel);
-            EXPECT_TRUE(longFigures.isEmpty()) << longFigures.join(QStringLiteral("\n")).toStdString();
+            const QStringList lowerCase = LowerCaseExponents(*panel);
+            EXPECT_TRUE(lowerCase.isEmpty()) << lowerCase.join(QStringLiteral("\n")).toStdString();
             SCOPED_TRACE("opened at 1280 x 800");
             ExpectUnfolded(*panel);
         }

@@ -135,11 +135,8 @@ bool HasTestingFigures(IModel& model)
            && !RunHelper::IsMissingStat(maximum) && maximum > 0;
 }
 
-// A computed figure (fitness, R-square, a threshold) as the report shows it:
-// six significant digits, as the panels show it; counts and settings stay
-// whole.
-QString Figure(const QString& text) { return automation::NumberText::ShortenFigures(text); }
-QString Figure(double value) { return Figure(RunHelper::FormatStat(value)); }
+// A computed figure (R-square, a correlation) as the report shows it.
+QString Figure(double value) { return RunHelper::FormatStat(value); }
 
 QString Cell(const QString& value, bool space = true)
 {
@@ -269,8 +266,6 @@ QString RunHTMLPage::ItemText(const QString& key, bool statistic) const
                 text = QStringLiteral("-1");
             if (IsUpDownKey(key))
                 text = RunHelper::FormatPercent(x);
-            else if (statistic)
-                text = Figure(text);
         }
     } else {
         text = value.toString();
@@ -442,7 +437,7 @@ QString RunHTMLPage::FitnessText(IModel& model, int dataSet) const
     if (Stale(model, dataSet))
         return foundation::StaleStats::Text();
     return RunHelper::FormatStatText(
-        automation::NumberText::FormatFigure(dataSet == 1 ? model.TrainingFitness() : model.TestingFitness()));
+        automation::NumberText::FormatUser(dataSet == 1 ? model.TrainingFitness() : model.TestingFitness()));
 }
 
 QString RunHTMLPage::FitText(IModel& model, int dataSet) const
@@ -451,7 +446,7 @@ QString RunHTMLPage::FitText(IModel& model, int dataSet) const
         return foundation::StaleStats::Text();
     if (RunHelper::IsRegressionLike(m_run.get()))
         return Figure(dataSet == 1 ? model.TrainingRSquare() : model.TestingRSquare());
-    return Figure(RunHelper::FormatPercentValue(dataSet == 1 ? model.TrainingAccuracy() : model.TestingAccuracy()));
+    return RunHelper::FormatPercentValue(dataSet == 1 ? model.TrainingAccuracy() : model.TestingAccuracy());
 }
 
 QString RunHTMLPage::SettingsRow(const QString& id, const QString& label, const QString& parameter) const
@@ -627,7 +622,7 @@ QString RunHTMLPage::ModelTable(IModel& model, bool classLike, long category, bo
     section += Cell(QString::number(model.NoLiterals()), !(testing && !calculated));
     section += Cell(VariableUsageText(model));
     if (classLike)
-        section += Cell(Figure(automation::NumberText::FormatUser(model.RoundingThreshold())));
+        section += Cell(automation::NumberText::FormatUser(model.RoundingThreshold()));
     section += Cell(FitnessText(model, 1));
     if (!testing) {
         section += missing;
@@ -667,8 +662,7 @@ QString RunHTMLPage::WorkingStatisticText(int which, IModel& model) const
     if ((which == 1 ? model.TrainingCalcError() : model.TestingCalcError()) != 0)
         return QStringLiteral("--");
     const long code = history::HistoryHelpers::WorkingStatisticCode(*m_run);
-    return Figure(
-        history::HistoryHelpers::FormatWorkStat(history::HistoryHelpers::ShownWorkStat(model, code, which), code));
+    return history::HistoryHelpers::FormatWorkStat(history::HistoryHelpers::ShownWorkStat(model, code, which), code);
 }
 
 QString RunHTMLPage::VariableUsageText(IModel& model) const

@@ -441,69 +441,39 @@ TEST_F(DataStatsPaneTest, EveryVariableAndTheResponseGetTheirStatistics)
         EXPECT_NEAR(Number(variable, QStringLiteral("Maximum")), r.Max, 1e-9);
         EXPECT_NEAR(Number(variable, QStringLiteral("Average")), r.Average, 1e-9);
         EXPECT_NEAR(Number(variable, QStringLiteral("Median")), r.Median, 1e-9);
-        // Computed figures are shown at six significant digits.
-        EXPECT_NEAR(Number(variable, QStringLiteral("Standard Deviation")), r.Sd, 1e-5);
-        EXPECT_NEAR(Number(variable, QStringLiteral("Slope (vs Response)")), r.Slope, 1e-5);
-        EXPECT_NEAR(Number(variable, QStringLiteral("Intercept (vs Response)")), r.Intercept, 1e-5);
-        EXPECT_NEAR(Number(variable, QStringLiteral("Correl (vs Response)")), r.Correl, 1e-5);
-        EXPECT_NEAR(Number(variable, QStringLiteral("R-square (vs Response)")), r.Correl * r.Correl, 1e-5);
+        EXPECT_NEAR(Number(variable, QStringLiteral("Standard Deviation")), r.Sd, 1e-9);
+        EXPECT_NEAR(Number(variable, QStringLiteral("Slope (vs Response)")), r.Slope, 1e-9);
+        EXPECT_NEAR(Number(variable, QStringLiteral("Intercept (vs Response)")), r.Intercept, 1e-9);
+        EXPECT_NEAR(Number(variable, QStringLiteral("Correl (vs Response)")), r.Correl, 1e-9);
+        EXPECT_NEAR(Number(variable, QStringLiteral("R-square (vs Response)")), r.Correl * r.Correl, 1e-9);
         EXPECT_EQ(Item(variable, QStringLiteral("Count")), QStringLiteral("<no item>"));
     }
     // The response against itself.
     EXPECT_NEAR(Number(&content[4], QStringLiteral("Correl (vs Response)")), 1.0, 1e-12);
 }
 
-// Computed figures at six significant digits, as the other panels show them;
-// a minimum and a maximum are values of the data and stay whole.
-TEST_F(DataStatsPaneTest, ComputedFiguresAreShortAndDataValuesWhole)
+// Every figure of the pane is in the general form: a value of the data and
+// a computed one alike, 15 significant digits at most, an exponent with "E".
+TEST_F(DataStatsPaneTest, EveryFigureIsInTheGeneralForm)
 {
-    MemoryDataSet data({{1.23456789, 50.1234567, 93.1757123}, {1, 2, 4}});
+    MemoryDataSet data({{0.501656125659714, 3.01875e-05, 1}, {1.23456789, 50.1234567, 93.1757123}, {1, 2, 4}});
     const StatsPaneContent content = Show(data, categories::kFunctionFinding, nullptr);
-    const StatsCategory* variable = Find(content, QStringLiteral("d0"));
     const struct {
+        const char* Variable;
         const char* Caption;
         const char* Shown;
     } cases[] = {
-        {"Minimum", "1.23456789"},
-        {"Maximum", "93.1757123"},
-        {"Average", "48.1779"},
-        {"Median", "50.1235"},
-        {"Standard Deviation", "46.0014"},
+        {"d0", "Minimum", "3.01875E-05"},       {"d0", "Maximum", "1"},          {"d0", "Median", "0.501656125659714"},
+        {"d0", "Average", "0.500562104386571"}, {"d1", "Minimum", "1.23456789"}, {"d1", "Maximum", "93.1757123"},
+        {"d1", "Median", "50.1234567"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(Item(variable, QLatin1String(c.Caption)), QLatin1String(c.Shown)) << c.Caption;
-    const QString correl = Item(variable, QStringLiteral("Correl (vs Response)"));
-    EXPECT_LE(correl.size(), 8) << correl.toStdString();
-}
-
-// The extremes of a computed column (a model's output, a derived variable)
-// and of every column of normalised data are figures the program worked
-// out: six significant digits as the other figures. The user's own values
-// stay whole.
-TEST_F(DataStatsPaneTest, TheExtremesOfComputedColumnsAreShortAsEveryFigure)
-{
-    MemoryDataSet data({{1.23456789, 50.1234567, 93.1757123}, {0.0967912345, 1.41943670943588, 0.5}, {1, 2, 4}});
-    const struct {
-        const char* Name;
-        int FirstComputed;
-        bool Normalized;
-        const char* InputMaximum;
-        const char* OutputMinimum;
-        const char* OutputMaximum;
-    } cases[] = {
-        {"the user's data", -1, false, "93.1757123", "0.0967912345", "1.41943670943588"},
-        {"a model's output", 1, false, "93.1757123", "0.0967912", "1.41944"},
-        {"normalised data", -1, true, "93.1757", "0.0967912", "1.41944"},
-    };
-    Show(data, categories::kFunctionFinding, nullptr);
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name);
-        pane->SetComputedColumns(c.FirstComputed, c.Normalized);
-        const StatsPaneContent content = pane->Content(-1);
-        EXPECT_EQ(Item(Find(content, QStringLiteral("d0")), QStringLiteral("Maximum")), QLatin1String(c.InputMaximum));
-        EXPECT_EQ(Item(Find(content, QStringLiteral("d1")), QStringLiteral("Minimum")), QLatin1String(c.OutputMinimum));
-        EXPECT_EQ(Item(Find(content, QStringLiteral("d1")), QStringLiteral("Maximum")), QLatin1String(c.OutputMaximum));
+        SCOPED_TRACE(testing::Message() << c.Variable << " " << c.Caption);
+        EXPECT_EQ(Item(Find(content, QLatin1String(c.Variable)), QLatin1String(c.Caption)), QLatin1String(c.Shown));
     }
+    // A figure worked out has more than six significant digits.
+    const QString deviation = Item(Find(content, QStringLiteral("d0")), QStringLiteral("Standard Deviation"));
+    EXPECT_GT(deviation.size(), 8) << deviation.toStdString();
 }
 
 TEST_F(DataStatsPaneTest, AConstantVariableHasNoRegressionAgainstTheResponse)

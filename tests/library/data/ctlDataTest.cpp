@@ -15,6 +15,7 @@
 #include "library/data/ctlData.h"
 #include "library/datasets/frmCalculateStats.h"
 #include "library/foundation/LibraryServices.h"
+#include "library/results/ResultsText.h"
 #include "platform/automation/NumberText.h"
 #include "platform/controls/MRVNFlexGrid.h"
 #include "platform/core/DataTable.h"
@@ -274,26 +275,26 @@ TEST_P(ctlDataTest, ScrollsToTheLastRecordAndBrowsesEveryDataSet)
     ASSERT_TRUE(panel.Presenter().ShownDataSet());
     EXPECT_EQ(panel.Presenter().ShownDataSet()->Columns(), sample.Run->Models()->Count() + 1);
     EXPECT_FALSE(panel.imgErrors[mark::kVariables]->isVisible());
-    // The models' outputs show six significant digits, the response as it is
-    // stored; "Copy All Data" keeps every digit.
+    // The models' outputs and the response show in the general form, as
+    // "Copy All Data" gives them.
     {
         const auto view = panel.Presenter().ShownDataSet();
         const int target = view->TerminalCount();
         const int top = static_cast<int>(grid->TopRow()); // the record in the grid's first row
-        EXPECT_EQ(grid->GridText(1, 2), automation::NumberText::ShortenFigures(view->GetItemString(0, top)));
+        EXPECT_EQ(grid->GridText(1, 2), view->GetItemString(0, top));
+        EXPECT_EQ(grid->GridText(1, 2), results::GeneralText(view->GetItem(0, top)));
         EXPECT_EQ(grid->GridText(1, 2 + target), view->GetItemString(target, top));
         const QStringList copied = panel.Presenter().CopyAllData().split(QStringLiteral("\r\n"));
         ASSERT_GT(copied.size(), 1);
         EXPECT_EQ(copied[1].split(QLatin1Char('\t')).value(1), view->GetItemString(0, 0));
-        // "All": the user's variables as they are, the outputs short.
+        // "All": the user's variables and the outputs alike.
         Choose(panel.cmbVariables, variableschoice::kAll);
         const auto all = panel.Presenter().ShownDataSet();
         ASSERT_TRUE(all);
         const int inputs = sample.Run->GetDataset(IRun::kTraining)->TerminalCount();
         const int first = static_cast<int>(grid->TopRow());
         EXPECT_EQ(grid->GridText(1, 2), all->GetItemString(0, first));
-        EXPECT_EQ(grid->GridText(1, 2 + inputs),
-                  automation::NumberText::ShortenFigures(all->GetItemString(inputs, first)));
+        EXPECT_EQ(grid->GridText(1, 2 + inputs), all->GetItemString(inputs, first));
         Choose(panel.cmbVariables, variableschoice::kHistoryModels);
     }
     // "Derived" without user-defined functions: nothing, and the reason.
@@ -590,9 +591,9 @@ TEST_P(ctlDataTest, TheTimeSeriesViewNamesTheSeriesAndOpensItsCategory)
 }
 
 // Normalised data are values the program computed: the grid and the
-// statistics pane show them at six significant digits, as every panel
-// shows its figures; the data themselves keep every digit.
-TEST_P(ctlDataTest, NormalisedDataShowSixSignificantDigits)
+// statistics pane show them in the general form, as every panel shows its
+// figures.
+TEST_P(ctlDataTest, NormalisedDataShowTheGeneralForm)
 {
     if (GetParam().Category != categories::kFunctionFinding)
         GTEST_SKIP() << "one run is enough";
@@ -607,15 +608,14 @@ TEST_P(ctlDataTest, NormalisedDataShowSixSignificantDigits)
                                       kParamLong, sample.Run.get());
     Restore(QStringLiteral("1"));
     const auto training = sample.Run->GetDataset(IRun::kTraining);
-    const QString stored = training->GetItemString(0, 0);
     const QString shown = panel.Grid()->GridText(1, 2);
-    EXPECT_EQ(shown, automation::NumberText::FormatFigure(training->GetItem(0, 0)));
-    EXPECT_NE(shown, stored) << "the fixture's value has six digits or fewer";
+    EXPECT_EQ(shown, results::GeneralText(training->GetItem(0, 0)));
+    EXPECT_GT(shown.size(), 9) << "a standardised value has more than six significant digits";
     double highest = training->GetItem(0, 0);
     for (int r = 0; r < training->Rows(); ++r)
         highest = std::max(highest, training->GetItem(0, r));
     EXPECT_EQ(StatsValue(panel.pgStatsData, training->GetLongLabel(0), QStringLiteral("Maximum")),
-              automation::NumberText::FormatFigure(highest));
+              results::GeneralText(highest));
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, ctlDataTest, testing::ValuesIn(kSamples),

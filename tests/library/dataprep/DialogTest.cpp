@@ -230,7 +230,9 @@ TEST(ClassMergingDialog, MergingAColourResponse)
     EXPECT_EQ(run.PositiveClass(), QStringLiteral("green"));
 }
 
-TEST(ClassMergingDialog, StatisticsShowSixDigits)
+// The statistics grid shows the general form: a figure of many digits in
+// full, a small one with an exponent "E".
+TEST(ClassMergingDialog, StatisticsShowTheGeneralForm)
 {
     Prompts prompts;
     PreparedRun prepared(0);
@@ -239,6 +241,8 @@ TEST(ClassMergingDialog, StatisticsShowSixDigits)
         runfile::SqliteDb db(run.Path().toStdString(), runfile::SqliteDb::Mode::ReadWrite);
         db.Exec("UPDATE TrainingSet SET d2 = d0 / 7.0");
         db.Exec("UPDATE TestingSet SET d2 = d0 / 7.0");
+        db.Exec("UPDATE TrainingSet SET d2 = 3.01875e-05 WHERE d2 = 0");
+        db.Exec("UPDATE TestingSet SET d2 = 3.01875e-05 WHERE d2 = 0");
         db.Exec("DELETE FROM DataSetColumnCategories WHERE Name = 'd2'");
     }
     run.ReloadDataSets();
@@ -247,8 +251,18 @@ TEST(ClassMergingDialog, StatisticsShowSixDigits)
     dialog.show();
     const auto* stats = Child<QTreeWidget>(dialog, "pgStats")->topLevelItem(0);
     ASSERT_EQ(stats->childCount(), 6);
-    EXPECT_EQ(stats->child(2)->text(0), QStringLiteral("Maximum"));
-    EXPECT_EQ(stats->child(2)->text(1), QStringLiteral("0.857143"));
+    const struct {
+        int Child;
+        const char* Caption;
+        const char* Value;
+    } cases[] = {
+        {1, "Minimum", "3.01875E-05"},
+        {2, "Maximum", "0.857142857142857"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(stats->child(c.Child)->text(0), QLatin1String(c.Caption));
+        EXPECT_EQ(stats->child(c.Child)->text(1), QLatin1String(c.Value));
+    }
 }
 
 TEST(CategoryMappingDialog, AnEditedCellReachesTheDataAndCancelUndoesIt)
@@ -302,8 +316,8 @@ TEST(MissingMappingDialog, ATypeFromTheDropDownFillsTheMapping)
     EXPECT_EQ(type->count(), 6);
     EXPECT_EQ(type->currentText(), QStringLiteral("User Defined"));
     type->setCurrentIndex(0);
-    emit type->activated(0); // Average, 33/7: a computed figure, shown short
-    EXPECT_EQ(table->item(0, 4)->text(), QStringLiteral("4.71429"));
+    emit type->activated(0); // Average, 33/7: a computed figure, in the general form
+    EXPECT_EQ(table->item(0, 4)->text(), QStringLiteral("4.71428571428571"));
     type = qobject_cast<QComboBox*>(table->cellWidget(0, 3));
     type->setCurrentIndex(1);
     emit type->activated(1); // Median
@@ -312,7 +326,8 @@ TEST(MissingMappingDialog, ATypeFromTheDropDownFillsTheMapping)
     EXPECT_EQ(table->item(0, 4)->text(), QStringLiteral("5"));
     EXPECT_FALSE(table->item(0, 4)->flags() & Qt::ItemIsEditable);
     EXPECT_EQ(Child<QTreeWidget>(dialog, "pgStats")->topLevelItem(0)->childCount(), 6);
-    EXPECT_EQ(Child<QTreeWidget>(dialog, "pgStats")->topLevelItem(0)->child(3)->text(1), QStringLiteral("4.71429"));
+    EXPECT_EQ(Child<QTreeWidget>(dialog, "pgStats")->topLevelItem(0)->child(3)->text(1),
+              QStringLiteral("4.71428571428571"));
     Picture(dialog, "missingmapp");
     Child<QPushButton>(dialog, "OKButton")->click();
     EXPECT_TRUE(dialog.OKPressed) << prompts.Shown.join(QLatin1Char('\n')).toStdString();

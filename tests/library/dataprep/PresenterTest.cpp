@@ -377,9 +377,10 @@ TEST(ClassMergingPresenter, NumericResponseOffersDiscretisationInsideItsRange)
     EXPECT_EQ(0, Param(run, keys::kMerging));
 }
 
-// The statistics grid shows computed figures at six significant digits; the
-// copy keeps them whole. The response is x / 7: 1/7 2/7 0 4/7 5/7 6/7 | 1 8/7.
-TEST(ClassMergingPresenter, StatisticsShowSixDigitsAndTheCopyKeepsThemWhole)
+// The statistics grid shows its figures in the general form (15 significant
+// digits), as the copy gives them. The response is x / 7: 1/7 2/7 0 4/7 5/7
+// 6/7 | 1 8/7.
+TEST(ClassMergingPresenter, StatisticsShowTheGeneralForm)
 {
     PreparedRun prepared(0);
     auto& run = *prepared.Run;
@@ -393,26 +394,21 @@ TEST(ClassMergingPresenter, StatisticsShowSixDigitsAndTheCopyKeepsThemWhole)
     ClassMergingPresenter p(&run);
     QString message;
     ASSERT_TRUE(p.Init(message)) << message.toStdString();
-    const auto& kept = p.Statistics();
-    const auto shown = p.ShownStatistics();
-    ASSERT_EQ(kept.size(), 6u);
-    ASSERT_EQ(shown.size(), kept.size());
+    const auto& shown = p.Statistics();
+    ASSERT_EQ(shown.size(), 6u);
     const struct {
         const char* Caption;
-        const char* Kept;
         const char* Shown;
     } cells[] = {
-        {"Type", "Numeric", "Numeric"},
-        {"Minimum", "0", "0"},
-        {"Maximum", "0.857142857142857", "0.857143"},
+        {"Type", "Numeric"},
+        {"Minimum", "0"},
+        {"Maximum", "0.857142857142857"},
+        {"Average", "0.428571428571429"},
     };
     for (std::size_t i = 0; i < std::size(cells); ++i) {
-        EXPECT_EQ(kept[i].first, QLatin1String(cells[i].Caption));
-        EXPECT_EQ(kept[i].second, QLatin1String(cells[i].Kept)) << cells[i].Caption;
         EXPECT_EQ(shown[i].first, QLatin1String(cells[i].Caption));
         EXPECT_EQ(shown[i].second, QLatin1String(cells[i].Shown)) << cells[i].Caption;
     }
-    EXPECT_EQ(shown[3].second, QStringLiteral("0.428571")); // the average, 3/7
     EXPECT_TRUE(p.StatisticsText().contains(QStringLiteral("Maximum\t0.857142857142857\r\n")));
 }
 
@@ -597,27 +593,24 @@ TEST(MissingMappingPresenter, AStatisticReplacesTheMissingValueOnOk)
     EXPECT_EQ(IDataSetTransform::kMedian, run.MissingValues(0)[0].Type);
 }
 
-// The statistics grid shows computed figures at six significant digits; the
-// copy keeps them whole.
-TEST(MissingMappingPresenter, StatisticsShowSixDigitsAndTheCopyKeepsThemWhole)
+// The statistics grid and the mapping value show the general form (15
+// significant digits), as the copy gives them.
+TEST(MissingMappingPresenter, StatisticsAndValuesShowTheGeneralForm)
 {
     PreparedRun prepared;
     MissingMappingPresenter p(prepared.Run.get());
     p.Init();
     ASSERT_EQ(1, p.VariableCount());
-    const auto shown = p.ShownStatistics();
-    ASSERT_EQ(shown.size(), 6u);
     ASSERT_EQ(p.Statistics().size(), 6u);
     // x: 1 2 - 4 5 6 7 8, its average 33/7.
     EXPECT_EQ(p.Statistics()[3], std::make_pair(QStringLiteral("Average"), QStringLiteral("4.71428571428571")));
-    EXPECT_EQ(shown[3], std::make_pair(QStringLiteral("Average"), QStringLiteral("4.71429")));
-    EXPECT_EQ(shown[5], std::make_pair(QStringLiteral("Midrange"), QStringLiteral("4.5")));
+    EXPECT_EQ(p.Statistics()[5], std::make_pair(QStringLiteral("Midrange"), QStringLiteral("4.5")));
     EXPECT_TRUE(p.StatisticsText().contains(QStringLiteral("Average\t4.71428571428571\r\n")));
-    // The average as the mapping: shown short while computed, whole once typed.
+    // The average as the mapping: the same text computed or typed.
     QString message;
     ASSERT_TRUE(p.ChangeType(0, IDataSetTransform::kAverage, message)) << message.toStdString();
     EXPECT_DOUBLE_EQ(p.Rows()[0].Value, 33.0 / 7.0);
-    EXPECT_EQ(p.ShownValue(0), QStringLiteral("4.71429"));
+    EXPECT_EQ(p.ShownValue(0), QStringLiteral("4.71428571428571"));
     EXPECT_TRUE(p.CopyText().contains(QStringLiteral("4.71428571428571")));
     ASSERT_TRUE(p.ChangeType(0, IDataSetTransform::kUserDefined, message)) << message.toStdString();
     EXPECT_EQ(p.ShownValue(0), QStringLiteral("4.71428571428571"));

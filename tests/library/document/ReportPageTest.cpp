@@ -252,10 +252,10 @@ TEST_F(ReportPageTest, ModelsAreShownInKarvaNotationNotAsCodes)
     EXPECT_FALSE(html.contains(QStringLiteral("-1,-2,")));
 }
 
-// Computed figures (fitness, R-square, the working statistic) are shown at
-// six significant digits, as the panels show them, not the 15 they are kept
-// with; counts stay whole.
-TEST_F(ReportPageTest, ComputedFiguresAreShownShort)
+// Computed figures (fitness, R-square, the working statistic) are shown in
+// the general form: 15 significant digits at most, an exponent with "E" for
+// a small value; counts stay whole.
+TEST_F(ReportPageTest, ComputedFiguresAreShownInTheGeneralForm)
 {
     std::shared_ptr<IRun> run = OpenSample(QStringLiteral("Diabetes.gep"));
     ASSERT_TRUE(run);
@@ -274,8 +274,8 @@ TEST_F(ReportPageTest, ComputedFiguresAreShownShort)
     model->SetTrainingWorkStats(0.882352941176471);
     model->SetTestingFitness(16.2938472615243);
     model->SetTestingMaxFitness(1000);
-    model->SetTestingRSquare(0.512837465928374);
-    model->SetTestingWorkStats(0.512837465928374);
+    model->SetTestingRSquare(3.01875e-05);
+    model->SetTestingWorkStats(3.01875e-05);
     models->SetCurrentModel(model);
 
     document::WebBrowserEx panel;
@@ -283,10 +283,9 @@ TEST_F(ReportPageTest, ComputedFiguresAreShownShort)
     panel.Restore(nullptr, run, status);
     ASSERT_TRUE(WaitFor([&panel] { return panel.PageComplete(); }));
     const QString text = panel.Browser()->toPlainText();
-    for (const double figure : {17.3925, 0.882353, 16.2938, 0.512837})
-        EXPECT_TRUE(text.contains(QLocale().toString(figure))) << figure;
-    EXPECT_FALSE(text.contains(QStringLiteral("882352941"))) << "a computed figure in full";
-    EXPECT_FALSE(text.contains(QStringLiteral("3924836"))) << "a computed figure in full";
+    for (const char* figure : {"17.3924836152734", "0.882352941176471", "16.2938472615243", "3.01875E-05"})
+        EXPECT_TRUE(text.contains(QLatin1String(figure))) << figure << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("17.3925"))) << "a computed figure cut short";
     EXPECT_TRUE(text.contains(QStringLiteral("73516"))) << "counts stay whole";
 }
 

@@ -634,10 +634,10 @@ TEST_F(HistoryPresenterTest, RowsColoursAndSummary)
     EXPECT_EQ(presenter->ListText(&two).count(QStringLiteral("\r\n")), 1);
 }
 
-// The list and the summary show six significant digits; the copies keep
-// every digit, and a click on a column sorts on the models' values: two
-// fitnesses equal at six digits keep their order.
-TEST_F(HistoryPresenterTest, FiguresShowSixDigitsCopiesKeepThemAndSortingGoesByTheValues)
+// The list shows each figure in the general form (15 significant digits,
+// exponent form with "E" for small values), the texts the copies give too;
+// a click on a column sorts by the models' values.
+TEST_F(HistoryPresenterTest, FiguresShowTheGeneralFormAndSortingGoesByTheValues)
 {
     OPEN_OR_SKIP("Diabetes.gep", 3);
     auto* history = sample.Run->Models();
@@ -646,36 +646,27 @@ TEST_F(HistoryPresenterTest, FiguresShowSixDigitsCopiesKeepThemAndSortingGoesByT
         auto m = history->Item(k);
         m->SetTrainingFitness(fitness[k - 1]);
         m->SetTestingFitness(fitness[k - 1] - 1);
-        m->SetTrainingRSquare(0.469997128933534);
-        m->SetTestingRSquare(0.546894617759466);
+        m->SetTrainingRSquare(0.501656125659714);
+        m->SetTestingRSquare(3.01875e-05);
     }
     presenter->FillModelList();
     const auto& rows = presenter->Rows();
     ASSERT_EQ(rows.size(), 3u);
     const struct {
         int Column;
-        const char* Kept;
-        const char* Shown;
+        const char* Text;
     } cells[] = {
-        {0, "1", "1"},
-        {4, "16.2648926488334", "16.2649"},
-        {5, "15.2648926488334", "15.2649"},
-        {6, "0.469997128933534", "0.469997"},
-        {7, "0.546894617759466", "0.546895"},
+        {0, "1"}, {4, "16.2648926488334"}, {5, "15.2648926488334"}, {6, "0.501656125659714"}, {7, "3.01875E-05"},
     };
-    for (const auto& c : cells) {
-        EXPECT_EQ(rows[0].Texts[std::size_t(c.Column)], QLatin1String(c.Kept)) << c.Column;
-        EXPECT_EQ(rows[0].Shown[std::size_t(c.Column)], QLatin1String(c.Shown)) << c.Column;
-    }
+    for (const auto& c : cells)
+        EXPECT_EQ(rows[0].Texts[std::size_t(c.Column)], QLatin1String(c.Text)) << c.Column;
     EXPECT_EQ(presenter->Summary().BestFitness[0], QStringLiteral(" Model 2: 16.2648926488339"));
-    EXPECT_EQ(presenter->Summary().Shown().BestFitness[0], QStringLiteral(" Model 2: 16.2649"));
-    EXPECT_EQ(presenter->Summary().Shown().BestWorkStat[1], QStringLiteral(" Model 3: 0.546895"));
+    EXPECT_EQ(presenter->Summary().BestWorkStat[1], QStringLiteral(" Model 3: 3.01875E-05")); // the last of equals
     EXPECT_TRUE(presenter->ListText(nullptr).contains(QStringLiteral("\t16.2648926488339\t")));
     EXPECT_TRUE(presenter->SummaryText().contains(QStringLiteral(" Model 2: 16.2648926488339")));
 
     presenter->ColumnClicked(4); // training fitness, descending first
     EXPECT_EQ(RowNumbers(), (std::vector<long>{2, 1, 3}));
-    EXPECT_EQ(presenter->Rows()[0].Shown[4], presenter->Rows()[1].Shown[4]);
     presenter->ColumnClicked(4);
     EXPECT_EQ(RowNumbers(), (std::vector<long>{3, 1, 2}));
 }

@@ -102,10 +102,10 @@ TEST_F(ImportTest, SameSampleWithItsOwnModels)
     EXPECT_EQ(history->Count(), 7);
 }
 
-// The list shows the other run's figures at six significant digits and keeps
-// them whole beside; a click on a column sorts by the models' values, so two
-// fitnesses equal at six digits keep their order.
-TEST_F(ImportTest, FiguresShowSixDigitsAndSortingGoesByTheValues)
+// The list shows the other run's figures in the general form (15
+// significant digits, exponent form with "E"); a click on a column sorts by
+// the models' values.
+TEST_F(ImportTest, FiguresShowTheGeneralFormAndSortingGoesByTheValues)
 {
     if (!sample.Open("Diabetes.gep", 1))
         MRVN_SAMPLES_NOT_BUILT();
@@ -114,7 +114,7 @@ TEST_F(ImportTest, FiguresShowSixDigitsAndSortingGoesByTheValues)
         for (long k = 1; k <= 3; ++k) {
             auto m = run.Models()->Item(k);
             m->SetTrainingFitness(fitness[k - 1]);
-            m->SetTrainingRSquare(0.469997128933534);
+            m->SetTrainingRSquare(k == 1 ? 3.01875e-05 : 0.501656125659714);
         }
     });
     ASSERT_FALSE(path.isEmpty());
@@ -122,20 +122,14 @@ TEST_F(ImportTest, FiguresShowSixDigitsAndSortingGoesByTheValues)
     ASSERT_TRUE(import.Init(path)) << view.Prompts.join(QStringLiteral("; ")).toStdString();
     ASSERT_EQ(import.Rows().size(), 3u);
     const struct {
+        std::size_t Row;
         int Column;
-        const char* Kept;
-        const char* Shown;
+        const char* Text;
     } cells[] = {
-        {0, "1", "1"},
-        {2, "10", "10"},
-        {4, "16.2648926488334", "16.2649"},
-        {6, "0.469997128933534", "0.469997"},
+        {0, 0, "1"}, {0, 2, "10"}, {0, 4, "16.2648926488334"}, {0, 6, "3.01875E-05"}, {1, 6, "0.501656125659714"},
     };
-    const auto& first = import.Rows()[0];
-    for (const auto& c : cells) {
-        EXPECT_EQ(first.Texts[std::size_t(c.Column)], QLatin1String(c.Kept)) << c.Column;
-        EXPECT_EQ(first.Shown[std::size_t(c.Column)], QLatin1String(c.Shown)) << c.Column;
-    }
+    for (const auto& c : cells)
+        EXPECT_EQ(import.Rows()[c.Row].Texts[std::size_t(c.Column)], QLatin1String(c.Text)) << c.Column;
 
     const auto order = [&] {
         std::vector<QString> names;
@@ -145,7 +139,6 @@ TEST_F(ImportTest, FiguresShowSixDigitsAndSortingGoesByTheValues)
     };
     import.ColumnClicked(4); // training fitness, descending first
     EXPECT_EQ(order(), (std::vector<QString>{QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("3")}));
-    EXPECT_EQ(import.Rows()[0].Shown[4], import.Rows()[1].Shown[4]);
     import.ColumnClicked(4);
     EXPECT_EQ(order(), (std::vector<QString>{QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("2")}));
 }

@@ -24,6 +24,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 using namespace historytest;
 using namespace history;
 
@@ -72,12 +74,16 @@ TEST_P(ctlHistoryTest, RefreshSortCheckAndPicture)
     EXPECT_TRUE(list->isEnabled());
     EXPECT_TRUE(Label("lblFitness(1)").startsWith(QStringLiteral(" Model ")));
     EXPECT_NE(list->topLevelItem(0)->text(4), QStringLiteral("--"));
-    // The list shows the training fitness of model 1 at six significant
-    // digits, and the best fitness beside it.
+    // The list shows the training fitness of model 1 in the general form,
+    // and the best fitness beside it.
     {
         const auto first = sample.Run->Models()->Item(1);
-        EXPECT_EQ(list->topLevelItem(0)->text(4), automation::NumberText::FormatFigure(first->TrainingFitness()));
-        EXPECT_EQ(Label("lblFitness(1)"), automation::NumberText::ShortenFigures(Label("lblFitness(1)")));
+        EXPECT_EQ(list->topLevelItem(0)->text(4), results::GeneralText(first->TrainingFitness()));
+        double best = first->TrainingFitness();
+        for (const auto& m : sample.Run->Models()->Items())
+            best = std::max(best, m->TrainingFitness());
+        EXPECT_TRUE(Label("lblFitness(1)").endsWith(QStringLiteral(": ") + results::GeneralText(best)))
+            << Label("lblFitness(1)").toStdString();
     }
     // The last model tested is current and its row checked.
     EXPECT_EQ(list->topLevelItem(5)->checkState(0), Qt::Checked);
@@ -161,16 +167,19 @@ TEST_P(ctlHistoryTest, ImportAndSimpleModelsThroughTheDialogs)
     if (!Open(2))
         MRVN_SAMPLES_NOT_BUILT();
     const double fitness = 16.2648926488334;
-    const QString path = sample.MakeImportFile(
-        GetParam().File, 3, 1, [&](core::Run& run) { run.Models()->Item(1)->SetTrainingFitness(fitness); });
+    const QString path = sample.MakeImportFile(GetParam().File, 3, 1, [&](core::Run& run) {
+        run.Models()->Item(1)->SetTrainingFitness(fitness);
+        run.Models()->Item(2)->SetTrainingFitness(3.01875e-05);
+    });
     panel.AskImportFile = [&] { return path; };
     panel.RunDialog = [&](QDialog& dialog) {
         auto& form = static_cast<frmImportModels&>(dialog);
         form.Quiet = true;
         EXPECT_TRUE(form.ImportAllButton()->isEnabled()) << form.MessageLabel()->text().toStdString();
-        // The list shows the other run's figures at six significant digits.
+        // The list shows the other run's figures in the general form.
         ASSERT_EQ(form.List()->topLevelItemCount(), 3);
-        EXPECT_EQ(form.List()->topLevelItem(0)->text(4), QStringLiteral("16.2649"));
+        EXPECT_EQ(form.List()->topLevelItem(0)->text(4), QStringLiteral("16.2648926488334"));
+        EXPECT_EQ(form.List()->topLevelItem(1)->text(4), QStringLiteral("3.01875E-05"));
         EXPECT_EQ(form.Presenter().Rows()[0].Texts[4], results::GeneralText(fitness));
         form.ImportAll();
     };
@@ -207,6 +216,40 @@ TEST_P(ctlHistoryTest, KeepDeleteAndRename)
     EXPECT_EQ(Numbers(), (std::vector<long>{1, 2, 3}));
     panel.Presenter().KeepActiveModel();
     EXPECT_EQ(panel.List()->topLevelItemCount(), 1);
+}
+
+// The list and the summary labels show a figure of many digits in full and
+// a small one with an exponent "E": the general form of every number.
+TEST_P(ctlHistoryTest, TheListAndTheSummaryShowTheGeneralForm)
+{
+    if (GetParam().Category != categories::kFunctionFinding)
+        GTEST_SKIP() << "the working statistic of a function-finding run is the R-square";
+    if (!Open(2))
+        MRVN_SAMPLES_NOT_BUILT();
+    for (long k = 1; k <= 2; ++k) {
+        auto m = sample.Run->Models()->Item(k);
+        m->SetTrainingFitness(k == 1 ? 0.501656125659714 : 3.01875e-05);
+        m->SetTrainingRSquare(k == 1 ? 3.01875e-05 : 0.501656125659714);
+        m->SetTrainingWorkStats(k == 1 ? 3.01875e-05 : 0.501656125659714);
+    }
+    panel.Presenter().FillModelList();
+    panel.Refreshed();
+    QTreeWidget* list = panel.List();
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    const struct {
+        int Row, Column;
+        const char* Text;
+    } cells[] = {
+        {0, 4, "0.501656125659714"},
+        {1, 4, "3.01875E-05"},
+        {0, 6, "3.01875E-05"},
+        {1, 6, "0.501656125659714"},
+    };
+    for (const auto& c : cells)
+        EXPECT_EQ(list->topLevelItem(c.Row)->text(c.Column), QLatin1String(c.Text)) << c.Row << "," << c.Column;
+    EXPECT_EQ(Label("lblFitness(1)"), QStringLiteral(" Model 1: 0.501656125659714"));
+    EXPECT_EQ(Label("lblAvgFitness(1)"),
+              QLatin1Char(' ') + results::GeneralText((0.501656125659714 + 3.01875e-05) / 2));
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySample, ctlHistoryTest, ::testing::ValuesIn(kSamples), sampleruns::CaseName);

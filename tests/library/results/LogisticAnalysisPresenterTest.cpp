@@ -89,26 +89,24 @@ protected:
     std::unique_ptr<results::LogisticAnalysisPresenter> presenter;
 };
 
-TEST_F(AnalysisPresenter, TablesShowShortFiguresAndKeepThemWhole)
+// Every figure of the tables shows in the general form, as the copies give
+// it: 15 significant digits at most.
+TEST_F(AnalysisPresenter, TablesShowTheGeneralForm)
 {
     ASSERT_TRUE(presenter->Analyse());
     EXPECT_EQ(view.Refreshes, 1);
     struct Case {
         AnalysisTableId Table;
         std::size_t Row, Column;
-        double Value;
         const char* Shown;
     };
     const Case cases[] = {
-        {AnalysisTableId::Quantiles, 0, 3, Sigmoid(1), "0.731059"},
-        {AnalysisTableId::Quantiles, 0, 5, (Sigmoid(2) + Sigmoid(1)) / 2, "0.805928"},
-        {AnalysisTableId::Quantiles, 2, 4, Sigmoid(-1), "0.268941"},
-        {AnalysisTableId::Rates, 1, 1, 5.0 / 6, "0.833333"},
-        {AnalysisTableId::Cutoffs, 0, 0, 1.0 / 3, "0.333333"},
-        {AnalysisTableId::Cutoffs, 1, 5, 2.0 / 3, "0.666667"},
-        {AnalysisTableId::Gains, 0, 3, 2.0 / 3, "0.666667"},
-        {AnalysisTableId::Lift, 1, 3, 1.5, "1.5"},
-        {AnalysisTableId::Buckets, 0, 2, (Sigmoid(-1) + Sigmoid(-2)) / 2, "0.194072"},
+        {AnalysisTableId::Quantiles, 0, 3, "0.731058578630005"}, // s(1)
+        {AnalysisTableId::Quantiles, 2, 4, "0.268941421369995"}, // s(-1)
+        {AnalysisTableId::Rates, 1, 1, "0.833333333333333"},     // 5/6
+        {AnalysisTableId::Cutoffs, 0, 0, "0.333333333333333"},   // 1/3
+        {AnalysisTableId::Cutoffs, 1, 5, "0.666666666666667"},   // 2/3
+        {AnalysisTableId::Lift, 1, 3, "1.5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.Table) << " row " << c.Row << " column " << c.Column);
@@ -117,15 +115,14 @@ TEST_F(AnalysisPresenter, TablesShowShortFiguresAndKeepThemWhole)
         ASSERT_LT(c.Column, table.Rows[c.Row].size());
         const results::AnalysisCell& cell = table.Rows[c.Row][c.Column];
         EXPECT_EQ(cell.Shown.toStdString(), c.Shown);
-        EXPECT_EQ(cell.Full, GeneralText(c.Value));
+        EXPECT_EQ(cell.Full, cell.Shown);
     }
     // Counts and words read the same in both forms.
     EXPECT_EQ(Table(AnalysisTableId::Confusion).ShownRow(2), (QStringList{"Total", "4", "2", "6"}));
     EXPECT_EQ(Table(AnalysisTableId::Confusion).FullRow(2), (QStringList{"Total", "4", "2", "6"}));
     // The buckets' bounds: 1/3 - 2/3.
-    EXPECT_EQ(Table(AnalysisTableId::Buckets).ShownRow(1).at(0), QStringLiteral("0.333333 - 0.666667"));
-    EXPECT_EQ(Table(AnalysisTableId::Buckets).FullRow(1).at(0),
-              GeneralText(1.0 / 3) + QStringLiteral(" - ") + GeneralText(2.0 / 3));
+    EXPECT_EQ(Table(AnalysisTableId::Buckets).ShownRow(1).at(0),
+              QStringLiteral("0.333333333333333 - 0.666666666666667"));
 }
 
 TEST_F(AnalysisPresenter, CopiesGiveTheHeadersAndEveryDigit)
@@ -141,10 +138,9 @@ TEST_F(AnalysisPresenter, CopiesGiveTheHeadersAndEveryDigit)
     presenter->Copy(AnalysisTableId::Cutoffs);
     EXPECT_EQ(view.Clipboard.split(QStringLiteral("\r\n")).at(1).split(QLatin1Char('\t')).at(0), GeneralText(1.0 / 3));
 
-    // The read-out of the ROC view: short on screen, whole in its copy.
-    EXPECT_TRUE(presenter->SummaryShown().contains(QStringLiteral("Area under the ROC curve: 0.888889")))
+    // The read-out of the ROC view: the general form on screen and in its copy.
+    EXPECT_TRUE(presenter->SummaryShown().contains(QStringLiteral("Area under the ROC curve: 0.888888888888889")))
         << presenter->SummaryShown().toStdString();
-    EXPECT_FALSE(presenter->SummaryShown().contains(GeneralText(8.0 / 9)));
     presenter->CopySummary();
     EXPECT_TRUE(view.Clipboard.contains(QStringLiteral("Area under the ROC curve\t") + GeneralText(8.0 / 9)))
         << view.Clipboard.toStdString();
@@ -156,8 +152,7 @@ TEST_F(AnalysisPresenter, CopiesGiveTheHeadersAndEveryDigit)
                                  + std::log(1 - Sigmoid(0.5)) + std::log(1 - Sigmoid(-1)) + std::log(1 - Sigmoid(-2));
     EXPECT_TRUE(presenter->FitLine().Full.contains(QStringLiteral("Log-likelihood ") + GeneralText(logLikelihood)))
         << presenter->FitLine().Full.toStdString();
-    EXPECT_TRUE(presenter->FitLine().Shown().contains(QStringLiteral("Log-likelihood -2.5476")))
-        << presenter->FitLine().Shown().toStdString();
+    EXPECT_EQ(presenter->FitLine().Shown(), presenter->FitLine().Full);
     presenter->CopyCaption(presenter->FitLine());
     EXPECT_EQ(view.Clipboard, presenter->FitLine().Full);
 }

@@ -2,8 +2,7 @@
 // the real window on a sample run whose model outputs are scripted: six
 // records with the model's slope 1, intercept 0 and threshold 0, so every
 // figure shown can be worked out by hand. The grids and labels show the
-// figures at six significant digits; the presenter and the copies keep them
-// whole.
+// figures in the general form, as the copies give them.
 #include "ResultsFixture.h"
 
 #include "interfaces/CommandIds.h"
@@ -22,17 +21,37 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QKeyEvent>
 #include <QTimer>
 
+#include <cmath>
 #include <memory>
 
 using namespace resultstest;
 namespace keys = runfile::keys;
 
 namespace {
+
+// The general form of a figure worked out by hand.
+QString G(double value) { return results::GeneralText(value); }
+double S(double x) { return 1 / (1 + std::exp(-x)); }
+
+// The first number after `before` in a text, -1e300 when there is none.
+double NumberAfter(const QString& text, const QString& before, QString* shown = nullptr)
+{
+    const qsizetype at = text.indexOf(before);
+    if (at < 0)
+        return -1e300;
+    const QString rest = text.mid(at + before.size());
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^-?[0-9.]+(E[-+][0-9]+)?")).match(rest);
+    double value = -1e300;
+    if (m.hasMatch() && results::ReadNumber(m.captured(0), value) && shown)
+        *shown = m.captured(0);
+    return value;
+}
 
 void PressKey(QWidget* widget, Qt::Key key)
 {
@@ -72,8 +91,7 @@ protected:
             cells << (table->item(row, c) ? table->item(row, c)->text() : QString());
         return cells;
     }
-    // A statistic's whole value, as the presenter keeps it; the grid shows
-    // it short.
+    // A statistic's value, as the presenter keeps it and the grid shows it.
     double Statistic(const QString& name) const
     {
         QTableWidget* table = Table("grdStatistics");
@@ -82,8 +100,7 @@ protected:
             if (table->item(r, 0)->text() != name)
                 continue;
             const QStringList full = kept.FullRow(std::size_t(r));
-            EXPECT_EQ(table->item(r, 1)->text(), automation::NumberText::ShortenFigures(full.at(1)))
-                << full.at(1).toStdString();
+            EXPECT_EQ(table->item(r, 1)->text(), full.at(1));
             double value = -1;
             EXPECT_TRUE(results::ReadNumber(full.at(1), value)) << full.at(1).toStdString();
             return value;
@@ -134,12 +151,22 @@ TEST_F(AnalysisViews, QuantileTableAndRegression)
     ASSERT_TRUE(window->Analyse()) << window->Summary().toStdString();
     ASSERT_EQ(Table("grdQuantiles")->rowCount(), 3);
     // Quantile, records, positives, min, max, mean probability, observed rate.
-    EXPECT_EQ(Row("grdQuantiles", 0), (QStringList{"1", "2", "2", "0.731059", "0.880797", "0.805928", "1"}));
-    EXPECT_EQ(Row("grdQuantiles", 1), (QStringList{"2", "2", "1", "0.5", "0.622459", "0.56123", "0.5"}));
-    EXPECT_EQ(Row("grdQuantiles", 2), (QStringList{"3", "2", "0", "0.119203", "0.268941", "0.194072", "0"}));
+    EXPECT_EQ(Row("grdQuantiles", 0), (QStringList{"1", "2", "2", G(S(1)), G(S(2)), G((S(2) + S(1)) / 2), "1"}));
+    EXPECT_EQ(Row("grdQuantiles", 1), (QStringList{"2", "2", "1", "0.5", G(S(0.5)), G((S(0.5) + S(0)) / 2), "0.5"}));
+    EXPECT_EQ(Row("grdQuantiles", 2), (QStringList{"3", "2", "0", G(S(-2)), G(S(-1)), G((S(-1) + S(-2)) / 2), "0"}));
+    // The regression line's figures in the general form: every digit, not six.
     const QString line = window->findChild<QLabel*>(QStringLiteral("lblQuantileRegression"))->text();
-    EXPECT_TRUE(line.contains(QStringLiteral("1.61284 x Mean Probability + -0.339336"))) << line.toStdString();
-    EXPECT_TRUE(line.contains(QStringLiteral("R-square 0.986823"))) << line.toStdString();
+    const struct {
+        const char* Before;
+        double Value;
+    } figures[] = {{"Observed Rate = ", 1.61284}, {" x Mean Probability + ", -0.339336}, {"R-square ", 0.986823}};
+    for (const auto& f : figures) {
+        QString shown;
+        const double value = NumberAfter(line, QLatin1String(f.Before), &shown);
+        EXPECT_NEAR(value, f.Value, 5e-6) << line.toStdString();
+        EXPECT_EQ(shown, G(value)) << line.toStdString();
+        EXPECT_GT(shown.size(), 9) << line.toStdString();
+    }
     auto* chart = window->findChild<charts::ChartControl*>(QStringLiteral("chQuantileRegression"));
     ASSERT_EQ(chart->Content().SeriesCount(), 3); // observed, ideal, regression
     EXPECT_EQ(chart->Content().Series(0).PointCount(), 3);
@@ -154,7 +181,7 @@ TEST_F(AnalysisViews, FitConfusionAndCutoffs)
     EXPECT_EQ(fit->Content().Series(0).MaxArgument(), 2);
     EXPECT_EQ(fit->Content().Series(1).PointCount(), 6);
     const QString fitLine = window->findChild<QLabel*>(QStringLiteral("lblLogisticFit"))->text();
-    EXPECT_TRUE(fitLine.contains(QStringLiteral("Log-likelihood -2.5476   "))) << fitLine.toStdString();
+    EXPECT_TRUE(fitLine.contains(QStringLiteral("Log-likelihood -2.54760356186244   "))) << fitLine.toStdString();
     EXPECT_EQ(fitLine, window->Presenter().FitLine().Shown());
     EXPECT_TRUE(window->Presenter().FitLine().Full.contains(QStringLiteral("Log-likelihood -2.54760356186244")))
         << window->Presenter().FitLine().Full.toStdString();
@@ -163,24 +190,24 @@ TEST_F(AnalysisViews, FitConfusionAndCutoffs)
     EXPECT_EQ(Row("grdConfusion", 0), (QStringList{"Actual Positive", "3", "0", "3"}));
     EXPECT_EQ(Row("grdConfusion", 1), (QStringList{"Actual Negative", "1", "2", "3"}));
     EXPECT_EQ(Row("grdConfusion", 2), (QStringList{"Total", "4", "2", "6"}));
-    EXPECT_EQ(Row("grdRates", 1), (QStringList{"Accuracy", "0.833333"}));
-    EXPECT_EQ(Row("grdRates", 3), (QStringList{"Specificity", "0.666667"}));
+    EXPECT_EQ(Row("grdRates", 1), (QStringList{"Accuracy", G(5.0 / 6)}));
+    EXPECT_EQ(Row("grdRates", 3), (QStringList{"Specificity", G(2.0 / 3)}));
 
     // Cutoffs 1/3 and 2/3 of the probability.
     ASSERT_EQ(Table("grdCutoffs")->rowCount(), 2);
     EXPECT_EQ(Row("grdCutoffs", 0),
-              (QStringList{"0.333333", "3", "1", "2", "0", "1", "0.666667", "0.833333", "0.75", "1"}));
+              (QStringList{G(1.0 / 3), "3", "1", "2", "0", "1", G(2.0 / 3), G(5.0 / 6), "0.75", "1"}));
     EXPECT_EQ(Row("grdCutoffs", 1),
-              (QStringList{"0.666667", "2", "0", "3", "1", "0.666667", "1", "0.833333", "1", "0.75"}));
+              (QStringList{G(2.0 / 3), "2", "0", "3", "1", G(2.0 / 3), "1", G(5.0 / 6), "1", "0.75"}));
 }
 
 TEST_F(AnalysisViews, GainsLiftAndStatistics)
 {
     ASSERT_TRUE(window->Analyse());
-    EXPECT_EQ(Row("grdGains", 0), (QStringList{"1", "0.333333", "2", "0.666667"}));
+    EXPECT_EQ(Row("grdGains", 0), (QStringList{"1", G(1.0 / 3), "2", G(2.0 / 3)}));
     EXPECT_EQ(Row("grdGains", 2), (QStringList{"3", "1", "3", "1"}));
-    EXPECT_EQ(Row("grdLift", 0), (QStringList{"1", "0.333333", "2", "2"}));
-    EXPECT_EQ(Row("grdLift", 1), (QStringList{"2", "0.666667", "1", "1.5"}));
+    EXPECT_EQ(Row("grdLift", 0), (QStringList{"1", G(1.0 / 3), "2", "2"}));
+    EXPECT_EQ(Row("grdLift", 1), (QStringList{"2", G(2.0 / 3), "1", "1.5"}));
     EXPECT_EQ(Row("grdLift", 2), (QStringList{"3", "1", "0", "1"}));
     auto* gains = window->findChild<charts::ChartControl*>(QStringLiteral("chGains"));
     const auto& model = gains->Content().Series(0);
@@ -255,14 +282,14 @@ TEST_F(AnalysisViews, TheDataSetTheRunChoosesIsAnalysedAndTheChoiceChangesIt)
     EXPECT_EQ(Row("grdConfusion", 2), (QStringList{"Total", "4", "2", "6"}));
 }
 
-TEST_F(AnalysisViews, TheGridsAndLabelsCopyTheWholeFigures)
+TEST_F(AnalysisViews, TheGridsAndLabelsCopyTheFiguresAsShown)
 {
     window->show();
     ASSERT_TRUE(window->Analyse());
     const QString third = results::GeneralText(1.0 / 3);
-    ASSERT_NE(Row("grdGains", 0).at(1), third); // shown short
+    ASSERT_EQ(Row("grdGains", 0).at(1), third);
 
-    // A grid's "Copy": the headers and the whole figures.
+    // A grid's "Copy": the headers and the figures.
     QTableWidget* gains = Table("grdGains");
     QApplication::clipboard()->clear();
     const auto copy =
@@ -285,9 +312,9 @@ TEST_F(AnalysisViews, TheGridsAndLabelsCopyTheWholeFigures)
     ASSERT_EQ(lines.size(), 3) << QApplication::clipboard()->text().toStdString();
     EXPECT_TRUE(lines[1].startsWith(third + QLatin1Char('\t'))) << lines[1].toStdString();
 
-    // The ROC view's read-out: short on screen, whole in its copy.
+    // The ROC view's read-out: the general form on screen and in its copy.
     auto* summary = window->findChild<QLabel*>(QStringLiteral("lblSummary"));
-    EXPECT_TRUE(summary->text().contains(QStringLiteral("Area under the ROC curve: 0.888889")))
+    EXPECT_TRUE(summary->text().contains(QStringLiteral("Area under the ROC curve: ") + G(8.0 / 9)))
         << summary->text().toStdString();
     QApplication::clipboard()->clear();
     const auto copySummary = popupmenus::Pick([summary] { emit summary->customContextMenuRequested(QPoint(5, 5)); },

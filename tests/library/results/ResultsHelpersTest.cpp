@@ -344,10 +344,11 @@ TEST(ResultsTable, RowsAndStatesPerCategory)
     EXPECT_EQ(ResultsText(records, 1, s), QStringLiteral("Record ID\tTarget\tModel\tResidual\r\n1\t2\t2,5\t-0,5\r\n"));
 }
 
-// The grid shows what the model computed (outputs, probabilities, errors)
-// at six significant digits and the user's targets as they are stored; the
-// file and the copy keep every value whole.
-TEST(ResultsTable, TheGridShowsComputedFiguresShortAndTheFileKeepsThemWhole)
+// The grid shows every value in the general form, as the file does: what
+// the model computed keeps its 15 significant digits. A file gives an error
+// at the decimals of its target and model, where the grid shows the
+// error's general form.
+TEST(ResultsTable, TheGridAndTheFileShowTheGeneralForm)
 {
     TableSettings s;
     s.Locale = kC;
@@ -356,21 +357,29 @@ TEST(ResultsTable, TheGridShowsComputedFiguresShortAndTheFileKeepsThemWhole)
         ResultRecord record;
         QStringList grid, file;
     } cases[] = {
-        {categories::kFunctionFinding, Record(1, 0.0380759064334241, 0.123456789012345, 0.123456789012345),
-         {"1", "0.0380759064334241", "0.123457", "-0.0853809"},
-         {"1", "0.0380759064334241", "0.123456789012345", "-0.0853808825789209"}},
-        {categories::kTimeSeries, Record(2, 17.49958, 12.5000000000001, 12.5000000000001),
-         {"2", "17.49958", "12.5", "4.99958"},
-         {"2", "17.49958", "12.5000000000001", "4.9995799999999"}},
-        {categories::kClassification, Record(3, 1, 1, 0.987654321098765),
-         {"3", "0.987654", "1", "1", "OK (TP)"},
-         {"3", "0.987654321098765", "1", "1", "OK (TP)"}},
-        {categories::kLogisticRegression, Record(4, 0, 0, -2.34567890123456, 0, 0.0873421098765432),
-         {"4", "-2.34568", "0.0873421", "0", "0", "OK (TN)"},
-         {"4", "-2.34567890123456", "0.0873421098765432", "0", "0", "OK (TN)"}},
+        {categories::kFunctionFinding,
+         Record(1, 0.0380759064334241, 0.501656125659714, 0.501656125659714),
+         {"1", "0.0380759064334241", "0.501656125659714", "-0.46358021922629"},
+         {"1", "0.0380759064334241", "0.501656125659714", "-0.46358021922629"}},
+        {categories::kFunctionFinding,
+         Record(2, 0, 3.01875e-05, 3.01875e-05),
+         {"2", "0", "3.01875E-05", "-3.01875E-05"},
+         {"2", "0", "3.01875E-05", "-3.01875E-05"}},
+        {categories::kTimeSeries,
+         Record(3, 17.49958, 12.5000000000001, 12.5000000000001),
+         {"3", "17.49958", "12.5000000000001", "4.9995799999999"},
+         {"3", "17.49958", "12.5000000000001", "4.9995799999999"}},
+        {categories::kClassification,
+         Record(4, 1, 1, 0.987654321098765),
+         {"4", "0.987654321098765", "1", "1", "OK (TP)"},
+         {"4", "0.987654321098765", "1", "1", "OK (TP)"}},
+        {categories::kLogisticRegression,
+         Record(5, 0, 0, -2.34567890123456, 0, 3.01875e-05),
+         {"5", "-2.34567890123456", "3.01875E-05", "0", "0", "OK (TN)"},
+         {"5", "-2.34567890123456", "3.01875E-05", "0", "0", "OK (TN)"}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.category);
+        SCOPED_TRACE(c.record.RecordId);
         s.Category = c.category;
         s.FitnessFunction = 42; // residual
         s.PositiveTarget = 1;

@@ -19,6 +19,9 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 
 using namespace resultstest;
@@ -75,18 +78,16 @@ TEST_P(ctlResultsTest, ShowsTableAndStatisticsOfTheCategory)
         EXPECT_TRUE(stats.contains(QStringLiteral("<table"))) << stats.toStdString();
         EXPECT_FALSE(stats.contains(QLatin1Char('@')));
     }
-    // The panel shows the fitness with six significant digits; the run keeps
-    // the caption with all of them.
-    EXPECT_EQ(Text(panel, "lblStats(1)"), panel.Presenter().Stat(1).Shown());
-    EXPECT_EQ(Text(panel, "lblStats(1)"), automation::NumberText::ShortenFigures(panel.Presenter().Stat(1).Caption));
-    // The grid shows the model's output of its first row at six significant
-    // digits; the copy of the table keeps it whole.
+    // The panel shows the fitness caption the run keeps, every digit of it.
+    EXPECT_EQ(Text(panel, "lblStats(1)"), panel.Presenter().Stat(1).Caption);
+    // The grid shows the model's output of its first row in the general
+    // form, as the copy of the table gives it.
     {
         const results::ResultRecord& first = panel.Presenter().SortedResults()[0];
         const bool classLike = GetParam().Category == categories::kClassification
                                || GetParam().Category == categories::kLogisticRegression;
         const double output = classLike ? first.RawModel : first.Value;
-        EXPECT_EQ(grid->GridText(1, classLike ? 2 : 3), results::FigureText(output));
+        EXPECT_EQ(grid->GridText(1, classLike ? 2 : 3), results::GeneralText(output));
         const QStringList copied = panel.Presenter().TableText().split(QStringLiteral("\r\n"));
         ASSERT_GT(copied.size(), 1);
         EXPECT_EQ(copied[1].split(QLatin1Char('\t')).value(classLike ? 1 : 2), results::GeneralText(output));
@@ -246,6 +247,128 @@ TEST_P(ctlResultsTest, SwitchesModesAndDataSets)
     }
 }
 
+// The main figures in a narrow panel and a wide one: where the two pairs of
+// names and figures do not fit side by side (the 15 digits of a
+// function-finding run's figures in a narrow panel) the second pair stands
+// under the first, so that every figure is read whole and the body does not
+// scroll across; in a wide panel it stands beside the first.
+TEST_P(ctlResultsTest, TheMainFiguresFoldTheirSecondPairUnderTheFirstInANarrowPanel)
+{
+    const bool regressionLike =
+        GetParam().Category == categories::kFunctionFinding || GetParam().Category == categories::kTimeSeries;
+    for (const int width : {480, 1100}) {
+        SCOPED_TRACE(width);
+        ctlResults shown;
+        shown.resize(width, 700);
+        shown.show();
+        QString status = QString::fromLatin1(results::resultsview::kTableTraining);
+        shown.Restore(sample.Run->Parameters(), sample.Run, status);
+        QApplication::processEvents();
+        auto* stats = shown.findChild<QWidget*>(QStringLiteral("frStats"));
+        auto* body = shown.findChild<QScrollArea*>(QStringLiteral("scrResultsBody"));
+        ASSERT_TRUE(stats && body);
+        EXPECT_FALSE(body->horizontalScrollBar()->isVisible()) << "the body scrolls across";
+        QStringList cut;
+        for (QLabel* label : stats->findChildren<QLabel*>())
+            if (label->isVisibleTo(stats) && label->sizeHint().width() > label->width())
+                cut << label->objectName() + QStringLiteral(": ") + label->text();
+        EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
+        // The first name of the second pair the category shows.
+        QWidget* second = nullptr;
+        for (const char* name : {"lblStatsNames(22)", "lblRoundingThresholdCaption", "lblExtraStats(0)"})
+            if (QWidget* w = shown.Control(QLatin1String(name)); w && w->isVisibleTo(stats) && !second)
+                second = w;
+        ASSERT_NE(second, nullptr);
+        QWidget* first = shown.Control(QStringLiteral("lblStatsNames(1)"));
+        QWidget* last = shown.Control(QStringLiteral("lblStatsNames(4)"));
+        ASSERT_TRUE(first && last);
+        const QPoint firstAt = first->mapTo(stats, QPoint(0, 0)), secondAt = second->mapTo(stats, QPoint(0, 0));
+        const int lastY = last->mapTo(stats, QPoint(0, 0)).y();
+        const bool under = secondAt.x() == firstAt.x() && secondAt.y() > lastY;
+        const bool beside = secondAt.x() > firstAt.x() + first->width() && secondAt.y() <= lastY;
+        EXPECT_TRUE(under || beside) << second->objectName().toStdString();
+        if (width > 1000)
+            EXPECT_TRUE(beside) << second->objectName().toStdString();
+        else if (regressionLike)
+            EXPECT_TRUE(under) << second->objectName().toStdString();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Samples, ctlResultsTest, testing::ValuesIn(kSamples), sampleruns::CaseName);
+
+// The value of a placeholder cell of the statistics strip: the cell after
+// the one that holds the caption.
+QString StripValue(const QString& strip, const QString& caption)
+{
+    const QRegularExpression cell(QStringLiteral("<b>") + QRegularExpression::escape(caption)
+                                  + QStringLiteral("</b></td><td>([^<]*)</td>"));
+    const QRegularExpressionMatch match = cell.match(strip);
+    return match.hasMatch() ? match.captured(1) : QStringLiteral("<no cell>");
+}
+
+// A function-finding test with one figure of many digits, one small and
+// one very small: the strip writes every error measure in one decimal form
+// (never an exponent with a lower-case "e"), the labels cut that form to 16
+// characters, and the copied statistics give the general form.
+TEST(ctlResultsNumbers, FunctionFindingStripLabelsAndCopyShowTheirFormsOfOneValue)
+{
+    QLocale::setDefault(QLocale::c());
+    FixedModelSample sample;
+    if (!sample.Open("Diabetes.gep"))
+        MRVN_SAMPLES_NOT_BUILT();
+    ctlResults panel;
+    panel.resize(1100, 760);
+    panel.show();
+    QString status = QString::fromLatin1(results::resultsview::kTableTraining);
+    panel.Restore(sample.Run->Parameters(), sample.Run, status);
+    QApplication::processEvents();
+
+    const double many = 0.501656125659714, small = 3.01875e-05, tiny = 9.11286e-10;
+    const double smallMany = 3.01875123456789e-05; // a small value of many digits
+    std::vector<double> s(45, 0.0);
+    s[1] = many;
+    s[2] = small;
+    s[16] = tiny;      // MSE
+    s[17] = smallMany; // RMSE
+    s[18] = many;      // MAE
+    s[19] = small;     // RAE
+    s[20] = many;      // RSE
+    s[21] = small;     // RRSE
+    s[22] = many;      // correlation coefficient
+    panel.Presenter().CalcEnd(s);
+    panel.StateChanged();
+
+    const QString strip = Text(panel, "StatsPanel");
+    const struct {
+        const char* Caption;
+        const char* Strip; // the strip's cell
+        const char* Name;  // the line of Copy Statistics
+        const char* Copied;
+    } cases[] = {
+        {"MSE:", "0.000000000911286", "MSE", "9.11286E-10"},
+        {"RMSE:", "0.000030187512346", "RMSE", "3.01875123456789E-05"},
+        {"MAE:", "0.501656125659714", "MAE", "0.501656125659714"},
+        {"RAE:", "0.0000301875", "RAE", "3.01875E-05"},
+        {"RSE:", "0.501656125659714", "RSE", "0.501656125659714"},
+        {"RRSE:", "0.0000301875", "RRSE", "3.01875E-05"},
+        {"R-square:", "3.01875E-05", "R-square", "3.01875E-05"},
+        {"Correl. Coef.:", "0.501656125659714", "Correlation Coefficient", "0.501656125659714"},
+    };
+    panel.Presenter().CopyStatistics();
+    const QString copied = QApplication::clipboard()->text();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Caption);
+        EXPECT_EQ(StripValue(strip, QLatin1String(c.Caption)), QLatin1String(c.Strip)) << strip.toStdString();
+        EXPECT_TRUE(copied.contains(QLatin1String(c.Name) + QLatin1Char('\t') + QLatin1String(c.Copied)
+                                    + QStringLiteral("\r\n")))
+            << copied.toStdString();
+    }
+    // The labels beside the strip: the fitness and the R-square in the
+    // general form, the correlation coefficient (format code 29) cut to 16
+    // characters.
+    EXPECT_EQ(Text(panel, "lblStats(1)"), QStringLiteral("0.501656125659714 "));
+    EXPECT_EQ(Text(panel, "lblStats(2)"), QStringLiteral("3.01875E-05 "));
+    EXPECT_EQ(Text(panel, "lblStats(22)"), QStringLiteral("0.50165612565971"));
+}
 
 } // namespace

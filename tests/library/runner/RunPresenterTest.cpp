@@ -633,13 +633,12 @@ TEST_F(RunPresenterTest, StartPutsTheNewModelsInTheHistoryAndContinueGoesOnFromT
     EXPECT_EQ(panel.Presenter.Label(QStringLiteral("lblTrainFitness")),
               panel.Presenter.Label(QStringLiteral("lblVal(1)")));
     EXPECT_NE(panel.Presenter.Label(QStringLiteral("lblTestFitness")), QStringLiteral(" --")) << "validated";
-    // The label keeps the fitness whole; the panel shows six significant
-    // digits of it.
+    // The label shows the fitness in the general form.
     double kept = 0;
     ASSERT_TRUE(automation::NumberText::ParseUser(panel.Presenter.Label(QStringLiteral("lblTrainFitness")), kept));
     EXPECT_NEAR(kept, best->TrainingFitness(), 1e-12 * std::fabs(best->TrainingFitness()));
     EXPECT_EQ(panel.Presenter.LabelToShow(QStringLiteral("lblTrainFitness")).value_or(QString()).trimmed(),
-              automation::NumberText::FormatFigure(best->TrainingFitness()));
+              automation::NumberText::FormatUser(best->TrainingFitness()));
 
     panel.Presenter.Continue();
     panel.Presenter.WaitForSeries();

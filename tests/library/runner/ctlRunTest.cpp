@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace runner;
 using runnertest::SampleRun;
 
@@ -177,5 +179,94 @@ TEST_P(ctlRunTest, StartShowsTheRunAsItEvolvesAndStopIsOnlyOnDuringIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, ctlRunTest, testing::Values("Diabetes.gep", "BreastCancer.gep"));
+
+// The statistics beside the charts while a run's best fitness takes ever
+// longer texts in the general form, up to the widest there is: every figure
+// is shown whole, and neither the frame nor the charts beside it move, from
+// the first generation to the end of the run. Where the panel is narrow the
+// validation figures of the best of run stand under the training ones.
+TEST(ctlRunPanel, TheStatisticsKeepTheirRoomWhileTheFiguresGrow)
+{
+    SampleRun sample("Diabetes.gep");
+    if (!sample.Exists())
+        MRVN_SAMPLES_NOT_BUILT();
+    sample.Open();
+    const double fitnesses[] = {1, 0.5, 0.501656125659714, 3.01875e-05, 3.01875123456789e-05, -1.23456789012345e-100};
+    struct Case {
+        int Width;
+        bool Stacked;
+    };
+    for (const Case c : {Case{530, true}, Case{1200, false}}) {
+        SCOPED_TRACE(c.Width);
+        auto engine = std::make_shared<runnertest::ScriptedEngine>();
+        engine->Fitnesses.assign(std::begin(fitnesses), std::end(fitnesses));
+        engine->DelayMs = 60;
+        ctlRun panel(nullptr, engine);
+        QVariantList arguments{ObjectToVariant<IRun>(sample.Run), QVariant::fromValue(0L)};
+        ASSERT_TRUE(panel.Init(arguments));
+        panel.resize(c.Width, 700);
+        panel.show();
+        QApplication::processEvents();
+        QWidget* frame = panel.findChild<QWidget*>(QStringLiteral("frRunRepInt"));
+        ASSERT_NE(frame, nullptr);
+        QWidget* rightList = panel.findChild<QComboBox*>(QStringLiteral("cmbRightCharts"));
+        ASSERT_NE(rightList, nullptr);
+        Choose(panel, stop::kGenerationNumber, QStringLiteral("100"));
+
+        QStringList seen;
+        QStringList faults;
+        std::optional<QRect> frameAt;
+        std::optional<int> listAt;
+        const auto look = [&] {
+            const QString best = Text(panel, "lblVal(1)");
+            if (seen.isEmpty() || seen.back() != best)
+                seen << best;
+            const QRect at(frame->mapTo(&panel, QPoint(0, 0)), frame->size());
+            const int list = rightList->mapTo(&panel, QPoint(0, 0)).x();
+            if (!frameAt) {
+                frameAt = at;
+                listAt = list;
+            }
+            if (at != *frameAt || list != *listAt)
+                faults << QStringLiteral("moved at %1").arg(best);
+            // (The status line unrolls and rolls up on purpose.)
+            for (QLabel* label : frame->findChildren<QLabel*>())
+                if (label->isVisibleTo(frame) && !label->wordWrap() && label->objectName() != QLatin1String("lblVal(3)")
+                    && label->sizeHint().width() > label->width())
+                    faults << QStringLiteral("cut: %1 '%2'").arg(label->objectName(), label->text());
+        };
+        auto* start = qobject_cast<QPushButton*>(panel.Control(QStringLiteral("cmdStart")));
+        start->click();
+        while (panel.Presenter().SeriesActive()) {
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+            look();
+        }
+        panel.Presenter().WaitForSeries();
+        QApplication::processEvents();
+        look();
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(seen.contains(QStringLiteral(" 0.501656125659714"))) << seen.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(seen.contains(QStringLiteral(" 3.01875123456789E-05"))) << seen.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(Text(panel, "lblVal(1)"), QStringLiteral(" -1.23456789012345E-100"));
+
+        // The best of run: a table of two columns, or two blocks.
+        QWidget* train = panel.Control(QStringLiteral("lblTrainFitness"));
+        QWidget* test = panel.Control(QStringLiteral("lblTestFitness"));
+        QWidget* testTitle = panel.findChild<QLabel*>(QStringLiteral("lblTestReportTitles(0)"));
+        ASSERT_TRUE(train && test && testTitle);
+        const QPoint trainAt = train->mapTo(frame, QPoint(0, 0)), testAt = test->mapTo(frame, QPoint(0, 0));
+        if (c.Stacked) {
+            EXPECT_EQ(testAt.x(), trainAt.x());
+            EXPECT_GT(testAt.y(), trainAt.y());
+            EXPECT_TRUE(testTitle->isVisibleTo(frame));
+            EXPECT_EQ(testTitle->mapTo(frame, QPoint(0, 0)).y(), testAt.y());
+        } else {
+            EXPECT_EQ(testAt.y(), trainAt.y());
+            EXPECT_GT(testAt.x(), trainAt.x());
+            EXPECT_FALSE(testTitle->isVisibleTo(frame));
+        }
+        EXPECT_LE(panel.minimumSizeHint().width(), panel.width()) << "the panel is wider than its window";
+    }
+}
 
 } // namespace

@@ -156,11 +156,24 @@ TEST(ScoringRules, ValuesAreReadAsNumbersOnly)
     }
 }
 
-TEST(ScoringRules, NumbersAreWrittenExactlyWithTheLocaleDecimalPoint)
+// The output is the general form: at most 15 significant digits, never the
+// 17 that a round trip of the double would take.
+TEST(ScoringRules, NumbersAreWrittenInTheGeneralFormWithTheLocaleDecimalPoint)
 {
-    const double third = 1.0 / 3.0;
-    const QString c = RecordScorer::FormatNumber(third, QLocale::c());
-    EXPECT_EQ(c.toDouble(), third);
+    const struct {
+        double Value;
+        const char* Text;
+    } cases[] = {
+        {1.0 / 3.0, "0.333333333333333"},
+        {28.275885896099997, "28.2758858961"},
+        {0.501656125659714, "0.501656125659714"},
+        {3.01875e-05, "3.01875E-05"},
+        {-2.5e20, "-2.5E+20"},
+        {0.0, "0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RecordScorer::FormatNumber(c.Value, QLocale::c()), QLatin1String(c.Text)) << c.Text;
+    EXPECT_EQ(RecordScorer::FormatNumber(3.01875e-05, QLocale(QLocale::German)), QStringLiteral("3,01875E-05"));
     EXPECT_EQ(RecordScorer::FormatNumber(1234567.5, QLocale::c()), QStringLiteral("1234567.5"));
     EXPECT_EQ(RecordScorer::FormatNumber(1234567.5, QLocale(QLocale::German)), QStringLiteral("1234567,5"));
     EXPECT_EQ(RecordScorer::FormatNumber(std::nan(""), QLocale::c()), QStringLiteral("NaN"));

@@ -6,6 +6,7 @@
 
 #include "library/datasel/DataSelector.h"
 #include "library/datasel/DataTree.h"
+#include "library/results/ResultsText.h"
 #include "library/scoring/ctlScoring.h"
 #include "platform/core/runfile/SqliteDb.h"
 #include "tests/support/MissingSamples.h"
@@ -113,6 +114,15 @@ TEST_F(ctlScoringTest, ScoresATextFileChosenInTheTextTab)
     EXPECT_EQ(grid->columnCount(), 11);
     EXPECT_EQ(grid->horizontalHeaderItem(10)->text(), "OUTPUT");
     EXPECT_EQ(grid->item(0, 10)->text(), lines[1].section(u',', 10));
+    // Every output in the general form: at most 15 significant digits (a
+    // round trip of the double would take up to 17), a capital "E".
+    for (int r = 0; r < grid->rowCount(); ++r) {
+        const QString shown = grid->item(r, 10)->text();
+        double value = 0;
+        ASSERT_TRUE(results::ReadNumber(shown, value)) << shown.toStdString();
+        EXPECT_EQ(shown, results::GeneralText(value)) << "row " << r;
+        EXPECT_EQ(lines[r + 1].section(u',', 10), shown) << "row " << r;
+    }
     EXPECT_EQ(Get<QLineEdit>("txtLegend")->text(),
               QStringLiteral("Showing 100 records; %1 evaluated and saved to file.").arg(data->Rows()));
     EXPECT_EQ(Get<QLabel>("lblSampleNo")->text().trimmed(), QString::number(data->Rows()));

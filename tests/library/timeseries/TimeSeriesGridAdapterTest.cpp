@@ -77,15 +77,14 @@ TEST(TimeSeriesGrid, TestingModeErrorsOutliersAndColours)
         const char* Target;
         const char* Model;
         const char* Error;
-        const char* ErrorShown; // in the grid: six significant digits
         int Status;
     } rows[] = {
-        {0, "0", "10.5", "UNDEFINED", "UNDEFINED", MRVNFlexGrid::StatusUndefined},
-        {1, "11", "ERROR", "ERROR", "ERROR", MRVNFlexGrid::StatusCalculationError},
-        {2, "12", "12.5", "4.16666666666667", "4.16667", MRVNFlexGrid::StatusOutOfSelection}, // training: outside
-        {5, "20", "20.5", "2.5", "2.5", MRVNFlexGrid::StatusOutOfSelection},                  // held out, outside
-        {6, "21", "21.5", "2.38095238095238", "2.38095", MRVNFlexGrid::StatusHighlight},
-        {7, "22", "22.5", "2.27272727272727", "2.27273", MRVNFlexGrid::StatusHighlight},
+        {0, "0", "10.5", "UNDEFINED", MRVNFlexGrid::StatusUndefined},
+        {1, "11", "ERROR", "ERROR", MRVNFlexGrid::StatusCalculationError},
+        {2, "12", "12.5", "4.16666666666667", MRVNFlexGrid::StatusOutOfSelection}, // training: outside
+        {5, "20", "20.5", "2.5", MRVNFlexGrid::StatusOutOfSelection},              // held out, outside
+        {6, "21", "21.5", "2.38095238095238", MRVNFlexGrid::StatusHighlight},
+        {7, "22", "22.5", "2.27272727272727", MRVNFlexGrid::StatusHighlight},
     };
     for (const auto& r : rows) {
         const TimeSeriesRow row = table->Row(r.Index);
@@ -95,14 +94,17 @@ TEST(TimeSeriesGrid, TestingModeErrorsOutliersAndColours)
         EXPECT_EQ(row.Status, r.Status) << r.Index;
         EXPECT_EQ(g.grid.GridText(r.Index + 1, 1), r.Target) << r.Index;
         EXPECT_EQ(g.grid.GridText(r.Index + 1, 2), r.Model) << r.Index;
-        EXPECT_EQ(g.grid.GridText(r.Index + 1, 3), r.ErrorShown) << r.Index;
+        EXPECT_EQ(g.grid.GridText(r.Index + 1, 3), r.Error) << r.Index;
     }
-    // A model value with more digits than a user compares.
-    s.values[3] = 13.123456789;
+    // Model values of many digits and small ones show in the general form:
+    // at most 15 significant digits, an exponent with "E".
+    s.values[3] = 0.501656125659714;
+    s.values[4] = 3.01875e-05;
     g.adapter.SetData1(s.values, s.flags);
     g.adapter.Draw(1, -1);
-    EXPECT_EQ(g.grid.GridText(4, 2), "13.1235");
-    EXPECT_EQ(g.adapter.Table()->Row(3).Model, "13.123456789");
+    EXPECT_EQ(g.grid.GridText(4, 2), "0.501656125659714");
+    EXPECT_EQ(g.grid.GridText(5, 2), "3.01875E-05");
+    EXPECT_EQ(g.adapter.Table()->Row(3).Model, "0.501656125659714");
     // Only held-out records count as outliers.
     EXPECT_EQ(g.adapter.GetProperty("OutlierCount").toInt(), 1);
     // Copies tell undefined apart but not the selection range; a failed

@@ -77,8 +77,8 @@ TEST(NumberText, FormatsForTheUserWithTheirSeparatorAndNoGroups)
     }
 }
 
-// Short figures, fixed decimals and counts keep the grouping of the user's
-// locale, as the statistics lists and the chart labels have always shown.
+// Short figures (chart labels), fixed decimals and counts keep the grouping
+// of the user's locale.
 TEST(NumberText, ShortFiguresFixedDecimalsAndCountsAreGroupedAsTheUserGroups)
 {
     const QLocale german(QLocale::German, QLocale::Germany);
@@ -98,42 +98,56 @@ TEST(NumberText, ShortFiguresFixedDecimalsAndCountsAreGroupedAsTheUserGroups)
     EXPECT_EQ(under(english, [] { return NumberText::FormatCount(-42); }), "-42");
 }
 
-// Statistics are kept with 15 digits; a label shows six significant ones
-// of every number with decimals, and leaves counts, percentages, words and
-// the text around the numbers as they are.
-TEST(NumberText, ShortensTheFiguresOfAStatisticsTextToSixSignificantDigits)
+// The general form whatever the locale writes itself: 15 significant digits
+// at most, the locale's decimal separator, no grouping, a capital "E" (the C
+// locale and the Qt conversion write "e").
+TEST(NumberText, GeneralFormHasFifteenDigitsTheLocaleSeparatorAndACapitalE)
 {
+    const QLocale c = QLocale::c();
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     const QLocale german(QLocale::German, QLocale::Germany);
     const struct {
         QLocale Locale;
+        double Value;
         const char* Text;
-        const char* Shown;
     } cases[] = {
-        {english, " 854.179566563467", " 854.18"},
-        {english, "0.504831587267935 ", "0.504832 "},
-        {english, "MSE: 2995.844880778376137 RMSE: 54.734311732023961", "MSE: 2995.84 RMSE: 54.7343"},
-        {english, "-43.364775091142", "-43.3648"},
-        {english, "0.000012345678912", "1.23457E-05"},
-        {english, "1.234567891E-07", "1.23457E-07"},
-        {english, "17.9422", "17.9422"},
-        {english, "1000", "1000"},
-        {english, "12345678901", "12345678901"},
-        {english, "95.82% (436)", "95.82% (436)"},
-        {english, "49 / 736 :: 264", "49 / 736 :: 264"},
-        {english, "UNDEFINED", "UNDEFINED"},
-        {english, "<td>0.710515015511942</td>", "<td>0.710515</td>"},
-        {english, "version 5.0.1234567", "version 5.0.1234567"},
-        {german, "854,179566563467", "854,18"},
-        {german, "1.000", "1.000"},
-        // The exponent keeps its case whatever the locale writes.
-        {QLocale::c(), "1.04311234567E-05", "1.04311E-05"},
-        {QLocale::c(), "1.04311234567e-05", "1.04311e-05"},
+        {c, 0.501656125659714, "0.501656125659714"},
+        {c, 3.01875e-05, "3.01875E-05"},
+        {c, 28.275885896099997, "28.2758858961"},
+        {c, 2995.844880778376137, "2995.84488077838"},
+        {c, 1.0 / 3.0, "0.333333333333333"},
+        {c, 0.0001, "0.0001"},
+        {c, 1e15, "1E+15"},
+        {c, 123456789012345, "123456789012345"},
+        {c, -1.5e-7, "-1.5E-07"},
+        {c, -0.0, "0"},
+        {c, 17, "17"},
+        {english, 1234567.25, "1234567.25"},
+        {english, 9.11286e-10, "9.11286E-10"},
+        {german, 0.501656125659714, "0,501656125659714"},
+        {german, 3.01875e-05, "3,01875E-05"},
+        {german, 1234567.5, "1234567,5"},
+        {c, NAN, "NaN"},
+        {c, -INFINITY, "-Infinity"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Text);
-        UserLocale user(c.Locale);
-        EXPECT_EQ(NumberText::ShortenFigures(QString::fromUtf8(c.Text)).toStdString(), c.Shown);
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Text);
+        EXPECT_EQ(NumberText::FormatGeneral(k.Value, k.Locale).toStdString(), k.Text);
+        UserLocale user(k.Locale);
+        EXPECT_EQ(NumberText::FormatUser(k.Value).toStdString(), k.Text) << "the user's form is the general one";
+    }
+}
+
+// What the general form writes reads back in the user's locale.
+TEST(NumberText, GeneralFormReadsBackInTheUserLocale)
+{
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::German, QLocale::Germany)}) {
+        UserLocale user(locale);
+        for (double value : {3.01875e-05, 0.501656125659714, -2.5e20}) {
+            double back = 0;
+            ASSERT_TRUE(NumberText::ParseUser(NumberText::FormatUser(value), back)) << value;
+            EXPECT_DOUBLE_EQ(back, value);
+        }
     }
 }
 
