@@ -1,6 +1,7 @@
 #include "library/results/ResultsText.h"
 #include "platform/automation/NumberText.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace results {
@@ -16,7 +17,19 @@ QString GroupedText(double value, int decimals, const QLocale& locale)
         return GeneralText(value, locale);
     QLocale grouped = locale;
     grouped.setNumberOptions(grouped.numberOptions() & ~QLocale::OmitGroupSeparator);
-    return grouped.toString(value, 'f', decimals);
+    // A double holds fifteen significant digits: the decimals past them are
+    // written as zeros, not as the digits of its binary fraction.
+    constexpr int kSignificant = 15;
+    const double magnitude = std::fabs(value);
+    const int whole = magnitude >= 1 ? static_cast<int>(std::floor(std::log10(magnitude))) + 1 : 0;
+    const int kept = std::clamp(kSignificant - whole, 0, decimals);
+    QString text = grouped.toString(value, 'f', kept);
+    if (kept < decimals) {
+        if (kept == 0)
+            text += grouped.decimalPoint();
+        text += QString(decimals - kept, QLatin1Char('0'));
+    }
+    return text;
 }
 
 QString ScientificText(double value, const QLocale& locale)

@@ -129,6 +129,10 @@ TEST(ResultsLabels, FormatPercentValueByMode)
         {0.25, percentmode::kDecimal, true, kNoMarker, "0.25"},
         {1234.5, percentmode::kDecimal, true, kNoMarker, "1234.5"},
         {1000, percentmode::kDecimal, true, kNoMarker, "1000"},
+        // No more than the fifteen digits a double holds.
+        {2904.291166092821186, percentmode::kDecimal, true, kNoMarker, "2904.29116609282"},
+        {0.501656125659714, percentmode::kDecimal, true, kNoMarker, "0.501656125659714"},
+        {-12.3456789012345678, percentmode::kDecimal, false, kNoMarker, "-12.3456789012346"},
         {-0.25, percentmode::kDecimal, false, kNoMarker, "-0.25"},
         {-0.25, percentmode::kDecimal, true, kNoMarker, "UNDEFINED"},
         {2.5, percentmode::kWhole, true, kNoMarker, "2"},
