@@ -8,9 +8,13 @@
 # classes, constants, aliases, macros, and the first argument of a macro used
 # at file level (a GoogleMock matcher, a Qt type declaration). Out-of-class
 # member definitions, tests, namespaces and indented lines define none.
+# Attributes before a definition ("[[noreturn]] void Fail()",
+# "__attribute__((cold)) void Fail()") are skipped.
 function(mrvn_line_names lines_var out_var)
   set(names)
   foreach(line IN LISTS ${lines_var})
+    string(REGEX REPLACE "^((\\[\\[[^]]*\\]\\]|\\(\\([^)]*\\)\\)) *)+" "" line "${line}")
+    string(REGEX REPLACE "^(__attribute__ *\\(\\([^()]*(\\([^()]*\\))?[^()]*\\)\\) *)+" "" line "${line}")
     if(NOT line MATCHES "^[A-Za-z_#]")
     elseif(line MATCHES "^# *define +([A-Za-z_][A-Za-z0-9_]*)")
       list(APPEND names "${CMAKE_MATCH_1}")

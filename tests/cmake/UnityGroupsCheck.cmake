@@ -17,6 +17,9 @@ set(cases
   "std::vector<Record> Records(long category, unsigned seed)|Records"
   "QString Name() {|Name"
   "static int Count(const std::string& s)|Count"
+  "[[noreturn]] void OutOfRange() {|OutOfRange"
+  "[[nodiscard]] [[maybe_unused]] static bool Valid(int v)|Valid"
+  "__attribute__((target(\"avx2\"))) void Add4(double* out)|Add4"
   "constexpr int kRecords = 150000|kRecords"
   "const QStringList kColumns{|kColumns"
   "double kLimits[] = {|kLimits"
@@ -53,9 +56,9 @@ endforeach()
 # invent one.
 file(REMOVE_RECURSE "${SCRATCH}")
 file(MAKE_DIRECTORY "${SCRATCH}")
-file(WRITE "${SCRATCH}/a.cpp" "namespace {\nconstexpr char kOpen = '[';\nconst char* kPath = \"C:\\\\runs\";\nint Helper(int x) { return x; } int kNot = 1;\nstruct Shared {};\n}  // namespace\n")
+file(WRITE "${SCRATCH}/a.cpp" "namespace {\nconstexpr char kOpen = '[';\nconst char* kPath = \"C:\\\\runs\";\nint Helper(int x) { return x; } int kNot = 1;\n[[noreturn]] void Fail() { throw 1; }\nstruct Shared {};\n}  // namespace\n")
 mrvn_file_level_names("${SCRATCH}/a.cpp" got)
-expect("names of a.cpp" "${got}" "kOpen;kPath;Helper;Shared")
+expect("names of a.cpp" "${got}" "kOpen;kPath;Helper;Fail;Shared")
 
 # Grouping: b and d clash with a (Shared, Helper), c clashes with nothing;
 # e includes a header (found under the headers' folder, through a header
