@@ -31,6 +31,8 @@ set(cases
   "MATCHER_P(IsNear, value, \"\") {|IsNear"
   "Q_DECLARE_METATYPE(Record)|Record"
   "void StopFixture::SetUpTestSuite()|"
+  "const bool kRegistered = (Widget::Register(), true)|kRegistered"
+  "QString Widget::Caption(int width = Widget::Width()) const|"
   "QString StopFixture::Caption() const|"
   "TEST_F(StopFixture, StopsAtOnce) {|"
   "TEST(Records, AreSorted) {|"
