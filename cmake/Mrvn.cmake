@@ -28,6 +28,27 @@ set(MRVN_TEST_CODE_FLAGS "" CACHE STRING "Extra compile flags for the test folde
 option(MRVN_UNITY_TESTS "Compile the test folders' sources in groups (unity build)" OFF)
 set(MRVN_UNITY_TESTS_BATCH 8 CACHE STRING "Most sources in one group of a test folder's unity build")
 
+# The same for the product's code: the platform layers, the control library
+# and the shell, whose sources include the same headers of the project, Qt
+# and the standard library and instantiate the same templates. CI and the
+# sanitizer run turn it on; the default keeps one object per source, for
+# quick rebuilds, and the code that users run compiled source by source.
+option(MRVN_UNITY_LIBS "Compile the layers', the control library's and the shell's sources in groups (unity build)" OFF)
+set(MRVN_UNITY_LIBS_BATCH 8 CACHE STRING "Most sources in one group of a library's unity build")
+
+# Makes TARGET, a library of the product's code, a unity build with
+# MRVN_UNITY_LIBS. The groups are formed once the folder's CMakeLists.txt
+# has been read, so that the source properties it sets after making the
+# target (a source compiled with options of its own, or kept out of the
+# groups with SKIP_UNITY_BUILD_INCLUSION) are seen.
+function(mrvn_unity_code target)
+  if(MRVN_UNITY_LIBS)
+    cmake_language(EVAL CODE "
+      cmake_language(DEFER CALL mrvn_unity_groups [[${target}]]
+        BATCH [[${MRVN_UNITY_LIBS_BATCH}]] HEADER_DIRS [[${CMAKE_SOURCE_DIR}]])")
+  endif()
+endfunction()
+
 # Builds every test executable and what the tests load (the control library,
 # the script helper, the run-time files), but not the program or the
 # benchmarks: "cmake --build build --target mrvn_tests".
@@ -51,18 +72,35 @@ set(MRVN_PCH_QT_WIDGETS
 set(MRVN_PCH_GTEST <gtest/gtest.h>)
 
 # Gives TARGET a precompiled header of the standard library's headers, and
-# of Qt's widgets with WIDGETS.
+# of Qt's widgets with WIDGETS. The layers that build widgets, the control
+# library and the shell are compiled with the same options, so they share
+# one header of the standard library and Qt's widgets, built once by a
+# library of its own (mrvn_code_pch_widgets); a target whose options made
+# it unusable fails to compile ("-Werror=invalid-pch") rather than parsing
+# the headers itself unnoticed.
 #   mrvn_precompile(<target> [WIDGETS])
 function(mrvn_precompile target)
   cmake_parse_arguments(ARG "WIDGETS" "" "" ${ARGN})
   if(NOT MRVN_PCH)
     return()
   endif()
-  set(headers ${MRVN_PCH_STD})
-  if(ARG_WIDGETS)
-    list(APPEND headers ${MRVN_PCH_QT_WIDGETS})
+  if(NOT ARG_WIDGETS)
+    target_precompile_headers(${target} PRIVATE ${MRVN_PCH_STD})
+    return()
   endif()
-  target_precompile_headers(${target} PRIVATE ${headers})
+  set(donor mrvn_code_pch_widgets)
+  if(NOT TARGET ${donor})
+    set(src ${CMAKE_BINARY_DIR}/${donor}.cpp)
+    if(NOT EXISTS ${src})
+      file(WRITE ${src} "// The precompiled header's own source: nothing of its own.\n")
+    endif()
+    add_library(${donor} OBJECT EXCLUDE_FROM_ALL ${src})
+    set_target_properties(${donor} PROPERTIES AUTOMOC OFF)
+    target_link_libraries(${donor} PRIVATE Qt6::Widgets)
+    target_precompile_headers(${donor} PRIVATE ${MRVN_PCH_STD} ${MRVN_PCH_QT_WIDGETS})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${donor})
+  target_compile_options(${target} PRIVATE -Werror=invalid-pch)
 endfunction()
 
 # The compile options of the tests' own code (see MRVN_TEST_CODE_FLAGS and
@@ -155,6 +193,7 @@ function(mrvn_add_layer target)
   if(ARG_WIDGETS)
     mrvn_precompile(${target} WIDGETS)
   endif()
+  mrvn_unity_code(${target})
 endfunction()
 
 # One test executable per folder, made of every .cpp in it, whose test cases
@@ -190,7 +229,8 @@ function(mrvn_add_test_folder)
   add_dependencies(mrvn_tests ${name})
   mrvn_test_code_options(${name})
   if(MRVN_UNITY_TESTS)
-    mrvn_unity_groups(${name} ${srcs})
+    mrvn_unity_groups(${name} BATCH ${MRVN_UNITY_TESTS_BATCH} HEADER_DIRS ${CMAKE_SOURCE_DIR}/tests
+                      SOURCES ${srcs})
   endif()
   if(MRVN_PCH)
     if(ARG_QT_APP)
@@ -231,6 +271,12 @@ function(mrvn_add_test_folder)
       TIMEOUT 900)
 endfunction()
 
+# Extra compiler flags for the benchmarks' own code only. CI, which builds the
+# benchmarks so that they keep compiling but never runs them, sets "-O0 -g0";
+# the code they measure keeps the build type's flags. Leave it empty wherever
+# the figures are read.
+set(MRVN_BENCH_CODE_FLAGS "" CACHE STRING "Extra compile flags for the benchmarks' own code")
+
 # A benchmark executable from the .cpp files of the current folder. Built by
 # default, never run by CTest.
 function(mrvn_add_bench_folder)
@@ -245,4 +291,8 @@ function(mrvn_add_bench_folder)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   target_compile_definitions(${name} PRIVATE
     MRVN_SOURCE_DIR="${CMAKE_SOURCE_DIR}" MRVN_BIN_DIR="${MRVN_BIN_DIR}")
+  if(MRVN_BENCH_CODE_FLAGS)
+    separate_arguments(bench_flags UNIX_COMMAND "${MRVN_BENCH_CODE_FLAGS}")
+    target_compile_options(${name} PRIVATE ${bench_flags})
+  endif()
 endfunction()

@@ -20,7 +20,8 @@ OPT="-O1 ${DEBUG_INFO:--g0}"
 # benchmarks), at -O1 without debug information unless asked: the reports
 # name the functions all the same. The tests' own code is instrumented too
 # (at -O0, a test folder's sources a group at a time), so that a test that
-# reads past its own data is found as well.
+# reads past its own data is found as well. The product's code is compiled a
+# group of sources at a time as well (MRVN_UNITY_LIBS).
 # Each test executable is one CTest test here: a process per test case would
 # cost more than the tests themselves.
 cmake -S . -B build-asan -G Ninja \
@@ -31,7 +32,7 @@ cmake -S . -B build-asan -G Ninja \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DMRVN_BUILD_BENCH=OFF -DMRVN_TEST_CASES=OFF -DMRVN_PLAIN_TEST_CODE=OFF \
-  -DMRVN_TEST_CODE_FLAGS="-O0" -DMRVN_UNITY_TESTS=ON
+  -DMRVN_TEST_CODE_FLAGS="-O0" -DMRVN_UNITY_TESTS=ON -DMRVN_UNITY_LIBS=ON
 
 if [ "${SCOPE:-all}" = input ]; then
   INPUT_TESTS="core core_runfile engine wizard script codegen shellbase oldruns excel"

@@ -66,8 +66,12 @@ if [ -n "${CI:-}" ]; then
   # costs more than most cases.
   FLAGS+=(-DMRVN_TEST_CODE_FLAGS="-O0 -g0" -DMRVN_TEST_CASES=OFF)
   # Each test folder's sources are compiled a group at a time (a unity
-  # build): about half the work of the tests' own code.
-  FLAGS+=(-DMRVN_UNITY_TESTS=ON)
+  # build): about half the work of the tests' own code. The layers, the
+  # control library and the shell are compiled so too.
+  FLAGS+=(-DMRVN_UNITY_TESTS=ON -DMRVN_UNITY_LIBS=ON)
+  # The benchmarks are built, so that they keep compiling, but never run
+  # here: their own code needs no optimiser.
+  FLAGS+=(-DMRVN_BENCH_CODE_FLAGS="-O0 -g0")
 fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" "${FLAGS[@]}"
 cmake --build build -j "$(nproc)"

@@ -17,6 +17,9 @@ set(cases
   "std::vector<Record> Records(long category, unsigned seed)|Records"
   "QString Name() {|Name"
   "static int Count(const std::string& s)|Count"
+  "[[noreturn]] void OutOfRange() {|OutOfRange"
+  "[[nodiscard]] [[maybe_unused]] static bool Valid(int v)|Valid"
+  "__attribute__((target(\"avx2\"))) void Add4(double* out)|Add4"
   "constexpr int kRecords = 150000|kRecords"
   "const QStringList kColumns{|kColumns"
   "double kLimits[] = {|kLimits"
@@ -28,6 +31,8 @@ set(cases
   "MATCHER_P(IsNear, value, \"\") {|IsNear"
   "Q_DECLARE_METATYPE(Record)|Record"
   "void StopFixture::SetUpTestSuite()|"
+  "const bool kRegistered = (Widget::Register(), true)|kRegistered"
+  "QString Widget::Caption(int width = Widget::Width()) const|"
   "QString StopFixture::Caption() const|"
   "TEST_F(StopFixture, StopsAtOnce) {|"
   "TEST(Records, AreSorted) {|"
@@ -53,9 +58,9 @@ endforeach()
 # invent one.
 file(REMOVE_RECURSE "${SCRATCH}")
 file(MAKE_DIRECTORY "${SCRATCH}")
-file(WRITE "${SCRATCH}/a.cpp" "namespace {\nconstexpr char kOpen = '[';\nconst char* kPath = \"C:\\\\runs\";\nint Helper(int x) { return x; } int kNot = 1;\nstruct Shared {};\n}  // namespace\n")
+file(WRITE "${SCRATCH}/a.cpp" "namespace {\nconstexpr char kOpen = '[';\nconst char* kPath = \"C:\\\\runs\";\nint Helper(int x) { return x; } int kNot = 1;\n[[noreturn]] void Fail() { throw 1; }\nstruct Shared {};\n}  // namespace\n")
 mrvn_file_level_names("${SCRATCH}/a.cpp" got)
-expect("names of a.cpp" "${got}" "kOpen;kPath;Helper;Shared")
+expect("names of a.cpp" "${got}" "kOpen;kPath;Helper;Fail;Shared")
 
 # Grouping: b and d clash with a (Shared, Helper), c clashes with nothing;
 # e includes a header (found under the headers' folder, through a header
@@ -90,3 +95,54 @@ foreach(row IN LISTS table)
   string(REPLACE ";" "," got "${got}")
   expect("groups with batch ${batch}" "${got}" "${want}")
 endforeach()
+
+# A source defines the functions that its own header declares for the other
+# sources, which share its group all the same; a helper of the same name in
+# another source's unnamed namespace would be one more overload for the
+# sources that include the header, and never joins them.
+file(WRITE "${SCRATCH}/Format.h" "#pragma once\nnamespace text {\nQString Format(double v);\n}\n")
+file(WRITE "${SCRATCH}/Format.cpp" "#include \"Format.h\"\nnamespace text {\nQString Format(double v) { return {}; }\n}\n")
+file(WRITE "${SCRATCH}/Report.cpp" "#include \"Format.h\"\nQString Report() { return text::Format(1); }\n")
+file(WRITE "${SCRATCH}/Table.cpp" "namespace {\nQString Format(int v) { return {}; }\n}\n")
+set(files)
+foreach(f Format Report Table)
+  list(APPEND files "${SCRATCH}/${f}.cpp")
+endforeach()
+mrvn_unity_assign(8 "${SCRATCH}/headers" got ${files})
+string(REPLACE ";" "," got "${got}")
+expect("groups of a source, its header's user and a helper of the header's name" "${got}" "0,0,1")
+
+# A library's groups, as a configured project forms them: the sources that
+# get compile options or definitions of their own, or are kept out of the
+# groups, after the target is made, are compiled on their own.
+set(project "${SCRATCH}/project")
+file(MAKE_DIRECTORY "${project}")
+foreach(f a b fast defined kept)
+  file(WRITE "${project}/${f}.cpp" "int ${f}_value() { return 1; }\n")
+endforeach()
+file(WRITE "${project}/CMakeLists.txt" "
+cmake_minimum_required(VERSION 3.25)
+project(unity_check LANGUAGES CXX)
+set(MRVN_UNITY_LIBS ON)
+include(\"${CMAKE_CURRENT_LIST_DIR}/../../cmake/Mrvn.cmake\")
+add_library(layer STATIC a.cpp b.cpp fast.cpp defined.cpp kept.cpp)
+mrvn_unity_code(layer)
+set_source_files_properties(fast.cpp PROPERTIES COMPILE_OPTIONS -O3)
+set_source_files_properties(defined.cpp PROPERTIES COMPILE_DEFINITIONS ONE=1)
+set_source_files_properties(kept.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+cmake_language(DEFER CALL cmake_language EVAL CODE [[
+  set(out)
+  foreach(f a b fast defined kept)
+    get_source_file_property(g \${f}.cpp UNITY_GROUP)
+    list(APPEND out \"\${f}=\${g}\")
+  endforeach()
+  get_target_property(unity layer UNITY_BUILD)
+  file(WRITE \"\${CMAKE_BINARY_DIR}/groups.txt\" \"\${out};unity=\${unity}\")
+]])
+")
+execute_process(COMMAND ${CMAKE_COMMAND} -S "${project}" -B "${project}/build" -G Ninja
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+expect("configuring the project (${out})" "${rc}" "0")
+file(READ "${project}/build/groups.txt" got)
+expect("groups of the library's sources" "${got}"
+       "a=layer_0;b=layer_0;fast=NOTFOUND;defined=NOTFOUND;kept=NOTFOUND;unity=ON")
