@@ -80,6 +80,16 @@ long Rows(IRun& run, int set)
 
 class DataPrepStopJourney : public JourneyFixture {
 public:
+    // A cancelled normalization was told, and left the run as it was: not
+    // normalised, its records and first value unchanged.
+    static void ExpectNormalizationCancelled(IRun& run, const QByteArray& dataBefore, double firstValue)
+    {
+        EXPECT_TRUE(Shell().Prompted(QStringLiteral("The normalization was cancelled; nothing was changed.")));
+        EXPECT_EQ(StoredLong(run, runfile::keys::kNormalizationType), 0) << "the run took the cancelled normalization";
+        EXPECT_EQ(DataDigest(run.Path()), dataBefore) << "a cancelled normalization changed the records";
+        EXPECT_EQ(run.GetDataset(IRun::kTraining)->GetItem(0, 0), firstValue);
+    }
+
     static void SetUpTestSuite()
     {
         JourneyFixture::SetUpTestSuite();
@@ -209,10 +219,7 @@ TEST_F(DataPrepStopJourney, NormalizeCancelledLeavesTheDataAsTheyWereAndASecondO
     // in the normalization proper.
     CancelWhileItRuns("the normalization", foundation::WaitHelpers::ProgressProbe(), WaitFormCancel, 1e-9,
                       [&] { Normalize(1); });
-    EXPECT_TRUE(Shell().Prompted(QStringLiteral("The normalization was cancelled; nothing was changed.")));
-    EXPECT_EQ(StoredLong(*run, runfile::keys::kNormalizationType), 0) << "the run took the cancelled normalization";
-    EXPECT_EQ(DataDigest(run->Path()), dataBefore) << "a cancelled normalization changed the records";
-    EXPECT_EQ(run->GetDataset(IRun::kTraining)->GetItem(0, 0), firstValue);
+    ExpectNormalizationCancelled(*run, dataBefore, firstValue);
 
     // The window answers: the normalization runs to its end, and undone it
     // gives the records back.
@@ -320,10 +327,7 @@ TEST_F(DataPrepStopJourney, NormalizeCancelledOnceCommittedClosesItsFormBeforeTh
         ASSERT_TRUE(cancel.Held()) << "the normalization never reached the last column of its new tables";
         ASSERT_TRUE(cancel.Clicked) << "no Cancel showed as the last column was written";
     }
-    EXPECT_TRUE(Shell().Prompted(QStringLiteral("The normalization was cancelled; nothing was changed.")));
-    EXPECT_EQ(StoredLong(*run, runfile::keys::kNormalizationType), 0) << "the run took the cancelled normalization";
-    EXPECT_EQ(DataDigest(run->Path()), dataBefore) << "a cancelled normalization changed the records";
-    EXPECT_EQ(run->GetDataset(IRun::kTraining)->GetItem(0, 0), firstValue);
+    ExpectNormalizationCancelled(*run, dataBefore, firstValue);
 
     // Held once committed, until the form shows it; the form's closing
     // notes what the run holds then.
