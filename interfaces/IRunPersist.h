@@ -22,6 +22,14 @@ public:
         (void)goOn;
         Write();
     }
+    // WriteUnlessStopped, telling share (on the writing thread) the share of
+    // the write done as it goes, from 0 to 1. A write that cannot tell it
+    // just writes.
+    virtual void WriteTellingShare(const std::function<bool()>& goOn, const std::function<void(double)>& share)
+    {
+        (void)share;
+        WriteUnlessStopped(goOn);
+    }
     // On the run's own thread once Write has returned: the run counts as
     // saved. Raises what the write failed with, as Save would; the file then
     // holds what it held before the save.

@@ -230,11 +230,12 @@ std::map<std::int64_t, QByteArray> ResultsById(const std::vector<runfile::Stored
 
 void WriteRows(runfile::SqliteDb& db, const std::vector<runfile::ParamEntry>& parameters,
                const std::vector<runfile::FunctionRow>& functions, std::vector<runfile::StoredModel>& stored,
-               const std::set<std::int64_t>& keepResults, const std::function<bool()>& goOn = {})
+               const std::set<std::int64_t>& keepResults, const std::function<bool()>& goOn = {},
+               const std::function<void(double)>& share = {})
 {
     runfile::writer::WriteParameters(db, parameters);
     runfile::writer::WriteFunctionSet(db, functions);
-    runfile::writer::WriteModels(db, stored, keepResults, goOn);
+    runfile::writer::WriteModels(db, stored, keepResults, goOn, share);
 }
 
 // A working copy made for the run is written without waiting for the disk
@@ -1801,7 +1802,9 @@ public:
 
     void Write() override { WriteUnlessStopped({}); }
 
-    void WriteUnlessStopped(const std::function<bool()>& goOn) override
+    void WriteUnlessStopped(const std::function<bool()>& goOn) override { WriteTellingShare(goOn, {}); }
+
+    void WriteTellingShare(const std::function<bool()>& goOn, const std::function<void(double)>& share) override
     {
         if (m_written)
             return;
@@ -1822,7 +1825,7 @@ public:
             runfile::SqliteTransaction sp(db);
             // A stopped write raises here: the transaction undoes it, and
             // Finish raises before the models take any id given meanwhile.
-            WriteRows(db, Parameters, Functions, Stored, KeepResults, goOn);
+            WriteRows(db, Parameters, Functions, Stored, KeepResults, goOn, share);
             sp.Commit();
             // New models got their ids in the write.
             m_writtenContent = DigestOf(Parameters, Functions, Stored, Results);

@@ -122,7 +122,9 @@ constexpr const char* kModelTables[] = {"ModelStats", "ModelSizes", "ModelResult
 // a million on a large run. Many rows go in one statement, which saves most
 // of the cost of a statement a row, and the model's id is bound once a
 // statement (every row names the same parameter): a value is all a row binds.
-void InsertResults(SqliteDb& db, std::int64_t modelId, const std::vector<double>& results)
+// rowsDone, when given, is told the rows of each statement once it ran.
+void InsertResults(SqliteDb& db, std::int64_t modelId, const std::vector<double>& results,
+                   const std::function<void(std::size_t)>& rowsDone)
 {
     // The id and a value a row, within SQLite's smallest limit of bound
     // values (999).
@@ -143,6 +145,8 @@ void InsertResults(SqliteDb& db, std::int64_t modelId, const std::vector<double>
         for (std::size_t r = 0; r < rows; ++r)
             s.Bind(static_cast<int>(r + 2), results[first + r]);
         s.Run();
+        if (rowsDone)
+            rowsDone(rows);
     };
     const std::size_t whole = results.size() / kRowsPerStatement * kRowsPerStatement;
     if (whole > 0) {
@@ -156,7 +160,8 @@ void InsertResults(SqliteDb& db, std::int64_t modelId, const std::vector<double>
     }
 }
 
-void InsertDetails(SqliteDb& db, const StoredModel& m, bool withResults)
+void InsertDetails(SqliteDb& db, const StoredModel& m, bool withResults,
+                   const std::function<void(std::size_t)>& rowsDone = {})
 {
     db.Prepare("INSERT INTO ModelStats (ModelId, TestAccuracy, TestFitness, TestMaxFitness, TestRSquare, "
                "TrainAccuracy, TrainFitness, TrainMaxFitness, TrainRSquare) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
@@ -178,7 +183,7 @@ void InsertDetails(SqliteDb& db, const StoredModel& m, bool withResults)
         }
     }
     if (withResults)
-        InsertResults(db, m.Id, m.Results);
+        InsertResults(db, m.Id, m.Results, rowsDone);
     {
         auto s = db.Prepare("INSERT INTO ModelRndConsts (ModelId, [index], [gene], [character], [value]) "
                             "VALUES (?, ?, ?, ?, ?)");
@@ -295,7 +300,22 @@ void WriteVariableImportances(SqliteDb& db, std::int64_t modelId, const std::vec
     }
 }
 
+namespace {
+
+std::int64_t AppendModelTelling(SqliteDb& db, StoredModel& m, bool withResults,
+                                const std::function<void(std::size_t)>& rowsDone);
+
+} // namespace
+
 std::int64_t AppendModel(SqliteDb& db, StoredModel& m, bool withResults)
+{
+    return AppendModelTelling(db, m, withResults, {});
+}
+
+namespace {
+
+std::int64_t AppendModelTelling(SqliteDb& db, StoredModel& m, bool withResults,
+                                const std::function<void(std::size_t)>& rowsDone)
 {
     auto s = db.Prepare("INSERT INTO Models (Id, ModelIndex, Selected, Tested, Generation, RndConstPerGene, Items) "
                         "VALUES (?, ?, ?, ?, ?, ?, ?)");
@@ -307,9 +327,11 @@ std::int64_t AppendModel(SqliteDb& db, StoredModel& m, bool withResults)
     s.Bind(6, m.ConstantsPerGene).Bind(7, FormatChromosome(m.Chromosome));
     s.Run();
     m.Id = db.LastInsertRowId();
-    InsertDetails(db, m, withResults);
+    InsertDetails(db, m, withResults, rowsDone);
     return m.Id;
 }
+
+} // namespace
 
 void DeleteModel(SqliteDb& db, std::int64_t modelId)
 {
@@ -323,7 +345,7 @@ void DeleteModel(SqliteDb& db, std::int64_t modelId)
 }
 
 void WriteModels(SqliteDb& db, std::vector<StoredModel>& models, const std::set<std::int64_t>& keepResults,
-                 const std::function<bool()>& goOn)
+                 const std::function<bool()>& goOn, const std::function<void(double)>& share)
 {
     // Asked between models and from inside the statements: a model's outputs
     // are a million rows on a large run. Clearing a whole table is one step
@@ -364,10 +386,29 @@ void WriteModels(SqliteDb& db, std::vector<StoredModel>& models, const std::set<
             }
         }
         db.Exec("DELETE FROM Models");
+        // The share told counts a step a model and a step an output row
+        // written: the outputs are nearly all of a large run's write.
+        const auto withResults = [&](const StoredModel& m) { return m.Id <= 0 || keepResults.count(m.Id) == 0; };
+        std::size_t steps = 0, done = 0;
+        for (const auto& m : models)
+            steps += 1 + (withResults(m) ? m.Results.size() : 0);
+        const auto tell = [&] {
+            if (share)
+                share(steps > 0 ? static_cast<double>(done) / static_cast<double>(steps) : 1.0);
+        };
+        const std::function<void(std::size_t)> rowsDone = [&](std::size_t rows) {
+            done += rows;
+            tell();
+        };
+        tell();
         for (auto& m : models) {
             stopIfAsked();
-            AppendModel(db, m, m.Id <= 0 || keepResults.count(m.Id) == 0);
+            AppendModelTelling(db, m, withResults(m), share ? rowsDone : std::function<void(std::size_t)>());
+            ++done;
+            tell();
         }
+        if (share)
+            share(1.0);
     } catch (const MrvnError& e) {
         // A statement the stop interrupted.
         if (stop.WasStopped() && e.Number() != kWriteStopped)

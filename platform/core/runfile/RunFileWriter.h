@@ -39,9 +39,11 @@ void WriteFunctionSet(SqliteDb& db, const std::vector<FunctionRow>& rows);
 // million rows each on a large run): the caller knows them to be the same.
 // goOn, when given, is asked first, before each model and from inside the
 // statements (not while a whole table is cleared); a "no" raises kWriteStopped
-// (the caller's transaction then undoes what was written).
+// (the caller's transaction then undoes what was written). share, when
+// given, is told the share of the models' write done as it goes, from 0 to 1
+// (between models and between pieces of a model's outputs).
 void WriteModels(SqliteDb& db, std::vector<StoredModel>& models, const std::set<std::int64_t>& keepResults = {},
-                 const std::function<bool()>& goOn = {});
+                 const std::function<bool()>& goOn = {}, const std::function<void(double)>& share = {});
 // The error number of a write stopped through its goOn.
 inline constexpr long kWriteStopped = 18; // the number of a stopped read, kReadStopped
 // Appends one model; sets and returns its id. Its outputs are left out

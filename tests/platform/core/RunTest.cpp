@@ -478,6 +478,48 @@ TEST_F(RunTest, ASaveStoppedAtAnyPointLeavesTheFileAsItWas)
     }
 }
 
+// A save in parts tells the share of its write as it goes: from 0, rising
+// through the pieces of a model's large outputs, to 1. A stop asked for
+// halfway through those outputs still leaves the file as it was.
+TEST_F(RunTest, ASaveTellsItsShareRisingThroughALargeModelsOutputs)
+{
+    const std::string path = m_run->Path().toStdString();
+    ASSERT_TRUE(m_run->Save(m_run->Path(), 6));
+    constexpr std::size_t kOutputs = 100000;
+    for (const bool stopHalfway : {false, true}) {
+        SCOPED_TRACE(stopHalfway);
+        const auto model = m_run->Models()->NewModel(*m_run);
+        dynamic_cast<core::Model&>(*model).Data().Results = std::vector<double>(kOutputs, 2.5);
+        const QByteArray before = FileDigest(m_run->Path());
+        auto save = m_run->BeginSave(8);
+        ASSERT_NE(save, nullptr);
+        std::vector<double> shares;
+        std::thread([&] {
+            save->WriteTellingShare(
+                [&] { return !(stopHalfway && !shares.empty() && shares.back() >= 0.5); },
+                [&](double share) { shares.push_back(share); });
+        }).join();
+        ASSERT_FALSE(shares.empty());
+        EXPECT_EQ(shares.front(), 0.0);
+        EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+        // Told between the pieces of the outputs, not only at the ends.
+        const auto between = std::count_if(shares.begin(), shares.end(), [](double s) { return s > 0.0 && s < 1.0; });
+        if (!stopHalfway) {
+            save->Finish();
+            EXPECT_EQ(shares.back(), 1.0);
+            EXPECT_GE(between, 50);
+            EXPECT_EQ(OutputsOf(path, model->ModelId()), std::vector<double>(kOutputs, 2.5));
+        } else {
+            EXPECT_THROW(save->Finish(), MrvnError);
+            EXPECT_LT(shares.back(), 1.0);
+            EXPECT_GE(between, 25);
+            EXPECT_EQ(FileDigest(m_run->Path()), before) << "the stopped save changed the file";
+        }
+        m_run->Models()->DeleteModel(model);
+        ASSERT_TRUE(m_run->Save(m_run->Path(), 6));
+    }
+}
+
 TEST_F(RunTest, ASaveLeavesTheOutputsOfTheModelsTheFileHoldsAndWritesTheOthers)
 {
     const std::string path = m_run->Path().toStdString();
