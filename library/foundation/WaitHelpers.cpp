@@ -399,12 +399,26 @@ bool CalculateStatisticsOffWindow(frmWait* form, IDataSet& data, bool tellShare)
 
 namespace {
 
-bool WriteOffWindow(IRunPersist* run, std::unique_ptr<IRunSaveWrite> save, const QString& path, long kind)
+bool WriteOffWindow(IRunPersist* run, std::unique_ptr<IRunSaveWrite> save, const QString& path, long kind,
+                    const std::function<void(double)>& shown = {})
 {
     if (!save)
         return run->Save(path, kind);
+    // The share goes to the window's thread in thousandths, each once; what
+    // is still queued when the write has ended goes with `window`.
+    QObject window;
+    std::atomic<int> told{-1};
     RunOffWindow(nullptr, [&](const std::function<void(double)>&, const std::function<bool()>&) {
-        save->Write();
+        if (!shown) {
+            save->Write();
+            return 0L;
+        }
+        save->WriteTellingShare({}, [&](double share) {
+            const int thousandths = static_cast<int>(std::clamp(share, 0.0, 1.0) * 1000);
+            if (told.exchange(thousandths) != thousandths)
+                QMetaObject::invokeMethod(
+                    &window, [&shown, thousandths] { shown(thousandths / 1000.0); }, Qt::QueuedConnection);
+        });
         return 0L;
     });
     save->Finish();
@@ -413,9 +427,9 @@ bool WriteOffWindow(IRunPersist* run, std::unique_ptr<IRunSaveWrite> save, const
 
 } // namespace
 
-bool SaveRunOffWindow(IRunPersist* run, const QString& path, long kind)
+bool SaveRunOffWindow(IRunPersist* run, const QString& path, long kind, const std::function<void(double)>& shown)
 {
-    return run && WriteOffWindow(run, run->BeginSave(kind), path, kind);
+    return run && WriteOffWindow(run, run->BeginSave(kind), path, kind, shown);
 }
 
 bool SaveLockedRunOffWindow(IRunPersist* run, const QString& path, long kind)

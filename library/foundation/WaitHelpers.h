@@ -102,8 +102,11 @@ bool FinishUnlessStopped(IRunSaveWrite& save);
 
 // Saves the run into its working file as IRunPersist::Save does, the write
 // itself on a thread of its own (RunOffWindow, no form) when the run can
-// split its save. Raises what the save raises.
-bool SaveRunOffWindow(IRunPersist* run, const QString& path, long kind);
+// split its save. shown, when given, is told on the window's thread the
+// share of the write done as it goes (a large model's outputs take most of
+// a second). Raises what the save raises.
+bool SaveRunOffWindow(IRunPersist* run, const QString& path, long kind,
+                      const std::function<void(double)>& shown = {});
 
 // Saves the run as SaveRunOffWindow does, for a caller that keeps the run
 // locked until the save has ended: the write reads the models' outputs it

@@ -618,7 +618,8 @@ bool HistoryPresenter::SaveRun(long kind, const QString& what, bool offWindow)
     QString reason;
     try {
         saved = persist
-                && (offWindow ? foundation::WaitHelpers::SaveRunOffWindow(persist, m_run->Path(), kind)
+                && (offWindow ? foundation::WaitHelpers::SaveRunOffWindow(
+                                persist, m_run->Path(), kind, [this](double share) { m_view.UpdateSaveWait(share); })
                               : InterfaceHelpers::SaveRun(persist, m_run->Path(), kind));
     } catch (const std::exception& e) {
         reason = QString::fromUtf8(e.what());

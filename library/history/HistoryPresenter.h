@@ -70,6 +70,8 @@ public:
     // The wait form, shown while the run is saved before a pass (BeginWait
     // then takes it over for the pass); by default nothing shows.
     virtual void BeginSaveWait() {}
+    // The share of that save written, from 0 to 1, as it goes.
+    virtual void UpdateSaveWait(double share) { (void)share; }
     virtual void SetWaitTitle(const QString& title) = 0;
     virtual void UpdateWait(long long count) = 0;
     // The bar at `value` of the maximum, with the counter line's own text.

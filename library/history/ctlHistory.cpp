@@ -432,6 +432,7 @@ void ctlHistory::Raise(int event, QVariantList& arguments)
 
 void ctlHistory::BeginWait(const QString& title, long long maximum, const QString& counterText)
 {
+    m_saveWait = false;
     if (!m_wait)
         foundation::WaitHelpers::ShowWait(m_wait, 0, static_cast<long>(maximum), title, counterText, this);
     else {
@@ -442,10 +443,21 @@ void ctlHistory::BeginWait(const QString& title, long long maximum, const QStrin
     }
 }
 
+namespace {
+constexpr long kSaveWaitScale = 1000; // the save's share on the bar, in thousandths
+}
+
 void ctlHistory::BeginSaveWait()
 {
-    BeginWait(QStringLiteral("Save"), 1, QString());
+    BeginWait(QStringLiteral("Save"), kSaveWaitScale, QString());
     UpdateWait(0, QStringLiteral("Saving the run..."));
+    m_saveWait = true;
+}
+
+void ctlHistory::UpdateSaveWait(double share)
+{
+    if (m_saveWait && m_wait)
+        m_wait->SetCounter(static_cast<long>(std::clamp(share, 0.0, 1.0) * kSaveWaitScale));
 }
 
 void ctlHistory::SetWaitTitle(const QString& title)
@@ -474,7 +486,11 @@ void ctlHistory::UpdateWait(long long value, const QString& label)
 
 bool ctlHistory::WaitStopRequested() { return m_wait && m_wait->StopSel(); }
 
-void ctlHistory::EndWait() { foundation::WaitHelpers::HideWait(m_wait); }
+void ctlHistory::EndWait()
+{
+    m_saveWait = false;
+    foundation::WaitHelpers::HideWait(m_wait);
+}
 
 void ctlHistory::Warn(const QString& message)
 {

@@ -92,6 +92,7 @@ public:
     void Raise(int event, QVariantList& arguments) override;
     void BeginWait(const QString& title, long long maximum, const QString& counterText) override;
     void BeginSaveWait() override;
+    void UpdateSaveWait(double share) override;
     void SetWaitTitle(const QString& title) override;
     void UpdateWait(long long count) override;
     void UpdateWait(long long value, const QString& label) override;
@@ -155,6 +156,7 @@ private:
     QMenu* m_menu = nullptr;
     QMenu* m_summaryMenu = nullptr;
     foundation::frmWait* m_wait = nullptr;
+    bool m_saveWait = false; // the wait form shows the save before a pass
     QObject* m_mdiParent = nullptr;
     bool m_filling = false;
 };

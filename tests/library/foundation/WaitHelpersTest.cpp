@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QThread>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -196,6 +197,7 @@ public:
     bool Fails = false;
     bool SavedInPlace = false, Written = false, Undone = false;
     std::thread::id WrittenOn;
+    std::vector<double> Shares; // told by a write that tells its share, in this order
 
     bool Save(const QString&, long) override
     {
@@ -222,6 +224,12 @@ private:
             }
             m_run.Written = !m_run.Fails;
         }
+        void WriteTellingShare(const std::function<bool()>& goOn, const std::function<void(double)>& share) override
+        {
+            for (double s : m_run.Shares)
+                share(s);
+            WriteUnlessStopped(goOn);
+        }
         void Finish() override
         {
             if (m_run.Undone)
@@ -236,6 +244,24 @@ private:
 };
 
 } // namespace
+
+// A save off the window's thread tells whoever shows it the share written as
+// it goes, on the window's thread, each share once and in the order told.
+TEST(WaitHelpers, ASaveOffTheWindowShowsTheShareItsWriteTells)
+{
+    PersistProbe run;
+    run.Shares = {0.0, 0.25, 0.25, 0.5, 0.75, 1.0};
+    std::vector<double> shown;
+    bool onWindow = true;
+    ASSERT_TRUE(WaitHelpers::SaveRunOffWindow(&run, QStringLiteral("run.gep"), 8, [&](double share) {
+        onWindow = onWindow && QThread::currentThread() == QCoreApplication::instance()->thread();
+        shown.push_back(share);
+    }));
+    EXPECT_TRUE(run.Written);
+    EXPECT_NE(run.WrittenOn, std::this_thread::get_id());
+    EXPECT_TRUE(onWindow);
+    EXPECT_EQ(shown, (std::vector<double>{0.0, 0.25, 0.5, 0.75, 1.0}));
+}
 
 // A change saved behind the form: a Stop the write still asks about undoes
 // it and answers false; one it no longer asks about comes too late and the
