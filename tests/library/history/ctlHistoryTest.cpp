@@ -8,6 +8,7 @@
 #include "library/foundation/PromptRecorder.h"
 #include "library/history/HistoryDialogs.h"
 #include "library/history/HistoryHelpers.h"
+#include "library/foundation/frmWait.h"
 #include "library/history/ctlHistory.h"
 #include "library/results/ResultsText.h"
 #include "platform/automation/NumberText.h"
@@ -25,6 +26,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace historytest;
 using namespace history;
@@ -255,3 +257,27 @@ TEST_P(ctlHistoryTest, TheListAndTheSummaryShowTheGeneralForm)
 INSTANTIATE_TEST_SUITE_P(EverySample, ctlHistoryTest, ::testing::ValuesIn(kSamples), sampleruns::CaseName);
 
 } // namespace
+
+// The wait form shown while the run is saved before a pass fills its bar
+// with the share the save tells; once the pass has taken the form over, a
+// share told late moves its bar no more.
+TEST(ctlHistoryWait, TheSaveBeforeAPassFillsTheBarWithItsShare)
+{
+    ctlHistory panel;
+    panel.BeginSaveWait();
+    foundation::frmWait* form = panel.WaitForm();
+    ASSERT_NE(form, nullptr);
+    const auto at = [&](double share) {
+        return form->MinValue() + static_cast<long>(std::lround((form->MaxValue() - form->MinValue()) * share));
+    };
+    EXPECT_EQ(form->Value(), at(0.0));
+    for (double share : {0.25, 0.5, 1.0}) {
+        panel.UpdateSaveWait(share);
+        EXPECT_EQ(form->Value(), at(share)) << share;
+    }
+    panel.BeginWait(QStringLiteral("Test All"), 10, QString());
+    panel.UpdateWait(3);
+    panel.UpdateSaveWait(0.9);
+    EXPECT_EQ(form->Value(), 3);
+    panel.EndWait();
+}
