@@ -300,22 +300,8 @@ void WriteVariableImportances(SqliteDb& db, std::int64_t modelId, const std::vec
     }
 }
 
-namespace {
-
-std::int64_t AppendModelTelling(SqliteDb& db, StoredModel& m, bool withResults,
-                                const std::function<void(std::size_t)>& rowsDone);
-
-} // namespace
-
-std::int64_t AppendModel(SqliteDb& db, StoredModel& m, bool withResults)
-{
-    return AppendModelTelling(db, m, withResults, {});
-}
-
-namespace {
-
-std::int64_t AppendModelTelling(SqliteDb& db, StoredModel& m, bool withResults,
-                                const std::function<void(std::size_t)>& rowsDone)
+std::int64_t AppendModel(SqliteDb& db, StoredModel& m, bool withResults,
+                         const std::function<void(std::size_t)>& rowsDone)
 {
     auto s = db.Prepare("INSERT INTO Models (Id, ModelIndex, Selected, Tested, Generation, RndConstPerGene, Items) "
                         "VALUES (?, ?, ?, ?, ?, ?, ?)");
@@ -330,8 +316,6 @@ std::int64_t AppendModelTelling(SqliteDb& db, StoredModel& m, bool withResults,
     InsertDetails(db, m, withResults, rowsDone);
     return m.Id;
 }
-
-} // namespace
 
 void DeleteModel(SqliteDb& db, std::int64_t modelId)
 {
@@ -403,7 +387,7 @@ void WriteModels(SqliteDb& db, std::vector<StoredModel>& models, const std::set<
         tell();
         for (auto& m : models) {
             stopIfAsked();
-            AppendModelTelling(db, m, withResults(m), share ? rowsDone : std::function<void(std::size_t)>());
+            AppendModel(db, m, withResults(m), share ? rowsDone : std::function<void(std::size_t)>());
             ++done;
             tell();
         }

@@ -47,8 +47,10 @@ void WriteModels(SqliteDb& db, std::vector<StoredModel>& models, const std::set<
 // The error number of a write stopped through its goOn.
 inline constexpr long kWriteStopped = 18; // the number of a stopped read, kReadStopped
 // Appends one model; sets and returns its id. Its outputs are left out
-// when `withResults` is false.
-std::int64_t AppendModel(SqliteDb& db, StoredModel& model, bool withResults = true);
+// when `withResults` is false; `rowsDone` (may be empty) hears the output
+// rows of each statement once it ran.
+std::int64_t AppendModel(SqliteDb& db, StoredModel& model, bool withResults = true,
+                         const std::function<void(std::size_t)>& rowsDone = {});
 void DeleteModel(SqliteDb& db, std::int64_t modelId);
 
 // Sets columns of the model's latest ModelsExt5 row, inserting the row when
