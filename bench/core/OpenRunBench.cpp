@@ -3,13 +3,16 @@
 // Then saves the run as the Run panel saves it after the engine, a few times
 // over: a new model with an output per training record joins the history and
 // the save is made in parts (begun on the run's thread, written on another,
-// finished back), each part timed, and the medians printed.
+// finished back), each part timed, and the medians printed. Then as many
+// saves after the outputs of the newest model changed (one value of them):
+// the file's copy of them goes and the new ones are written.
 //   bench_core [records] [columns] [folder] [saves=5]
 
 #include "bench/support/RandomRunFile.h"
 #include "interfaces/IDataSet.h"
 #include "interfaces/IModelHistory.h"
 #include "interfaces/IRunPersist.h"
+#include "platform/core/Model.h"
 #include "platform/core/Run.h"
 #include "platform/core/RunFiles.h"
 #include "platform/core/runfile/RunFileReader.h"
@@ -126,6 +129,23 @@ int main(int argc, char** argv)
                 "finished %.3f s (%.1f MB on disk)\n",
                 train->Rows(), writes.size(), Median(begins), Median(writes), Median(finishes),
                 std::filesystem::file_size(run->Path().toStdString()) / 1e6);
+
+    std::vector<double> rewrites;
+    for (int i = 0; i < saves && !writes.empty(); ++i) {
+        auto newest = run->Models()->Item(run->Models()->Count());
+        auto* model = dynamic_cast<core::Model*>(newest.get());
+        if (!model || model->Data().Results.empty())
+            break;
+        model->Data().Results[static_cast<std::size_t>(i)] += 1.0;
+        t0 = Clock::now();
+        std::unique_ptr<IRunSaveWrite> save = run->BeginSave(8);
+        std::thread([&] { save->Write(); }).join();
+        save->Finish();
+        rewrites.push_back(Seconds(t0));
+    }
+    if (!rewrites.empty())
+        std::printf("  save after the newest model's outputs changed, median of %zu: %.3f s\n", rewrites.size(),
+                    Median(rewrites));
 
     run.reset();
     std::filesystem::remove(path);

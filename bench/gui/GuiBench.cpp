@@ -45,20 +45,19 @@
 // scoredb (only when named: score's inputs written as the table of an SQLite
 // file first, then scored from that table to its end and stopped as score
 // does), reopen (only when named, with evolve: the run saved with its models,
-// closed and opened again, then its report page built as after an open), deploy, cancel, save (File > Save, then Save As to a new file, each first stopped as soon as its wait
-// form shows), import
-// (the new-run wizard), partition, normalise, prototypes (the Data panel's "Calculate
-// Prototypes", cancelled after --cancel-after, then to its end), analysis (the logistic regression analysis
-// window's test of the model, to the window and stopped after --stop-after; the window filled and shown,
-// its Calculate Thresholds to its end and stopped --stop-after after its dialog showed, closed; History's
-// Update All Thresholds to its end and stopped after --stop-after; on the run "logistic", a
-// logistic regression run of `records` x 11 made only when --runs names it). --runs picks the runs
-// (large, classes, logistic, classes3, series); merge (class merging, cancelled after --prep-cancel-after, then to its
-// end, on the run "classes3", a classification run of `records` x 11 of three classes made only when --runs
-// names it), delete (Data > Normalize, then Data > Delete Records of three records, cancelled, then three
-// others to their end), statcharts (on the large run: the Data panel's records chart and bivariate line
-// shown normalised and the record scatter plot against the global centroid, after every other step, each on
-// a copy of the run as it was made, without statistics or models; the records chart's also cancelled after
+// closed and opened again, then its report page built as after an open), deploy, cancel, save (File > Save, then Save
+// As to a new file, each first stopped as soon as its wait form shows), import (the new-run wizard), partition,
+// normalise, prototypes (the Data panel's "Calculate Prototypes", cancelled after --cancel-after, then to its end),
+// analysis (the logistic regression analysis window's test of the model, to the window and stopped after --stop-after;
+// the window filled and shown, its Calculate Thresholds to its end and stopped --stop-after after its dialog showed,
+// closed; History's Update All Thresholds to its end and stopped after --stop-after; on the run "logistic", a logistic
+// regression run of `records` x 11 made only when --runs names it). --runs picks the runs (large, classes, logistic,
+// classes3, series); merge (class merging, cancelled after --prep-cancel-after, then to its end, on the run "classes3",
+// a classification run of `records` x 11 of three classes made only when --runs names it), delete (Data > Normalize,
+// then Data > Delete Records of three records, cancelled, then three others to their end), statcharts (on the large
+// run: the Data panel's records chart and bivariate line shown normalised and the record scatter plot against the
+// global centroid, after every other step, each on a copy of the run as it was made, without statistics or models; the
+// records chart's also cancelled after
 // --prep-cancel-after; then every chart of the panel picked in turn with the options that may read the data
 // again, and the bivariate line picked again and cancelled), commands (only when
 // named, after every other step of a run but statcharts, as it changes the run: the other commands of the menus
@@ -83,10 +82,10 @@
 // accepted where the command's work follows its OK), series (on the run "series", a time series of `records`
 // values made only when --runs names it: the Predictions panel, shown again after the Settings panel and its
 // Refresh clicked, its chart's most points cancelled after --prep-cancel-after, then to its end, then its
-// fewest points chosen again, then the embedding dimension and the delay time changed on the Settings panel, the question
-// that the models will be deleted answered Yes); the run "classes3" goes only through the steps on
-// its data (it can't evolve in a two-class problem); missing (Data > Map Missing Values on the run "missing", a
-// function-finding run of `records` x `columns` whose first five inputs miss every tenth value, made only when
+// fewest points chosen again, then the embedding dimension and the delay time changed on the Settings panel, the
+// question that the models will be deleted answered Yes); the run "classes3" goes only through the steps on its data
+// (it can't evolve in a two-class problem); missing (Data > Map Missing Values on the run "missing", a function-finding
+// run of `records` x `columns` whose first five inputs miss every tenth value, made only when
 // --runs names it: the statistics of the variables cancelled after --prep-cancel-after, then the dialog opened
 // and closed with its Cancel, then opened again and its OK stopped --prep-cancel-after after the wait form
 // showed, then opened again and closed with OK after the average was chosen, the opening and each closing
@@ -114,7 +113,9 @@
 // window's thread used in it (its work, whatever the machine's load), split
 // as the system counts it into user and system time, with the page faults
 // and preemptions in it: processor time that a profile of the gap does not
-// show in the program's code was spent waiting in the system. With MRVN_BENCH_HEAP set,
+// show in the program's code was spent waiting in the system. With
+// MRVN_BENCH_BAR_TRACE set, every change of what a progress form shows is
+// printed with how long the picture before it stood. With MRVN_BENCH_HEAP set,
 // each close also tells what the allocator holds: blocks in use against
 // freed ones it keeps.
 //
@@ -436,6 +437,9 @@ private:
             m_stillFrom = now;
             m_stillWords = words;
         } else if (showing && picture != m_picture) {
+            if (m_trace)
+                std::printf("      %6lld ms  %s\n", static_cast<long long>(now - m_stillFrom),
+                            m_stillWords.substr(0, 110).c_str());
             NoteStill(now);
             ++m_moves;
             m_stillFrom = now;
@@ -455,6 +459,7 @@ private:
         }
     }
 
+    const bool m_trace = qEnvironmentVariableIsSet("MRVN_BENCH_BAR_TRACE");
     QTimer m_timer;
     QElapsedTimer m_clock;
     std::string m_picture, m_stillWords, m_stillWhat;
@@ -1149,7 +1154,8 @@ public:
     // A null panel: the first wait form shown anywhere. With `atShare` above
     // 0 the Stop is clicked only once the form's bar has reached that share
     // of its range as well: work still under way.
-    static void ClickWaitStopLater(QWidget* panel, int afterMs, StopClick& click, double atShare = 0.0)
+    static void ClickWaitStopLater(QWidget* panel, int afterMs, StopClick& click, double atShare = 0.0,
+                                   const QString& notWhileTitled = QString())
     {
         auto* poll = new QTimer;
         click.Poll = poll;
@@ -1158,7 +1164,7 @@ public:
         const bool anywhere = panel == nullptr;
         click.Clock.start();
         auto clicked = std::make_shared<QPointer<foundation::frmWait>>();
-        QObject::connect(poll, &QTimer::timeout, poll, [poll, owner, anywhere, afterMs, atShare, &click, clicked] {
+        QObject::connect(poll, &QTimer::timeout, poll, [=, &click] {
             if (click.ClickedAt >= 0) {
                 // The Stop's answer: the form gone.
                 if (!*clicked || !(*clicked)->isVisible()) {
@@ -1183,7 +1189,7 @@ public:
                         wait = form;
             }
             auto* button = wait && wait->isVisible() ? wait->findChild<QPushButton*>(QStringLiteral("cmdStop")) : nullptr;
-            if (!button)
+            if (!button || (!notWhileTitled.isEmpty() && wait->windowTitle() == notWhileTitled))
                 return;
             const double range = std::max(1L, wait->MaxValue() - wait->MinValue());
             const double share = static_cast<double>(wait->Value() - wait->MinValue()) / range;
@@ -1256,12 +1262,13 @@ public:
         qint64 endedAt = -1;
         // Without a time of its own, the Stop comes once a third of the pass
         // is done (its bar a third full): a pass still under way, whatever
-        // the machine's speed.
+        // the machine's speed. The save before the pass shows on the same
+        // form, titled "Save": its bar is not the pass's.
         Step("History: Test All, Stop", [&] {
             if (stopAfterMs >= 0)
                 ClickWaitStopLater(panel, stopAfterMs, click);
             else
-                ClickWaitStopLater(panel, 0, click, 1.0 / 3.0);
+                ClickWaitStopLater(panel, 0, click, 1.0 / 3.0, QStringLiteral("Save"));
             testAll->click();
             endedAt = click.Clock.elapsed();
         });

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -162,7 +163,7 @@ std::function<void(long, long, long)>& PhaseProbe()
 
 void ShowPhase(frmWait& form, long count, long code)
 {
-    form.SetMaxValue(count);
+    form.SetMaxValue(count * kPhaseBarSteps);
     QString caption;
     switch (code) {
     case datalib::phase::kMissingCounts: caption = QStringLiteral("Recalculating missing counts..."); break;
@@ -174,7 +175,17 @@ void ShowPhase(frmWait& form, long count, long code)
     form.SetCaptionText(QStringLiteral("Processing column d"));
 }
 
-bool ShowPhasePosition(frmWait& form, long position) { return form.Continue(position, QString()); }
+bool ShowPhasePosition(frmWait& form, long position, double columns)
+{
+    if (columns < 0.0)
+        columns = static_cast<double>(position);
+    // Past the last column (the work committed) is past the bar's end.
+    const long count = form.MaxValue() / kPhaseBarSteps;
+    const long bar = position > count
+                         ? form.MaxValue() + 1
+                         : std::clamp(std::lround(columns * static_cast<double>(kPhaseBarSteps)), 0L, form.MaxValue());
+    return form.ContinueAt(bar, position);
+}
 
 namespace {
 
@@ -190,6 +201,7 @@ public:
                     m_count = count;
                     m_code = code;
                     m_position = 0;
+                    m_within = 0.0;
                     ++m_serial;
                 },
                 [this](long position) {
@@ -202,17 +214,23 @@ public:
                     }
                     if (m_probe)
                         m_probe(code, count, position);
+                },
+                [this](double columns) {
+                    const std::lock_guard<std::mutex> lock(m_mutex);
+                    m_within = columns;
                 }};
     }
     // Shows what changed since the last call; false while no phase was told.
     bool ShowOn(frmWait& form)
     {
         long count = 0, code = 0, position = 0, serial = 0;
+        double within = 0.0;
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
             count = m_count;
             code = m_code;
             position = m_position;
+            within = m_within;
             serial = m_serial;
         }
         if (serial == 0)
@@ -222,9 +240,10 @@ public:
             m_shownSerial = serial;
             m_shownPosition = -1;
         }
-        if (position != m_shownPosition) {
+        if (position != m_shownPosition || within != m_shownWithin) {
             m_shownPosition = position;
-            ShowPhasePosition(form, position);
+            m_shownWithin = within;
+            ShowPhasePosition(form, position, within);
         }
         return true;
     }
@@ -233,7 +252,9 @@ private:
     const std::function<void(long, long, long)> m_probe;
     std::mutex m_mutex;
     long m_count = 0, m_code = 0, m_position = 0, m_serial = 0;
+    double m_within = 0.0;
     long m_shownSerial = 0, m_shownPosition = -1;
+    double m_shownWithin = -1.0;
 };
 
 } // namespace

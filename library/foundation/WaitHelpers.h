@@ -66,14 +66,19 @@ int& LateFormDelayMs();
 long RunBehindLateWait(const QString& formCaption, const QString& captionText, QWidget* owner, const ProgressWork& work,
                        bool& cancelled);
 
+// The steps of a phase's bar in each of its columns: a column of a large
+// data set can take a while, and the bar moves on within it.
+inline constexpr long kPhaseBarSteps = 100;
 // The data-preparation phases on the wait form: a phase sets the bar's
-// maximum to its count and, for the phases the form knows, the form's
-// caption and caption text ("Processing column d"); any other code changes
-// only the maximum.
+// maximum to its count of columns (kPhaseBarSteps each) and, for the phases
+// the form knows, the form's caption and caption text ("Processing column
+// d"); any other code changes only the maximum.
 void ShowPhase(frmWait& form, long count, long code);
-// The column a phase has reached: the bar moves to it and the label reads
-// the caption text followed by it. False once the user asked to stop.
-bool ShowPhasePosition(frmWait& form, long position);
+// The column a phase has reached: the label reads the caption text followed
+// by it, and the bar moves to `columns` (how far the phase is, fractions
+// included; the column itself when negative). Past the phase's last column
+// the form reads "Finishing...". False once the user asked to stop.
+bool ShowPhasePosition(frmWait& form, long position, double columns = -1.0);
 
 // When set, called on the work's thread with each share the work of
 // RunOffWindow tells, before the form hears of it: tests hold the work there

@@ -134,6 +134,19 @@ bool frmWait::Continue(long pRecord, const QString& pMessage)
     return goOn;
 }
 
+bool frmWait::ContinueAt(long value, long shown)
+{
+    if (value > m_progress.Max()) {
+        m_progress.ShowFinishing();
+    } else {
+        m_progress.TrySetValue(value);
+        m_progress.SetLabel(m_captionText + QString::number(shown));
+    }
+    const bool goOn = !m_stopSel;
+    LetEventsRun();
+    return goOn;
+}
+
 void frmWait::Finished() { m_progress.Finished(); }
 
 void frmWait::Reset() { m_progress.Reset(); }

@@ -38,10 +38,12 @@
 #include <QLocale>
 #include <algorithm>
 #include <condition_variable>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <thread>
 #include <utility>
 
 namespace core {
@@ -1415,6 +1417,10 @@ void Run::LoadFrom(runfile::SqliteDb& db, bool readOnly, const std::function<voi
 std::unique_ptr<Run::Content> Run::ReadContent(runfile::SqliteDb& db, const std::function<void(double)>& progress,
                                                bool dataSets)
 {
+    // The shares told: the parameters, functions and models read, then the
+    // records read; the rest is checking what was read.
+    constexpr double kContentShare = 0.1;
+    constexpr double kRecordsShare = 0.95;
     runfile::RunFileReader reader(db);
     auto content = std::make_unique<Content>();
     try {
@@ -1441,9 +1447,29 @@ std::unique_ptr<Run::Content> Run::ReadContent(runfile::SqliteDb& db, const std:
         content->Models = reader.ReadModels();
         runfile::SettleRateWorkStats(content->Parameters, content->Models);
         if (progress)
-            progress(0.1);
-        if (dataSets)
-            ReadDataSets(reader, *content, progress);
+            progress(kContentShare);
+        if (dataSets && progress) {
+            // The records are nearly all of the reading: the share follows
+            // them, the memory taken for a record before it is read counting
+            // as much as its reading (told from the threads that read parts).
+            std::int64_t expected = 0;
+            for (const auto table : {runfile::DataTable::Training, runfile::DataTable::Testing,
+                                     runfile::DataTable::TimeSeriesTesting, runfile::DataTable::TimeSeries})
+                expected += reader.HighestRowId(table);
+            std::mutex telling;
+            std::int64_t done = 0;
+            const auto told = [&](std::int64_t rows) {
+                const std::lock_guard<std::mutex> lock(telling);
+                done += rows;
+                if (expected > 0)
+                    progress(kContentShare
+                             + (kRecordsShare - kContentShare)
+                                   * std::min(1.0, static_cast<double>(done) / (2.0 * static_cast<double>(expected))));
+            };
+            ReadDataSets(reader, *content, {}, {}, told, told);
+        } else if (dataSets) {
+            ReadDataSets(reader, *content);
+        }
     } catch (const MrvnError& e) {
         throw MrvnError(errors::kNotRunFile, kSource, "The run file is damaged: " + e.Description());
     }
@@ -1503,6 +1529,50 @@ namespace {
 {
     throw MrvnError(errors::kCancelled, kSource, "The opening of the run was stopped.");
 }
+
+// SQLite's quick check of a file, on a thread and a read-only connection of
+// its own, stopped as `stop` tells.
+class IntegrityCheck {
+public:
+    IntegrityCheck(std::string path, runfile::WorkStop& stop)
+        : m_thread([this, path = std::move(path), &stop] {
+            try {
+                runfile::SqliteDb db(path, runfile::SqliteDb::Mode::ReadOnly);
+                runfile::WatchingStep(db, stop, [&] { m_sound = db.QuickCheck(m_problem); });
+                m_stopped = stop.WasStopped();
+            } catch (...) {
+                m_error = std::current_exception();
+            }
+        })
+    {}
+    ~IntegrityCheck()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    IntegrityCheck(const IntegrityCheck&) = delete;
+    IntegrityCheck& operator=(const IntegrityCheck&) = delete;
+
+    // Waits for the check; raises unless the file passed it.
+    void Verdict()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_error)
+            std::rethrow_exception(m_error);
+        if (m_stopped)
+            LoadStopped();
+        if (!m_sound)
+            Damaged("its database fails the integrity check (" + m_problem + ").");
+    }
+
+private:
+    bool m_sound = false;
+    bool m_stopped = false;
+    std::string m_problem;
+    std::exception_ptr m_error;
+    std::thread m_thread;
+};
 } // namespace
 
 void Run::Load(const QString& path, const LoadWatch& watch)
@@ -1518,17 +1588,29 @@ void Run::Load(const QString& path, const LoadWatch& watch)
         runfile::WorkStop stop(watch.GoOn);
         const runfile::StatementInterrupt interrupt(connection->Db(), stop);
         try {
-            CheckIntegrity(connection->Db());
-            if (watch.Progress)
-                watch.Progress(0.2);
-            LoadFrom(connection->Db(), false, [&](double share) {
-                // A reader that took the interruption for an answer read
-                // less than there is: nothing of it is taken.
-                if (share >= 1.0 && stop.WasStopped())
-                    LoadStopped();
-                if (watch.Progress)
-                    watch.Progress(0.2 + 0.8 * share);
-            });
+            // The check of a large file reads every page of it in one step
+            // of SQLite's, which tells nothing as it goes: it runs beside the
+            // reading, and its verdict comes before anything read is taken.
+            IntegrityCheck check(path.toStdString(), stop);
+            std::unique_ptr<Content> content;
+            try {
+                content = ReadContent(connection->Db(), [&](double share) {
+                    // A reader that took the interruption for an answer read
+                    // less than there is: nothing of it is taken.
+                    if (share >= 1.0 && stop.WasStopped())
+                        LoadStopped();
+                    if (watch.Progress)
+                        watch.Progress(share);
+                });
+            } catch (...) {
+                // A damaged file is told as such, whatever its reading made
+                // of it.
+                check.Verdict();
+                throw;
+            }
+            check.Verdict();
+            m_readOnly = false;
+            Adopt(std::move(content));
         } catch (const MrvnError&) {
             // An interrupted read looks like a damaged file to its reader.
             if (stop.WasStopped())

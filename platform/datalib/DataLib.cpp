@@ -30,6 +30,7 @@ void PhaseTeller::Begin(long code, long count, double from, double to)
     m_from = from;
     m_to = to;
     m_last = -1;
+    m_lastWithin = -1.0;
     if (tListener && tListener->Begin)
         tListener->Begin(m_count, code);
     AtColumn(0);
@@ -40,11 +41,19 @@ void PhaseTeller::At(double share)
     if (m_to <= m_from)
         return;
     const double within = std::clamp((share - m_from) / (m_to - m_from), 0.0, 1.0);
-    AtColumn(std::lround(within * static_cast<double>(m_count)));
+    const double columns = within * static_cast<double>(m_count);
+    Tell(std::lround(columns), columns);
 }
 
-void PhaseTeller::AtColumn(long position)
+void PhaseTeller::AtColumn(long position) { Tell(position, static_cast<double>(position)); }
+
+void PhaseTeller::Tell(long position, double columns)
 {
+    if (columns != m_lastWithin) {
+        m_lastWithin = columns;
+        if (tListener && tListener->Within)
+            tListener->Within(columns);
+    }
     if (position == m_last)
         return;
     m_last = position;

@@ -35,10 +35,13 @@ inline constexpr long kStatistics = 98425;   // working out the columns' statist
 
 // Hears the phases of the operations that run on a thread: Begin when a
 // phase starts (the columns it goes through and its code), At as it moves on
-// (the column it has reached, 0 to count). Called on the operation's thread.
+// (the column it has reached, 0 to count), and Within (may be empty) with
+// how far it is in columns, fractions included, before each At: a column of
+// a large data set can take a while. Called on the operation's thread.
 struct PhaseSink {
     std::function<void(long count, long code)> Begin;
     std::function<void(long position)> At;
+    std::function<void(double columns)> Within;
 };
 
 // Makes `sink` the listener of the operations run on the calling thread for
@@ -75,10 +78,13 @@ public:
     ProgressCallback Following(const ProgressCallback& progress);
 
 private:
+    void Tell(long position, double columns);
+
     long m_count = 0;
     double m_from = 0.0;
     double m_to = 1.0;
     long m_last = -1;
+    double m_lastWithin = -1.0;
 };
 
 // The message a caller shows for a result code.

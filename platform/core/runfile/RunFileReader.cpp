@@ -145,6 +145,14 @@ int RunFileReader::DataRowCount(DataTable table)
     return s.Step() ? static_cast<int>(s.GetInt64(0)) : 0;
 }
 
+std::int64_t RunFileReader::HighestRowId(DataTable table)
+{
+    if (!m_db->TableExists(DataTableName(table)))
+        return 0;
+    auto s = m_db->Prepare(std::string("SELECT max(rowid) FROM ") + DataTableName(table));
+    return s.Step() && !s.IsNull(0) ? std::max<std::int64_t>(0, s.GetInt64(0)) : 0;
+}
+
 void AdviseLargePages(void* data, std::size_t bytes)
 {
 #if defined(__linux__)

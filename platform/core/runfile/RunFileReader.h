@@ -49,6 +49,10 @@ public:
     // Number of d<k> columns of a data table (0 when it does not exist).
     int DataColumnCount(DataTable table);
     int DataRowCount(DataTable table);
+    // The highest row id of a data table, found at once (0 when it holds
+    // none): about how many records it holds, where a count would read it
+    // whole.
+    std::int64_t HighestRowId(DataTable table);
     // The table's rows in record order, with the labels of its data set.
     // `goOn` is asked before the first record and then every kStopCheckRows
     // records, by each thread that reads a part of a large table (so it must

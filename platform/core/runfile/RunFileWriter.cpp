@@ -345,11 +345,18 @@ void WriteModels(SqliteDb& db, std::vector<StoredModel>& models, const std::set<
         for (const char* table : kModelTables)
             if (keepResults.empty() || std::string_view(table) != "ModelResults")
                 db.Exec(std::string("DELETE FROM ") + table);
+        // The outputs of the models not kept, as the rows they span: a
+        // model's outputs go in together, so the span is about its rows.
+        struct Dropped {
+            std::int64_t Id, First, Last;
+        };
+        std::vector<Dropped> dropped;
         if (!keepResults.empty()) {
             // The models whose outputs the file holds, one step of the index
             // each; those not kept lose them.
-            std::vector<std::int64_t> dropped;
             auto next = db.Prepare("SELECT ModelId FROM ModelResults WHERE ModelId > ? ORDER BY ModelId LIMIT 1");
+            auto firstRow = db.Prepare("SELECT rowid FROM ModelResults WHERE ModelId = ? ORDER BY rowid LIMIT 1");
+            auto lastRow = db.Prepare("SELECT rowid FROM ModelResults WHERE ModelId = ? ORDER BY rowid DESC LIMIT 1");
             std::int64_t last = std::numeric_limits<std::int64_t>::min();
             for (;;) {
                 next.Reset();
@@ -357,34 +364,51 @@ void WriteModels(SqliteDb& db, std::vector<StoredModel>& models, const std::set<
                 if (!next.Step())
                     break;
                 last = next.GetInt64(0);
-                if (keepResults.count(last) == 0)
-                    dropped.push_back(last);
+                if (keepResults.count(last) != 0)
+                    continue;
+                firstRow.Reset();
+                lastRow.Reset();
+                firstRow.Bind(1, last);
+                lastRow.Bind(1, last);
+                if (firstRow.Step() && lastRow.Step())
+                    dropped.push_back({last, firstRow.GetInt64(0), lastRow.GetInt64(0)});
             }
             // Rows without a model id belong to no model.
             db.Exec("DELETE FROM ModelResults WHERE ModelId IS NULL");
-            auto drop = db.Prepare("DELETE FROM ModelResults WHERE ModelId = ?");
-            for (std::int64_t id : dropped) {
-                stopIfAsked();
-                drop.Reset();
-                drop.Bind(1, id).Run();
-            }
         }
-        db.Exec("DELETE FROM Models");
         // The share told counts a step a model and a step an output row
-        // written: the outputs are nearly all of a large run's write.
+        // deleted or written: the outputs are nearly all of a large run's
+        // write, and a million of them take as long to delete as to write.
         const auto withResults = [&](const StoredModel& m) { return m.Id <= 0 || keepResults.count(m.Id) == 0; };
         std::size_t steps = 0, done = 0;
+        for (const Dropped& d : dropped)
+            steps += static_cast<std::size_t>(d.Last - d.First + 1);
         for (const auto& m : models)
             steps += 1 + (withResults(m) ? m.Results.size() : 0);
         const auto tell = [&] {
             if (share)
                 share(steps > 0 ? static_cast<double>(done) / static_cast<double>(steps) : 1.0);
         };
+        tell();
+        // A model's outputs go a stretch of rows at a time, the progress
+        // told and a stop heard between stretches.
+        constexpr std::int64_t kDeleteRows = 65536;
+        auto drop = db.Prepare("DELETE FROM ModelResults WHERE ModelId = ? AND rowid BETWEEN ? AND ?");
+        for (const Dropped& d : dropped) {
+            for (std::int64_t first = d.First; first <= d.Last; first += kDeleteRows) {
+                stopIfAsked();
+                const std::int64_t last = d.Last - first < kDeleteRows ? d.Last : first + kDeleteRows - 1;
+                drop.Reset();
+                drop.Bind(1, d.Id).Bind(2, first).Bind(3, last).Run();
+                done += static_cast<std::size_t>(last - first + 1);
+                tell();
+            }
+        }
+        db.Exec("DELETE FROM Models");
         const std::function<void(std::size_t)> rowsDone = [&](std::size_t rows) {
             done += rows;
             tell();
         };
-        tell();
         for (auto& m : models) {
             stopIfAsked();
             AppendModel(db, m, withResults(m), share ? rowsDone : std::function<void(std::size_t)>());

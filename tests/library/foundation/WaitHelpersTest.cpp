@@ -455,11 +455,11 @@ TEST(WaitHelpers, ADataPreparationPhaseShowsItsCaptionAndTheColumnReached)
         frmWait* form = nullptr;
         WaitHelpers::ShowWait(form, 0, 100, QStringLiteral("Normalizing"), QStringLiteral(" records"), &owner);
         WaitHelpers::ShowPhase(*form, 40, c.Code);
-        EXPECT_EQ(form->MaxValue(), 40);
+        EXPECT_EQ(form->MaxValue(), 40 * WaitHelpers::kPhaseBarSteps);
         EXPECT_TRUE(WaitHelpers::ShowPhasePosition(*form, 7));
         EXPECT_EQ(form->windowTitle(), QString::fromUtf8(c.Caption));
         EXPECT_EQ(form->LabelText(), QString::fromUtf8(c.Label));
-        EXPECT_EQ(form->Value(), 7);
+        EXPECT_EQ(form->Value(), 7 * WaitHelpers::kPhaseBarSteps);
         WaitHelpers::HideWait(form);
     }
 }
@@ -512,14 +512,60 @@ TEST(WaitHelpers, PhasesToldOffTheWindowShowOnTheForm)
     });
     EXPECT_EQ(statistics.Caption, QStringLiteral("Recalculating statistics..."));
     EXPECT_EQ(statistics.Label, QStringLiteral("Processing column d6"));
-    EXPECT_EQ(statistics.Maximum, 12);
-    EXPECT_EQ(statistics.Value, 6);
+    EXPECT_EQ(statistics.Maximum, 12 * WaitHelpers::kPhaseBarSteps);
+    EXPECT_EQ(statistics.Value, 6 * WaitHelpers::kPhaseBarSteps);
     EXPECT_EQ(transforming.Caption, QStringLiteral("Transforming the dataset..."));
     EXPECT_EQ(transforming.Label, QStringLiteral("Processing column d12"));
-    EXPECT_EQ(transforming.Value, 12);
+    EXPECT_EQ(transforming.Value, 12 * WaitHelpers::kPhaseBarSteps);
     EXPECT_EQ(transforming.Mode, frmWait::NormalDisplay);
     EXPECT_EQ(committed.Label, QStringLiteral("Finishing..."));
     EXPECT_EQ(committed.Mode, frmWait::FinishingDisplay);
+    WaitHelpers::HideWait(form);
+}
+
+// A column of a large data set takes a while: within it the bar moves on
+// with the share of the work told, while the label keeps naming the column.
+TEST(WaitHelpers, ThePhasesBarMovesOnWithinAColumn)
+{
+    QWidget owner;
+    frmWait* form = nullptr;
+    WaitHelpers::ShowWait(form, 0, 100, QStringLiteral("Partitioning"), QString(), &owner);
+    struct Seen {
+        QString Label;
+        long Value = -1;
+    };
+    std::vector<Seen> seen;
+    WaitHelpers::RunOffWindow(form, [&](const std::function<void(double)>& progress, const std::function<bool()>&) {
+        datalib::PhaseTeller teller;
+        teller.Begin(datalib::phase::kTransforming, 20);
+        const auto told = teller.Following(progress);
+        // Shares within column 9 (8.5 to 9.5 columns of 20), each shown
+        // before the next is told.
+        for (const double share : {0.43, 0.44, 0.46}) {
+            told(share);
+            const long bar = std::lround(share * 20 * WaitHelpers::kPhaseBarSteps);
+            Seen now;
+            for (int i = 0; i < 500 && now.Value != bar; ++i) {
+                QMetaObject::invokeMethod(
+                    form,
+                    [&] {
+                        now = {form->LabelText(), form->Value()};
+                    },
+                    Qt::BlockingQueuedConnection);
+                if (now.Value != bar)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            seen.push_back(now);
+        }
+        return 1L;
+    });
+    ASSERT_EQ(seen.size(), 3u);
+    const long bars[] = {860, 880, 920};
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(seen[i].Value, bars[i]);
+        EXPECT_EQ(seen[i].Label, QStringLiteral("Processing column d9"));
+    }
     WaitHelpers::HideWait(form);
 }
 

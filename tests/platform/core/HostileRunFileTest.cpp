@@ -259,16 +259,26 @@ void BreakRootPage(const std::string& path, const std::string& table)
     ASSERT_EQ(file.write("\x07", 1), 1); // no b-tree page has type 7
 }
 
+// A damaged page where the loader never reads, and one where it reads the
+// records: either way the file is refused as failing the integrity check,
+// whatever its reading made of the page.
 TEST_F(HostileRunFileTest, AFileThatFailsTheIntegrityCheckIsRefused)
 {
     Damage("CREATE TABLE Notes (Id INTEGER PRIMARY KEY, Text TEXT); INSERT INTO Notes (Text) VALUES ('kept');");
-    BreakRootPage(m_user, "Notes");
+    const std::string sound = m_user + ".sound";
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(m_user), QString::fromStdString(sound)));
+    for (const char* table : {"Notes", runfile::DataTableName(runfile::DataTable::Training)}) {
+        SCOPED_TRACE(table);
+        QFile::remove(QString::fromStdString(m_user));
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(sound), QString::fromStdString(m_user)));
+        BreakRootPage(m_user, table);
 
-    const Refusal r = OpenRefusal();
-    EXPECT_EQ(r.Number, errors::kNotRunFile);
-    EXPECT_NE(r.Message.find("damaged"), std::string::npos) << r.Message;
-    EXPECT_NE(r.Message.find("integrity check"), std::string::npos) << r.Message;
-    EXPECT_TRUE(WorkingCopies().isEmpty());
+        const Refusal r = OpenRefusal();
+        EXPECT_EQ(r.Number, errors::kNotRunFile);
+        EXPECT_NE(r.Message.find("damaged"), std::string::npos) << r.Message;
+        EXPECT_NE(r.Message.find("integrity check"), std::string::npos) << r.Message;
+        EXPECT_TRUE(WorkingCopies().isEmpty());
+    }
 
     // Opening it for reading only is refused the same way.
     core::Run reader;

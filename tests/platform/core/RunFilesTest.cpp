@@ -39,6 +39,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <set>
 #include <vector>
 
 namespace keys = runfile::keys;
@@ -392,6 +393,29 @@ TEST_F(RunFilesTest, AnOpeningStoppedAtAnyOfItsQuestionsLeavesNothing)
         EXPECT_TRUE(WorkingCopies().isEmpty());
         EXPECT_EQ(fixture::ReadAll(large), before);
     }
+}
+
+// The records are nearly all of the reading of a large run: the share told
+// rises through them, not only between the tables.
+TEST_F(RunFilesTest, AnOpeningTellsItsShareAsItReadsTheRecords)
+{
+    const QString large = QString::fromStdString(m_dir.File("large.gep"));
+    WriteLargeRunFile(large, 200000);
+    RunFiles::OpenOptions options = m_options;
+    std::vector<double> shares;
+    options.Progress = [&](double share) { shares.push_back(share); };
+    auto run = RunFiles::OpenRunFile(large, options);
+    ASSERT_EQ(run->GetDataset(1)->Rows(), 200000);
+    ASSERT_FALSE(shares.empty());
+    EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+    EXPECT_EQ(shares.back(), 1.0);
+    // The copy takes the first shares; the records read tell about one in
+    // each stretch of 4,096 of them (about 49), most past the middle.
+    std::set<double> reading;
+    for (const double share : shares)
+        if (share > 0.5 && share < 1.0)
+            reading.insert(share);
+    EXPECT_GE(reading.size(), 30u) << "the reading of 200,000 records told " << reading.size() << " shares";
 }
 
 TEST_F(RunFilesTest, ACopyOfAnOpenRunIsTakenWhileNoCommitCanChangeIt)

@@ -520,6 +520,51 @@ TEST_F(RunTest, ASaveTellsItsShareRisingThroughALargeModelsOutputs)
     }
 }
 
+// The outputs a save removes (a model gone from the history, or whose
+// outputs changed) take as long on a large run as writing them: their
+// removal tells its share as it goes, and a stop heard meanwhile leaves the
+// file as it was.
+TEST_F(RunTest, ASaveTellsItsShareWhileRemovingALargeModelsOutputs)
+{
+    const std::string path = m_run->Path().toStdString();
+    constexpr std::size_t kOutputs = 300000;
+    for (const bool stopHalfway : {true, false}) {
+        SCOPED_TRACE(stopHalfway);
+        const auto model = m_run->Models()->NewModel(*m_run);
+        dynamic_cast<core::Model&>(*model).Data().Results = std::vector<double>(kOutputs, 2.5);
+        ASSERT_TRUE(m_run->Save(m_run->Path(), 6));
+        const long removed = model->ModelId();
+        ASSERT_EQ(OutputsOf(path, removed).size(), kOutputs);
+        m_run->Models()->DeleteModel(model);
+        const QByteArray before = FileDigest(m_run->Path());
+        auto save = m_run->BeginSave(8);
+        ASSERT_NE(save, nullptr);
+        std::vector<double> shares;
+        std::thread([&] {
+            save->WriteTellingShare([&] { return !(stopHalfway && !shares.empty() && shares.back() >= 0.5); },
+                                    [&](double share) { shares.push_back(share); });
+        }).join();
+        ASSERT_FALSE(shares.empty());
+        EXPECT_EQ(shares.front(), 0.0);
+        EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+        // Told between the stretches of rows removed, not only at the ends:
+        // the remaining models have no outputs to write.
+        const auto between = std::count_if(shares.begin(), shares.end(), [](double s) { return s > 0.0 && s < 1.0; });
+        EXPECT_GE(between, 3);
+        if (stopHalfway) {
+            EXPECT_THROW(save->Finish(), MrvnError);
+            EXPECT_LT(shares.back(), 1.0);
+            EXPECT_EQ(FileDigest(m_run->Path()), before) << "the stopped save changed the file";
+            EXPECT_EQ(OutputsOf(path, removed).size(), kOutputs);
+            ASSERT_TRUE(m_run->Save(m_run->Path(), 6));
+        } else {
+            save->Finish();
+            EXPECT_EQ(shares.back(), 1.0);
+        }
+        EXPECT_TRUE(OutputsOf(path, removed).empty()) << "the removed model's outputs went with it";
+    }
+}
+
 TEST_F(RunTest, ASaveLeavesTheOutputsOfTheModelsTheFileHoldsAndWritesTheOthers)
 {
     const std::string path = m_run->Path().toStdString();

@@ -123,7 +123,8 @@ TEST_F(MissingCountsTest, AStopAtAnyQuestionLeavesTheFileAsItWas)
                                         [&](long position) {
                                             if (!told.empty())
                                                 told.back().Last = position;
-                                        }});
+                                        },
+                                        {}});
         ASSERT_EQ(Delete({1, 7}, normalization::kNone, [&] { return ++questions, true; }), kSuccess);
     }
     ASSERT_EQ(told.size(), 2u);

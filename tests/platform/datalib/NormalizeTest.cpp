@@ -751,13 +751,15 @@ TEST_F(NormalizeTest, NormalisingTellsItsPhasesColumnByColumn)
         std::vector<Told> told;
         bool backwards = false;
         {
-            const datalib::PhaseListening listening(
-                {[&](long count, long code) { told.push_back({code, count}); },
-                 [&](long position) {
-                     ASSERT_FALSE(told.empty());
-                     backwards = backwards || position < told.back().Last;
-                     told.back().Last = position;
-                 }});
+            const datalib::PhaseListening listening({[&](long count, long code) {
+                                                         told.push_back({code, count});
+                                                     },
+                                                     [&](long position) {
+                                                         ASSERT_FALSE(told.empty());
+                                                         backwards = backwards || position < told.back().Last;
+                                                         told.back().Last = position;
+                                                     },
+                                                     {}});
             ASSERT_EQ(Run(c.Type, c.IncludeResponse), datalib::kSuccess);
         }
         EXPECT_FALSE(backwards) << "a phase went back";
@@ -791,7 +793,8 @@ TEST_F(NormalizeTest, OnlyACommittedNormalisationTellsTheColumnPastItsLast)
                                                      seen.PastBeforeEnd = seen.PastBeforeEnd || seen.Past > 0;
                                                      if (position > count)
                                                          ++seen.Past;
-                                                 }});
+                                                 },
+                                                 {}});
         return Run(norm::kStandardize, false, -1, 1, [&] { return ++seen.Questions != stopAt; });
     };
     Seen through;

@@ -439,7 +439,8 @@ TEST_F(PartitionInPartsTest, ProgressClimbsFromTheFirstResponsesReadToTheEnd)
                                                      ++phases;
                                                      count = columns;
                                                  },
-                                                 [&](long position) { positions.push_back(position); }});
+                                                 [&](long position) { positions.push_back(position); },
+                                                 {}});
         ASSERT_EQ(kSuccess, PartitionDataSets(m_path, 100000, kRecords - 100000, kRandomShuffle, 5,
                                               [&](double share) { shares.push_back(share); }, {}));
     }
