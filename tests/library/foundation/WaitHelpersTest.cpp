@@ -523,52 +523,6 @@ TEST(WaitHelpers, PhasesToldOffTheWindowShowOnTheForm)
     WaitHelpers::HideWait(form);
 }
 
-// A column of a large data set takes a while: within it the bar moves on
-// with the share of the work told, while the label keeps naming the column.
-TEST(WaitHelpers, ThePhasesBarMovesOnWithinAColumn)
-{
-    QWidget owner;
-    frmWait* form = nullptr;
-    WaitHelpers::ShowWait(form, 0, 100, QStringLiteral("Partitioning"), QString(), &owner);
-    struct Seen {
-        QString Label;
-        long Value = -1;
-    };
-    std::vector<Seen> seen;
-    WaitHelpers::RunOffWindow(form, [&](const std::function<void(double)>& progress, const std::function<bool()>&) {
-        datalib::PhaseTeller teller;
-        teller.Begin(datalib::phase::kTransforming, 20);
-        const auto told = teller.Following(progress);
-        // Shares within column 9 (8.5 to 9.5 columns of 20), each shown
-        // before the next is told.
-        for (const double share : {0.43, 0.44, 0.46}) {
-            told(share);
-            const long bar = std::lround(share * 20 * WaitHelpers::kPhaseBarSteps);
-            Seen now;
-            for (int i = 0; i < 500 && now.Value != bar; ++i) {
-                QMetaObject::invokeMethod(
-                    form,
-                    [&] {
-                        now = {form->LabelText(), form->Value()};
-                    },
-                    Qt::BlockingQueuedConnection);
-                if (now.Value != bar)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            seen.push_back(now);
-        }
-        return 1L;
-    });
-    ASSERT_EQ(seen.size(), 3u);
-    const long bars[] = {860, 880, 920};
-    for (std::size_t i = 0; i < seen.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(seen[i].Value, bars[i]);
-        EXPECT_EQ(seen[i].Label, QStringLiteral("Processing column d9"));
-    }
-    WaitHelpers::HideWait(form);
-}
-
 namespace {
 
 // A reading of the data sets whose script tells the shares; Adopt counts.
@@ -634,6 +588,37 @@ Shown WhenBarAt(frmWait* form, long value)
 }
 
 } // namespace
+
+// A column of a large data set takes a while: within it the bar moves on
+// with the share of the work told, while the label keeps naming the column.
+TEST(WaitHelpers, ThePhasesBarMovesOnWithinAColumn)
+{
+    QWidget owner;
+    frmWait* form = nullptr;
+    WaitHelpers::ShowWait(form, 0, 100, QStringLiteral("Partitioning"), QString(), &owner);
+    std::vector<Shown> seen;
+    WaitHelpers::RunOffWindow(form, [&](const std::function<void(double)>& progress, const std::function<bool()>&) {
+        datalib::PhaseTeller teller;
+        teller.Begin(datalib::phase::kTransforming, 20);
+        const auto told = teller.Following(progress);
+        // Shares within column 9 (8.5 to 9.5 columns of 20), each shown
+        // before the next is told.
+        for (const double share : {0.43, 0.44, 0.46}) {
+            told(share);
+            seen.push_back(WhenBarAt(form, std::lround(share * 20 * WaitHelpers::kPhaseBarSteps)));
+        }
+        return 1L;
+    });
+    ASSERT_EQ(seen.size(), 3u);
+    const long bars[] = {860, 880, 920};
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(seen[i].Value, bars[i]);
+        EXPECT_EQ(seen[i].Label, QStringLiteral("Processing column d9"));
+        EXPECT_EQ(seen[i].Caption, QStringLiteral("Transforming the dataset..."));
+    }
+    WaitHelpers::HideWait(form);
+}
 
 // The data sets read again after a data preparation's phases: the form that
 // read "Finishing..." once the work was committed reads "Reading the data

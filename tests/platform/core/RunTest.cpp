@@ -388,6 +388,27 @@ std::vector<double> OutputsOf(const std::string& path, long modelId)
     return {};
 }
 
+// The shares a save in parts tells as it writes on a thread of its own,
+// stopped once it told half when `stopHalfway`: from 0, never falling.
+std::vector<double> SharesOfWrite(IRunSaveWrite& save, bool stopHalfway)
+{
+    std::vector<double> shares;
+    std::thread([&] {
+        save.WriteTellingShare([&] { return !(stopHalfway && !shares.empty() && shares.back() >= 0.5); },
+                               [&](double share) { shares.push_back(share); });
+    }).join();
+    EXPECT_FALSE(shares.empty());
+    EXPECT_TRUE(shares.empty() || shares.front() == 0.0);
+    EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+    return shares;
+}
+
+// How many shares were told between the ends.
+long SharesBetweenTheEnds(const std::vector<double>& shares)
+{
+    return static_cast<long>(std::count_if(shares.begin(), shares.end(), [](double s) { return s > 0.0 && s < 1.0; }));
+}
+
 // Where a model's outputs begin in the file's table of outputs: rows written
 // again start somewhere else.
 std::int64_t FirstOutputRow(const std::string& path, long modelId)
@@ -493,17 +514,10 @@ TEST_F(RunTest, ASaveTellsItsShareRisingThroughALargeModelsOutputs)
         const QByteArray before = FileDigest(m_run->Path());
         auto save = m_run->BeginSave(8);
         ASSERT_NE(save, nullptr);
-        std::vector<double> shares;
-        std::thread([&] {
-            save->WriteTellingShare(
-                [&] { return !(stopHalfway && !shares.empty() && shares.back() >= 0.5); },
-                [&](double share) { shares.push_back(share); });
-        }).join();
+        const std::vector<double> shares = SharesOfWrite(*save, stopHalfway);
         ASSERT_FALSE(shares.empty());
-        EXPECT_EQ(shares.front(), 0.0);
-        EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
         // Told between the pieces of the outputs, not only at the ends.
-        const auto between = std::count_if(shares.begin(), shares.end(), [](double s) { return s > 0.0 && s < 1.0; });
+        const long between = SharesBetweenTheEnds(shares);
         if (!stopHalfway) {
             save->Finish();
             EXPECT_EQ(shares.back(), 1.0);
@@ -539,18 +553,11 @@ TEST_F(RunTest, ASaveTellsItsShareWhileRemovingALargeModelsOutputs)
         const QByteArray before = FileDigest(m_run->Path());
         auto save = m_run->BeginSave(8);
         ASSERT_NE(save, nullptr);
-        std::vector<double> shares;
-        std::thread([&] {
-            save->WriteTellingShare([&] { return !(stopHalfway && !shares.empty() && shares.back() >= 0.5); },
-                                    [&](double share) { shares.push_back(share); });
-        }).join();
+        const std::vector<double> shares = SharesOfWrite(*save, stopHalfway);
         ASSERT_FALSE(shares.empty());
-        EXPECT_EQ(shares.front(), 0.0);
-        EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
         // Told between the stretches of rows removed, not only at the ends:
         // the remaining models have no outputs to write.
-        const auto between = std::count_if(shares.begin(), shares.end(), [](double s) { return s > 0.0 && s < 1.0; });
-        EXPECT_GE(between, 3);
+        EXPECT_GE(SharesBetweenTheEnds(shares), 3);
         if (stopHalfway) {
             EXPECT_THROW(save->Finish(), MrvnError);
             EXPECT_LT(shares.back(), 1.0);
