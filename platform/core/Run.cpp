@@ -43,6 +43,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -1531,20 +1532,18 @@ namespace {
 }
 
 // SQLite's quick check of a file, on a thread and a read-only connection of
-// its own, stopped as `stop` tells.
+// its own (on the caller's thread when no thread is to be had), stopped as
+// `stop` tells.
 class IntegrityCheck {
 public:
-    IntegrityCheck(std::string path, runfile::WorkStop& stop)
-        : m_thread([this, path = std::move(path), &stop] {
-            try {
-                runfile::SqliteDb db(path, runfile::SqliteDb::Mode::ReadOnly);
-                runfile::WatchingStep(db, stop, [&] { m_sound = db.QuickCheck(m_problem); });
-                m_stopped = stop.WasStopped();
-            } catch (...) {
-                m_error = std::current_exception();
-            }
-        })
-    {}
+    IntegrityCheck(std::string path, runfile::WorkStop& stop) : m_path(std::move(path)), m_stop(stop)
+    {
+        try {
+            m_thread = std::thread([this] { Check(); });
+        } catch (const std::system_error&) {
+            Check();
+        }
+    }
     ~IntegrityCheck()
     {
         if (m_thread.joinable())
@@ -1567,6 +1566,19 @@ public:
     }
 
 private:
+    void Check()
+    {
+        try {
+            runfile::SqliteDb db(m_path, runfile::SqliteDb::Mode::ReadOnly);
+            runfile::WatchingStep(db, m_stop, [&] { m_sound = db.QuickCheck(m_problem); });
+            m_stopped = m_stop.WasStopped();
+        } catch (...) {
+            m_error = std::current_exception();
+        }
+    }
+
+    const std::string m_path;
+    runfile::WorkStop& m_stop;
     bool m_sound = false;
     bool m_stopped = false;
     std::string m_problem;
