@@ -117,30 +117,16 @@ void frmWait::UpdateCounter(long value)
 
 void frmWait::SetMessage(const QString& text) { m_progress.SetLabel(text); }
 
-bool frmWait::Continue(long pRecord, const QString& pMessage)
-{
-    if (pRecord > m_progress.Max()) {
-        m_progress.ShowFinishing();
-        LetEventsRun();
-    } else {
-        m_progress.TrySetValue(pRecord);
-        if (!pMessage.isEmpty())
-            m_progress.SetLabel(pMessage + QString::number(pRecord));
-        else
-            m_progress.SetLabel(m_captionText + QString::number(pRecord));
-    }
-    const bool goOn = !m_stopSel;
-    LetEventsRun();
-    return goOn;
-}
+bool frmWait::Continue(long pRecord, const QString& pMessage) { return ContinueAt(pRecord, pRecord, pMessage); }
 
-bool frmWait::ContinueAt(long value, long shown)
+bool frmWait::ContinueAt(long value, long shown, const QString& prefix)
 {
     if (value > m_progress.Max()) {
         m_progress.ShowFinishing();
+        LetEventsRun();
     } else {
         m_progress.TrySetValue(value);
-        m_progress.SetLabel(m_captionText + QString::number(shown));
+        m_progress.SetLabel((prefix.isEmpty() ? m_captionText : prefix) + QString::number(shown));
     }
     const bool goOn = !m_stopSel;
     LetEventsRun();

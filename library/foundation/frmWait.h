@@ -63,10 +63,10 @@ public:
     // Progress sink. SetMaxValue, unlike MaxValue, keeps the label step and
     // takes 0 as it is.
     bool Continue(long pRecord, const QString& pMessage) override;
-    // Moves the bar to `value` and reads the caption text followed by
-    // `shown`; a value past the maximum shows "Finishing...". False once the
-    // user asked to stop.
-    bool ContinueAt(long value, long shown);
+    // Moves the bar to `value` and reads `prefix` (the caption text when
+    // empty) followed by `shown`; a value past the maximum shows
+    // "Finishing...". False once the user asked to stop.
+    bool ContinueAt(long value, long shown, const QString& prefix = QString());
     bool Completed() const override { return !m_stopSel; }
     void Finished() override;
     void Reset() override;

@@ -682,6 +682,42 @@ void RaiseUnlessEnded(const std::exception_ptr& error, bool ended, const char* n
     if (!ended)
         throw MrvnError(5, kSource, notEnded);
 }
+
+// The share of a reading of the records, told to `progress` from `from` to
+// `to` as they are read and as the memory for them is taken before (each
+// counting half), against about `expected` records. Heard from any thread
+// that reads a part.
+class RecordsShare {
+public:
+    RecordsShare(std::function<void(double)> progress, double from, double to, std::int64_t expected)
+        : m_progress(std::move(progress))
+        , m_from(from)
+        , m_to(to)
+        , m_expected(expected)
+    {}
+    // The listener of the records read and taken; none without a progress.
+    runfile::RunFileReader::RowsRead Listener()
+    {
+        if (!m_progress)
+            return {};
+        return [this](std::int64_t rows) {
+            const std::lock_guard<std::mutex> lock(m_telling);
+            m_done += rows;
+            if (m_expected > 0)
+                m_progress(
+                    m_from
+                    + (m_to - m_from)
+                          * std::min(1.0, static_cast<double>(m_done) / (2.0 * static_cast<double>(m_expected))));
+        };
+    }
+
+private:
+    const std::function<void(double)> m_progress;
+    const double m_from, m_to;
+    const std::int64_t m_expected;
+    std::mutex m_telling;
+    std::int64_t m_done = 0;
+};
 } // namespace
 
 // The data sets read through a read-only connection of the reading's own
@@ -704,21 +740,13 @@ public:
         // before it is read counting as much as its reading); making the
         // data sets of them (their extremes worked out) the rest.
         constexpr double kRecordsShare = 0.95;
-        std::mutex telling;
-        std::int64_t done = 0;
-        const runfile::RunFileReader::RowsRead told = [&](std::int64_t rows) {
-            const std::lock_guard<std::mutex> lock(telling);
-            done += rows;
-            if (m_expected > 0)
-                progress(kRecordsShare
-                         * std::min(1.0, static_cast<double>(done) / (2.0 * static_cast<double>(m_expected))));
-        };
-        const runfile::RunFileReader::RowsRead none;
+        RecordsShare records(progress, 0.0, kRecordsShare, m_expected);
+        const runfile::RunFileReader::RowsRead told = records.Listener();
         try {
             runfile::SqliteDb db(m_path, runfile::SqliteDb::Mode::ReadOnly);
             runfile::RunFileReader reader(db);
             Content content;
-            ReadDataSets(reader, content, {}, goOn, progress ? told : none, progress ? told : none);
+            ReadDataSets(reader, content, {}, goOn, told, told);
             work::Report(progress, kRecordsShare, 1.0);
             m_sets = std::make_unique<DataSets>(MakeDataSets(content));
             work::Report(progress, 1.0, 1.0);
@@ -1449,27 +1477,17 @@ std::unique_ptr<Run::Content> Run::ReadContent(runfile::SqliteDb& db, const std:
         runfile::SettleRateWorkStats(content->Parameters, content->Models);
         if (progress)
             progress(kContentShare);
-        if (dataSets && progress) {
+        if (dataSets) {
             // The records are nearly all of the reading: the share follows
-            // them, the memory taken for a record before it is read counting
-            // as much as its reading (told from the threads that read parts).
+            // them.
             std::int64_t expected = 0;
-            for (const auto table : {runfile::DataTable::Training, runfile::DataTable::Testing,
-                                     runfile::DataTable::TimeSeriesTesting, runfile::DataTable::TimeSeries})
-                expected += reader.HighestRowId(table);
-            std::mutex telling;
-            std::int64_t done = 0;
-            const auto told = [&](std::int64_t rows) {
-                const std::lock_guard<std::mutex> lock(telling);
-                done += rows;
-                if (expected > 0)
-                    progress(kContentShare
-                             + (kRecordsShare - kContentShare)
-                                   * std::min(1.0, static_cast<double>(done) / (2.0 * static_cast<double>(expected))));
-            };
+            if (progress)
+                for (const auto table : {runfile::DataTable::Training, runfile::DataTable::Testing,
+                                         runfile::DataTable::TimeSeriesTesting, runfile::DataTable::TimeSeries})
+                    expected += reader.HighestRowId(table);
+            RecordsShare records(progress, kContentShare, kRecordsShare, expected);
+            const runfile::RunFileReader::RowsRead told = records.Listener();
             ReadDataSets(reader, *content, {}, {}, told, told);
-        } else if (dataSets) {
-            ReadDataSets(reader, *content);
         }
     } catch (const MrvnError& e) {
         throw MrvnError(errors::kNotRunFile, kSource, "The run file is damaged: " + e.Description());

@@ -397,7 +397,7 @@ void WriteModels(SqliteDb& db, std::vector<StoredModel>& models, const std::set<
         for (const Dropped& d : dropped) {
             for (std::int64_t first = d.First; first <= d.Last; first += kDeleteRows) {
                 stopIfAsked();
-                const std::int64_t last = d.Last - first < kDeleteRows ? d.Last : first + kDeleteRows - 1;
+                const std::int64_t last = std::min(d.Last, first + kDeleteRows - 1);
                 drop.Reset();
                 drop.Bind(1, d.Id).Bind(2, first).Bind(3, last).Run();
                 done += static_cast<std::size_t>(last - first + 1);
