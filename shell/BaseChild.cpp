@@ -178,7 +178,7 @@ void BaseChild::Handle(QObject* sender, IEventArgs& args)
     if (args.EventId() == hubevent::kLockAll)
         m_locked = true;
     else if (args.EventId() == hubevent::kUnlock)
-        m_locked = false;
+        m_locked = m_context.Hub && m_context.Hub->LockHeld();
 }
 
 void BaseChild::OnControlEvent(const QVariantList& parameters)
@@ -270,6 +270,12 @@ bool BaseChild::Unload(int reason)
 void BaseChild::closeEvent(QCloseEvent* event)
 {
     const int reason = m_closeReason;
+    // Locked (a run evolves, long work runs): the window stays, without a
+    // question about closing the program.
+    if (reason == UserClose && m_locked) {
+        event->ignore();
+        return;
+    }
     if (reason == UserClose && m_closeHandler) {
         bool mayClose = false;
         try {

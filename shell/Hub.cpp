@@ -1,5 +1,6 @@
 #include "shell/Hub.h"
 
+#include "interfaces/HubEvents.h"
 #include "interfaces/IEventSink.h"
 #include "interfaces/MrvnError.h"
 #include "platform/shellbase/EventArgs.h"
@@ -35,6 +36,10 @@ const Hub::Entry* Hub::FindById(std::uint64_t id) const
 void Hub::SendEvent(QObject* sender, IEventArgs& args)
 {
     args.SetSequence(++m_sequence);
+    if (args.EventId() == hubevent::kLockAll)
+        m_lock.Take(sender);
+    else if (args.EventId() == hubevent::kUnlock)
+        m_lock.Give(sender);
 
     std::vector<std::uint64_t> order;
     order.reserve(m_subscribers.size());

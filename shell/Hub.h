@@ -1,5 +1,6 @@
 #pragma once
 #include "interfaces/IHub.h"
+#include "shell/LockHolds.h"
 
 #include <QPointer>
 #include <cstdint>
@@ -26,6 +27,10 @@ public:
     void RegisterWindow() override;
     void UnRegisterWindow() override;
     long RegisteredWindows() const override { return m_registeredWindows; }
+    // Counted as LockAll and Unlock pass, before anyone hears them: each
+    // listener asks it when it hears an Unlock.
+    bool LockHeld() const override { return m_lock.Held(); }
+    const LockHolds& Lock() const { return m_lock; }
 
     int SubscriberCount() const { return static_cast<int>(m_subscribers.size()); }
 
@@ -46,6 +51,7 @@ private:
     long m_nextSubscription = 0;
     long m_sequence = 0;
     long m_registeredWindows = 0;
+    LockHolds m_lock;
 };
 
 } // namespace shell

@@ -240,8 +240,10 @@ void MainForm::ApplyLock(bool locked)
     if (locked)
         RememberCommandsBeforeLock();
     controls::XTPHelper::EnableAllControls(!locked, m_mainBar);
-    if (!locked)
+    if (!locked) {
         ResyncCommandStates();
+        ImposeCommandLock();
+    }
     for (QWidget* form : ChildForms()) {
         if (form == this)
             continue;
@@ -310,19 +312,22 @@ void MainForm::ApplyStates()
     if (!m_context.StateManager)
         return;
     m_context.StateManager->ApplyState(QStringLiteral("Default"));
-    BaseChild* child = ActiveChild();
-    if (!child)
-        return;
-    if (m_documents.ContainsHandle(child->hWnd()))
-        m_context.StateManager->ApplyState(QStringLiteral("FileOpen"));
-    for (const QString& state : child->CurrentStates())
-        m_context.StateManager->ApplyState(state);
+    if (BaseChild* child = ActiveChild()) {
+        if (m_documents.ContainsHandle(child->hWnd()))
+            m_context.StateManager->ApplyState(QStringLiteral("FileOpen"));
+        for (const QString& state : child->CurrentStates())
+            m_context.StateManager->ApplyState(state);
+    }
+    // Applying the states never lifts the lock (a menu opened mid-run).
+    ImposeCommandLock();
 }
 
 void MainForm::StateChanged(long itemId, long previousState, long newState)
 {
+    // A state switches a command on only where the lock allows it; what it
+    // keeps off comes back with the unlock, which applies the states again.
     if (newState != previousState)
-        controls::XTPHelper::EnableControl(itemId, newState, m_mainBar);
+        controls::XTPHelper::EnableControl(itemId, newState == 1 && LockAllows(itemId) ? 1 : 0, m_mainBar);
 }
 
 int MainForm::WindowState() const

@@ -103,6 +103,7 @@ public:
     void LoadMenuGroups();
     bool HandleMenuCheck(IEventArgs& args, long value);
     void EnableCommands(long state);
+    bool CommandsLocked() const { return m_commandLock; }
     const std::vector<long>& CheckedMenus() const { return m_checkedMenus; }
     const std::vector<std::unique_ptr<MenuGroup>>& MenuGroups() const { return m_menuGroups; }
 
@@ -226,10 +227,22 @@ private:
     void ResyncCommandStates();
     // Notes whether each command is enabled when a lock begins (once per lock).
     void RememberCommandsBeforeLock();
-    // In a lock taken by a running evolution: the commands of the running
-    // state that it switches on, and the menus that lead to them, stay on;
-    // the other entries of those menus are off until the unlock.
-    void KeepRunningCommandsReachable();
+    // What a user may do while the program is locked (an evolution or long
+    // work runs), in one place: nothing, but while the active run evolves
+    // the commands its running state switches on (Stop) and the menus that
+    // lead to them. Every road to a command asks it: the menus and the
+    // toolbars as they are shown, the keys, the command handler, the state
+    // changes and the requests that come through the hub.
+    bool LockAllows(long id) const;
+    // The ids the lock leaves on while the active run evolves (with the
+    // popups on the way to them); empty when it does not evolve.
+    std::vector<long> RunningReach() const;
+    // Shows the lock on every control of every bar, popups included: what it
+    // does not allow is off, the way to Stop on. Nothing while unlocked.
+    void ImposeCommandLock();
+    // While locked, the run windows' tabs offer no close button; unlocked,
+    // each gets back what its document type says.
+    void ShowTabsClosable();
     // Every control of every bar, popups included.
     void ForEachCommand(const std::function<void(controls::CommandBarControl*)>& visit) const;
     void AddForm(QWidget* form);
@@ -270,6 +283,8 @@ private:
 
     int m_busyCounter = 0;
     bool m_locked = false;
+    // The commands are locked (hub -1006 in force): see LockAllows.
+    bool m_commandLock = false;
     QString m_caption;
     QHash<const controls::CommandBarControl*, bool> m_enabledBeforeLock;
     long m_lastSequence = 0;

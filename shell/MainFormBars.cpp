@@ -160,19 +160,23 @@ bool MainForm::HandleMenuCheck(IEventArgs& args, long value)
 
 void MainForm::EnableCommands(long state)
 {
-    if (state != 1)
+    const bool lock = state != 1;
+    if (lock)
         RememberCommandsBeforeLock();
+    m_commandLock = lock;
     if (controls::CommandBar* menuBar = m_mainBar->ActiveMenuBar())
         for (auto* control : menuBar->Controls())
             controls::XTPHelper::EnableControl(control->Id(), state, m_mainBar);
-    if (state == 1) {
+    if (lock) {
+        // An evolution that began since the states were last applied: its
+        // running state switches Stop on.
+        BaseChild* child = ActiveChild();
+        if (child && m_context.StateManager && child->CurrentStates().contains(QLatin1String(kRunningState)))
+            m_context.StateManager->ApplyState(QLatin1String(kRunningState));
+        ImposeCommandLock();
+    } else {
         ApplyStates();
         ResyncCommandStates();
-    } else {
-        if (controls::CommandBar* second = m_mainBar->Item(2))
-            for (auto* control : second->Controls())
-                controls::XTPHelper::EnableControl(control->Id(), 0, m_mainBar);
-        KeepRunningCommandsReachable();
     }
     if (m_workspace) {
         QMdiSubWindow* selected = m_workspace->Selected();
@@ -182,22 +186,21 @@ void MainForm::EnableCommands(long state)
                 m_workspace->SetTabEnabled(item, state == 1);
         }
     }
+    ShowTabsClosable();
 }
 
-void MainForm::KeepRunningCommandsReachable()
+std::vector<long> MainForm::RunningReach() const
 {
     BaseChild* child = ActiveChild();
     if (!child || !m_context.StateManager)
-        return;
+        return {};
     const QString running = QLatin1String(kRunningState);
     if (!child->CurrentStates().contains(running))
-        return;
-    m_context.StateManager->ApplyState(running);
-    std::vector<long> kept;
+        return {};
+    std::vector<long> reach;
     for (const auto& [id, state] : m_context.StateManager->StateCommands(running))
         if (state == 1)
-            kept.push_back(id);
-    const auto isKept = [&kept](long id) { return std::find(kept.begin(), kept.end(), id) != kept.end(); };
+            reach.push_back(id);
     // The chain of popups from the menu bar down to the first entry with the
     // id, the entry last; empty when the menu bar has none.
     std::function<bool(controls::CommandBar*, long, std::vector<controls::CommandBarControl*>&)> pathTo =
@@ -212,22 +215,47 @@ void MainForm::KeepRunningCommandsReachable()
             }
             return false;
         };
-    std::vector<controls::CommandBarControl*> onPaths;
+    const std::vector<long> kept = reach;
     for (long id : kept) {
         std::vector<controls::CommandBarControl*> path;
         if (pathTo(m_mainBar->ActiveMenuBar(), id, path))
-            onPaths.insert(onPaths.end(), path.begin(), path.end());
-        controls::XTPHelper::EnableControl(id, 1, m_mainBar);
+            for (auto* control : path)
+                if (control->PopupBar())
+                    reach.push_back(control->Id());
     }
-    const auto isOnPath = [&onPaths](controls::CommandBarControl* c) {
-        return std::find(onPaths.begin(), onPaths.end(), c) != onPaths.end();
-    };
-    for (auto* control : onPaths) {
-        control->SetEnabled(true);
-        if (controls::CommandBar* popup = control->PopupBar())
-            for (auto* entry : popup->Controls())
-                if (!isOnPath(entry) && !isKept(entry->Id()))
-                    entry->SetEnabled(false);
+    return reach;
+}
+
+bool MainForm::LockAllows(long id) const
+{
+    if (!m_commandLock)
+        return true;
+    const std::vector<long> reach = RunningReach();
+    return std::find(reach.begin(), reach.end(), id) != reach.end();
+}
+
+void MainForm::ImposeCommandLock()
+{
+    if (!m_commandLock)
+        return;
+    const std::vector<long> reach = RunningReach();
+    ForEachCommand([&reach](controls::CommandBarControl* control) {
+        const bool kept = std::find(reach.begin(), reach.end(), control->Id()) != reach.end();
+        if (control->Enabled() != kept)
+            control->SetEnabled(kept);
+    });
+}
+
+void MainForm::ShowTabsClosable()
+{
+    if (!m_workspace)
+        return;
+    for (int i = 0; i < m_workspace->Count(); ++i) {
+        QMdiSubWindow* item = m_workspace->Item(i);
+        auto* child = item ? qobject_cast<BaseChild*>(item->widget()) : nullptr;
+        const bool closable = child && child->DocType() && child->DocType()->CanClose();
+        if (m_workspace->Closable(item) != (closable && !m_commandLock))
+            m_workspace->SetClosable(item, closable && !m_commandLock);
     }
 }
 

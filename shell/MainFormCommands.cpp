@@ -44,6 +44,9 @@ void MainForm::Execute(controls::CommandBarControl* control)
 {
     if (!control || IsBusy() || !m_hub)
         return;
+    // A key or a button the lock left behind runs nothing it does not allow.
+    if (!LockAllows(control->Id()))
+        return;
     try {
         const long id = control->Id();
         auto args = CreateArgs(id, QStringLiteral("MainBar_Execute"));
@@ -168,6 +171,9 @@ void MainForm::InitCommandsPopup(controls::CommandBar* popup)
     } catch (const std::exception& e) {
         m_context.Log(QStringLiteral("MainBar_InitCommandsPopup"), QString::fromUtf8(e.what()));
     }
+    // The recent files, print and copy are set by the answers above: the
+    // lock has the last word.
+    ImposeCommandLock();
 }
 
 void MainForm::FillRecentFiles(controls::CommandBar* popup)

@@ -43,16 +43,31 @@ void MainForm::Handle(QObject* sender, IEventArgs& args)
         case hubevent::kApplyState:
             if (m_context.StateManager)
                 m_context.StateManager->ApplyState(args.Value().toString());
+            ImposeCommandLock();
             break;
-        case hubevent::kCopyStatusChanged: UpdateCopyCommand(); break;
+        case hubevent::kCopyStatusChanged:
+            UpdateCopyCommand();
+            ImposeCommandLock();
+            break;
         case hubevent::kChangeFocus: ActivateChild(sender, args); break;
+        // The home page's links and a run file dropped on the run tree ask
+        // for what New, Open and the recent files do: the lock decides alike.
         case hubevent::kChildRequestNew:
+            if (!LockAllows(cmd::kNewRun))
+                break;
             if (auto type = m_types.GetByMenuNewId(args.Value().toLongLong()))
                 CreateChild(type);
             break;
-        case hubevent::kChildRequestOpen: ShowOpenDialog(); break;
+        case hubevent::kChildRequestOpen:
+            if (LockAllows(cmd::kOpen))
+                ShowOpenDialog();
+            break;
         case hubevent::kOpenPath: {
             const QString path = args.Value().toString();
+            if (!LockAllows(cmd::kOpen)) {
+                args.SetHandled(true);
+                break;
+            }
             if (CanOpenMoreRuns()) {
                 if (m_documents.ContainsPath(path)) {
                     if (m_context.Prompt)
@@ -64,9 +79,14 @@ void MainForm::Handle(QObject* sender, IEventArgs& args)
             args.SetHandled(true);
             break;
         }
+        // The hub counts the locks before anyone hears them: an Unlock that
+        // leaves another lock in force (a step inside a run) shows that one.
         case hubevent::kLockAll: EnableCommands(0); break;
-        case hubevent::kUnlock: EnableCommands(1); break;
-        case hubevent::kProcessAction: args.SetHandled(m_actions->RunContext(args.Value().toString(), *this)); break;
+        case hubevent::kUnlock: EnableCommands(m_hub && m_hub->LockHeld() ? 0 : 1); break;
+        case hubevent::kProcessAction:
+            args.SetHandled(m_actions->RunContext(args.Value().toString(), *this));
+            ImposeCommandLock();
+            break;
         case hubevent::kStatusText:
             SetStatusText(args);
             args.SetHandled(true);
@@ -85,7 +105,10 @@ void MainForm::Handle(QObject* sender, IEventArgs& args)
                 ShowChild(pending);
             }
             break;
-        case cmd::kReopenLastSession: RestoreLastSession(); break;
+        case cmd::kReopenLastSession:
+            if (LockAllows(cmd::kReopenLastSession))
+                RestoreLastSession();
+            break;
         default: args.SetHandled(HandleMenuCheck(args, args.Value().toLongLong())); break;
         }
     } catch (const MrvnError& e) {

@@ -643,13 +643,17 @@ void Base::ShowHistoryPanel()
         panel->SetIsActive(true);
 }
 
+// A deployment works on the run behind its progress form as long as it
+// takes: the window is locked meanwhile, as for the other long work.
 void Base::DeploySelectedModelToExcel()
 {
+    shellbase::ScopeGuard lock([this] { LockAll(); }, [this] { UnlockAll(); });
     deploy::DeploySelectedModelToExcel(m_run, qobject_cast<QWidget*>(m_mdiParent.data()));
 }
 
 void Base::DeploySelectedEnsembleToExcel()
 {
+    shellbase::ScopeGuard lock([this] { LockAll(); }, [this] { UnlockAll(); });
     deploy::DeploySelectedEnsembleToExcel(m_run, qobject_cast<QWidget*>(m_mdiParent.data()));
 }
 

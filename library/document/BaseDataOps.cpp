@@ -332,6 +332,9 @@ void Base::DeleteValidationSet()
             if (written != 1 && stopped)
                 return;
             write->Adopt();
+            // Marked changed once the set is gone, so that the tab and the
+            // title show it as closing asks.
+            m_run->SetChanged(true);
             // The file holds no validation set any more: the run lets go of its own.
             m_run->LoadDataSet(IRun::kValidation);
             RunHelper::StoreParam(QLatin1String(keys::kTestSamples), QVariant::fromValue(0L), kParamLong,

@@ -471,6 +471,9 @@ bool ScoringPresenter::Start()
                                                             foundation::InterfaceHelpers::SaveBeforeChange);
     } catch (...) {
         m_starting = false;
+        // The host's lock taken for the start is given back.
+        QVariantList none;
+        m_view.Raise(scoringevent::kFinishedScoring, none);
         throw;
     }
     m_starting = false;

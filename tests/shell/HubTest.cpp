@@ -256,3 +256,86 @@ TEST(EventPayload, SharedObjectsRoundTripByInterfaceType)
 }
 
 } // namespace
+
+namespace {
+
+// One step of a sequence of locks as the hub hears them: who sends LockAll
+// (true) or Unlock (false), and whether the program is locked after it.
+struct LockStep {
+    int Sender; // 0: no sender; 1..3: three objects
+    bool Lock;
+    bool HeldAfter;
+};
+
+struct LockCase {
+    const char* Name;
+    std::vector<LockStep> Steps;
+};
+
+} // namespace
+
+TEST(HubLock, TheLockIsHeldUntilEachSenderGaveBackItsOwn)
+{
+    const std::vector<LockCase> cases = {
+        {"one pair", {{1, true, true}, {1, false, false}}},
+        // A view switch or a test of the models inside a run: its own pair
+        // leaves the run's lock in force.
+        {"a pair inside a run", {{1, true, true}, {2, true, true}, {2, false, true}, {1, false, false}}},
+        {"the same sender twice needs two unlocks", {{1, true, true}, {1, true, true}, {1, false, true},
+                                                    {1, false, false}}},
+        // An Unlock of a sender that holds nothing frees nothing.
+        {"a stray unlock", {{1, true, true}, {2, false, true}, {3, false, true}, {1, false, false}}},
+        {"an unlock first", {{2, false, false}, {1, true, true}, {1, false, false}}},
+        {"no sender", {{0, true, true}, {1, true, true}, {0, false, true}, {1, false, false}}},
+        {"crossed ends", {{1, true, true}, {2, true, true}, {1, false, true}, {2, false, false}}},
+    };
+    for (const LockCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        shell::Hub hub;
+        QObject senders[3];
+        int step = 0;
+        for (const LockStep& s : c.Steps) {
+            QObject* sender = s.Sender == 0 ? nullptr : &senders[s.Sender - 1];
+            auto args = hub.CreateArgs(s.Lock ? hubevent::kLockAll : hubevent::kUnlock,
+                                       s.Lock ? QStringLiteral("LockAll") : QStringLiteral("Unlock"));
+            hub.SendEvent(sender, *args);
+            EXPECT_EQ(hub.LockHeld(), s.HeldAfter) << "after step " << step;
+            ++step;
+        }
+    }
+}
+
+TEST(HubLock, ListenersHearAnUnlockWithTheLocksLeftAlreadyCounted)
+{
+    shell::Hub hub;
+    std::vector<QString> journal;
+    Sink listener(QStringLiteral("listener"), &journal);
+    std::vector<bool> heldWhenHeard;
+    listener.m_onHandle = [&](IEventArgs&) { heldWhenHeard.push_back(hub.LockHeld()); };
+    hub.Subscribe(&listener);
+    QObject run, test;
+    for (auto [sender, id] : {std::pair{&run, hubevent::kLockAll}, std::pair{&test, hubevent::kLockAll},
+                              std::pair{&test, hubevent::kUnlock}, std::pair{&run, hubevent::kUnlock}}) {
+        auto args = hub.CreateArgs(id, QString());
+        hub.SendEvent(sender, *args);
+    }
+    EXPECT_EQ(heldWhenHeard, (std::vector<bool>{true, true, true, false}));
+}
+
+TEST(HubLock, ASenderThatIsGoneHoldsNothing)
+{
+    shell::Hub hub;
+    QObject run;
+    auto lockArgs = hub.CreateArgs(hubevent::kLockAll, QStringLiteral("LockAll"));
+    hub.SendEvent(&run, *lockArgs);
+    {
+        QObject work;
+        auto args = hub.CreateArgs(hubevent::kLockAll, QStringLiteral("LockAll"));
+        hub.SendEvent(&work, *args);
+        EXPECT_EQ(hub.Lock().Depth(), 2);
+    }
+    EXPECT_EQ(hub.Lock().Depth(), 1);
+    auto unlockArgs = hub.CreateArgs(hubevent::kUnlock, QStringLiteral("Unlock"));
+    hub.SendEvent(&run, *unlockArgs);
+    EXPECT_FALSE(hub.LockHeld());
+}

@@ -17,6 +17,8 @@
 #include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <algorithm>
 
 using namespace shelltest;
 
@@ -152,8 +154,9 @@ TEST_F(StatesAndLock, LockAndUnlockLeaveEveryCommandAsItWas)
 
 TEST_F(StatesAndLock, DataAndModelCommandsFollowTheRunAndItsModel)
 {
-    // The data set operations and record deletion work on any open run.
-    const long dataSets[] = {1152, 1153, 1154, 1155, 1156, 1157, 1158, 1160};
+    // The data set operations and record deletion work on any open run;
+    // deleting the validation set needs one.
+    const long dataSets[] = {1152, 1153, 1154, 1155, 1156, 1157, 1160};
     // Seed model, neutral genes and deployment to a workbook (the File menu's
     // Deploy to Excel and its two entries) need the current model.
     const long modelEdits[] = {1022, 1208, 1087, 1207, 50012, 1143, 1144};
@@ -179,6 +182,9 @@ TEST_F(StatesAndLock, DataAndModelCommandsFollowTheRunAndItsModel)
             ASSERT_NE(Control(id), nullptr) << id;
             EXPECT_TRUE(Control(id)->Enabled()) << id << " with " << states;
         }
+        ASSERT_NE(Control(cmd::kDeleteValidationSet), nullptr);
+        EXPECT_EQ(Control(cmd::kDeleteValidationSet)->Enabled(), !c.States.contains(QStringLiteral("NoTestingSet")))
+            << states;
         for (long id : modelEdits) {
             ASSERT_NE(Control(id), nullptr) << id;
             EXPECT_EQ(Control(id)->Enabled(), c.ModelReady) << id << " with " << states;
@@ -192,6 +198,7 @@ TEST_F(StatesAndLock, DataAndModelCommandsFollowTheRunAndItsModel)
     Form()->ApplyStates();
     for (long id : dataSets)
         EXPECT_FALSE(Control(id)->Enabled()) << id;
+    EXPECT_FALSE(Control(cmd::kDeleteValidationSet)->Enabled());
     for (long id : modelEdits)
         EXPECT_FALSE(Control(id)->Enabled()) << id;
 }
@@ -291,4 +298,107 @@ TEST_F(StatesAndLock, ARunningEvolutionKeepsStopWithinReachAndOnlyStop)
     EXPECT_FALSE(Control(50004)->Enabled());
     Send(hubevent::kUnlock, QStringLiteral("Unlock"));
     EXPECT_EQ(CommandSnapshot(Form()->MainBar()), idle);
+}
+
+namespace {
+
+// Every popup of the menu bar opened, as a click on its title or its key
+// opens it, and the menu bar entered with the mouse.
+void OpenEveryMenu(shell::MainForm& form)
+{
+    std::function<void(controls::CommandBar*)> open = [&](controls::CommandBar* bar) {
+        if (!bar)
+            return;
+        for (auto* control : bar->Controls())
+            if (controls::CommandBar* popup = control->PopupBar()) {
+                if (popup->Menu())
+                    emit popup->Menu()->aboutToShow();
+                open(popup);
+            }
+    };
+    emit form.MainBar()->Update();
+    open(form.MainBar()->ActiveMenuBar());
+}
+
+// The ids of every control of every bar, popups included.
+std::vector<long> EveryCommand(controls::CommandBars* bars)
+{
+    std::vector<long> ids;
+    std::function<void(controls::CommandBar*)> walk = [&](controls::CommandBar* bar) {
+        if (!bar)
+            return;
+        for (auto* control : bar->Controls()) {
+            ids.push_back(control->Id());
+            walk(control->PopupBar());
+        }
+    };
+    for (int i = 1; i <= bars->Count(); ++i)
+        walk(bars->Item(i));
+    return ids;
+}
+
+} // namespace
+
+// While a run evolves the shell offers Stop and nothing else, whatever opens
+// a menu, applies the states or ends a step inside the run; a command picked
+// all the same (a key) runs nothing.
+TEST_F(StatesAndLock, TheRunsLockHoldsThroughMenusStatesAndStepsInsideTheRun)
+{
+    shell::BaseChild* run = OpenRun(QStringLiteral("Inside.gep"));
+    ASSERT_NE(run, nullptr);
+    TestBaseControl& document = *TestBaseControl::Instances.back();
+    document.States = {QStringLiteral("ModelReady")};
+    Form()->ApplyStates();
+    const auto idle = CommandSnapshot(Form()->MainBar());
+
+    QObject evolution, step;
+    document.States = {QStringLiteral("ModelReady"), QStringLiteral("Running")};
+    Send(hubevent::kLockAll, QStringLiteral("LockAll"), QString(), QVariant(), &evolution);
+    // The run's lock as each road leaves it: only the Run menu and its Stop.
+    const std::vector<long> kept = {cmd::kStop, 50004};
+    const auto expectOnlyStop = [&](const char* after) {
+        for (long id : EveryCommand(Form()->MainBar())) {
+            const bool stop = std::find(kept.begin(), kept.end(), id) != kept.end();
+            for (int i = 1; i <= Form()->MainBar()->Count(); ++i)
+                if (auto* control = Form()->MainBar()->Item(i)->Find(id, true))
+                    EXPECT_EQ(control->Enabled(), stop) << id << " on bar " << i << " after " << after;
+        }
+        EXPECT_TRUE(run->Locked()) << after;
+    };
+    expectOnlyStop("the lock");
+    OpenEveryMenu(*Form());
+    expectOnlyStop("opening the menus");
+    Form()->ApplyStates();
+    Send(hubevent::kApplyState, QStringLiteral("ApplyState"), QStringLiteral("String"), QStringLiteral("FileOpen"));
+    Send(hubevent::kProcessAction, QStringLiteral("ProcessAction"), QStringLiteral("String"),
+         QStringLiteral("ContainsTestingSet"));
+    expectOnlyStop("states applied");
+    // A test of the models or a view switch inside the run locks and
+    // unlocks on its own: the run's lock stays.
+    for (int pair = 0; pair < 2; ++pair) {
+        Send(hubevent::kLockAll, QStringLiteral("LockAll"), QString(), QVariant(), &step);
+        Send(hubevent::kUnlock, QStringLiteral("Unlock"), QString(), QVariant(), &step);
+        expectOnlyStop("a step inside the run");
+        OpenEveryMenu(*Form());
+        expectOnlyStop("a step inside the run and the menus");
+    }
+    // Commands picked whatever their look: nothing but Stop is carried out.
+    const int saves = Pane()->Count(cmd::kSave);
+    const int histories = Pane()->Count(cmd::kShowHistory);
+    const int deletions = Pane()->Count(cmd::kDeleteValidationSet);
+    const int stops = Pane()->Count(cmd::kStop);
+    for (long id : {long(cmd::kSave), long(cmd::kShowHistory), long(cmd::kDeleteValidationSet), long(cmd::kStop)})
+        Execute(id);
+    EXPECT_EQ(Pane()->Count(cmd::kSave), saves);
+    EXPECT_EQ(Pane()->Count(cmd::kShowHistory), histories);
+    EXPECT_EQ(Pane()->Count(cmd::kDeleteValidationSet), deletions);
+    EXPECT_EQ(Pane()->Count(cmd::kStop), stops + 1);
+
+    // The run ends: everything as before it.
+    document.States = {QStringLiteral("ModelReady")};
+    Send(hubevent::kUnlock, QStringLiteral("Unlock"), QString(), QVariant(), &evolution);
+    EXPECT_FALSE(run->Locked());
+    EXPECT_EQ(CommandSnapshot(Form()->MainBar()), idle);
+    Execute(cmd::kSave);
+    EXPECT_EQ(Pane()->Count(cmd::kSave), saves + 1);
 }

@@ -124,7 +124,12 @@ HomeRequests::Reaction HomeRequests::Handle(long eventId, const QVariant& value,
         return Reaction::None;
     }
     case HomeEvent::LockAll: m_locked = true; return Reaction::None;
-    case HomeEvent::Unlock: m_locked = false; return Reaction::None;
+    case HomeEvent::Unlock: {
+        // The end of a step inside a run leaves the run's lock in force.
+        IHub* hub = foundation::LibraryServices::Hub() ? foundation::LibraryServices::Hub() : m_hub;
+        m_locked = hub && hub->LockHeld();
+        return Reaction::None;
+    }
     case HomeEvent::CommandNew:
     case HomeEvent::CommandOpen:
     case HomeEvent::DocumentNotFound:

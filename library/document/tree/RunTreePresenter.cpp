@@ -281,8 +281,12 @@ void RunTreePresenter::LockAll()
     m_locked = true;
 }
 
-void RunTreePresenter::Unlock()
+void RunTreePresenter::Unlock(bool anotherLockHeld)
 {
+    if (anotherLockHeld) {
+        LockAll();
+        return;
+    }
     m_view.ShowRedraw(true);
     m_view.ShowTreeEnabled(true);
     m_locked = false;

@@ -193,7 +193,9 @@ public:
     // The lock of a long work: only the tree is off, the run's document
     // keeps the controls it needs (the Run panel's STOP).
     void LockAll();
-    void Unlock();
+    // The end of a lock; when another lock is still in force (the Unlock of
+    // a step inside a run) the tree stays as that lock wants it.
+    void Unlock(bool anotherLockHeld = false);
     void LockStatusChanged(bool locked);
     bool IsLocked() const { return m_locked; }
     // A click that the tree refuses because a run evolves.

@@ -628,9 +628,17 @@ void frmTree::Dispatch(TreeRoute route, QObject* sender, IEventArgs& args, const
     case TreeRoute::AddNeutralGene: AddNeutralGene(); break;
     case TreeRoute::ChildActivated: SelectRunOfWindow(args.Value().toLongLong()); break;
     case TreeRoute::FileNewCancelled: ApplyStates(TreeChange::NewFileCancelled, activeRun.get()); break;
-    case TreeRoute::LockStatusChanged: m_presenter.LockStatusChanged(args.Value().toBool()); break;
+    case TreeRoute::LockStatusChanged: {
+        IHub* hub = foundation::LibraryServices::Hub();
+        m_presenter.LockStatusChanged(args.Value().toBool() || (hub && hub->LockHeld()));
+        break;
+    }
     case TreeRoute::LockAll: m_presenter.LockAll(); break;
-    case TreeRoute::Unlock: m_presenter.Unlock(); break;
+    case TreeRoute::Unlock: {
+        IHub* hub = foundation::LibraryServices::Hub();
+        m_presenter.Unlock(hub && hub->LockHeld());
+        break;
+    }
     case TreeRoute::SaveSession: SaveSession(); break;
     case TreeRoute::SetRunNodeBold: SelectRunPanelNode(); break;
     case TreeRoute::RepeatNodeClick: RefreshView(); break;
