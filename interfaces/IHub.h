@@ -34,10 +34,4 @@ public:
     virtual void RegisterWindow() = 0;
     virtual void UnRegisterWindow() = 0;
     virtual long RegisteredWindows() const = 0;
-    // Whether the program is locked: a LockAll (-1006) sent through the hub
-    // is not yet matched by an Unlock (-1007) of the same sender. An evolution
-    // and every long work hold it; a pair nested inside them gives back only
-    // its own hold. A hub that does not count the holds answers false, and its
-    // listeners take each Unlock as the end of the lock.
-    virtual bool LockHeld() const { return false; }
 };

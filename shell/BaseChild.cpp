@@ -1,4 +1,5 @@
 #include "shell/BaseChild.h"
+#include "platform/shellbase/LockHolds.h"
 
 #include "interfaces/IEventArgs.h"
 #include "interfaces/IHub.h"
@@ -178,7 +179,7 @@ void BaseChild::Handle(QObject* sender, IEventArgs& args)
     if (args.EventId() == hubevent::kLockAll)
         m_locked = true;
     else if (args.EventId() == hubevent::kUnlock)
-        m_locked = m_context.Hub && m_context.Hub->LockHeld();
+        m_locked = shellbase::LockHolds::Program().Held();
 }
 
 void BaseChild::OnControlEvent(const QVariantList& parameters)

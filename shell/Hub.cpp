@@ -25,6 +25,10 @@ bool IsSameObject(const QObject* sender, const IEventSink* sink)
 
 } // namespace
 
+Hub::Hub() { shellbase::LockHolds::Program().Clear(); }
+
+Hub::~Hub() { shellbase::LockHolds::Program().Clear(); }
+
 const Hub::Entry* Hub::FindById(std::uint64_t id) const
 {
     for (const Entry& entry : m_subscribers)
@@ -37,9 +41,9 @@ void Hub::SendEvent(QObject* sender, IEventArgs& args)
 {
     args.SetSequence(++m_sequence);
     if (args.EventId() == hubevent::kLockAll)
-        m_lock.Take(sender);
+        shellbase::LockHolds::Program().Take(sender);
     else if (args.EventId() == hubevent::kUnlock)
-        m_lock.Give(sender);
+        shellbase::LockHolds::Program().Give(sender);
 
     std::vector<std::uint64_t> order;
     order.reserve(m_subscribers.size());

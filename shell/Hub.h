@@ -1,6 +1,6 @@
 #pragma once
 #include "interfaces/IHub.h"
-#include "shell/LockHolds.h"
+#include "platform/shellbase/LockHolds.h"
 
 #include <QPointer>
 #include <cstdint>
@@ -18,6 +18,7 @@ namespace shell {
 // twice or dangling.
 class Hub final : public IHub {
 public:
+    Hub();
     void SendEvent(QObject* sender, IEventArgs& args) override;
     void Subscribe(IEventSink* subscriber) override;
     void Unsubscribe(IEventSink* subscriber) override;
@@ -27,10 +28,11 @@ public:
     void RegisterWindow() override;
     void UnRegisterWindow() override;
     long RegisteredWindows() const override { return m_registeredWindows; }
-    // Counted as LockAll and Unlock pass, before anyone hears them: each
-    // listener asks it when it hears an Unlock.
-    bool LockHeld() const override { return m_lock.Held(); }
-    const LockHolds& Lock() const { return m_lock; }
+    ~Hub();
+    // The program's lock (shellbase::LockHolds::Program), counted as LockAll
+    // and Unlock pass, before anyone hears them; a new hub starts unlocked.
+    bool LockHeld() const { return Lock().Held(); }
+    static const shellbase::LockHolds& Lock() { return shellbase::LockHolds::Program(); }
 
     int SubscriberCount() const { return static_cast<int>(m_subscribers.size()); }
 
@@ -51,7 +53,6 @@ private:
     long m_nextSubscription = 0;
     long m_sequence = 0;
     long m_registeredWindows = 0;
-    LockHolds m_lock;
 };
 
 } // namespace shell

@@ -240,10 +240,11 @@ void MainForm::ApplyLock(bool locked)
     if (locked)
         RememberCommandsBeforeLock();
     controls::XTPHelper::EnableAllControls(!locked, m_mainBar);
-    if (!locked) {
-        ResyncCommandStates();
+    // Within the commands' lock (-1006) the commands come back with its end.
+    if (!locked && m_commandLock)
         ImposeCommandLock();
-    }
+    else if (!locked)
+        ResyncCommandStates();
     for (QWidget* form : ChildForms()) {
         if (form == this)
             continue;

@@ -1,5 +1,6 @@
 // The main window's side of the hub protocol.
 #include "shell/MainForm.h"
+#include "platform/shellbase/LockHolds.h"
 
 #include "interfaces/IConfiguration.h"
 #include "interfaces/IEventArgs.h"
@@ -82,7 +83,7 @@ void MainForm::Handle(QObject* sender, IEventArgs& args)
         // The hub counts the locks before anyone hears them: an Unlock that
         // leaves another lock in force (a step inside a run) shows that one.
         case hubevent::kLockAll: EnableCommands(0); break;
-        case hubevent::kUnlock: EnableCommands(m_hub && m_hub->LockHeld() ? 0 : 1); break;
+        case hubevent::kUnlock: EnableCommands(shellbase::LockHolds::Program().Held() ? 0 : 1); break;
         case hubevent::kProcessAction:
             args.SetHandled(m_actions->RunContext(args.Value().toString(), *this));
             ImposeCommandLock();

@@ -156,8 +156,7 @@ public:
             Shell().ClickMenu(id);
             Shell().ClickToolbar(id);
             if (CommandBarControl* control = Shell().MenuControl(id); control && !control->Shortcut().isEmpty()) {
-                QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &Form();
-                QTest::keySequence(target, QKeySequence(control->Shortcut()));
+                QTest::keySequence(&Form(), QKeySequence(control->Shortcut()));
                 QApplication::processEvents();
             }
             Shell().Execute(id);

@@ -332,9 +332,9 @@ TEST(HubLock, ASenderThatIsGoneHoldsNothing)
         QObject work;
         auto args = hub.CreateArgs(hubevent::kLockAll, QStringLiteral("LockAll"));
         hub.SendEvent(&work, *args);
-        EXPECT_EQ(hub.Lock().Depth(), 2);
+        EXPECT_EQ(shell::Hub::Lock().Depth(), 2);
     }
-    EXPECT_EQ(hub.Lock().Depth(), 1);
+    EXPECT_EQ(shell::Hub::Lock().Depth(), 1);
     auto unlockArgs = hub.CreateArgs(hubevent::kUnlock, QStringLiteral("Unlock"));
     hub.SendEvent(&run, *unlockArgs);
     EXPECT_FALSE(hub.LockHeld());

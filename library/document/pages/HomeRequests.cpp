@@ -1,4 +1,5 @@
 #include "library/document/pages/HomeRequests.h"
+#include "platform/shellbase/LockHolds.h"
 
 #include "interfaces/IConfiguration.h"
 #include "interfaces/IErrorHandler.h"
@@ -126,8 +127,7 @@ HomeRequests::Reaction HomeRequests::Handle(long eventId, const QVariant& value,
     case HomeEvent::LockAll: m_locked = true; return Reaction::None;
     case HomeEvent::Unlock: {
         // The end of a step inside a run leaves the run's lock in force.
-        IHub* hub = foundation::LibraryServices::Hub() ? foundation::LibraryServices::Hub() : m_hub;
-        m_locked = hub && hub->LockHeld();
+        m_locked = shellbase::LockHolds::Program().Held();
         return Reaction::None;
     }
     case HomeEvent::CommandNew:

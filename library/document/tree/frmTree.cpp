@@ -1,4 +1,5 @@
 #include "library/document/tree/frmTree.h"
+#include "platform/shellbase/LockHolds.h"
 #include "platform/core/runfile/keys/Fitness.h"
 #include "platform/core/runfile/keys/General.h"
 #include "interfaces/HubEvents.h"
@@ -629,14 +630,12 @@ void frmTree::Dispatch(TreeRoute route, QObject* sender, IEventArgs& args, const
     case TreeRoute::ChildActivated: SelectRunOfWindow(args.Value().toLongLong()); break;
     case TreeRoute::FileNewCancelled: ApplyStates(TreeChange::NewFileCancelled, activeRun.get()); break;
     case TreeRoute::LockStatusChanged: {
-        IHub* hub = foundation::LibraryServices::Hub();
-        m_presenter.LockStatusChanged(args.Value().toBool() || (hub && hub->LockHeld()));
+        m_presenter.LockStatusChanged(args.Value().toBool() || shellbase::LockHolds::Program().Held());
         break;
     }
     case TreeRoute::LockAll: m_presenter.LockAll(); break;
     case TreeRoute::Unlock: {
-        IHub* hub = foundation::LibraryServices::Hub();
-        m_presenter.Unlock(hub && hub->LockHeld());
+        m_presenter.Unlock(shellbase::LockHolds::Program().Held());
         break;
     }
     case TreeRoute::SaveSession: SaveSession(); break;

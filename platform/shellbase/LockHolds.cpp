@@ -1,8 +1,15 @@
-#include "shell/LockHolds.h"
+#include "platform/shellbase/LockHolds.h"
 
 #include <algorithm>
 
-namespace shell {
+namespace shellbase {
+
+LockHolds& LockHolds::Program()
+{
+    static LockHolds holds;
+    return holds;
+}
+
 
 void LockHolds::DropTheGone()
 {
@@ -42,4 +49,4 @@ int LockHolds::Depth() const
     return depth;
 }
 
-} // namespace shell
+} // namespace shellbase

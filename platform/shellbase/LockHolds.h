@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace shell {
+namespace shellbase {
 
 // Who holds the program's lock: each sender of LockAll (-1006) with the
 // number of its locks not yet matched by its Unlock (-1007). An Unlock gives
@@ -12,13 +12,21 @@ namespace shell {
 // (a view switch, a test of the models) leaves the run's lock in force, and
 // an Unlock of a sender that holds nothing frees nothing. A sender that is
 // gone holds nothing.
+//
+// The program has one record, which the shell's hub keeps as LockAll and
+// Unlock pass through it, before anyone hears them; the shell's windows, the
+// run tree and the home page ask it when they hear an Unlock. Without the
+// shell's hub (a library alone) nothing is counted and an Unlock ends the
+// lock.
 class LockHolds {
 public:
+    static LockHolds& Program();
     void Take(const QObject* owner);
     void Give(const QObject* owner);
     bool Held() const;
     // The locks in force, all owners together.
     int Depth() const;
+    void Clear() { m_holds.clear(); }
 
 private:
     struct Hold {
@@ -32,4 +40,4 @@ private:
     std::vector<Hold> m_holds;
 };
 
-} // namespace shell
+} // namespace shellbase
