@@ -131,37 +131,114 @@ inline bool ReadOds(const QString& path, OdsBook& book)
     return true;
 }
 
+namespace detail {
+
+inline bool WriteFile(const QString& path, const QByteArray& bytes, QString& why)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        why = QStringLiteral("the LibreOffice profile could not be written: ") + file.errorString();
+        return false;
+    }
+    return true;
+}
+
+// Text as a Basic string literal inside the XML of a module.
+inline QString BasicString(const QString& text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return (QLatin1Char('"') + quoted + QLatin1Char('"')).toHtmlEscaped();
+}
+
+// A Basic macro of the profile's own library that opens every workbook
+// with its code modules allowed to run (a conversion from the command line
+// never runs them), recalculates it and stores it as .ods in `out`.
+inline bool WriteRecalcMacro(const QString& profile, const QString& folder, const QStringList& files,
+                             const QString& out, QString& why)
+{
+    const QString basic = profile + QStringLiteral("/user/basic");
+    QDir().mkpath(basic + QStringLiteral("/Standard"));
+    QString calls;
+    for (const QString& f : files)
+        calls += QStringLiteral("  Recalc %1, %2\n")
+                     .arg(BasicString(folder + QLatin1Char('/') + f),
+                          BasicString(out + QLatin1Char('/') + QFileInfo(f).completeBaseName() + QStringLiteral(".ods")));
+    const QString module = QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE script:module PUBLIC "-//OpenOffice.org//DTD OfficeDocument 1.0//EN" "module.dtd">
+<script:module xmlns:script="http://openoffice.org/2000/script" script:name="Recalc" script:language="StarBasic">
+Sub Recalc(source As String, target As String)
+  Dim load(1) As New com.sun.star.beans.PropertyValue
+  load(0).Name = &quot;Hidden&quot;
+  load(0).Value = True
+  load(1).Name = &quot;MacroExecutionMode&quot;
+  load(1).Value = com.sun.star.document.MacroExecMode.ALWAYS_EXECUTE_NO_WARN
+  Dim doc As Object
+  doc = StarDesktop.loadComponentFromURL(ConvertToURL(source), &quot;_blank&quot;, 0, load())
+  doc.calculateAll()
+  Dim store(0) As New com.sun.star.beans.PropertyValue
+  store(0).Name = &quot;FilterName&quot;
+  store(0).Value = &quot;calc8&quot;
+  doc.storeToURL(ConvertToURL(target), store())
+  doc.close(True)
+End Sub
+
+Sub Main
+%1  StarDesktop.terminate()
+End Sub
+</script:module>
+)")
+                               .arg(calls);
+    return WriteFile(basic + QStringLiteral("/script.xlc"), QByteArrayLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE library:libraries PUBLIC "-//OpenOffice.org//DTD OfficeDocument 1.0//EN" "libraries.dtd">
+<library:libraries xmlns:library="http://openoffice.org/2000/library" xmlns:xlink="http://www.w3.org/1999/xlink">
+ <library:library library:name="Standard" xlink:href="$(USER)/basic/Standard/script.xlb/" xlink:type="simple" library:link="false"/>
+</library:libraries>
+)"),
+                     why)
+           && WriteFile(basic + QStringLiteral("/Standard/script.xlb"), QByteArrayLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE library:library PUBLIC "-//OpenOffice.org//DTD OfficeDocument 1.0//EN" "library.dtd">
+<library:library xmlns:library="http://openoffice.org/2000/library" library:name="Standard" library:readonly="false" library:passwordprotected="false">
+ <library:element library:name="Recalc"/>
+</library:library>
+)"),
+                        why)
+           && WriteFile(basic + QStringLiteral("/Standard/Recalc.xba"), module.toUtf8(), why);
+}
+
+} // namespace detail
+
 // Converts every workbook of the folder to .ods in one LibreOffice run of
-// `soffice`; false with the reason when it failed or left a workbook
-// unconverted. With `runCode` the workbooks' code modules run, so that
-// their worksheet functions are computed (macros are otherwise off).
+// `soffice`, into the folder "out"; false with the reason when it failed or
+// left a workbook unconverted. With `runCode` the workbooks' code modules
+// run, so that the worksheet functions they define are computed (without,
+// macros stay off and such cells show errors).
 inline bool ConvertAll(const QString& soffice, const QString& folder, const QStringList& files, QString& why,
                        qint64& elapsed, bool runCode = false)
 {
-    QDir(folder).mkpath(QStringLiteral("profile/user"));
-    QFile xcu(folder + QStringLiteral("/profile/user/registrymodifications.xcu"));
-    if (!xcu.open(QIODevice::WriteOnly)) {
-        why = QStringLiteral("the LibreOffice profile could not be written: ") + xcu.errorString();
-        return false;
-    }
-    xcu.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+    const QString profile = folder + QStringLiteral("/profile");
+    const QString out = folder + QStringLiteral("/out");
+    QDir().mkpath(profile + QStringLiteral("/user"));
+    QDir().mkpath(out);
+    if (!detail::WriteFile(profile + QStringLiteral("/user/registrymodifications.xcu"), QByteArrayLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
 <oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
 <item oor:path="/org.openoffice.Office.Calc/Formula/Load"><prop oor:name="OOXMLRecalcMode" oor:op="fuse"><value>0</value></prop></item>
-<item oor:path="/org.openoffice.Office.Common/Security/Scripting"><prop oor:name="MacroSecurityLevel" oor:op="fuse"><value>)");
-    xcu.write(runCode ? "0" : "3");
-    xcu.write(R"(</value></prop></item>
+<item oor:path="/org.openoffice.Office.Common/Security/Scripting"><prop oor:name="MacroSecurityLevel" oor:op="fuse"><value>3</value></prop></item>
 </oor:items>
-)");
-    xcu.close();
-    QStringList args{QStringLiteral("-env:UserInstallation=file://") + folder + QStringLiteral("/profile"),
-                     QStringLiteral("--headless"),
-                     QStringLiteral("--norestore"),
-                     QStringLiteral("--convert-to"),
-                     QStringLiteral("ods"),
-                     QStringLiteral("--outdir"),
-                     folder + QStringLiteral("/out")};
-    for (const QString& f : files)
-        args << folder + QLatin1Char('/') + f;
+)"),
+                           why))
+        return false;
+    QStringList args{QStringLiteral("-env:UserInstallation=file://") + profile, QStringLiteral("--headless"),
+                     QStringLiteral("--norestore")};
+    if (runCode) {
+        if (!detail::WriteRecalcMacro(profile, folder, files, out, why))
+            return false;
+        args << QStringLiteral("macro:///Standard.Recalc.Main");
+    } else {
+        args << QStringLiteral("--convert-to") << QStringLiteral("ods") << QStringLiteral("--outdir") << out;
+        for (const QString& f : files)
+            args << folder + QLatin1Char('/') + f;
+    }
     QElapsedTimer timer;
     timer.start();
     QProcess process;
@@ -180,7 +257,7 @@ inline bool ConvertAll(const QString& soffice, const QString& folder, const QStr
         return false;
     }
     for (const QString& f : files) {
-        const QString converted = folder + QStringLiteral("/out/") + QFileInfo(f).completeBaseName() + QStringLiteral(".ods");
+        const QString converted = out + QLatin1Char('/') + QFileInfo(f).completeBaseName() + QStringLiteral(".ods");
         if (!QFileInfo::exists(converted)) {
             why = QStringLiteral("LibreOffice did not convert ") + f + QStringLiteral(": ") + output;
             return false;
