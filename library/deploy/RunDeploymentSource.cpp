@@ -1,6 +1,7 @@
 #include "library/deploy/RunDeploymentSource.h"
 
 #include "interfaces/IDataSet.h"
+#include "interfaces/IDataSetSeries.h"
 #include "interfaces/IEventArgs.h"
 #include "interfaces/IModel.h"
 #include "interfaces/IModelHistory.h"
@@ -262,6 +263,13 @@ bool PreparedDeployment::Prepare(IRun& run, const DeployOptions& options, QStrin
                 d.forecasts = kDefaultForecasts;
         }
         d.forecasts = std::max(0, d.forecasts);
+        // The values held back for testing are not records of a data set:
+        // the run keeps them as the series that follows its training
+        // windows, where the Predictions panel reads them too.
+        if (d.tsTesting) {
+            if (auto* series = dynamic_cast<IDataSetSeries*>(training.get()); series && series->WindowCount() > 0)
+                series->GetSeries(0, d.heldBack, 0, series->WindowCount());
+        }
     }
     if (d.embed) {
         codegen::CodeGenerator generator;
@@ -323,8 +331,6 @@ bool PreparedDeployment::ReadRecords(QString& error, const std::function<bool()>
     const double rows = static_cast<double>(std::max<std::size_t>(1, problem.Training.Rows));
     d.targetAverage = sum / rows;
     d.priorProbability = ones / rows;
-    if (d.category == categories::kTimeSeries)
-        d.heldBack = problem.Testing.Target;
 
     if (stopped())
         return false;

@@ -18,18 +18,9 @@
 #include "library/runner/StatsCalculations.h"
 #include "platform/excel/FormulaEvaluator.h"
 #include "platform/excel/WorkbookWriter.h"
+#include "tests/support/LibreOfficeBooks.h"
 #include "tests/support/MissingSamples.h"
 
-#include <gsf/gsf-infile-zip.h>
-#include <gsf/gsf-infile.h>
-#include <gsf/gsf-input-stdio.h>
-#include <gsf/gsf-utils.h>
-#include <pugixml.hpp>
-
-#include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -38,169 +29,11 @@
 
 using namespace modeltest;
 using namespace deploy;
+using testsupport::ConvertAll;
+using testsupport::OdsBook;
+using testsupport::ReadOds;
 
 namespace {
-
-// One workbook as LibreOffice saw it: sheet -> (row, column) -> value text
-// or number, and whether a Basic module "Model" came with it.
-struct OdsBook {
-    struct Cell {
-        bool number = false;
-        double value = 0;
-        std::string text;
-    };
-    std::map<std::string, std::map<std::pair<int, int>, Cell>> sheets;
-    bool hasModelModule = false;
-};
-
-std::string ReadMember(GsfInfile* zip, std::initializer_list<const char*> path)
-{
-    GsfInput* member = nullptr;
-    GsfInfile* dir = zip;
-    std::vector<GsfInput*> opened;
-    for (const char* name : path) {
-        member = gsf_infile_child_by_name(dir, name);
-        if (!member)
-            break;
-        opened.push_back(member);
-        dir = GSF_IS_INFILE(member) ? GSF_INFILE(member) : nullptr;
-        if (!dir && name != *(path.end() - 1)) {
-            member = nullptr;
-            break;
-        }
-    }
-    std::string text;
-    if (member) {
-        const gsf_off_t size = gsf_input_size(member);
-        text.resize(static_cast<std::size_t>(size));
-        if (size > 0 && !gsf_input_read(member, static_cast<size_t>(size), reinterpret_cast<guint8*>(text.data())))
-            text.clear();
-    }
-    for (auto it = opened.rbegin(); it != opened.rend(); ++it)
-        g_object_unref(*it);
-    return text;
-}
-
-bool ReadOds(const QString& path, OdsBook& book)
-{
-    gsf_init();
-    GError* err = nullptr;
-    GsfInput* input = gsf_input_stdio_new(path.toUtf8().constData(), &err);
-    if (!input)
-        return false;
-    GsfInfile* zip = gsf_infile_zip_new(input, &err);
-    g_object_unref(input);
-    if (!zip)
-        return false;
-    const std::string content = ReadMember(zip, {"content.xml"});
-    // The code modules come in as a Basic library (named after the project).
-    if (GsfInput* basic = gsf_infile_child_by_name(zip, "Basic")) {
-        if (GSF_IS_INFILE(basic)) {
-            for (int i = 0; i < gsf_infile_num_children(GSF_INFILE(basic)); ++i) {
-                const char* library = gsf_infile_name_by_index(GSF_INFILE(basic), i);
-                if (library && !ReadMember(zip, {"Basic", library, "Model.xml"}).empty())
-                    book.hasModelModule = true;
-            }
-        }
-        g_object_unref(basic);
-    }
-    g_object_unref(zip);
-    pugi::xml_document doc;
-    if (!doc.load_buffer(content.data(), content.size()))
-        return false;
-    for (pugi::xpath_node t : doc.select_nodes("//table:table")) {
-        auto& cells = book.sheets[t.node().attribute("table:name").value()];
-        int row = 0;
-        // Rows in document order, the repeated header rows of the print
-        // set-up included.
-        for (pugi::xpath_node rowNode : t.node().select_nodes(".//table:table-row")) {
-            const pugi::xml_node r = rowNode.node();
-            const int rowRepeat = std::max(1, r.attribute("table:number-rows-repeated").as_int(1));
-            for (int rr = 0; rr < rowRepeat && rr < 4; ++rr) {
-                ++row;
-                int column = 0;
-                for (pugi::xml_node c : r.children()) {
-                    const int repeat = std::max(1, c.attribute("table:number-columns-repeated").as_int(1));
-                    for (int k = 0; k < repeat && k < 64; ++k) {
-                        ++column;
-                        const std::string type = c.attribute("office:value-type").value();
-                        if (type.empty())
-                            continue;
-                        OdsBook::Cell cell;
-                        if (type == "float" || type == "percentage" || type == "currency") {
-                            cell.number = true;
-                            cell.value = c.attribute("office:value").as_double();
-                        } else if (type == "boolean") {
-                            cell.number = true;
-                            cell.value = std::string(c.attribute("office:boolean-value").value()) == "true" ? 1 : 0;
-                        } else {
-                            cell.text = c.child("text:p").text().get();
-                        }
-                        cells[{row, column}] = cell;
-                    }
-                    column += repeat > 64 ? repeat - 64 : 0;
-                }
-            }
-            row += rowRepeat > 4 ? rowRepeat - 4 : 0;
-        }
-    }
-    return true;
-}
-
-// Converts every workbook of the folder to .ods in one LibreOffice run of
-// `soffice`; false with the reason when it failed or left a workbook
-// unconverted.
-bool ConvertAll(const QString& soffice, const QString& folder, const QStringList& files, QString& why,
-                qint64& elapsed)
-{
-    QDir(folder).mkpath(QStringLiteral("profile/user"));
-    QFile xcu(folder + QStringLiteral("/profile/user/registrymodifications.xcu"));
-    if (!xcu.open(QIODevice::WriteOnly)) {
-        why = QStringLiteral("the LibreOffice profile could not be written: ") + xcu.errorString();
-        return false;
-    }
-    xcu.write(R"(<?xml version="1.0" encoding="UTF-8"?>
-<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
-<item oor:path="/org.openoffice.Office.Calc/Formula/Load"><prop oor:name="OOXMLRecalcMode" oor:op="fuse"><value>0</value></prop></item>
-<item oor:path="/org.openoffice.Office.Common/Security/Scripting"><prop oor:name="MacroSecurityLevel" oor:op="fuse"><value>3</value></prop></item>
-</oor:items>
-)");
-    xcu.close();
-    QStringList args{QStringLiteral("-env:UserInstallation=file://") + folder + QStringLiteral("/profile"),
-                     QStringLiteral("--headless"),
-                     QStringLiteral("--norestore"),
-                     QStringLiteral("--convert-to"),
-                     QStringLiteral("ods"),
-                     QStringLiteral("--outdir"),
-                     folder + QStringLiteral("/out")};
-    for (const QString& f : files)
-        args << folder + QLatin1Char('/') + f;
-    QElapsedTimer timer;
-    timer.start();
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(soffice, args);
-    if (!process.waitForFinished(180000)) {
-        process.kill();
-        process.waitForFinished();
-        why = QStringLiteral("LibreOffice did not finish: ") + QString::fromLocal8Bit(process.readAll());
-        return false;
-    }
-    elapsed = timer.elapsed();
-    const QString output = QString::fromLocal8Bit(process.readAll());
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        why = QStringLiteral("LibreOffice failed (exit code %1): ").arg(process.exitCode()) + output;
-        return false;
-    }
-    for (const QString& f : files) {
-        const QString converted = folder + QStringLiteral("/out/") + QFileInfo(f).completeBaseName() + QStringLiteral(".ods");
-        if (!QFileInfo::exists(converted)) {
-            why = QStringLiteral("LibreOffice did not convert ") + f + QStringLiteral(": ") + output;
-            return false;
-        }
-    }
-    return true;
-}
 
 struct Deployed {
     std::string name;
