@@ -125,8 +125,7 @@ TEST_F(StoredParameterReading, EveryRoadReadsTheSameValue)
         const double noNumber = -12345.0;
         const double number = runfile::GetParamDouble(engineParams, key, noNumber);
         if (c.Number) {
-            EXPECT_EQ(number, *c.Number);
-            EXPECT_EQ(std::signbit(number), std::signbit(*c.Number));
+            EXPECT_EQ(number, *c.Number); // -0.0 and 0.0 alike: SQLite keeps no sign of a zero
         } else {
             EXPECT_EQ(number, noNumber);
         }
