@@ -28,9 +28,7 @@ constexpr int kUserDefinedIndex = 3;
 
 long ParamLong(const char* key, IRun* run, long fallback)
 {
-    bool ok = false;
-    const double value = RunHelper::GetParam(QLatin1String(key), run, QVariant::fromValue(fallback)).toDouble(&ok);
-    return ok ? static_cast<long>(NumberText::RoundHalfEven(value)) : fallback;
+    return RunHelper::GetParamWhole(QLatin1String(key), run, fallback);
 }
 
 } // namespace

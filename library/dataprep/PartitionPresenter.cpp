@@ -2,6 +2,7 @@
 
 #include "interfaces/IDataSet.h"
 #include "interfaces/IRun.h"
+#include "interfaces/IRunParameters.h"
 #include "interfaces/IRunPersist.h"
 #include "interfaces/MrvnError.h"
 #include "interfaces/ProblemCategory.h"
@@ -17,6 +18,7 @@
 #include "platform/datalib/Partition.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace dataprep {
 namespace {
@@ -27,13 +29,7 @@ namespace keys = runfile::keys;
 
 long ParamLong(const char* key, IRun* run, long fallback)
 {
-    bool ok = false;
-    const long value =
-        RunHelper::GetParam(QLatin1String(key), run, QVariant::fromValue(fallback)).toString().toLong(&ok);
-    if (ok)
-        return value;
-    const double real = RunHelper::GetParam(QLatin1String(key), run, QVariant::fromValue(fallback)).toDouble(&ok);
-    return ok ? static_cast<long>(NumberText::RoundHalfEven(real)) : fallback;
+    return RunHelper::GetParamWhole(QLatin1String(key), run, fallback);
 }
 
 void SetLong(const char* key, long value, IRun* run)
@@ -143,7 +139,7 @@ void PartitionPresenter::SetMethod(long method)
     if (method != Partitions && method != RandomShuffle && method != OddsEvens)
         return;
     m_method = method;
-    AddUpdateLong(keys::kPartitionType, method, m_run);
+    Choose(keys::kPartitionType, method, true);
     if (method == OddsEvens) {
         m_value = RoundToLong(m_max / 2.0);
         AfterSlider();
@@ -162,7 +158,7 @@ void PartitionPresenter::SetPercentages(bool on)
     moved.remove(QLatin1Char('%'));
     m_training = moved.trimmed();
     KeyUp(1);
-    AddUpdateLong(keys::kPartitionShowPercentage, on ? 1 : 0, m_run);
+    Choose(keys::kPartitionShowPercentage, on ? 1 : 0, true);
 }
 
 void PartitionPresenter::TypeText(int box, const QString& text)
@@ -227,11 +223,11 @@ void PartitionPresenter::Default()
     m_useMiniBatch = flag == 1;
     m_batchSize = size;
     if (m_useMiniBatch) {
-        SetLong(keys::kTrainRowSelection, 3, m_run);
-        SetLong(keys::kMiniBatchMode, 1, m_run);
-        SetLong(keys::kTrainSamples, m_batchSize, m_run);
+        Choose(keys::kTrainRowSelection, 3, false);
+        Choose(keys::kMiniBatchMode, 1, false);
+        Choose(keys::kTrainSamples, m_batchSize, false);
     } else {
-        SetLong(keys::kMiniBatchMode, 0, m_run);
+        Choose(keys::kMiniBatchMode, 0, false);
     }
     AfterSlider();
     m_sizeEnabled = true;
@@ -278,8 +274,8 @@ bool PartitionPresenter::Ok(QString& message)
     BoxValue(m_training, &ok);
     if (!ok)
         return false;
-    const long oldTraining = ParamLong(keys::kTrainSamples, m_run, 0);
-    const long oldValidation = ParamLong(keys::kTestSamples, m_run, 0);
+    const long oldTraining = Setting(keys::kTrainSamples, 0);
+    const long oldValidation = Setting(keys::kTestSamples, 0);
 
     // The training size is bounded to [2, records]: a larger count would ask
     // for a negative validation set.
@@ -295,6 +291,7 @@ bool PartitionPresenter::Ok(QString& message)
     // The run is locked for the command: the write reads the models' outputs
     // itself, on its thread, rather than have the window's thread copy them.
     if (!foundation::WaitHelpers::SaveLockedRunOffWindow(persist, m_run->Path(), 0)) {
+        RestoreFoundSettings();
         message = QStringLiteral("The run could not be saved to its working file; nothing was changed.");
         return false;
     }
@@ -306,7 +303,17 @@ bool PartitionPresenter::Ok(QString& message)
     const Work work = [&](const std::function<void(double)>& progress, const std::function<bool()>& goOn) {
         return datalib::PartitionDataSets(path, training, validation, method, 0, progress, goOn);
     };
-    const long result = m_runner ? m_runner(work) : work({}, {});
+    long result = datalib::kFailed;
+    try {
+        result = m_runner ? m_runner(work) : work({}, {});
+    } catch (...) {
+        RestoreFoundSettings();
+        throw;
+    }
+    // Stopped, failed or refused: the run keeps the settings the dialog
+    // found (the dialog's choices come back with the split that is done).
+    if (result != datalib::kSuccess)
+        RestoreFoundSettings();
 
     if (result == datalib::kConstantResponse) {
         message = ConstantResponseMessage(m_run->ProblemCategory());
@@ -316,6 +323,8 @@ bool PartitionPresenter::Ok(QString& message)
         message = QString::fromUtf8(datalib::ResultText(result));
         return false;
     }
+    // The split is done: the dialog's choices are the run's now.
+    ApplyChoices();
     // Both data sets are read again, the reading off the window's thread; a
     // partition without validation records drops the validation set.
     if (m_reader)
@@ -381,6 +390,58 @@ void PartitionPresenter::AdjustSampling(int set, long before)
     SetLong(samplesKey, samples, m_run);
     if (selection != original)
         SetLong(selectionKey, selection, m_run);
+}
+
+void PartitionPresenter::Choose(const char* key, long value, bool add)
+{
+    auto it = std::find_if(m_choices.begin(), m_choices.end(),
+                           [&](const Choice& c) { return std::string_view(c.Key) == key; });
+    if (it == m_choices.end()) {
+        Choice c{key, value, add, std::nullopt};
+        IRunParameters* parameters = m_run->Parameters();
+        if (parameters && parameters->Exists(QLatin1String(key)))
+            c.Found = parameters->ItemByKey(QLatin1String(key));
+        m_choices.push_back(std::move(c));
+    } else {
+        it->Value = value;
+        it->Add = it->Add || add;
+    }
+    if (add)
+        AddUpdateLong(key, value, m_run);
+    else
+        SetLong(key, value, m_run);
+}
+
+void PartitionPresenter::RestoreFoundSettings()
+{
+    IRunParameters* parameters = m_run->Parameters();
+    if (!parameters)
+        return;
+    for (const auto& c : m_choices) {
+        const QString key = QLatin1String(c.Key);
+        if (c.Found)
+            parameters->Update(key, c.Found->Type, c.Found->Value);
+        else if (parameters->Exists(key))
+            parameters->Remove(key);
+    }
+}
+
+long PartitionPresenter::Setting(const char* key, long fallback) const
+{
+    for (const auto& c : m_choices)
+        if (std::string_view(c.Key) == key && (c.Add || RunHelper::HasParam(QLatin1String(key), m_run)))
+            return c.Value;
+    return ParamLong(key, m_run, fallback);
+}
+
+void PartitionPresenter::ApplyChoices()
+{
+    for (const auto& c : m_choices) {
+        if (c.Add)
+            AddUpdateLong(c.Key, c.Value, m_run);
+        else
+            SetLong(c.Key, c.Value, m_run);
+    }
 }
 
 QString PartitionPresenter::HelpContext() const

@@ -1,7 +1,12 @@
 #pragma once
 #include <QString>
 
+#include "interfaces/RunParameter.h"
+
+#include <optional>
+
 #include <functional>
+#include <vector>
 
 class IRun;
 
@@ -54,6 +59,10 @@ public:
     void Original();
     // Carries out the split. False with `message` set when the dialog stays
     // open (message empty: nothing happens, as for a box that is not a number).
+    // The choices made in the dialog (method, percentages, Default's
+    // mini-batch settings) are stored as they are made; a split that is
+    // stopped, fails or is refused puts back the settings the dialog found,
+    // so that nothing has changed, and a split that is done stores them all.
     bool Ok(QString& message);
     // How the split itself runs: given the work (which reports its share done
     // and asks whether to go on), it answers the work's result. The dialog
@@ -86,6 +95,21 @@ private:
     void KeyUp(int box);
     double BoxValue(const QString& text, bool* ok = nullptr) const;
     void AdjustSampling(int set, long before);
+    // A choice of the dialog, stored at once and remembered with the
+    // setting it replaced.
+    void Choose(const char* key, long value, bool add);
+    // The run's setting, or the choice made for it.
+    long Setting(const char* key, long fallback) const;
+    void ApplyChoices();
+    void RestoreFoundSettings();
+
+    struct Choice {
+        const char* Key;
+        long Value;
+        bool Add;                          // added when the run lacks it (else only a present key changes)
+        std::optional<RunParameter> Found; // the setting the dialog found; none when the run lacked it
+    };
+    std::vector<Choice> m_choices;
 
     IRun* m_run;
     Runner m_runner;

@@ -44,7 +44,7 @@ bool DeployEnsemblePresenter::Init(IRun& run)
     m_run = &run;
     StartFor(run, kSectionPrefix);
     m_message.clear();
-    m_statistic = foundation::RunHelper::GetParam(runfile::keys::kWorkingStatistic, &run, 0).toLongLong();
+    m_statistic = foundation::RunHelper::GetParamWhole(runfile::keys::kWorkingStatistic, &run, 0);
 
     const QString name = runner::StatsCalculations::GetStatisticName(m_statistic);
     const QString other = m_timeSeries ? QStringLiteral("Testing") : QStringLiteral("Validation");

@@ -21,6 +21,7 @@
 #include "platform/automation/ClassRegistry.h"
 #include "interfaces/CommandIds.h"
 #include "platform/core/CoreDataSet.h"
+#include "platform/core/RunParameters.h"
 #include "platform/core/runfile/keys/Data.h"
 #include "platform/core/runfile/keys/General.h"
 #include "platform/core/runfile/keys/Status.h"
@@ -101,16 +102,6 @@ IRunParameters* ParametersOf(IRun* run, const char* routine)
     return parameters;
 }
 
-// The whole-number conversion of the ordinary kind: halves to even, error 6
-// outside the 32-bit range.
-long ToLong(double value, const char* routine)
-{
-    const double rounded = automation::NumberText::RoundHalfEven(value);
-    if (!(rounded >= std::numeric_limits<std::int32_t>::min() && rounded <= std::numeric_limits<std::int32_t>::max()))
-        throw MrvnError(6, std::string("RunHelper::") + routine, "Overflow");
-    return static_cast<long>(rounded);
-}
-
 bool IsNumberType(const QVariant& value) { return automation::NumberText::IsNumberOrBoolean(value); }
 
 // The "ordinary" numeric test of a variant: numbers, and texts the user's
@@ -142,10 +133,11 @@ double FixedToDouble(const QVariant& value, const char* routine)
 long ParamAsLong(const QString& key, IRun* run, long defaultValue, const char* routine)
 {
     const QVariant value = RunHelper::GetParam(key, run, static_cast<qlonglong>(defaultValue));
-    double number = 0.0;
-    if (!IsNumericVariant(value, number))
+    // The store's one reading of a whole number, at its own width.
+    qlonglong whole = 0;
+    if (!core::RunParameters::WholeValue(value, whole))
         throw MrvnError(13, std::string("RunHelper::") + routine, "Type mismatch");
-    return ToLong(number, routine);
+    return static_cast<long>(whole);
 }
 
 std::shared_ptr<IModel> CurrentModelOf(IRun* run, const char* routine)
@@ -264,10 +256,18 @@ long RunHelper::GetParamLong(const QString& key, IRun* run)
     IRunParameters* parameters = ParametersOf(run, "GetParamLong");
     if (!parameters->Exists(key))
         return MissingLong;
-    double number = 0.0;
-    if (!IsNumericVariant(parameters->ItemByKey(key).Value, number))
+    // The store's own reading of a whole number: at its full width, a
+    // Boolean as 1 or 0, a fraction as no whole number.
+    qlonglong whole = 0;
+    if (!core::RunParameters::WholeValue(parameters->ItemByKey(key).Value, whole))
         return MissingLong;
-    return ToLong(number, "GetParamLong");
+    return static_cast<long>(whole);
+}
+
+long RunHelper::GetParamWhole(const QString& key, IRun* run, long fallback)
+{
+    const long value = GetParamLong(key, run);
+    return value == MissingLong ? fallback : value;
 }
 
 bool RunHelper::HasParam(const QString& key, IRun* run) { return ParametersOf(run, "HasParam")->Exists(key); }

@@ -50,8 +50,14 @@ public:
     // A value with "," read in the user's locale, anything else in the fixed
     // locale; error 13 for a value that is no number.
     static double ParamToDouble(const QVariant& value);
-    // MissingLong when the key is absent or its value is not numeric.
+    // The value as a whole number, as the store holds it (64 bits, a Boolean
+    // as 1 or 0); MissingLong when the key is absent or its value is no whole
+    // number (a text, or a fraction: 1.5 is neither 1 nor 2). Every reader of
+    // a stored whole number, flag or code goes this way, never through the
+    // value's text.
     static long GetParamLong(const QString& key, IRun* run);
+    // GetParamLong with the fallback for an absent key or no whole number.
+    static long GetParamWhole(const QString& key, IRun* run, long fallback);
     // The same operation under the name other callers know it by.
     static long IsParamNumeric(const QString& key, IRun* run) { return GetParamLong(key, run); }
     static bool HasParam(const QString& key, IRun* run);

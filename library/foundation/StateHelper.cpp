@@ -47,7 +47,7 @@ void SendPaneText(IHub& hub, QObject* sender, const QString& pane, const QString
 
 QString ParamKey(const char* key) { return QString::fromLatin1(key); }
 
-long ParamLong(const char* key, IRun* run) { return RunHelper::GetParam(ParamKey(key), run, 0).toLongLong(); }
+long ParamLong(const char* key, IRun* run) { return RunHelper::GetParamWhole(ParamKey(key), run, 0); }
 
 QString SummaryText(IRun* run)
 {

@@ -48,7 +48,7 @@ bool TimeSeriesHelpers::IsTimeSeriesTesting(IRun* run)
 {
     if (!run || run->ProblemCategory() != categories::kTimeSeries)
         return false;
-    return RunHelper::GetParam(QString::fromLatin1(runfile::keys::kTsIsTesting), run, 0).toLongLong() == 1;
+    return RunHelper::GetParamWhole(QString::fromLatin1(runfile::keys::kTsIsTesting), run, 0) == 1;
 }
 
 bool TimeSeriesHelpers::IsNotTimeSeriesTesting(IRun* run) { return !IsTimeSeriesTesting(run); }
@@ -56,7 +56,7 @@ bool TimeSeriesHelpers::IsNotTimeSeriesTesting(IRun* run) { return !IsTimeSeries
 std::int32_t TimeSeriesHelpers::GetTestPredictions(IRun* run)
 {
     return static_cast<std::int32_t>(
-        RunHelper::GetParam(QString::fromLatin1(runfile::keys::kTsTestSamples), run, 0).toLongLong());
+        RunHelper::GetParamWhole(QString::fromLatin1(runfile::keys::kTsTestSamples), run, 0));
 }
 
 bool TimeSeriesHelpers::IsTimeSeriesSizeValid(IRun* run, std::int32_t embeddingDimension, std::int32_t delayTime,

@@ -250,7 +250,7 @@ void HistoryPresenter::FillModelList()
     const long code = m_workingStatistic;
     m_hasTesting = m_run->GetDataset(IRun::kValidation) != nullptr;
     if (m_run->ProblemCategory() == categories::kTimeSeries)
-        m_hasTesting = RunHelper::GetParam(QString::fromLatin1(keys::kTsIsTesting), m_run.get(), 0).toLongLong() == 1;
+        m_hasTesting = RunHelper::GetParamWhole(QString::fromLatin1(keys::kTsIsTesting), m_run.get(), 0) == 1;
     for (int i = 0; i < testaction::kButtonCount; ++i)
         m_buttons[static_cast<std::size_t>(i)] = m_hasTesting;
     for (int refresh : {testaction::kRefreshAll, testaction::kRefreshNew, testaction::kRefreshCurrent})
@@ -671,7 +671,7 @@ long HistoryPresenter::RecordCount(long dataSet) const
     if (dataSet != 1)
         key = QString::fromLatin1(m_run->ProblemCategory() == categories::kTimeSeries ? keys::kTsTestSamples
                                                                                       : keys::kTestSamples);
-    return RunHelper::GetParam(key, m_run.get(), 0).toLongLong();
+    return RunHelper::GetParamWhole(key, m_run.get(), 0);
 }
 
 std::vector<long> HistoryPresenter::AllPositions() const
@@ -698,7 +698,7 @@ std::vector<long> HistoryPresenter::NewPositions(long dataSet) const
 bool HistoryPresenter::RunHasTestingPass() const
 {
     if (m_run->ProblemCategory() == categories::kTimeSeries)
-        return RunHelper::GetParam(QString::fromLatin1(keys::kTsIsTesting), m_run.get(), 0).toLongLong() == 1;
+        return RunHelper::GetParamWhole(QString::fromLatin1(keys::kTsIsTesting), m_run.get(), 0) == 1;
     return m_run->GetDataset(IRun::kValidation) != nullptr;
 }
 
@@ -988,7 +988,7 @@ void HistoryPresenter::UpdateAllThresholds()
             TestAndRefresh(testaction::kRefreshAll);
         } else if (category == categories::kClassification) {
             const long type =
-                RunHelper::GetParam(QString::fromLatin1(keys::kThresholdType), m_run.get(), 0).toLongLong();
+                RunHelper::GetParamWhole(QString::fromLatin1(keys::kThresholdType), m_run.get(), 0);
             if (!FixedThresholdType(type)) {
                 AwaitThresholds(HistoryModels());
                 m_storeThresholds = m_storeOutputStats = true;
@@ -1028,7 +1028,7 @@ void HistoryPresenter::UpdateCurrentThreshold()
             TestAndRefresh(testaction::kRefreshCurrent);
         } else if (category == categories::kClassification) {
             const long type =
-                RunHelper::GetParam(QString::fromLatin1(keys::kThresholdType), m_run.get(), 0).toLongLong();
+                RunHelper::GetParamWhole(QString::fromLatin1(keys::kThresholdType), m_run.get(), 0);
             if (!FixedThresholdType(type)) {
                 AwaitThresholds({model});
                 m_storeThresholds = m_storeOutputStats = true;

@@ -34,9 +34,10 @@ namespace {
 constexpr long kDynamicUdf = 1, kStaticUdf = 2;
 constexpr long kThresholdFixedUser = 0, kThresholdFixedActive = 6;
 
-QString Param(IRun& run, const char* key, long fallback)
+// A stored code or flag as the store holds it: a Boolean True reads as 1.
+long Param(IRun& run, const char* key, long fallback)
 {
-    return RunHelper::GetParam(QString::fromLatin1(key), &run, QVariant::fromValue(fallback)).toString();
+    return RunHelper::GetParamWhole(QString::fromLatin1(key), &run, fallback);
 }
 
 QString Definition(const FunctionItem& f) { return f.definition.trimmed(); }
@@ -89,11 +90,8 @@ std::shared_ptr<IRun> ImportPresenter::OpenImportedRun(const QString& path)
             m_openingStopped = true;
             return nullptr;
         }
-        const QString key = QString::fromLatin1(keys::kWorkingStatistic);
-        if (RunHelper::HasParam(key, run.get()))
-            m_workingStatistic = RunHelper::GetParam(key, run.get()).toLongLong();
-        else
-            m_workingStatistic = HistoryHelpers::DefaultStatistic(run->ProblemCategory());
+        m_workingStatistic =
+            Param(*run, keys::kWorkingStatistic, HistoryHelpers::DefaultStatistic(run->ProblemCategory()));
         if (!run->HasModels()) {
             m_view.PromptInfo(QStringLiteral("Empty History. No models available for import in the selected file."));
             return nullptr;
@@ -123,9 +121,9 @@ RunStructure ImportPresenter::ShowRunStructure(IRun& run)
     s.Texts[structurecol::kGenes] = QString::number(first->Genes());
     IFunctionSet* functions = run.FunctionSet();
     s.Texts[structurecol::kLinking] =
-        functions ? functions->LinkingFunctionName(Param(run, keys::kLinkingFunction, 0).toLong()) : QString();
+        functions ? functions->LinkingFunctionName(Param(run, keys::kLinkingFunction, 0)) : QString();
     s.Texts[structurecol::kConstants] =
-        Param(run, keys::kNCuse, 0).toLong() == 1 ? QString::number(first->ConstantsPerGene()) : QStringLiteral("--");
+        Param(run, keys::kNCuse, 0) == 1 ? QString::number(first->ConstantsPerGene()) : QStringLiteral("--");
     const auto training = run.GetDataset(IRun::kTraining);
     s.Texts[structurecol::kVariables] = training ? QString::number(training->Columns() - 1) : QStringLiteral("--");
     s.Texts[structurecol::kMaxArity] = functions ? QString::number(functions->MaxArity()) : QStringLiteral("0");
@@ -151,7 +149,7 @@ bool ImportPresenter::CompareFunctionSets(IRun& current, IRun& other)
                 return false;
         }
     }
-    if (Param(current, keys::kUseUDFs, 0).toLong() != Param(other, keys::kUseUDFs, 0).toLong())
+    if (Param(current, keys::kUseUDFs, 0) != Param(other, keys::kUseUDFs, 0))
         return false;
     return mine->MaxArity() == theirs->MaxArity();
 }
@@ -257,7 +255,7 @@ void ImportPresenter::FillImportList(IRun& run)
         m_importedList = std::make_unique<HistoryList>();
         m_importedList->AddModels(run);
     }
-    const bool useTestSet = Param(run, keys::kUseTestSet, 0).toLong() == 1;
+    const bool useTestSet = Param(run, keys::kUseTestSet, 0) == 1;
     m_rows.clear();
     unsigned color = rowcolor::kLeading;
     long lastRun = 0;

@@ -92,6 +92,8 @@ public:
     QString SelectionText(long selectedRows) const;
     QString Context() const;
 
+    // The other run's working statistic, which the last two columns show.
+    long WorkingStatistic() const { return m_workingStatistic; }
     long ImportedCount() const { return m_importedCount; }
     bool NeedsRoundingThresholdRecalc() const { return m_needsRecalc; }
     long ImportedModelsProblemCategory() const { return m_importedCategory; }

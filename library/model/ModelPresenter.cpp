@@ -482,7 +482,7 @@ void ModelPresenter::Restore(const std::shared_ptr<IRun>& run, QString& view)
     if (!m_initialized) {
         try {
             Init(run, view);
-            const long stored = RunHelper::GetParam(Key(keys::kCodeLanguage), run.get(), 0).toLongLong();
+            const long stored = RunHelper::GetParamWhole(Key(keys::kCodeLanguage), run.get(), 0);
             if (view.isEmpty()) {
                 if (stored >= 0 && stored < m_languages.Items.size())
                     view = m_languages.Items[int(stored)];

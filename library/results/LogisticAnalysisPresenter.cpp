@@ -629,7 +629,7 @@ bool LogisticAnalysisPresenter::Compute()
     m_targetMax = TrainingTargetMax(*m_run);
     const double own = model->RoundingThreshold();
     const long buckets =
-        long(foundation::RunHelper::GetParam(QLatin1String(keys::kBuckets), m_run.get(), 10).toLongLong());
+        long(foundation::RunHelper::GetParamWhole(QLatin1String(keys::kBuckets), m_run.get(), 10));
     // The figures of a million records take a while too: they are worked
     // out where the view runs the test, and a Stop ends them as they go
     // through the records.

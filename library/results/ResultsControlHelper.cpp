@@ -364,7 +364,7 @@ bool NeedsResultsProgress(IRun* run, long dataSet)
         return false;
     long long threshold = ResultsProgressThreshold();
     const QString key = QLatin1String(dataSet == IRun::kTraining ? keys::kTrainRowSelection : keys::kTestRowSelection);
-    const long selection = RunHelper::GetParam(key, run, 0).toLongLong();
+    const long selection = RunHelper::GetParamWhole(key, run, 0);
     if (selection >= kSampledSelectionFirst && selection <= kSampledSelectionLast)
         threshold = static_cast<long long>(automation::NumberText::RoundHalfEven(double(threshold) / 2));
     return static_cast<long long>(data->Rows()) * data->TerminalCount() > threshold;

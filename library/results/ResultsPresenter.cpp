@@ -198,7 +198,7 @@ void ResultsPresenter::InitPanel(const std::shared_ptr<IRun>& run)
     auto model = CurrentModel(m_run.get());
     m_commandsEnabled = model && model->IsValid();
     const QString status =
-        RunHelper::GetParam(QLatin1String(keys::kResultsDataSet), m_run.get(), QStringLiteral("1")).toString();
+        QString::number(RunHelper::GetParamWhole(QLatin1String(keys::kResultsDataSet), m_run.get(), 1));
     m_lastStatus = status;
     SelectDataSet(status.toLong());
     SetBindingPrefix(status.toLong() != resultsset::kTraining ? QStringLiteral("test") : QStringLiteral("train"));
@@ -210,7 +210,7 @@ void ResultsPresenter::InitPanel(const std::shared_ptr<IRun>& run)
         if (std::none_of(list.begin(), list.end(), [this](const ChartKindItem& i) { return i.Code == m_chartKind; }))
             DefaultChartKind();
     }
-    m_lastMode = RunHelper::GetParam(QLatin1String(keys::kResultsMode), m_run.get(), QStringLiteral("0")).toString();
+    m_lastMode = QString::number(RunHelper::GetParamWhole(QLatin1String(keys::kResultsMode), m_run.get(), 0));
     SetMode(m_lastMode.toLong());
     ReadResultSettings();
     m_statNames[2] =
@@ -594,8 +594,8 @@ void ResultsPresenter::ReadRecordCount()
 void ResultsPresenter::ReadResultSettings()
 {
     ReadRecordCount();
-    m_fitnessFunction = long(RunHelper::GetParam(QLatin1String(keys::kErrorType), m_run.get(), 0).toLongLong());
-    m_terminalCount = long(RunHelper::GetParam(QLatin1String(keys::kTrainTerminalCount), m_run.get(), 0).toLongLong());
+    m_fitnessFunction = long(RunHelper::GetParamWhole(QLatin1String(keys::kErrorType), m_run.get(), 0));
+    m_terminalCount = long(RunHelper::GetParamWhole(QLatin1String(keys::kTrainTerminalCount), m_run.get(), 0));
     m_dataSet = m_run ? m_run->GetDataset(m_dataSetIndex == resultsset::kTraining ? IRun::kTraining : IRun::kValidation)
                       : nullptr;
 }
@@ -1187,7 +1187,7 @@ void ResultsPresenter::ShowResults()
 void ResultsPresenter::ArrangeStatisticsLabels()
 {
     const long c = Category();
-    const long ff = long(RunHelper::GetParam(QLatin1String(keys::kErrorType), m_run.get(), 0).toLongLong());
+    const long ff = long(RunHelper::GetParamWhole(QLatin1String(keys::kErrorType), m_run.get(), 0));
     const bool classLike = c == categories::kClassification || c == categories::kLogisticRegression;
     if (IsHitsFamily(ff) && RunHelper::IsRegressionLikeCategory(c)) {
         m_stats[22].Visible = false;
@@ -1425,10 +1425,10 @@ long ResultsPresenter::ShowLogisticAnalysis(const AnalysisWindow& window)
     RunHelper::AddParamLong(QLatin1String(keys::kLrDataSet), 1, run);
     RunHelper::AddParamLong(QLatin1String(keys::kBuckets), 10, run);
     const auto plain = [](long selection) { return selection == 0 || selection == 1; };
-    const long formerTraining = long(RunHelper::GetParam(QLatin1String(keys::kTrainRowSelection), run, 0).toLongLong());
+    const long formerTraining = long(RunHelper::GetParamWhole(QLatin1String(keys::kTrainRowSelection), run, 0));
     const bool validation = run->HasTestingSet();
     const long formerValidation =
-        validation ? long(RunHelper::GetParam(QLatin1String(keys::kTestRowSelection), run, 0).toLongLong()) : 0;
+        validation ? long(RunHelper::GetParamWhole(QLatin1String(keys::kTestRowSelection), run, 0)) : 0;
     // The row selections are plain only while the window is open: they are
     // put back on every path, a failure included.
     struct RestoreSelections {

@@ -95,10 +95,10 @@ QString ThresholdText(IRun* run)
 long SamplesOf(IRun* run, long dataSet)
 {
     const char* key = dataSet == IRun::kTraining ? keys::kTrainSamples : keys::kTestSamples;
-    return long(RunHelper::GetParam(QLatin1String(key), run, 0).toLongLong());
+    return long(RunHelper::GetParamWhole(QLatin1String(key), run, 0));
 }
 
-long Param(IRun* run, const char* key) { return long(RunHelper::GetParam(QLatin1String(key), run, 0).toLongLong()); }
+long Param(IRun* run, const char* key) { return long(RunHelper::GetParamWhole(QLatin1String(key), run, 0)); }
 
 bool IsHitsFamily(IRun* run)
 {

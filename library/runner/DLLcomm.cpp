@@ -400,7 +400,7 @@ bool DLLcomm::SampleModelOutputs(IRun* run, IModel* model)
     // and the test run on another thread while the window turns.
     if (auto* persist = dynamic_cast<IRunPersist*>(run))
         foundation::WaitHelpers::SaveRunOffWindow(persist, run->Path(), InterfaceHelpers::SaveDocument);
-    const long n = RunHelper::GetParam(QLatin1String(keys::kTrainSamples), run, 0).toLongLong();
+    const long n = RunHelper::GetParamWhole(QLatin1String(keys::kTrainSamples), run, 0);
     const long m = std::max(0L, std::min(n, kMaxSampleRecords));
     std::vector<double> outputs(static_cast<std::size_t>(m) + 1), targets(outputs.size());
     std::vector<long> records(outputs.size());
@@ -460,7 +460,7 @@ bool DLLcomm::ModelOutputsInMemory(IRun& run, const IModel& model, std::vector<d
         return false;
     // The engine's outputs cover the records it evolved on: all of them, in
     // order, only when no selection of the training records applies.
-    if (RunHelper::GetParam(QLatin1String(keys::kTrainRowSelection), &run, 0).toLongLong() != engine::rows::kAll)
+    if (RunHelper::GetParamWhole(QLatin1String(keys::kTrainRowSelection), &run, 0) != engine::rows::kAll)
         return false;
     const auto training = run.GetDataset(IRun::kTraining);
     if (!training || training->Columns() < 1)
@@ -481,7 +481,7 @@ bool DLLcomm::ModelOutputsInMemory(IRun& run, const IModel& model, std::vector<d
         return false;
     // As many records as the bridge's sample: the run's training records, at
     // most kMaxSampleRecords.
-    const long n = RunHelper::GetParam(QLatin1String(keys::kTrainSamples), &run, 0).toLongLong();
+    const long n = RunHelper::GetParamWhole(QLatin1String(keys::kTrainSamples), &run, 0);
     const long m = std::max(0L, std::min({n, rows, kMaxSampleRecords}));
     const int target = training->Columns() - 1;
     outputs.assign(values.begin(), values.begin() + m);

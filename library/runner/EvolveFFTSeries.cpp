@@ -27,7 +27,7 @@ namespace {
 
 constexpr const char* kSource = "EvolveFFTSeries";
 
-long ParamLong(IRun* run, const char* key) { return RunHelper::GetParam(QLatin1String(key), run, 0).toLongLong(); }
+long ParamLong(IRun* run, const char* key) { return RunHelper::GetParamWhole(QLatin1String(key), run, 0); }
 
 std::shared_ptr<IModel> CurrentModel(IRun* run)
 {

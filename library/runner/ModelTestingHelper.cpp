@@ -203,7 +203,7 @@ bool ModelTestingHelper::NeedsResultsProgress(IRun* run, long dataSet)
         if (ok)
             threshold = configured;
     }
-    const long selection = RunHelper::GetParam(RowSelectionKey(dataSet), run, 0).toLongLong();
+    const long selection = RunHelper::GetParamWhole(RowSelectionKey(dataSet), run, 0);
     if (selection >= kRowSelectionSampledFirst && selection <= kRowSelectionSampledLast)
         threshold /= 2;
     return static_cast<double>(data->Rows()) * data->TerminalCount() > threshold;
@@ -299,7 +299,7 @@ bool ModelTestingHelper::TestCurrentModel(IRun* run, long recordCount, long outp
 {
     if (stopped)
         *stopped = false;
-    const long normalization = RunHelper::GetParam(QLatin1String(keys::kNormalizationType), run, 0).toLongLong();
+    const long normalization = RunHelper::GetParamWhole(QLatin1String(keys::kNormalizationType), run, 0);
     auto model = CurrentModel(run);
     auto* stats = dynamic_cast<IModelStats*>(model.get());
     const bool calculated = stats && stats->StatsCalculated(static_cast<int>(dataSet));
@@ -333,7 +333,7 @@ bool ModelTestingHelper::TestModel(const std::vector<std::shared_ptr<IModel>>& m
 {
     auto form = NewWaitForm(parent);
     try {
-        const long normalization = RunHelper::GetParam(QLatin1String(keys::kNormalizationType), run, 0).toLongLong();
+        const long normalization = RunHelper::GetParamWhole(QLatin1String(keys::kNormalizationType), run, 0);
         bool testing = false;
         for (const auto& model : models) {
             run->Models()->SetCurrentModel(model);

@@ -58,7 +58,7 @@ long CurveRecords() { return ConfigLong("Run.CurveFitting.Columns.NonContinuous"
 
 long ParamLong(const char* key, IRun* run, long fallback = 0)
 {
-    return run ? RunHelper::GetParam(Key(key), run, QVariant::fromValue(fallback)).toLongLong() : fallback;
+    return run ? RunHelper::GetParamWhole(Key(key), run, fallback) : fallback;
 }
 
 bool RegressionLike(long category) { return RunHelper::IsRegressionLikeCategory(category); }

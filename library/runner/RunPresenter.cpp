@@ -141,7 +141,7 @@ void RunPresenter::LoadInputs()
         return;
     IRun* run = m_run.get();
     const long condition =
-        RunHelper::GetParam(Key(k::kEvolveUntil), run, QVariant::fromValue(long(stop::kMaximumFitness))).toLongLong();
+        RunHelper::GetParamWhole(Key(k::kEvolveUntil), run, long(stop::kMaximumFitness));
     // A stored number shows as typed (100000000, not 1e+08).
     const QVariant stopValue = RunHelper::GetParam(Key(k::kStopValue), run, QStringLiteral("1000"));
     bool numeric = false;
@@ -150,7 +150,7 @@ void RunPresenter::LoadInputs()
                      RunHelper::GetParam(Key(k::kRandomFrom), run, QString()).toString(),
                      RunHelper::GetParam(Key(k::kRandomTo), run, QString()).toString(),
                      RunHelper::GetParam(Key(k::kRunCount), run, QStringLiteral("1")).toString());
-    m_updateCharts = RunHelper::GetParam(Key(k::kUpdateCharts), run, 1).toLongLong() != 0;
+    m_updateCharts = RunHelper::GetParamWhole(Key(k::kUpdateCharts), run, 1) != 0;
 }
 
 void RunPresenter::SaveInputs()
@@ -285,7 +285,7 @@ void RunPresenter::SimplifyModel()
     if (!m_run || m_seriesActive)
         return;
     // Parsimony pressure for the series; the option is put back when it ends.
-    const bool wasOn = RunHelper::GetParam(Key(k::kWithParsimony), m_run.get(), 0).toLongLong() == 1;
+    const bool wasOn = RunHelper::GetParamWhole(Key(k::kWithParsimony), m_run.get(), 0) == 1;
     if (!wasOn)
         RunHelper::SetParam(Key(k::kWithParsimony), QVariant::fromValue(1L), m_run.get());
     if (m_inputs.Condition() == stop::kMaximumFitness)
@@ -298,7 +298,7 @@ void RunPresenter::ComplexifyModel()
 {
     if (!m_run || m_seriesActive)
         return;
-    const bool wasOn = RunHelper::GetParam(Key(k::kWithVariablePressureRate), m_run.get(), 0).toLongLong() == 1;
+    const bool wasOn = RunHelper::GetParamWhole(Key(k::kWithVariablePressureRate), m_run.get(), 0) == 1;
     if (!wasOn)
         RunHelper::SetParam(Key(k::kWithVariablePressureRate), QVariant::fromValue(1L), m_run.get());
     m_restoreOption = wasOn ? QString() : Key(k::kWithVariablePressureRate);
@@ -476,14 +476,14 @@ std::optional<double> RunPresenter::SeedFitness(QString& reason)
 void RunPresenter::LoadComplexityIncreaseSettings()
 {
     IRun* run = m_run.get();
-    const long genes = RunHelper::GetParam(Key(k::kGenes), run, 0).toLongLong();
-    m_noChange.Enabled = RunHelper::GetParam(Key(k::kACIEnabled), run, 0).toLongLong() != 0;
+    const long genes = RunHelper::GetParamWhole(Key(k::kGenes), run, 0);
+    m_noChange.Enabled = RunHelper::GetParamWhole(Key(k::kACIEnabled), run, 0) != 0;
     m_numberOfTries = 0;
     if (!m_noChange.Enabled)
         return;
-    m_noChange.GenerationLimit = RunHelper::GetParam(Key(k::kACIGenerations), run, 0).toLongLong() - 1;
-    m_totalCycles = RunHelper::GetParam(Key(k::kACICycles), run, 0).toLongLong() - 1;
-    m_maxComplexity = RunHelper::GetParam(Key(k::kACIMaxComplexity), run, 0).toLongLong();
+    m_noChange.GenerationLimit = RunHelper::GetParamWhole(Key(k::kACIGenerations), run, 0) - 1;
+    m_totalCycles = RunHelper::GetParamWhole(Key(k::kACICycles), run, 0) - 1;
+    m_maxComplexity = RunHelper::GetParamWhole(Key(k::kACIMaxComplexity), run, 0);
     m_noChange.Generations = 0;
     if (m_maxComplexity < genes) {
         m_maxComplexity = genes;
@@ -593,13 +593,13 @@ void RunPresenter::LaunchRun(bool saved, const QString& reason)
         if (ok) {
             IRun* run = m_run.get();
             m_runCategory = m_run->ProblemCategory();
-            m_trainingRecords = RunHelper::GetParam(Key(k::kTrainSamples), run, 0).toLongLong();
-            m_genes = RunHelper::GetParam(Key(k::kGenes), run, 1).toLongLong();
-            m_population = RunHelper::GetParam(Key(k::kChromosomes), run, 1).toLongLong();
+            m_trainingRecords = RunHelper::GetParamWhole(Key(k::kTrainSamples), run, 0);
+            m_genes = RunHelper::GetParamWhole(Key(k::kGenes), run, 1);
+            m_population = RunHelper::GetParamWhole(Key(k::kChromosomes), run, 1);
             m_lastCurveIndex = std::min<long>(m_trainingRecords, ConfigLong("Run.CurveFitting.Columns.NonContinuous",
                                                                             kDefaultCurveRecords))
                                - 1;
-            const long head = RunHelper::GetParam(Key(k::kHead), run, 1).toLongLong();
+            const long head = RunHelper::GetParamWhole(Key(k::kHead), run, 1);
             if (m_charts)
                 m_charts->PrepareRun(m_runCategory, m_run->MaxFitness(IRun::kTraining), m_genes * (2 * head + 1),
                                      m_runMode == Evolve && !complexityStep);
@@ -717,7 +717,7 @@ void RunPresenter::OnEvents(std::vector<EvolutionEvent>& batch)
             case EvolutionEvent::Generation: OnGeneration(e.Report, i == lastGeneration); break;
             case EvolutionEvent::InitTest:
                 SetLabel(QStringLiteral("lblVal(3)"), QStringLiteral("Validating..."));
-                m_testRecords = RunHelper::GetParam(Key(k::kTestSamples), m_run.get(), 0).toLongLong();
+                m_testRecords = RunHelper::GetParamWhole(Key(k::kTestSamples), m_run.get(), 0);
                 m_testStep = ModelTestingHelper::ProgressStep(m_testRecords);
                 m_testDone = 0;
                 m_validationStopped = false;
@@ -1169,7 +1169,7 @@ void RunPresenter::ShowCurrentModelStats()
     if (!m)
         return;
     IRun* run = m_run.get();
-    if (RunHelper::GetParam(Key(k::kTrainCalcErrors), run, 0).toLongLong() > 0) {
+    if (RunHelper::GetParamWhole(Key(k::kTrainCalcErrors), run, 0) > 0) {
         for (const char* name : {"lblVal(1)", "lblVal(7)", "lblVal(2)", "lblVal(10)"})
             SetLabel(QLatin1String(name), QStringLiteral(" --"));
     } else {
@@ -1206,7 +1206,7 @@ void RunPresenter::ShowCurrentModelStats()
                 SetLabel(QLatin1String(name), Spaced(StaleStats::Text()));
     }
     if (!m_run->HasDataSet(IRun::kValidation)
-        || RunHelper::GetParam(Key(k::kTestCalcErrors), run, 0).toLongLong() > 0) {
+        || RunHelper::GetParamWhole(Key(k::kTestCalcErrors), run, 0) > 0) {
         SetLabel(QStringLiteral("lblTestFitness"), QStringLiteral(" --"));
         SetLabel(QStringLiteral("lblTestRsquare"), QStringLiteral(" --"));
     } else {

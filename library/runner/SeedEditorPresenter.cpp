@@ -261,7 +261,7 @@ bool SeedEditorPresenter::PasteAllConstants(const QString& text, long gene, QStr
     long genes = 0;
     if (IModelHistory* models = m_run->Models(); models && models->Count() > 0)
         genes = models->Item(1)->Genes();
-    const long columns = RunHelper::GetParam(QLatin1String(keys::kNCnumconsts), m_run, 0).toLongLong();
+    const long columns = RunHelper::GetParamWhole(QLatin1String(keys::kNCnumconsts), m_run, 0);
     message = QStringLiteral("Invalid input format. Please enter a ") + Number(genes) + QStringLiteral(" x ")
               + Number(columns) + QStringLiteral(" input table with entries separated by tabs.");
     return false;

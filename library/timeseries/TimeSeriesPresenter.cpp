@@ -564,13 +564,13 @@ void TimeSeriesPresenter::MouseWheel(long rotation, double gridHeight, double ro
 void TimeSeriesPresenter::ReadSeriesSettings()
 {
     IRun* run = m_run.get();
-    m_trainingSamples = RunHelper::GetParam(QLatin1String(keys::kTrainSamples), run, 0).toLongLong();
+    m_trainingSamples = RunHelper::GetParamWhole(QLatin1String(keys::kTrainSamples), run, 0);
     const QVariant test = RunHelper::GetParam(QLatin1String(keys::kTsTestSamples), run, 0);
     m_testPredictions = test.toString().isEmpty() ? 0 : test.toLongLong();
     const QVariant embedding = RunHelper::GetParam(QLatin1String(keys::kTsEmbeddDim), run, QVariant());
     if (!embedding.toString().isEmpty())
         m_embeddingDim = embedding.toLongLong();
-    m_delayTime = RunHelper::GetParam(QLatin1String(keys::kTsDelayTime), run, 0).toLongLong();
+    m_delayTime = RunHelper::GetParamWhole(QLatin1String(keys::kTsDelayTime), run, 0);
 }
 
 bool TimeSeriesPresenter::RefreshResults()
@@ -582,7 +582,7 @@ bool TimeSeriesPresenter::RefreshResults()
     const long entry = ResultsToShow();
     m_stoppedText.clear();
     m_trainingSamples =
-        RunHelper::GetParam(QLatin1String(testing ? keys::kTsTestSamples : keys::kTrainSamples), run, 0).toLongLong();
+        RunHelper::GetParamWhole(QLatin1String(testing ? keys::kTsTestSamples : keys::kTrainSamples), run, 0);
     if (m_trainingSamples > 0) {
         ReadSeriesSettings();
         const long n = testing ? TimeSeriesHelpers::GetTestPredictions(run) : Predictions();
@@ -738,7 +738,7 @@ struct WriteStopped {};
 bool TimeSeriesPresenter::TestTrainingOffWindow()
 {
     IRun* run = m_run.get();
-    const long records = RunHelper::GetParam(QLatin1String(keys::kTrainSamples), run, 0).toLongLong();
+    const long records = RunHelper::GetParamWhole(QLatin1String(keys::kTrainSamples), run, 0);
     const bool wait = runner::ModelTestingHelper::NeedsResultsProgress(run, IRun::kTraining);
     m_calcEnded = false;
     // The engine reads the working file: a run that could not be saved is
@@ -1160,7 +1160,7 @@ void TimeSeriesPresenter::ShowFitnessOrHits()
 {
     if (!m_run)
         return;
-    const long id = RunHelper::GetParam(QLatin1String(keys::kErrorType), m_run.get(), 0).toLongLong();
+    const long id = RunHelper::GetParamWhole(QLatin1String(keys::kErrorType), m_run.get(), 0);
     const bool hits = runner::FitnessFunctionHelpers::IsRelativeErrorFitness(id)
                       || runner::FitnessFunctionHelpers::IsAbsoluteErrorFitness(id);
     m_labels[stat::kFitness].Visible = !hits;

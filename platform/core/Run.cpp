@@ -90,6 +90,17 @@ public:
         Add(p.Value.Int);
         Add(p.Value.Float);
         Add(p.Value.Text);
+        Add(p.Value.IntReal.has_value());
+        Add(p.Value.IntReal.value_or(0.0));
+        Add(p.Stored.has_value());
+        if (p.Stored)
+            for (const auto* cell : {&p.Stored->ValType, &p.Stored->IntValue, &p.Stored->FloatValue,
+                                     &p.Stored->LongText}) {
+                Add(cell->Of);
+                Add(cell->Whole);
+                Add(cell->Number);
+                Add(cell->Characters);
+            }
     }
     void Add(const runfile::FunctionRow& f)
     {
@@ -258,7 +269,8 @@ void KeepPagesForCommit(runfile::SqliteDb& db)
 }
 
 #if defined(__x86_64__) && defined(__GLIBCXX__)
-static_assert(sizeof(runfile::ParamValue) == 56, "a stored parameter changed: update ContentDigest");
+static_assert(sizeof(runfile::ParamValue) == 72, "a stored parameter changed: update ContentDigest");
+static_assert(sizeof(runfile::StoredCell) == 56, "a stored cell changed: update ContentDigest");
 static_assert(sizeof(runfile::FunctionRow) == 232, "a function row changed: update ContentDigest");
 static_assert(sizeof(runfile::StoredModel) == 464, "a stored model changed: update ContentDigest");
 static_assert(sizeof(runfile::VariableImportance) == 24, "a variable importance changed: update ContentDigest");
@@ -467,6 +479,12 @@ bool Run::UsesIncrement(long id) const { return runfile::fitness::UsesIncrement(
 bool Run::UsesRelativeSimpleModel(long id) const { return runfile::fitness::UsesRelativeSimpleModel(id); }
 bool Run::UsesReward(long id) const { return runfile::fitness::UsesReward(id); }
 
+namespace {
+std::atomic<Run::FunctionSetCheck> g_functionSetCheck{nullptr};
+} // namespace
+
+void Run::SetFunctionSetCheck(FunctionSetCheck check) { g_functionSetCheck = check; }
+
 bool Run::ValidateSettings(QString& reason) const
 {
     // The limits the engine applies, read from the parameters as the engine
@@ -493,6 +511,17 @@ bool Run::ValidateSettings(QString& reason) const
     const auto items = m_functions->GetFunctions();
     settings.Functions = static_cast<long>(
         std::count_if(items.begin(), items.end(), [](const auto& f) { return f.selected && f.itemtype != 2; }));
+    // In the engine's order: the settings that size its memory, the
+    // function set, then the others.
+    if (const std::string why = runfile::limits::CheckSizedSettings(settings); !why.empty()) {
+        reason = QString::fromStdString(why);
+        return false;
+    }
+    if (const FunctionSetCheck check = g_functionSetCheck.load())
+        if (const std::string why = check(m_functions->ToRows()); !why.empty()) {
+            reason = QString::fromStdString(why);
+            return false;
+        }
     if (const std::string why = runfile::limits::CheckRunSettings(settings); !why.empty()) {
         reason = QString::fromStdString(why);
         return false;

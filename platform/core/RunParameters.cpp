@@ -17,6 +17,30 @@ constexpr const char* kSource = "RunParameters";
     throw MrvnError(13, kSource, "Type mismatch: " + key.toStdString());
 }
 
+// 2^63: the first double beyond a 64-bit whole number.
+constexpr double kBeyond64 = 9223372036854775808.0;
+
+bool IsWholeType(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UInt:
+    case QMetaType::UShort: return true;
+    default: return false;
+    }
+}
+
+// A whole number as an int where it fits, else at 64 bits.
+QVariant WholeVariant(qlonglong value)
+{
+    if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max())
+        return QVariant(static_cast<int>(value));
+    return QVariant(value);
+}
+
 bool ToNumber(const QVariant& value, double& number)
 {
     if (value.typeId() == QMetaType::QString) {
@@ -51,15 +75,18 @@ QVariant RunParameters::Coerce(const QVariant& value, long type, const QString& 
     switch (type) {
     case kParamInteger:
     case kParamLong: {
+        // A Long is held at 64 bits, as the file holds it: a value read from
+        // the file and stored again is never refused nor changed.
+        if (type == kParamLong && IsWholeType(value))
+            return WholeVariant(value.toLongLong());
         double d = 0;
         if (!ToNumber(value, d) || !std::isfinite(d))
             TypeMismatch(key);
         // Whole-number conversion rounds halves to even.
         const double r = automation::NumberText::RoundHalfEven(d);
-        const double limit = type == kParamInteger ? 32767.0 : 2147483647.0;
-        if (r > limit || r < -limit - 1)
+        if (type == kParamInteger ? (r > 32767.0 || r < -32768.0) : !(r < kBeyond64 && r >= -kBeyond64))
             throw MrvnError(6, kSource, "Overflow: " + key.toStdString());
-        return QVariant(static_cast<int>(r));
+        return WholeVariant(static_cast<qlonglong>(r));
     }
     case kParamDouble: {
         double d = 0;
@@ -122,14 +149,27 @@ RunParameter RunParameters::ItemByKey(const QString& key) const
 
 void RunParameters::Store(const QString& key, const QVariant& value, long type)
 {
-    const QVariant coerced = Coerce(value, type, key);
     const int i = Find(key);
+    // The value the entry holds, stored again under its type, stays as it
+    // is (a fraction or a text the file holds in a Long row included).
+    if (i >= 0 && m_entries[i].Type == type && m_entries[i].Value.typeId() == value.typeId()
+        && m_entries[i].Value == value) {
+        m_changed = true;
+        return;
+    }
+    const QVariant coerced = Coerce(value, type, key);
     if (i >= 0) {
+        // The same value stored again leaves the row as the file held it.
+        const bool same = m_entries[i].Type == type && m_entries[i].Value == coerced
+                          && m_entries[i].Value.typeId() == coerced.typeId();
+        if (!same)
+            m_loaded[i].reset();
         m_entries[i].Value = coerced;
         m_entries[i].Type = type;
     } else {
         m_index.insert(key, static_cast<int>(m_entries.size()));
         m_entries.push_back({key, coerced, type});
+        m_loaded.emplace_back();
     }
     m_changed = true;
 }
@@ -159,6 +199,7 @@ bool RunParameters::Remove(const QString& key)
     if (i < 0)
         return false;
     m_entries.erase(m_entries.begin() + i);
+    m_loaded.erase(m_loaded.begin() + i);
     m_index.clear();
     for (int j = 0; j < static_cast<int>(m_entries.size()); ++j)
         m_index.insert(m_entries[j].Key, j);
@@ -174,18 +215,31 @@ RunParameterKey RunParameters::MakeKey(const QString& section, const QString& na
     return {section, name};
 }
 
+bool RunParameters::WholeValue(const QVariant& value, qlonglong& whole)
+{
+    if (IsWholeType(value)) {
+        whole = value.toLongLong();
+        return true;
+    }
+    if (value.typeId() == QMetaType::Bool) {
+        whole = value.toBool() ? 1 : 0;
+        return true;
+    }
+    double d = 0;
+    // A fraction is no whole number: 1.5 reads neither as 1 nor as 2.
+    if (!ToNumber(value, d) || !std::isfinite(d) || d != std::trunc(d) || d >= kBeyond64 || d < -kBeyond64)
+        return false;
+    whole = static_cast<qlonglong>(d);
+    return true;
+}
+
 long RunParameters::GetParamLong(const QString& key) const
 {
     const int i = Find(key);
-    if (i < 0)
+    qlonglong whole = 0;
+    if (i < 0 || !WholeValue(m_entries[i].Value, whole))
         return kMissingLong;
-    double d = 0;
-    // Beyond the range of a long no setting is meaningful, and the
-    // conversion would be undefined: such a value reads as missing.
-    constexpr double kLimit = 9.0e18;
-    if (!ToNumber(m_entries[i].Value, d) || !std::isfinite(d) || std::fabs(d) > kLimit)
-        return kMissingLong;
-    return static_cast<long>(automation::NumberText::RoundHalfEven(d));
+    return static_cast<long>(whole);
 }
 
 QStringList RunParameters::Keys() const
@@ -217,27 +271,45 @@ QVariant RunParameters::FromStored(const runfile::ParamValue& value)
 {
     switch (value.Type) {
     case kParamInteger:
-    case kParamLong: return QVariant(static_cast<int>(value.Int));
+    case kParamLong:
+        // At its own width; a fraction or a number beyond 64 bits as it is.
+        if (value.IntReal)
+            return std::isnan(*value.IntReal) ? QVariant(QString()) : QVariant(*value.IntReal);
+        return WholeVariant(value.Int);
     case kParamDouble: return QVariant(value.Float);
     case kParamBoolean: return QVariant(value.AsBool(false));
     default: return QVariant(QString::fromStdString(value.Text));
     }
 }
 
+namespace {
+// The value of a row read from a file; a text that stands where a whole
+// number belongs reads as that text.
+QVariant ValueOf(const runfile::ParamEntry& row)
+{
+    if (row.Value.IntReal && std::isnan(*row.Value.IntReal) && row.Stored)
+        return QVariant(QString::fromStdString(row.Stored->IntValue.Characters));
+    return RunParameters::FromStored(row.Value);
+}
+} // namespace
+
 void RunParameters::LoadRows(const std::vector<runfile::ParamEntry>& rows)
 {
     m_entries.clear();
+    m_loaded.clear();
     m_index.clear();
     m_lastFound.reset();
     for (const auto& row : rows) {
         const QString key = QString::fromStdString(row.Key());
-        const QVariant value = FromStored(row.Value);
+        const QVariant value = ValueOf(row);
         const int i = Find(key);
         if (i >= 0) {
             m_entries[i] = {key, value, row.Value.Type};
+            m_loaded[i] = row;
         } else {
             m_index.insert(key, static_cast<int>(m_entries.size()));
             m_entries.push_back({key, value, row.Value.Type});
+            m_loaded.emplace_back(row);
         }
     }
     m_changed = false;
@@ -247,9 +319,15 @@ std::vector<runfile::ParamEntry> RunParameters::ToRows() const
 {
     std::vector<runfile::ParamEntry> rows;
     rows.reserve(m_entries.size());
-    for (const auto& e : m_entries) {
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        // A row nobody changed goes back as it was read.
+        if (m_loaded[i]) {
+            rows.push_back(*m_loaded[i]);
+            continue;
+        }
+        const auto& e = m_entries[i];
         const auto key = SplitKey(e.Key);
-        rows.push_back({key.Section.toStdString(), key.Name.toStdString(), ToStored(e.Value, e.Type)});
+        rows.push_back({key.Section.toStdString(), key.Name.toStdString(), ToStored(e.Value, e.Type), std::nullopt});
     }
     return rows;
 }

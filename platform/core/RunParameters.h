@@ -12,7 +12,8 @@ namespace core {
 // The run's parameter store: an ordered list of typed entries keyed by
 // section#name (keys compare case-sensitively, as the file stores them).
 // Values are converted to their type code when stored, so a Long parameter
-// always reads back as an int.
+// always reads back as a 64-bit whole number. A row read from the file and
+// not changed since is written back as the file held it.
 class RunParameters final : public IRunParameters {
 public:
     RunParameters() = default;
@@ -42,12 +43,18 @@ public:
     std::vector<runfile::ParamEntry> ToRows() const;
     static runfile::ParamValue ToStored(const QVariant& value, long type);
     static QVariant FromStored(const runfile::ParamValue& value);
+    // A value as a whole number of 64 bits: false for no number, a fraction
+    // or a number beyond 64 bits. The one reading of a whole number that
+    // GetParamLong and the library's readers share.
+    static bool WholeValue(const QVariant& value, qlonglong& whole);
 
 private:
     int Find(const QString& key) const;
     void Store(const QString& key, const QVariant& value, long type);
 
     std::vector<RunParameter> m_entries;
+    // Beside each entry: its row as read from the file, until it changes.
+    std::vector<std::optional<runfile::ParamEntry>> m_loaded;
     QHash<QString, int> m_index;
     std::optional<int> m_lastFound;
     bool m_changed = false;

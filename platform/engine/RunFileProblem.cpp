@@ -64,20 +64,11 @@ int Bounded(const Params& p, const SettingLimit& limit, int fallback)
     double v = 0;
     if (it == p.end() || !it->second.TryDouble(v))
         return fallback;
-    const double rounded = std::nearbyint(v);
-    if (!(rounded >= static_cast<double>(limit.Min) && rounded <= static_cast<double>(limit.Max)))
+    // The value as stored, at its own width: 1e15 is refused as 1e15, 2.5
+    // as 2.5 (the check before a run applies the same limits).
+    if (!runfile::limits::Within(limit, v))
         Refuse(OutOfLimitMessage(limit, v));
-    return static_cast<int>(rounded);
-}
-
-// A function-set number narrowed to an int after a range check.
-int FunctionNumber(long value, long min, long max, const std::string& what, const runfile::FunctionRow& row)
-{
-    if (value < min || value > max)
-        Refuse("The function \"" + (row.Symbol.empty() ? row.Name : row.Symbol) + "\" has the " + what + " "
-               + std::to_string(value) + ": it must be between " + std::to_string(min) + " and " + std::to_string(max)
-               + ".");
-    return static_cast<int>(value);
+    return static_cast<int>(v);
 }
 
 Dataset ToDataset(runfile::DataMatrix&& m)
@@ -198,24 +189,14 @@ Problem LoadProblem(runfile::RunFileReader& reader, RecordsRead read, int firstT
     s.Seed = seed != 0 ? static_cast<std::uint64_t>(seed)
                        : (static_cast<std::uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}();
 
-    for (const auto& row : reader.ReadFunctionSet()) {
-        if (!row.Selected)
-            continue;
-        FunctionSetEntry e;
-        e.Index = FunctionNumber(row.Index, 0, std::numeric_limits<int>::max(), "index", row);
-        // A selected function takes part.
-        e.Weight = std::max(1, FunctionNumber(row.Weight, 0, kMaxFunctionWeight, "weight", row));
-        e.Arity = FunctionNumber(row.Arity, 0, kMaxCatalogueArity, "arity", row);
-        e.Kind = row.ItemType == 1   ? FunctionKind::Ddf
-                 : row.ItemType == 2 ? FunctionKind::StaticUdf
-                                     : FunctionKind::BuiltIn;
-        e.Symbol = row.Symbol;
-        if (e.Kind != FunctionKind::BuiltIn) {
-            e.ParamList = row.ParamList;
-            e.Definition = row.Definition;
-        }
-        problem.Functions.push_back(e);
-    }
+    // The function set is checked as the check before a run checks it,
+    // before a number is narrowed to the engine's.
+    const auto functionRows = reader.ReadFunctionSet();
+    if (std::string why = CheckFunctionRows(functionRows); !why.empty())
+        Refuse(std::move(why));
+    for (const auto& row : functionRows)
+        if (row.Selected)
+            problem.Functions.push_back(EntryOfRow(row));
     for (const auto table : {runfile::DataTable::Training, runfile::DataTable::Testing}) {
         Dataset& set = table == runfile::DataTable::Training ? problem.Training : problem.Testing;
         if (!reader.HasData(table))

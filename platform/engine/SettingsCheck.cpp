@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <set>
 
 #include "interfaces/ProblemCategory.h"
@@ -56,6 +57,20 @@ std::string CheckShape(const Dataset& d, const char* name)
     if (d.Target.size() != d.Rows || d.Inputs.size() != d.Variables * d.Rows)
         return std::string("The ") + name + " data do not hold " + std::to_string(d.Rows) + " complete records.";
     return {};
+}
+
+std::string RowName(const runfile::FunctionRow& row)
+{
+    return "The function \"" + (row.Symbol.empty() ? row.Name : row.Symbol) + "\"";
+}
+
+// A number of a row outside the range the engine narrows it to.
+std::string OutOfRange(const runfile::FunctionRow& row, const char* what, long value, long min, long max)
+{
+    if (value >= min && value <= max)
+        return {};
+    return RowName(row) + " has the " + what + " " + std::to_string(value) + ": it must be between "
+           + std::to_string(min) + " and " + std::to_string(max) + ".";
 }
 
 thread_local std::string t_lastMessage;
@@ -148,6 +163,45 @@ std::string CheckProblem(const Problem& problem)
             return "The response variable has " + std::to_string(classes.size())
                    + " classes: this problem needs exactly two.";
         }
+    }
+    return {};
+}
+
+FunctionSetEntry EntryOfRow(const runfile::FunctionRow& row)
+{
+    FunctionSetEntry e;
+    e.Index = static_cast<int>(row.Index);
+    // A selected function takes part.
+    e.Weight = std::max(1, static_cast<int>(row.Weight));
+    e.Arity = static_cast<int>(row.Arity);
+    e.Kind = row.ItemType == 1   ? FunctionKind::Ddf
+             : row.ItemType == 2 ? FunctionKind::StaticUdf
+                                 : FunctionKind::BuiltIn;
+    e.Symbol = row.Symbol;
+    if (e.Kind != FunctionKind::BuiltIn) {
+        e.ParamList = row.ParamList;
+        e.Definition = row.Definition;
+    }
+    return e;
+}
+
+std::string CheckFunctionRows(const std::vector<runfile::FunctionRow>& rows)
+{
+    std::set<long> indexes;
+    for (const auto& row : rows) {
+        if (!row.Selected)
+            continue;
+        for (const std::string& why :
+             {OutOfRange(row, "index", row.Index, 0, std::numeric_limits<int>::max()),
+              OutOfRange(row, "weight", row.Weight, 0, kMaxFunctionWeight),
+              OutOfRange(row, "arity", row.Arity, 0, kMaxCatalogueArity)})
+            if (!why.empty())
+                return why;
+        if (std::string why = CheckFunction(EntryOfRow(row)); !why.empty())
+            return why;
+        if (!indexes.insert(row.Index).second)
+            return "The function index " + std::to_string(row.Index)
+                   + " is selected twice: a function set holds each function once.";
     }
     return {};
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
+#include <vector>
 
+#include "platform/core/runfile/RunFileData.h"
 #include "platform/core/runfile/SettingLimits.h"
 #include "platform/engine/Problem.h"
 
@@ -29,6 +31,15 @@ using runfile::limits::OutOfLimitMessage;
 // classes in a class problem. Empty when it can; the engine then answers
 // result::kBadSettings.
 std::string CheckProblem(const Problem& problem);
+
+// Why the engine refuses the selected rows of a run's function set: an
+// index, weight or arity outside its range, a function it does not know or
+// of another arity, an index selected twice. Empty when it takes them. The
+// engine applies it to the rows it reads from the run file, the check before
+// a run to the run's function set: one check, one message.
+std::string CheckFunctionRows(const std::vector<runfile::FunctionRow>& rows);
+// The entry the engine makes of a selected row the check took.
+FunctionSetEntry EntryOfRow(const runfile::FunctionRow& row);
 
 // The reason for the last refused start on this thread (a bad setting or a
 // run file that cannot be read); empty after a start that was not refused.

@@ -182,7 +182,7 @@ void RunHTMLPage::Init(std::shared_ptr<IRun> run, void*)
     if (!run)
         return;
     m_run = std::move(run);
-    m_hasRndConstants = RunHelper::GetParam(keys::kNCuse, m_run.get(), 0).toLongLong() == 1;
+    m_hasRndConstants = RunHelper::GetParamWhole(keys::kNCuse, m_run.get(), 0) == 1;
     const QString path = TemplatePath(m_run->ProblemCategory());
     std::optional<QString> held;
     {
@@ -212,7 +212,7 @@ QString RunHTMLPage::GetHTML(bool showFullReport, QStringList* modelTables)
     FillRunFields();
     const long category = m_run->ProblemCategory();
     const bool testing = category == categories::kTimeSeries
-                             ? RunHelper::GetParam(keys::kTsIsTesting, m_run.get(), 0).toLongLong() == 1
+                             ? RunHelper::GetParamWhole(keys::kTsIsTesting, m_run.get(), 0) == 1
                              : m_run->GetDataset(2) != nullptr;
     const auto items = frmTree::RunPageItems();
     if (!items)
@@ -225,7 +225,7 @@ QString RunHTMLPage::GetHTML(bool showFullReport, QStringList* modelTables)
         Replace(key, ItemText(key, statistic));
     }
     Replace(QStringLiteral("Run/GeneticOperators/Strategy"),
-            RunHelper::GetStrategyName(RunHelper::GetParam(keys::kStrategies, m_run.get(), 0).toLongLong()));
+            RunHelper::GetStrategyName(RunHelper::GetParamWhole(keys::kStrategies, m_run.get(), 0)));
     FillFunctionSet();
     Replace(QStringLiteral("<Variables/>"), VariablesSection());
     IModelHistory* models = m_run->Models();
@@ -291,10 +291,10 @@ void RunHTMLPage::FillRunFields()
     IFunctionSet* functions = run.FunctionSet();
     if (HasParam(keys::kLinkingFunction) && functions)
         Replace(keys::kLinkingFunction,
-                functions->LinkingFunctionName(RunHelper::GetParam(keys::kLinkingFunction, m_run.get(), 0).toLongLong())
+                functions->LinkingFunctionName(RunHelper::GetParamWhole(keys::kLinkingFunction, m_run.get(), 0))
                     .toHtmlEscaped());
     if (HasParam(keys::kNCtype))
-        Replace(keys::kNCtype, RunHelper::GetParam(keys::kNCtype, m_run.get(), 0).toLongLong() == 1
+        Replace(keys::kNCtype, RunHelper::GetParamWhole(keys::kNCtype, m_run.get(), 0) == 1
                                    ? QStringLiteral("Floating-Point")
                                    : QStringLiteral("Integer"));
     const long fitnessId = run.FitnessFunction();
@@ -316,7 +316,7 @@ void RunHTMLPage::FillRunFields()
                     : QString());
     }
     Replace(QStringLiteral("gepfile/Path"), run.OriginalPath().toHtmlEscaped());
-    const long head = RunHelper::GetParam(keys::kHead, m_run.get(), 0).toLongLong();
+    const long head = RunHelper::GetParamWhole(keys::kHead, m_run.get(), 0);
     const long maxArity = functions ? functions->MaxArity() : 0;
     const long kind = run.EngineKind();
     const long tail = RunHelper::GetTailLength(head, maxArity);
@@ -388,7 +388,7 @@ void RunHTMLPage::FillCategoryRows()
     if (category == categories::kTimeSeries) {
         Replace(QStringLiteral("<TestSamplesTitle/>"), QStringLiteral("Records in Time Series:"));
         Replace(QStringLiteral("<PredictionMode/>"),
-                RunHelper::GetParam(keys::kTsIsTesting, m_run.get(), 0).toLongLong() == 1
+                RunHelper::GetParamWhole(keys::kTsIsTesting, m_run.get(), 0) == 1
                     ? QStringLiteral("Testing")
                     : QStringLiteral("Prediction"));
         return;
@@ -469,7 +469,7 @@ QString RunHTMLPage::FitnessSettingsRows() const
         rows += SettingsRow(QStringLiteral("upperbound"), QStringLiteral("Upper Bound:"), keys::kUpperBound);
     }
     if (m_run->UsesRelativeSimpleModel(id)) {
-        const long simple = RunHelper::GetParam(keys::kRelativeSimpleModel, m_run.get(), 0).toLongLong();
+        const long simple = RunHelper::GetParamWhole(keys::kRelativeSimpleModel, m_run.get(), 0);
         QString value = foundation::RunHelpersLib::GetReferenceModelName(simple, -1).toHtmlEscaped();
         if (simple == 3)
             value += QStringLiteral(" d") + ParamText(keys::kPredictorVariableIndex);
@@ -541,7 +541,7 @@ void RunHTMLPage::FillFunctionSet()
     IFunctionSet* functions = m_run->FunctionSet();
     QString rows;
     if (functions) {
-        const bool udfs = RunHelper::GetParam(keys::kUseUDFs, m_run.get(), 0).toLongLong() == 1;
+        const bool udfs = RunHelper::GetParamWhole(keys::kUseUDFs, m_run.get(), 0) == 1;
         const std::vector<FunctionItem> records = functions->GetFunctions();
         const int count = std::min<int>(functions->FunctionCount(), static_cast<int>(records.size()));
         const QString narrow = QStringLiteral("<td align='center' style='padding-left: 12px'>") + kFont;

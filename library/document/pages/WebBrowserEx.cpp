@@ -172,11 +172,11 @@ void WebBrowserEx::ShowRunPage()
         html.Hide(QStringLiteral("TS"));
         warning = QStringLiteral("To see all statistics, test the model in the Results Panel.");
     }
-    if (RunHelper::GetParam(keys::kACIEnabled, run, 0).toLongLong() != 1)
+    if (RunHelper::GetParamWhole(keys::kACIEnabled, run, 0) != 1)
         html.Hide(QStringLiteral("ComplexIncrease"));
-    if (RunHelper::GetParam(keys::kWithParsimony, run, 0).toLongLong() == 0)
+    if (RunHelper::GetParamWhole(keys::kWithParsimony, run, 0) == 0)
         html.Hide(QStringLiteral("parsimonypressure"));
-    if (RunHelper::GetParam(keys::kWithVariablePressureRate, run, 0).toLongLong() == 0)
+    if (RunHelper::GetParamWhole(keys::kWithVariablePressureRate, run, 0) == 0)
         html.Hide(QStringLiteral("variablepressure"));
     if (!page.HasRndConstants()) {
         html.Hide(QStringLiteral("NCs"));
@@ -184,7 +184,7 @@ void WebBrowserEx::ShowRunPage()
             html.Hide(QStringLiteral("NCs") + QString::number(i));
     }
     if (category == categories::kTimeSeries) {
-        if (RunHelper::GetParam(keys::kTsIsTesting, run, 0).toLongLong() == 0)
+        if (RunHelper::GetParamWhole(keys::kTsIsTesting, run, 0) == 0)
             html.Hide(QStringLiteral("TestingResults"));
     } else if (!run->GetDataset(2)) {
         for (const char* id : {"TestingResults", "TestingFilePathTitle", "TestingFilePath"})

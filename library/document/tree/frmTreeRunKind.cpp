@@ -422,7 +422,7 @@ void frmTree::ShowLogisticRegressionAnalysis(long commandId)
     RunHelper::AddParamLong(QLatin1String(keys::kBuckets), 10, run.get());
     const long position = run->Models()->CurrentIndex();
     const auto selection = [&](const char* key) {
-        return RunHelper::GetParam(QLatin1String(key), run.get(), 0).toLongLong();
+        return RunHelper::GetParamWhole(QLatin1String(key), run.get(), 0);
     };
     const long training = selection(keys::kTrainRowSelection);
     const long testing = run->HasTestingSet() ? selection(keys::kTestRowSelection) : 0;

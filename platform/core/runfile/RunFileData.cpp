@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <cctype>
 #include <cstdio>
+#include <limits>
 
 namespace runfile {
 
@@ -66,28 +68,93 @@ ParamValue ParamValue::FromText(std::string value, long type)
 
 ParamValue ParamValue::FromBool(bool value) { return FromText(value ? "1" : "0", kParamBoolean); }
 
+namespace {
+
+bool EqualsNoCase(const std::string& text, const char* word)
+{
+    std::size_t i = 0;
+    for (; i < text.size() && word[i] != '\0'; ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != word[i])
+            return false;
+    return i == text.size() && word[i] == '\0';
+}
+
+// A Boolean's text when it says true or false ("1", "-1", "0", "True",
+// "false" ...); the filler "--" and other texts say nothing.
+std::optional<bool> BooleanText(const std::string& text)
+{
+    std::string t = text;
+    while (!t.empty() && t.back() == ' ')
+        t.pop_back();
+    std::size_t first = 0;
+    while (first < t.size() && t[first] == ' ')
+        ++first;
+    t.erase(0, first);
+    if (EqualsNoCase(t, "true"))
+        return true;
+    if (EqualsNoCase(t, "false"))
+        return false;
+    double v = 0;
+    if (ParseFixedDouble(t, v) && !std::isnan(v))
+        return v != 0;
+    return std::nullopt;
+}
+
+// 2^63: the first double beyond a 64-bit whole number.
+constexpr double kBeyondWhole = 9223372036854775808.0;
+
+} // namespace
+
 bool ParamValue::TryDouble(double& value) const
 {
     switch (Type) {
     case kParamInteger:
-    case kParamLong: value = static_cast<double>(Int); return true;
-    case kParamDouble: value = Float; return true;
-    case kParamBoolean:
-        value = (Text == "1" || Text == "-1" || Text == "True" || Text == "true") ? 1.0 : 0.0;
+    case kParamLong:
+        if (IntReal) {
+            value = *IntReal;
+            return !std::isnan(value);
+        }
+        value = static_cast<double>(Int);
         return true;
+    case kParamDouble: value = Float; return true;
+    case kParamBoolean: {
+        // The text column is the Boolean's own; a row written elsewhere may
+        // keep it in a number column, beside the fillers -1 and -1.0.
+        bool on = false;
+        if (const auto said = BooleanText(Text))
+            on = *said;
+        else if (IntReal)
+            on = !std::isnan(*IntReal) && *IntReal != 0;
+        else if (Int != -1)
+            on = Int != 0;
+        else if (Float != -1.0)
+            on = Float != 0;
+        value = on ? 1.0 : 0.0;
+        return true;
+    }
     default: return ParseFixedDouble(Text, value);
     }
 }
 
+bool ParamValue::TryWhole(std::int64_t& value) const
+{
+    if ((Type == kParamInteger || Type == kParamLong) && !IntReal) {
+        value = Int;
+        return true;
+    }
+    double d = 0;
+    if (!TryDouble(d) || !std::isfinite(d) || d != std::trunc(d) || d >= kBeyondWhole || d < -kBeyondWhole)
+        return false;
+    value = static_cast<std::int64_t>(d);
+    return true;
+}
+
 bool ParamValue::TryLong(long& value) const
 {
-    double d = 0;
-    // Beyond a long's range the conversion would be undefined.
-    if (!TryDouble(d) || !std::isfinite(d) || std::fabs(d) > 9.0e18)
+    std::int64_t whole = 0;
+    if (!TryWhole(whole) || whole < std::numeric_limits<long>::min() || whole > std::numeric_limits<long>::max())
         return false;
-    // nearbyint rounds halves to even in the default rounding mode, as the
-    // stored files expect.
-    value = static_cast<long>(std::nearbyint(d));
+    value = static_cast<long>(whole);
     return true;
 }
 
@@ -113,7 +180,15 @@ std::string ParamValue::AsText() const
 {
     switch (Type) {
     case kParamInteger:
-    case kParamLong: return std::to_string(Int);
+    case kParamLong:
+        if (IntReal) {
+            if (std::isnan(*IntReal))
+                return Text;
+            char buffer[64];
+            const auto result = std::to_chars(buffer, buffer + sizeof buffer, *IntReal);
+            return std::string(buffer, result.ptr);
+        }
+        return std::to_string(Int);
     case kParamDouble: {
         char buffer[64];
         const auto result = std::to_chars(buffer, buffer + sizeof buffer, Float);

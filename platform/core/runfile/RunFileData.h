@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,11 +17,20 @@ using ParamType = RunParameterType;
 // One RunParameters row. Integer and Long values live in Int, Double values
 // in Float, String values in Text, Boolean values as Text "1"/"0"; other
 // type codes keep their value as Text.
+//
+// Every reader of a stored value (the core's store, the engine, the panels
+// through the store) reads it through TryDouble and TryWhole, so that a
+// value reads the same everywhere: numbers at their full width, a Boolean
+// from whichever column holds it, a fraction never taken for a whole number.
 struct ParamValue {
     long Type = kParamString;
     std::int64_t Int = -1;
     double Float = -1.0;
     std::string Text = "--";
+    // Set when the intvalue column of an Integer or Long row held no whole
+    // number of 64 bits: a fraction or a number beyond 64 bits as it was,
+    // NaN for a text that is no number. The row's value is then this.
+    std::optional<double> IntReal;
 
     static ParamValue FromLong(std::int64_t value, long type = kParamLong);
     static ParamValue FromDouble(double value);
@@ -28,8 +38,15 @@ struct ParamValue {
     static ParamValue FromBool(bool value);
 
     // The value as a number; false when it has none (a non-numeric text).
+    // A Boolean reads from its text when that is a number or "True"/"False",
+    // else from the number column that holds something other than the
+    // filler -1: 1 for true, 0 for false.
     bool TryDouble(double& value) const;
-    // Rounded half to even for a Double or numeric text.
+    // The value as a whole number of 64 bits, exactly as stored; false for
+    // no number, a fraction (1.5 is neither 1 nor 2) or a number beyond 64
+    // bits.
+    bool TryWhole(std::int64_t& value) const;
+    // TryWhole narrowed to a long.
     bool TryLong(long& value) const;
     long AsLong(long fallback) const;
     double AsDouble(double fallback) const;
@@ -38,10 +55,29 @@ struct ParamValue {
     std::string AsText() const;
 };
 
+// A cell of the RunParameters table as SQLite kept it: its storage class
+// and its value.
+struct StoredCell {
+    enum Class : int { Null = 0, Integer = 1, Real = 2, Text = 3 };
+    int Of = Null;
+    std::int64_t Whole = 0;
+    double Number = 0;
+    std::string Characters;
+};
+
+// A RunParameters row's cells as read from the file (valtype, intvalue,
+// floatvalue, longtextvalue): a row nobody changed is written back from
+// these as the file held them.
+struct StoredParamRow {
+    StoredCell ValType, IntValue, FloatValue, LongText;
+};
+
 struct ParamEntry {
     std::string Section;
     std::string Name;
     ParamValue Value;
+    // The row as the file held it; empty for a row made in memory.
+    std::optional<StoredParamRow> Stored = std::nullopt;
     std::string Key() const { return Section + "#" + Name; }
 };
 

@@ -19,6 +19,7 @@
 #include "interfaces/MrvnError.h"
 
 #include <charconv>
+#include <limits>
 
 namespace runfile {
 
@@ -40,6 +41,28 @@ constexpr int kSqliteInteger = 1;
 constexpr int kSqliteFloat = 2;
 constexpr int kSqliteText = 3;
 constexpr int kSqliteBlob = 4;
+
+StoredCell StoredCellOf(const SqliteStatement& s, int column)
+{
+    StoredCell cell;
+    switch (s.ColumnType(column)) {
+    case kSqliteInteger:
+        cell.Of = StoredCell::Integer;
+        cell.Whole = s.GetInt64(column);
+        break;
+    case kSqliteFloat:
+        cell.Of = StoredCell::Real;
+        cell.Number = s.GetDouble(column);
+        break;
+    case kSqliteText:
+    case kSqliteBlob:
+        cell.Of = StoredCell::Text;
+        cell.Characters = s.GetText(column);
+        break;
+    default: break;
+    }
+    return cell;
+}
 
 const char* CellKindName(int type)
 {
@@ -97,10 +120,22 @@ std::vector<ParamEntry> RunFileReader::ReadParameterRows()
         ParamEntry e;
         e.Section = s.GetText(0);
         e.Name = s.GetText(1);
+        StoredParamRow row;
+        row.ValType = StoredCellOf(s, 2);
+        row.IntValue = StoredCellOf(s, 3);
+        row.FloatValue = StoredCellOf(s, 4);
+        row.LongText = StoredCellOf(s, 5);
         e.Value.Type = NullableLong(s, 2, kParamString);
         e.Value.Int = s.IsNull(3) ? -1 : s.GetInt64(3);
+        // A fraction, a number beyond 64 bits or a text in intvalue is the
+        // value as it stands: never cut to the whole number SQLite makes of it.
+        if (row.IntValue.Of == StoredCell::Real)
+            e.Value.IntReal = row.IntValue.Number;
+        else if (row.IntValue.Of == StoredCell::Text)
+            e.Value.IntReal = std::numeric_limits<double>::quiet_NaN();
         e.Value.Float = NullableDouble(s, 4, -1.0);
         e.Value.Text = s.IsNull(5) ? std::string() : s.GetText(5);
+        e.Stored = std::move(row);
         rows.push_back(std::move(e));
     }
     return rows;

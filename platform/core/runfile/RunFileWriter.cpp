@@ -14,16 +14,42 @@ namespace runfile::writer {
 
 namespace {
 
+void BindCell(SqliteStatement& s, int index, const StoredCell& cell)
+{
+    switch (cell.Of) {
+    case StoredCell::Integer: s.Bind(index, cell.Whole); break;
+    case StoredCell::Real: s.Bind(index, cell.Number); break;
+    case StoredCell::Text: s.Bind(index, cell.Characters); break;
+    default: s.BindNull(index); break;
+    }
+}
+
+// The value columns (valtype, intvalue, floatvalue, longtextvalue) from the
+// given index on: a row read from a file and not changed since goes back as
+// the file held it, any other as its value says.
+void BindValue(SqliteStatement& s, int first, const ParamEntry& p)
+{
+    if (p.Stored) {
+        BindCell(s, first, p.Stored->ValType);
+        BindCell(s, first + 1, p.Stored->IntValue);
+        BindCell(s, first + 2, p.Stored->FloatValue);
+        BindCell(s, first + 3, p.Stored->LongText);
+        return;
+    }
+    s.Bind(first, p.Value.Type).Bind(first + 1, p.Value.Int).Bind(first + 2, p.Value.Float);
+    s.Bind(first + 3, p.Value.Text);
+}
+
 void InsertParameter(SqliteStatement& s, const ParamEntry& p)
 {
     s.Reset();
-    s.Bind(1, p.Section).Bind(2, p.Name).Bind(3, p.Value.Type).Bind(4, p.Value.Type);
-    s.Bind(5, p.Value.Int).Bind(6, p.Value.Float).Bind(7, p.Value.Text);
+    s.Bind(1, p.Section).Bind(2, p.Name).Bind(3, p.Value.Type);
+    BindValue(s, 4, p);
     s.Run();
 }
 
 constexpr const char* kInsertParameter =
-    "INSERT INTO RunParameters (Id, namespace, element, valtype, vartype, intvalue, floatvalue, longtextvalue) "
+    "INSERT INTO RunParameters (Id, namespace, element, vartype, valtype, intvalue, floatvalue, longtextvalue) "
     "VALUES (NULL, ?, ?, ?, ?, ?, ?, ?)";
 
 } // namespace
@@ -38,10 +64,11 @@ void WriteParameters(SqliteDb& db, const std::vector<ParamEntry>& params)
 
 void WriteParameter(SqliteDb& db, const ParamEntry& p)
 {
-    auto update = db.Prepare("UPDATE RunParameters SET valtype = ?, vartype = ?, intvalue = ?, floatvalue = ?, "
+    auto update = db.Prepare("UPDATE RunParameters SET vartype = ?, valtype = ?, intvalue = ?, floatvalue = ?, "
                              "longtextvalue = ? WHERE namespace = ? AND element = ?");
-    update.Bind(1, p.Value.Type).Bind(2, p.Value.Type).Bind(3, p.Value.Int).Bind(4, p.Value.Float);
-    update.Bind(5, p.Value.Text).Bind(6, p.Section).Bind(7, p.Name);
+    update.Bind(1, p.Value.Type);
+    BindValue(update, 2, p);
+    update.Bind(6, p.Section).Bind(7, p.Name);
     update.Run();
     if (db.Changes() == 0) {
         auto insert = db.Prepare(kInsertParameter);

@@ -22,29 +22,34 @@ constexpr LinkingFunction kLinkingFunctions[] = {
 
 constexpr long kClassification = 1;
 
-bool Within(const SettingLimit& limit, double value)
-{
-    return value >= static_cast<double>(limit.Min) && value <= static_cast<double>(limit.Max);
-}
-
 // A code the settings hold as a number: a whole number, or nothing.
 bool WholeNumber(double value) { return std::isfinite(value) && value == std::nearbyint(value); }
 
+// 2^63: the first double beyond a 64-bit whole number.
+constexpr double kBeyondWhole = 9223372036854775808.0;
+
 } // namespace
+
+bool Within(const SettingLimit& limit, double value)
+{
+    return WholeNumber(value) && value >= static_cast<double>(limit.Min) && value <= static_cast<double>(limit.Max);
+}
 
 std::string NumberText(double value)
 {
-    if (std::isfinite(value) && value == std::nearbyint(value) && std::fabs(value) < 1e15)
+    // A whole number in full, as it was stored (1000000000000000, not 1e+15).
+    if (WholeNumber(value) && value < kBeyondWhole && value >= -kBeyondWhole)
         return std::to_string(static_cast<long long>(value));
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%g", value);
+    std::snprintf(buffer, sizeof buffer, "%.15g", value);
     return buffer;
 }
 
 std::string OutOfLimitMessage(const SettingLimit& limit, double value)
 {
-    return std::string(limit.Label) + " is " + NumberText(value) + ": it must be between " + std::to_string(limit.Min)
-           + " and " + std::to_string(limit.Max) + ".";
+    return std::string(limit.Label) + " is " + NumberText(value) + ": it must be "
+           + (WholeNumber(value) ? "" : "a whole number ") + "between " + std::to_string(limit.Min) + " and "
+           + std::to_string(limit.Max) + ".";
 }
 
 bool IsLinkingFunction(long code)
@@ -61,6 +66,17 @@ std::string LinkingFunctionsText()
     for (const auto& l : kLinkingFunctions)
         text += (text.empty() ? "" : ", ") + std::string(l.Name) + " (" + std::to_string(l.Code) + ")";
     return text;
+}
+
+std::string CheckSizedSettings(const RunSettings& s)
+{
+    for (const auto& [limit, value] : {std::pair{kGenesLimit, s.Genes}, std::pair{kHeadLimit, s.Head},
+                                       std::pair{kPopulationLimit, s.Population}})
+        if (!Within(limit, value))
+            return OutOfLimitMessage(limit, value);
+    if (s.WithConstants && !Within(kConstantsLimit, s.ConstantsPerGene))
+        return OutOfLimitMessage(kConstantsLimit, s.ConstantsPerGene);
+    return {};
 }
 
 std::string CheckRunSettings(const RunSettings& s)

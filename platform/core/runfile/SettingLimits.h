@@ -48,13 +48,20 @@ struct RunSettings {
     long Functions = 1;
 };
 
-// A number as the messages show it: whole numbers without a fraction.
+// A number as the messages show it: whole numbers in full and without a
+// fraction, others with up to 15 significant digits.
 std::string NumberText(double value);
+// True for a whole number within the limit (2.5 genes are none).
+bool Within(const SettingLimit& limit, double value);
 // "<Label> is <value>: it must be between <Min> and <Max>."
 std::string OutOfLimitMessage(const SettingLimit& limit, double value);
 // The linking functions genes may be joined by, and their names.
 bool IsLinkingFunction(long code);
 std::string LinkingFunctionsText();
+// Why the settings that size the engine's memory (genes, head, population,
+// constants where used) keep a run from starting; empty when they do not.
+// The engine refuses them as it reads them, before anything else.
+std::string CheckSizedSettings(const RunSettings& settings);
 // Why a run with these settings cannot start, naming the setting and what
 // it may be; empty when they are within every limit.
 std::string CheckRunSettings(const RunSettings& settings);

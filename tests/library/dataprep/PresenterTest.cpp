@@ -2,6 +2,7 @@
 // prepared run and on the run file behind it.
 #include "interfaces/IDataSet.h"
 #include "interfaces/IDataSetTransform.h"
+#include "interfaces/IRunParameters.h"
 #include "interfaces/MrvnError.h"
 #include "library/dataprep/ClassMergingPresenter.h"
 #include "library/dataprep/MappingPresenters.h"
@@ -191,6 +192,74 @@ TEST(PartitionPresenter, ACancelOnceCommittedKeepsThePartition)
     EXPECT_EQ(3, Param(run, keys::kTestSamples));
     runfile::SqliteDb db(path, runfile::SqliteDb::Mode::ReadOnly);
     EXPECT_EQ(std::vector<std::string>{}, runfile::ReplacedTables(db));
+}
+
+// Every setting of the run, as key, type code and value.
+std::vector<std::string> Settings(IRun& run)
+{
+    std::vector<std::string> settings;
+    IRunParameters* parameters = run.Parameters();
+    for (const QString& key : parameters->Keys()) {
+        const RunParameter p = parameters->ItemByKey(key);
+        settings.push_back(key.toStdString() + " " + std::to_string(p.Type) + " " + p.Value.typeName() + " "
+                           + p.Value.toString().toStdString());
+    }
+    return settings;
+}
+
+// A partition stopped at any of its questions (as the wait form's Cancel
+// stops it) changes nothing: neither the data sets nor a setting, the
+// method, percentages and Default's choices made in the dialog included.
+// Let go to the end, the same partition stores those choices.
+TEST(PartitionPresenter, AStoppedPartitionLeavesEverySettingAsItWas)
+{
+    const auto choose = [](PartitionPresenter& p) {
+        p.Default(); // Random Shuffle and the suggested size
+        p.SetPercentages(true);
+        p.SetMethod(PartitionPresenter::RandomShuffle);
+    };
+    long questions = 0;
+    {
+        PreparedRun prepared;
+        PartitionPresenter p(prepared.Run.get());
+        choose(p);
+        p.SetRunner([&](const PartitionPresenter::Work& work) {
+            return work({}, [&] {
+                ++questions;
+                return true;
+            });
+        });
+        QString message;
+        ASSERT_TRUE(p.Ok(message)) << message.toStdString();
+        EXPECT_EQ(PartitionPresenter::RandomShuffle, Param(*prepared.Run, keys::kPartitionType));
+        EXPECT_EQ(1, Param(*prepared.Run, keys::kPartitionShowPercentage));
+    }
+    ASSERT_GT(questions, 0);
+    long stopped = 0;
+    for (long k = 1; k <= questions; ++k) {
+        SCOPED_TRACE(testing::Message() << "no at question " << k << " of " << questions);
+        PreparedRun prepared;
+        auto& run = *prepared.Run;
+        const std::vector<std::string> before = Settings(run);
+        ASSERT_NE(PartitionPresenter::RandomShuffle, Param(run, keys::kPartitionType));
+        PartitionPresenter p(&run);
+        choose(p);
+        long asked = 0;
+        p.SetRunner([&](const PartitionPresenter::Work& work) { return work({}, [&] { return ++asked < k; }); });
+        QString message;
+        if (p.Ok(message))
+            continue; // stopped once committed: the partition stands
+        ++stopped;
+        EXPECT_EQ(before, Settings(run));
+        EXPECT_EQ(6, run.GetDataset(IRun::kTraining)->Rows());
+        EXPECT_EQ(2, run.GetDataset(IRun::kValidation)->Rows());
+        // OK again, not stopped: the choices come with the partition.
+        p.SetRunner({});
+        ASSERT_TRUE(p.Ok(message)) << message.toStdString();
+        EXPECT_EQ(PartitionPresenter::RandomShuffle, Param(run, keys::kPartitionType));
+        EXPECT_EQ(1, Param(run, keys::kPartitionShowPercentage));
+    }
+    EXPECT_GT(stopped, 0);
 }
 
 TEST(PartitionPresenter, AConstantTrainingResponseIsRefusedAndNothingChanges)

@@ -4,9 +4,14 @@
 
 #include "interfaces/IFunctionSet.h"
 #include "interfaces/IModelStats.h"
+#include "interfaces/IRunParameters.h"
 #include "library/foundation/RunHelper.h"
+#include "library/history/HistoryHelpers.h"
 #include "library/history/ImportPresenter.h"
 #include "library/history/SimpleModelsPresenter.h"
+#include "library/results/ResultsText.h"
+#include "platform/core/runfile/SqliteDb.h"
+#include "platform/core/runfile/keys/Data.h"
 #include "platform/core/runfile/keys/Fitness.h"
 #include "platform/core/runfile/keys/General.h"
 #include "tests/support/AskEvery.h"
@@ -141,6 +146,83 @@ TEST_F(ImportTest, FiguresShowTheGeneralFormAndSortingGoesByTheValues)
     EXPECT_EQ(order(), (std::vector<QString>{QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("3")}));
     import.ColumnClicked(4);
     EXPECT_EQ(order(), (std::vector<QString>{QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("2")}));
+}
+
+// Whether the other run tests its models on validation data is a flag the
+// file may hold as a Boolean (in its text column, or in a number column) or
+// as a number: the validation columns follow what it says, never the text
+// "true" read as a number.
+TEST_F(ImportTest, TheValidationColumnsFollowTheStoredFlagHoweverItIsStored)
+{
+    if (!sample.Open("BreastCancer.gep", 1))
+        MRVN_SAMPLES_NOT_BUILT();
+    const double fitness[] = {812.5, 640.25, 903.75};
+    const double accuracy[] = {0.8125, 0.640625, 0.90625};
+    const QString path = sample.MakeImportFile("BreastCancer.gep", 3, 0, [&](core::Run& run) {
+        for (long k = 1; k <= 3; ++k) {
+            auto m = run.Models()->Item(k);
+            m->SetTestingFitness(fitness[k - 1]);
+            m->SetTestingAccuracy(accuracy[k - 1]);
+        }
+    });
+    ASSERT_FALSE(path.isEmpty());
+    {
+        // The sample holds the flag as a Boolean, as every run does.
+        auto copy = sample.OpenCopy(path.toStdString());
+        ASSERT_TRUE(copy);
+        const RunParameter flag = copy->Parameters()->ItemByKey(QLatin1String(runfile::keys::kUseTestSet));
+        EXPECT_EQ(flag.Type, kParamBoolean);
+        EXPECT_EQ(flag.Value, QVariant(true));
+        runner::DLLcomm::ReleaseRun(copy.get());
+    }
+    const struct {
+        const char* Name;
+        const char* Columns; // valtype, intvalue, floatvalue, longtextvalue; empty: as the sample holds it
+        bool Filled;
+    } cases[] = {
+        {"Boolean True as the sample holds it", "", true},
+        {"Boolean text True", "11, -1, -1.0, 'True'", true},
+        {"Boolean in the whole-number column", "11, 1, -1.0, '--'", true},
+        {"Boolean in the number column", "11, -1, 1.0, '--'", true},
+        {"Long 1", "3, 1, -1.0, '--'", true},
+        {"Double 1", "5, -1, 1.0, '--'", true},
+        {"Boolean False", "11, -1, -1.0, '0'", false},
+        {"Long 0", "3, 0, -1.0, '--'", false},
+        {"Double 1.5: no flag", "5, -1, 1.5, '--'", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (*c.Columns) {
+            runfile::SqliteDb db(path.toStdString(), runfile::SqliteDb::Mode::ReadWrite);
+            const std::string columns = c.Columns;
+            const auto part = [&](int n) {
+                std::size_t from = 0;
+                for (int k = 0; k < n; ++k)
+                    from = columns.find(',', from) + 1;
+                const std::size_t to = columns.find(',', from);
+                return columns.substr(from, to == std::string::npos ? std::string::npos : to - from);
+            };
+            db.Exec("UPDATE RunParameters SET valtype = " + part(0) + ", vartype = " + part(0) + ", intvalue = "
+                    + part(1) + ", floatvalue = " + part(2) + ", longtextvalue = " + part(3)
+                    + " WHERE namespace = 'data' AND element = 'UseTestSet'");
+            ASSERT_EQ(db.Changes(), 1);
+        }
+        ImportPresenter import(view, sample.Run);
+        ASSERT_TRUE(import.Init(path)) << view.Prompts.join(QStringLiteral("; ")).toStdString();
+        EXPECT_EQ(import.Headers()[5], QStringLiteral("Validation Fitness"));
+        ASSERT_EQ(import.Rows().size(), 3u);
+        for (std::size_t k = 0; k < 3; ++k) {
+            const auto& texts = import.Rows()[k].Texts;
+            if (c.Filled) {
+                EXPECT_EQ(texts[5], results::GeneralText(fitness[k]));
+                EXPECT_EQ(texts[7], HistoryHelpers::FormatWorkStat(accuracy[k], import.WorkingStatistic()));
+                EXPECT_NE(texts[7], QStringLiteral("--"));
+            } else {
+                EXPECT_EQ(texts[5], QStringLiteral("--"));
+                EXPECT_EQ(texts[7], QStringLiteral("--"));
+            }
+        }
+    }
 }
 
 TEST_F(ImportTest, AnotherVariableCountIsRefusedWithTheReason)

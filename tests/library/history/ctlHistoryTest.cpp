@@ -256,6 +256,57 @@ TEST_P(ctlHistoryTest, TheListAndTheSummaryShowTheGeneralForm)
 
 INSTANTIATE_TEST_SUITE_P(EverySample, ctlHistoryTest, ::testing::ValuesIn(kSamples), sampleruns::CaseName);
 
+// The Import Models dialog, opened from the panel on a copy of a run with
+// validation data, shows each model's validation fitness and validation
+// accuracy in their columns.
+TEST(ImportModelsDialog, ShowsTheValidationColumnsOfARunWithValidationData)
+{
+    PromptRecorder prompts;
+    SampleRun sample;
+    if (!sample.Open("BreastCancer.gep", 1))
+        MRVN_SAMPLES_NOT_BUILT();
+    const double fitness[] = {812.5, 640.25};
+    const double accuracy[] = {0.8125, 0.640625};
+    const QString path = sample.MakeImportFile("BreastCancer.gep", 2, 0, [&](core::Run& run) {
+        for (long k = 1; k <= 2; ++k) {
+            run.Models()->Item(k)->SetTestingFitness(fitness[k - 1]);
+            run.Models()->Item(k)->SetTestingAccuracy(accuracy[k - 1]);
+        }
+    });
+    ASSERT_FALSE(path.isEmpty());
+    ctlHistory panel;
+    panel.ConfirmHook = [](const QString&) { return true; };
+    panel.Presenter().Validate = [](IRun*) { return true; };
+    QVariantList arguments{ObjectToVariant<IRun>(std::static_pointer_cast<IRun>(sample.Run))};
+    ASSERT_TRUE(panel.Init(arguments));
+    panel.AskImportFile = [&] { return path; };
+    bool shown = false;
+    panel.RunDialog = [&](QDialog& dialog) {
+        auto& form = static_cast<frmImportModels&>(dialog);
+        form.Quiet = true;
+        form.show();
+        QApplication::processEvents();
+        shown = form.isVisible();
+        QTreeWidget* list = form.List();
+        EXPECT_TRUE(list->isVisible());
+        EXPECT_EQ(list->headerItem()->text(5), QStringLiteral("Validation Fitness"));
+        EXPECT_EQ(list->headerItem()->text(7), QStringLiteral("Validation Accuracy"));
+        ASSERT_EQ(list->topLevelItemCount(), 2);
+        for (int row = 0; row < 2; ++row) {
+            SCOPED_TRACE(row);
+            // The rows follow the history's order.
+            const int k = list->topLevelItem(row)->text(0).toInt() - 1;
+            ASSERT_TRUE(k == 0 || k == 1);
+            EXPECT_EQ(list->topLevelItem(row)->text(5), results::GeneralText(fitness[k]));
+            EXPECT_EQ(list->topLevelItem(row)->text(7), HistoryHelpers::FormatWorkStat(accuracy[k], workstat::kAccuracy));
+            EXPECT_NE(list->topLevelItem(row)->text(7), QStringLiteral("--"));
+        }
+        form.hide();
+    };
+    panel.ImportModels();
+    EXPECT_TRUE(shown);
+}
+
 } // namespace
 
 // The wait form shown while the run is saved before a pass fills its bar

@@ -82,7 +82,7 @@ TEST(RunParameters, GetParamLongAnswersTheSentinel)
     p.Add({"a", "s"}, {QString("abc"), 8});
     p.Add({"a", "sn"}, {QString("-4"), 8});
     EXPECT_EQ(p.GetParamLong(Key("a", "n")), 12);
-    EXPECT_EQ(p.GetParamLong(Key("a", "d")), 2);
+    EXPECT_EQ(p.GetParamLong(Key("a", "d")), -999999); // a fraction is no whole number
     EXPECT_EQ(p.GetParamLong(Key("a", "s")), -999999);
     EXPECT_EQ(p.GetParamLong(Key("a", "sn")), -4);
     EXPECT_EQ(p.GetParamLong(Key("a", "missing")), -999999);

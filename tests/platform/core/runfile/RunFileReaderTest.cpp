@@ -85,8 +85,9 @@ TEST(ParamValue, GetParamLongAnswersTheSentinelForMissingOrNonNumericValues)
         long expected;
     } cases[] = {
         {MadeUpKey("a", "long"), 42},
-        {MadeUpKey("a", "double"), 2}, // halves round to even
-        {MadeUpKey("a", "double2"), 4},
+        // A fraction is no whole number: 2.5 is neither 2 nor 3.
+        {MadeUpKey("a", "double"), kMissingLong},
+        {MadeUpKey("a", "double2"), kMissingLong},
         {MadeUpKey("a", "numtext"), 17},
         {MadeUpKey("a", "text"), kMissingLong},
         {MadeUpKey("a", "empty"), kMissingLong},
