@@ -11,6 +11,7 @@
 #include "platform/core/RunFiles.h"
 #include "platform/core/RunParameters.h"
 #include "platform/core/SqliteConnection.h"
+#include "platform/core/SqliteDamage.h"
 #include "platform/core/runfile/FitnessCatalogue.h"
 #include "platform/core/runfile/ModelCodes.h"
 #include "platform/core/runfile/MissingCounts.h"
@@ -1656,6 +1657,8 @@ void Run::Load(const QString& path, const LoadWatch& watch)
         if (e.Number() == errors::kNewerVersion || e.Number() == errors::kOlderVersion
             || e.Number() == errors::kNotRunFile || e.Number() == errors::kCancelled)
             throw;
+        if (TellsDamage(e.Number()))
+            Damaged(SqliteWords(e.Description()) + ".");
         throw MrvnError(errors::kNotRunFile, kSource,
                         "The file is not a run file or cannot be read: " + e.Description());
     }
@@ -1728,6 +1731,13 @@ void Run::OpenFile(const QString& path, const work::ContinueCallback& goOn)
                 LoadStopped();
             throw;
         }
+    } catch (const MrvnError& e) {
+        delete connection;
+        dropCopy();
+        // Pages that make no sense to SQLite are the file's damage.
+        if (TellsDamage(e.Number()))
+            Damaged(SqliteWords(e.Description()) + ".");
+        throw;
     } catch (...) {
         delete connection;
         dropCopy();

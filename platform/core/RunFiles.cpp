@@ -6,6 +6,7 @@
 #include "interfaces/MrvnError.h"
 #include "platform/core/CoreErrors.h"
 #include "platform/core/Run.h"
+#include "platform/core/SqliteDamage.h"
 #include "platform/core/runfile/SqliteDb.h"
 
 #include <QDir>
@@ -17,7 +18,6 @@
 
 #include <QRegularExpression>
 
-#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -402,26 +402,6 @@ bool RunFiles::FileOps::Rename(const QString& from, const QString& to) const
 }
 
 namespace {
-// SQLite's own words in an error of the file wrapper: without the file's
-// name before them and the statement after them.
-std::string SqliteWords(const std::string& description)
-{
-    std::string words = description.substr(0, description.rfind(" ["));
-    constexpr std::string_view kUnreadable = " is not a readable database: ";
-    const auto at = words.find(kUnreadable);
-    if (at != std::string::npos)
-        words = words.substr(at + kUnreadable.size());
-    return words;
-}
-
-// SQLite's codes of a file whose pages make no sense: a damaged file, not
-// one that lacks a table or column.
-bool TellsDamage(long code)
-{
-    const long primary = code & 0xff;
-    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
-}
-
 [[noreturn]] void DamagedFile(const std::string& why)
 {
     throw MrvnError(errors::kNotRunFile, kSource, "The run file is damaged: " + why);

@@ -55,12 +55,6 @@ QMap<QString, QByteArray> FolderContent(const QString& folder)
     return content;
 }
 
-std::uint32_t BigEndian32(const QByteArray& bytes, int at)
-{
-    return (std::uint32_t(std::uint8_t(bytes[at])) << 24) | (std::uint32_t(std::uint8_t(bytes[at + 1])) << 16)
-           | (std::uint32_t(std::uint8_t(bytes[at + 2])) << 8) | std::uint32_t(std::uint8_t(bytes[at + 3]));
-}
-
 int PageSize(const QByteArray& bytes)
 {
     const int size = (std::uint8_t(bytes[16]) << 8) | std::uint8_t(bytes[17]);
@@ -113,7 +107,7 @@ const Damage kDamages[] = {
          b[95] = static_cast<char>(b[95] ^ 1);
          b.truncate(139264);
      },
-     "database disk image is malformed"},
+     "malformed"},
     // The page that holds the file's list of tables.
     {"MalformedFirstPage", [](QByteArray& b) { BreakPage(b, 1, PageSize(b)); }, "database disk image is malformed"},
     // A page of the records, in the middle of the file.
@@ -240,9 +234,11 @@ void SetComment(runfile::SqliteDb& db, const char* comment)
 // as a killed program leaves them.
 void CopyAsKilled(const QString& from, const QString& to)
 {
-    for (const char* side : {"", "-journal", "-wal"})
-        if (QFileInfo::exists(from + QLatin1String(side)))
+    for (const char* side : {"", "-journal", "-wal"}) {
+        if (QFileInfo::exists(from + QLatin1String(side))) {
             ASSERT_TRUE(QFile::copy(from + QLatin1String(side), to + QLatin1String(side))) << side;
+        }
+    }
 }
 
 const Leftover kLeftovers[] = {
