@@ -1,4 +1,5 @@
 #include "platform/core/RunFiles.h"
+#include "platform/wizard/NewRunWiz.h"
 
 #include <QtGlobal>
 
@@ -7,6 +8,11 @@
 extern "C" Q_DECL_EXPORT int Mrvn5Control_Version() { return 500; }
 
 // The shell calls this once at start-up, before any run is opened: the
-// working copies that crashed or killed sessions of this user left in the
-// temporary folder are removed. Copies of running sessions stay.
-extern "C" Q_DECL_EXPORT void Mrvn5Control_RemoveStaleFiles() { core::RunFiles::RemoveStaleWorkingCopies(); }
+// working copies and the folders of new runs that crashed or killed
+// sessions of this user left in the temporary folder are removed. Those of
+// running sessions stay.
+extern "C" Q_DECL_EXPORT void Mrvn5Control_RemoveStaleFiles()
+{
+    core::RunFiles::RemoveStaleWorkingCopies();
+    wizard::NewRunWiz::RemoveStaleFolders();
+}

@@ -11,6 +11,7 @@
 #include "platform/core/RunFiles.h"
 #include "platform/core/RunParameters.h"
 #include "platform/core/SqliteConnection.h"
+#include "platform/core/SqliteDamage.h"
 #include "platform/core/runfile/FitnessCatalogue.h"
 #include "platform/core/runfile/ModelCodes.h"
 #include "platform/core/runfile/MissingCounts.h"
@@ -335,6 +336,7 @@ void Run::CloseRun()
         QFile::remove(m_ownedWorkingCopy);
         QFile::remove(m_ownedWorkingCopy + QStringLiteral("-journal"));
         QFile::remove(m_ownedWorkingCopy + QStringLiteral("-wal"));
+        QFile::remove(m_ownedWorkingCopy + QStringLiteral("-shm"));
         m_ownedWorkingCopy.clear();
     }
 }
@@ -1637,6 +1639,9 @@ private:
 void Run::Load(const QString& path, const LoadWatch& watch)
 {
     SettleWrite();
+    // SQLite reads the bytes a file lost at its end as empty, and its checks
+    // pass it: the header's page count tells.
+    RunFiles::RequireWholeFile(path);
     auto connection = new SqliteConnection(this);
     try {
         connection->Db().Open(path.toStdString(), runfile::SqliteDb::Mode::ReadWrite);
@@ -1681,6 +1686,8 @@ void Run::Load(const QString& path, const LoadWatch& watch)
         if (e.Number() == errors::kNewerVersion || e.Number() == errors::kOlderVersion
             || e.Number() == errors::kNotRunFile || e.Number() == errors::kCancelled)
             throw;
+        if (TellsDamage(e.Number()))
+            Damaged(SqliteWords(e.Description()) + ".");
         throw MrvnError(errors::kNotRunFile, kSource,
                         "The file is not a run file or cannot be read: " + e.Description());
     }
@@ -1706,9 +1713,26 @@ void Run::OpenFile(const QString& path, const work::ContinueCallback& goOn)
     default:
         throw MrvnError(errors::kNotRunFile, kSource, "The file is not a run file or is damaged: " + path.toStdString());
     }
+    // A file with a journal of an interrupted change, or in WAL mode, is read
+    // as an opening reads it: from a private copy where SQLite undoes or
+    // merges what lies beside it. Read in place, SQLite would refuse the
+    // one and leave files beside the other.
+    QString readFrom = path;
+    QString copy;
+    if (RunFiles::NeedsSettling(path)) {
+        copy = RunFiles::NewWorkingCopyPath();
+        RunFiles::CopySettled(path, copy, goOn);
+        readFrom = copy;
+    }
+    const auto dropCopy = [&] {
+        for (const char* made : {"", "-journal", "-wal", "-shm"})
+            if (!copy.isEmpty())
+                QFile::remove(copy + QLatin1String(made));
+    };
     auto connection = new SqliteConnection(this);
     try {
-        connection->Db().Open(path.toStdString(), runfile::SqliteDb::Mode::ReadOnly);
+        RunFiles::RequireWholeFile(readFrom);
+        connection->Db().Open(readFrom.toStdString(), runfile::SqliteDb::Mode::ReadOnly);
         // The question is asked from inside SQLite every few thousand steps
         // of its machine, and by a watcher during the steps that take long
         // alone (the check of a large file is one): the check and the
@@ -1736,13 +1760,29 @@ void Run::OpenFile(const QString& path, const work::ContinueCallback& goOn)
                 LoadStopped();
             throw;
         }
+    } catch (const MrvnError& e) {
+        delete connection;
+        dropCopy();
+        // Pages that make no sense to SQLite are the file's damage.
+        if (TellsDamage(e.Number()))
+            Damaged(SqliteWords(e.Description()) + ".");
+        throw;
     } catch (...) {
         delete connection;
+        dropCopy();
         throw;
     }
     delete m_connection;
     m_connection = connection;
-    m_path = path;
+    if (!copy.isEmpty()) {
+        // The copy goes when the run lets go of it.
+        if (!m_ownedWorkingCopy.isEmpty() && m_ownedWorkingCopy != copy)
+            for (const char* made : {"", "-journal", "-wal", "-shm"})
+                QFile::remove(m_ownedWorkingCopy + QLatin1String(made));
+        m_ownedWorkingCopy = copy;
+    }
+    // Whatever reads the run's file later reads the copy.
+    m_path = readFrom;
     m_originalPath = path;
 }
 

@@ -6,6 +6,7 @@
 #include "interfaces/MrvnError.h"
 #include "platform/core/CoreErrors.h"
 #include "platform/core/Run.h"
+#include "platform/core/SqliteDamage.h"
 #include "platform/core/runfile/SqliteDb.h"
 
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QUuid>
 
 #include <QRegularExpression>
+
 
 #include <algorithm>
 
@@ -29,6 +31,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <signal.h>
 #include <sys/stat.h>
 #include <thread>
@@ -398,22 +401,91 @@ bool RunFiles::FileOps::Rename(const QString& from, const QString& to) const
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
+namespace {
+[[noreturn]] void DamagedFile(const std::string& why)
+{
+    throw MrvnError(errors::kNotRunFile, kSource, "The run file is damaged: " + why);
+}
+} // namespace
+
 QString RunFiles::GetRunFileVersion(const QString& path)
 {
     runfile::SqliteDb db;
     try {
-        db.Open(path.toStdString(), runfile::SqliteDb::Mode::ReadOnly);
-    } catch (const MrvnError&) {
+        db.Open(QFile::encodeName(path).toStdString(), runfile::SqliteDb::Mode::ReadOnly);
+        // A table without the column names no version; pages that make no
+        // sense are the file's damage, told in SQLite's words.
+        try {
+            if (!db.TableExists("TemplateInfo"))
+                return {};
+            auto s = db.Prepare("SELECT version FROM TemplateInfo");
+            return s.Step() ? QString::fromStdString(s.GetText(0)) : QString();
+        } catch (const MrvnError& e) {
+            if (TellsDamage(e.Number()))
+                throw;
+            return {};
+        }
+    } catch (const MrvnError& e) {
+        if (TellsDamage(e.Number()))
+            DamagedFile(SqliteWords(e.Description()) + ".");
         return {};
     }
-    // A table without the column, or a damaged one, names no version.
+}
+
+void RunFiles::RequireWholeFile(const QString& path)
+{
+    const runfile::HeaderLength length = runfile::ReadHeaderLength(QFile::encodeName(path).toStdString());
+    if (!length.CutShort())
+        return;
+    DamagedFile("it is cut short. It holds " + std::to_string(length.FileSize) + " bytes, where its header counts "
+                + std::to_string(length.Pages) + " pages of " + std::to_string(length.PageSize) + " bytes ("
+                + std::to_string(length.Pages * length.PageSize) + " bytes).");
+}
+
+bool RunFiles::NeedsSettling(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    for (const char* side : {"-journal", "-wal"})
+        if (QFileInfo(path + QLatin1String(side)).isFile())
+            return true;
+    return runfile::IsWalFile(native.toStdString());
+}
+
+void RunFiles::CopySettled(const QString& userPath, const QString& working, const std::function<bool()>& goOn)
+{
+    const auto removeCopies = [&] {
+        for (const char* made : {"", "-journal", "-wal", "-shm"})
+            QFile::remove(working + QLatin1String(made));
+    };
+    int failure = 0;
+    for (const char* side : {"", "-journal", "-wal"}) {
+        const QString from = userPath + QLatin1String(side);
+        if (*side && !QFileInfo(from).isFile())
+            continue;
+        if (!CopyPrivately(from, working + QLatin1String(side), goOn, {}, &failure)) {
+            removeCopies();
+            if (goOn && !goOn())
+                throw MrvnError(errors::kCancelled, kSource, "The opening of the run was stopped.");
+            WorkingCopyFailed(userPath, working, from, failure);
+        }
+    }
     try {
-        if (!db.TableExists("TemplateInfo"))
-            return {};
-        auto s = db.Prepare("SELECT version FROM TemplateInfo");
-        return s.Step() ? QString::fromStdString(s.GetText(0)) : QString();
-    } catch (const MrvnError&) {
-        return {};
+        Settle(working);
+    } catch (...) {
+        removeCopies();
+        throw;
+    }
+}
+
+void RunFiles::Settle(const QString& working)
+{
+    try {
+        runfile::SqliteDb db(QFile::encodeName(working).toStdString(), runfile::SqliteDb::Mode::ReadWrite);
+        // Reading the schema undid an interrupted change; the WAL's pages
+        // go into the file, and no side file is kept any more.
+        db.Exec("PRAGMA journal_mode = DELETE");
+    } catch (const MrvnError& e) {
+        DamagedFile("an interrupted change to it could not be undone (" + SqliteWords(e.Description()) + ").");
     }
 }
 
@@ -506,7 +578,7 @@ std::shared_ptr<Run> RunFiles::OpenRunFile(const QString& userPath, const OpenOp
     const QString working = NewWorkingCopyPath(options.TempFolder);
     const double size = std::max<qint64>(1, QFileInfo(userPath).size());
     const auto removeCopies = [&] {
-        for (const char* made : {"", "-journal", "-wal"})
+        for (const char* made : {"", "-journal", "-wal", "-shm"})
             QFile::remove(working + QLatin1String(made));
     };
     // A file an open run holds is read under its shared lock: no commit can
@@ -532,9 +604,11 @@ std::shared_ptr<Run> RunFiles::OpenRunFile(const QString& userPath, const OpenOp
         WorkingCopyFailed(userPath, working, userPath, failure);
     }
     // A program killed while it wrote the file leaves the pages it changed
-    // in the file and their old contents in SQLite's journal beside it. The
-    // copy takes the journal along and rolls back there: it opens as the
-    // file was last committed, and the user's file is left to whoever wrote it.
+    // in the file and their old contents in SQLite's journal beside it; a
+    // file in WAL mode keeps its newer pages in a -wal file. The copy takes
+    // them along and has SQLite undo or merge them there: it opens as the
+    // file was last committed, and the user's file is left to whoever wrote
+    // it.
     bool sideFiles = false;
     for (const char* side : {"-journal", "-wal"}) {
         const QString from = userPath + QLatin1String(side);
@@ -554,21 +628,17 @@ std::shared_ptr<Run> RunFiles::OpenRunFile(const QString& userPath, const OpenOp
     // From here the run owns the working copy: any failure below deletes it
     // when the run goes.
     run->SetOwnedWorkingCopy(working);
-    if (sideFiles) {
-        try {
-            runfile::SqliteDb db(working.toStdString(), runfile::SqliteDb::Mode::ReadWrite);
-            db.Exec("SELECT count(*) FROM sqlite_master");
-        } catch (const MrvnError&) {
-            throw MrvnError(errors::kNotRunFile, kSource,
-                            "The file is not a run file or is damaged: an interrupted change to it could not be "
-                            "undone: "
-                                + userPath.toStdString());
-        }
-    }
+    if (sideFiles || runfile::IsWalFile(QFile::encodeName(working).toStdString()))
+        Settle(working);
+    // Before anything is read: SQLite reads a file that lost its last bytes
+    // as if they were empty.
+    RequireWholeFile(working);
     if (runfile::ProbeFileHead(QFile::encodeName(working).toStdString()) != runfile::FileHead::Sqlite)
         throw MrvnError(errors::kNotRunFile, kSource,
                         "The file is not a run file or is damaged: " + userPath.toStdString());
     const QString version = GetRunFileVersion(working);
+    if (options.Versioned)
+        options.Versioned(version);
     if (version.isEmpty())
         throw MrvnError(errors::kNotRunFile, kSource,
                         "The file is not a run file or is damaged: it names no run-file version: "

@@ -28,6 +28,8 @@ public:
     struct OpenOptions {
         QString TempFolder; // empty: the system's temporary folder
         Upgrader Upgrade;   // empty: older files are refused
+        // Told the file's version text once it is read (may be empty).
+        std::function<void(const QString&)> Versioned;
         // Asked many times a second while the file is copied, checked and
         // read; false stops the opening: errors::kCancelled is raised and
         // no working copy is left. Empty: the opening runs to its end.
@@ -51,8 +53,31 @@ public:
     // (errors::kNotRunFile).
     static void RequireRegularFile(const QString& path, const char* source);
 
-    // "SELECT version FROM TemplateInfo" of a file; empty when it has none.
+    // "SELECT version FROM TemplateInfo" of a file; empty when it does not
+    // open as a database or has no version. A file whose pages make no sense
+    // to SQLite raises errors::kNotRunFile, "The run file is damaged: " and
+    // SQLite's words. Opens the file for reading only.
     static QString GetRunFileVersion(const QString& path);
+
+    // Raises errors::kNotRunFile ("The run file is damaged: it is cut
+    // short...") when the file is shorter than its header's page count
+    // says: SQLite reads the missing bytes as empty, and its checks pass a
+    // file that lost less than a page. Reads the file's first 100 bytes.
+    static void RequireWholeFile(const QString& path);
+
+    // Whether SQLite would keep or use files beside path while reading it:
+    // a -journal or -wal is there, or the file is in WAL mode.
+    static bool NeedsSettling(const QString& path);
+    // Copies the file at userPath, with the -journal and -wal beside it, to
+    // the new private file working and settles it there (Settle). Raises as
+    // MakeWorkingCopy, errors::kCancelled when goOn (may be empty) stopped
+    // the copy, and as Settle; no copy is left then. userPath is only read.
+    static void CopySettled(const QString& userPath, const QString& working, const std::function<bool()>& goOn = {});
+    // Has SQLite undo the interrupted change that a -journal beside working
+    // holds and merge the pages of its -wal, and leaves working in rollback
+    // mode, alone: SQLite then keeps nothing beside it while it is read.
+    // Raises errors::kNotRunFile when the change cannot be undone.
+    static void Settle(const QString& working);
 
     // Copies userPath to a new working copy and loads it. The user's file is
     // only read. Refuses a newer file (errors::kNewerVersion with the

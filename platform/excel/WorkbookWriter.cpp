@@ -275,13 +275,17 @@ bool CloseWorkbook(lxw_workbook* wb, const fs::path& folder, const fs::path& fil
         if (closing->abandoned)
             RemoveFolder(closing->folder);
     });
-    while (!closing->done) {
+    // Asked at least once, however soon the packing ends: a stop that comes
+    // as the rows end is always heard.
+    for (;;) {
         if (!keepGoing(gauge.Share(file))) {
             closing->abandoned = true;
             RemoveFolder(folder);
             GivenUp().Add(std::move(thread), closing);
             return false;
         }
+        if (closing->done)
+            break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     thread.join();

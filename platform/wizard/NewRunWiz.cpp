@@ -4,9 +4,52 @@
 #include "platform/wizard/frmNewRun.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <limits>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace wizard {
+
+namespace {
+// A new run's folder carries the id of the process that made it, so that a
+// later session can tell a leftover of a crashed or killed one from a
+// folder in use.
+constexpr const char* kFolderPrefix = "Morvane5-NewRun-";
+
+bool ProcessAlive(qint64 pid)
+{
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+        return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+} // namespace
+
+void NewRunWiz::RemoveStaleFolders(const QString& folder)
+{
+    static const QRegularExpression pattern(QStringLiteral("^%1([0-9]+)-[A-Za-z0-9]{6}$").arg(kFolderPrefix));
+    const QDir dir(folder.isEmpty() ? QDir::tempPath() : folder);
+    const QStringList names =
+        dir.entryList({QLatin1String(kFolderPrefix) + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks);
+    for (const QString& name : names) {
+        const QRegularExpressionMatch m = pattern.match(name);
+        bool ok = false;
+        const qint64 pid = m.hasMatch() ? m.captured(1).toLongLong(&ok) : 0;
+        if (!ok || ProcessAlive(pid))
+            continue;
+        // Only this user's own folders, never through a link.
+        struct stat st {};
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
+        QDir(dir.filePath(name)).removeRecursively();
+    }
+}
 
 NewRunWiz::NewRunWiz(QObject* parent) : QObject(parent) {}
 
@@ -26,7 +69,8 @@ bool NewRunWiz::Run(QWidget* owner)
     RemoveTemporaryFolder();
     QString folder = m_outputFolder;
     if (folder.isEmpty()) {
-        QTemporaryDir dir(QDir::temp().filePath(QStringLiteral("Morvane5-NewRun-XXXXXX")));
+        QTemporaryDir dir(
+            QDir::temp().filePath(QLatin1String(kFolderPrefix) + QString::number(::getpid()) + QStringLiteral("-XXXXXX")));
         if (!dir.isValid())
             return false;
         dir.setAutoRemove(false); // the file must outlive Run: the shell moves it out later

@@ -29,6 +29,13 @@ public:
     // Where new run files are made (tests point it elsewhere).
     void SetOutputFolder(const QString& folder) { m_outputFolder = folder; }
 
+    // Removes, with what they hold, the folders of new runs that crashed or
+    // killed sessions of this user left in folder (empty: the temporary
+    // folder): a Create stopped half way leaves its ".part" file and its
+    // journal there. The folders of running sessions stay. The shell calls
+    // it at start-up.
+    static void RemoveStaleFolders(const QString& folder = {});
+
 signals:
     // Emitted with the wizard window before it is shown modally.
     void WizardShown(QWidget* wizard);

@@ -68,6 +68,14 @@ QString& LastDetail()
     return detail;
 }
 
+// The version text the last opening found in the file; empty when it found
+// none.
+QString& LastVersion()
+{
+    static QString version;
+    return version;
+}
+
 QStringList& LastNotices()
 {
     static QStringList notices;
@@ -224,6 +232,26 @@ bool IsDataFile(const QString& path)
     return kDataExtensions.contains(QFileInfo(path).suffix().toLower());
 }
 
+// How the core begins the refusal of a damaged file.
+constexpr const char* kDamaged = "The run file is damaged: ";
+// The longest account of a damage that the message box shows.
+constexpr int kBriefDamageLength = 200;
+
+// The refusal of a damaged file on one line of the message box, cut after
+// kBriefDamageLength characters (the log keeps it whole).
+QString BriefDamage(const QString& detail)
+{
+    QString brief = detail.simplified();
+    if (brief.size() > kBriefDamageLength) {
+        brief.truncate(kBriefDamageLength);
+        const int space = brief.lastIndexOf(QLatin1Char(' '));
+        if (space > kBriefDamageLength / 2)
+            brief.truncate(space);
+        brief += QStringLiteral("...");
+    }
+    return brief;
+}
+
 QString LoadFailureCause(const QString& path, long errorNumber)
 {
     if (errorNumber == core::errors::kNewerVersion)
@@ -252,14 +280,16 @@ QString LoadFailureCause(const QString& path, long errorNumber)
     }
     if (errorNumber == RunLoadHelper::kConversionFailed)
         return QStringLiteral("It wasn't possible to convert this run.\n") + LastDetail();
-    if (kind == 4 && !core::RunFiles::GetRunFileVersion(path).isEmpty()
-        && core::RunFiles::GetRunFileVersion(path) != QLatin1String(oldruns::kCurrentVersion)
-        && !LastDetail().isEmpty())
+    const QString& version = LastVersion();
+    if (kind == 4 && !version.isEmpty() && version != QLatin1String(oldruns::kCurrentVersion) && !LastDetail().isEmpty())
         return QStringLiteral("The run was made by an older version of Morvane and could not be upgraded: ")
                + LastDetail();
     if (errorNumber == core::errors::kOlderVersion || errorNumber == core::errors::kOldDatabase || kind == 2)
         return QStringLiteral("The run was made by an older version of Morvane, which this version cannot open.");
-    if (kind == 4 && !core::RunFiles::GetRunFileVersion(path).isEmpty())
+    // What the checks found wrong with the file, in their own words.
+    if (LastDetail().startsWith(QLatin1String(kDamaged)))
+        return BriefDamage(LastDetail());
+    if (kind == 4 && !version.isEmpty())
         return QStringLiteral("The run file is damaged.");
     return QStringLiteral("The file is not a Morvane run file.");
 }
@@ -342,6 +372,7 @@ Opened OpenFiles(const QString& path, IFeedback* feedback, const std::function<b
     core::RunFiles::OpenOptions options;
     options.GoOn = goOn;
     options.Progress = progress;
+    options.Versioned = [](const QString& version) { LastVersion() = version; };
     options.Upgrade = [&](const QString& working, const QString& version) {
         if (InstalledUpgrader()) {
             InstalledUpgrader()(working, version);
@@ -426,6 +457,7 @@ std::shared_ptr<IRun> RunLoadHelper::LoadRun(const QString& path, long& errorNum
 {
     foundation::Hourglass wait;
     LastDetail().clear();
+    LastVersion().clear();
     LastNotices().clear();
     Opened opened = Guarded(path, errorNumber, [&] { return OpenFiles(path, feedback, {}, {}); });
     return Guarded(path, errorNumber, [&] { return FinishOpening(path, opened, feedback); });
@@ -435,6 +467,7 @@ std::shared_ptr<IRun> RunLoadHelper::LoadRunOffWindow(const QString& path, long&
                                                       foundation::frmWait* form)
 {
     LastDetail().clear();
+    LastVersion().clear();
     LastNotices().clear();
     QThread* home = QThread::currentThread();
     Opened opened;

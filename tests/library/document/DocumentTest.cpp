@@ -1173,6 +1173,24 @@ TEST_F(DocumentTest, FilesThatAreNoCurrentRunsAreRefusedWithoutAWindowAndSayWhy)
         sqlite3_close(db);
         return path;
     };
+    // The sample as a copy that ended early: its first `keep` bytes, or all
+    // but its last `cut` ones.
+    const auto shortened = [&](const QString& name, qint64 keep, qint64 cut) {
+        const QString path = Sample(QStringLiteral("Diabetes.gep"), name);
+        QFile file(path);
+        EXPECT_TRUE(file.resize(keep > 0 ? keep : file.size() - cut));
+        return path;
+    };
+    // The sample with its first page (the list of its tables) made no page
+    // SQLite knows.
+    const auto malformed = [&](const QString& name) {
+        const QString path = Sample(QStringLiteral("Diabetes.gep"), name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+        EXPECT_TRUE(file.seek(100));
+        EXPECT_EQ(file.write("\x07", 1), 1);
+        return path;
+    };
     const auto folder = [&](const QString& name) {
         const QString path = m_dir.filePath(name);
         EXPECT_TRUE(QDir().mkpath(path));
@@ -1200,6 +1218,10 @@ TEST_F(DocumentTest, FilesThatAreNoCurrentRunsAreRefusedWithoutAWindowAndSayWhy)
         {writeFile(QStringLiteral("Older.gep"), "<?xml version=\"1.0\"?>\n<Kestrin><ZEB><VERSION>2.0</VERSION>"),
          "older version of Morvane"},
         {changed(QStringLiteral("Damaged.gep"), "DROP TABLE Models"), "The run file is damaged."},
+        // What the checks found is told in their words.
+        {shortened(QStringLiteral("CutByOneByte.gep"), 0, 1), "The run file is damaged: it is cut short."},
+        {shortened(QStringLiteral("Cut139264.gep"), 139264, 0), "The run file is damaged: it is cut short."},
+        {malformed(QStringLiteral("Malformed.gep")), "The run file is damaged: database disk image is malformed"},
     };
     for (const auto& c : cases) {
         m_prompts.clear();

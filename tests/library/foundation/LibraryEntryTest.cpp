@@ -77,3 +77,46 @@ TEST(LibraryEntry, StartUpRemovesOnlyTheWorkingCopiesOfEndedSessions)
     for (const Case& c : cases)
         EXPECT_EQ(QFileInfo::exists(folder.filePath(c.name)), !c.removed) << c.name.toStdString();
 }
+
+// A Create killed half way leaves its folder in the temporary folder, with
+// the ".part" file and its journal: the next start removes it, and keeps
+// the folders of running sessions and what is not such a folder.
+TEST(LibraryEntry, StartUpRemovesTheNewRunFoldersOfEndedSessions)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString dead = QString::number(DeadPid());
+    const QString alive = QString::number(::getpid());
+    struct Case {
+        QString name;
+        bool isFolder;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"Morvane5-NewRun-" + dead + "-a1B2c3", true, true},
+        {"Morvane5-NewRun-" + alive + "-a1B2c3", true, false},
+        {"Morvane5-NewRun-" + dead + "-a1B2c3.gep", true, false},
+        {"Morvane5-NewRun-" + dead + "-x9Y8z7", false, false},
+        {"Someone-NewRun-" + dead + "-a1B2c3", true, false},
+    };
+    for (const Case& c : cases) {
+        const QString path = folder.filePath(c.name);
+        if (!c.isFolder) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            continue;
+        }
+        ASSERT_TRUE(QDir().mkpath(path));
+        for (const char* name : {"Run.gep.part", "Run.gep.part-journal"}) {
+            QFile file(QDir(path).filePath(QString::fromLatin1(name)));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("left over");
+        }
+    }
+    {
+        TemporaryFolderOverride temp(folder.path());
+        Mrvn5Control_RemoveStaleFiles();
+    }
+    for (const Case& c : cases)
+        EXPECT_EQ(QFileInfo::exists(folder.filePath(c.name)), !c.removed) << c.name.toStdString();
+}

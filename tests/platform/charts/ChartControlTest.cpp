@@ -88,7 +88,9 @@ TEST(ChartControl, PointsReachTheScreenOncePerFrameNotPerPoint)
     EXPECT_EQ(control.OnScreenPointCount(0), 0);
     QElapsedTimer waited;
     waited.start();
-    while (control.SynchronisePending() && waited.elapsed() < 2000)
+    // The frame comes when the loop turns: waited for, however slow the
+    // machine (a minute only ends a test whose frame never comes).
+    while (control.SynchronisePending() && waited.elapsed() < 60000)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_FALSE(control.SynchronisePending());
     for (int s = 0; s < 3; ++s)
@@ -128,8 +130,15 @@ TEST(ChartControl, AHiddenChartThatWaitsUpdatesOnlyWhenShown)
             change();
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 300)
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (c.Waits) {
+            // Nothing is to come: the loop turns for many frames' time.
+            while (clock.elapsed() < 300)
+                QApplication::processEvents(QEventLoop::AllEvents, 10);
+        } else {
+            // The update comes with the next frame, however slow the machine.
+            while (control.SynchronisePending() && clock.elapsed() < 60000)
+                QApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
         if (c.Waits) {
             EXPECT_EQ(control.OnScreenPointCount(0), -1) << "a hidden chart that waits was updated";
             EXPECT_TRUE(control.SynchronisePending()) << "the change was not kept for the showing";
@@ -207,7 +216,7 @@ TEST(ChartControl, AShownChartLeftAloneNeitherSynchronisesNorPaints)
         auto settle = [&control](int ms) {
             QElapsedTimer clock;
             clock.start();
-            while (control.SynchronisePending() && clock.elapsed() < 5000)
+            while (control.SynchronisePending() && clock.elapsed() < 60000)
                 QApplication::processEvents(QEventLoop::AllEvents, 10);
             clock.restart();
             while (clock.elapsed() < ms)

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -115,6 +117,25 @@ struct RateCase {
     double (*Rate)(double tp, double tn, double fp, double fn);
 };
 
+// Names the case in test listings (otherwise its bytes, the pointer to the
+// rate's function among them, which change from one build to the next).
+void PrintTo(const RateCase& c, std::ostream* os) { *os << c.Name; }
+// The case's test name: its rate's name in one word, "PositivePredictiveValue".
+std::string RateCaseName(const ::testing::TestParamInfo<RateCase>& info)
+{
+    std::string name;
+    bool wordStarts = true;
+    for (const char* p = info.param.Name; *p; ++p) {
+        if (*p == ' ') {
+            wordStarts = true;
+            continue;
+        }
+        name += wordStarts ? static_cast<char>(std::toupper(static_cast<unsigned char>(*p))) : *p;
+        wordStarts = false;
+    }
+    return name;
+}
+
 double Percent(double part, double whole) { return whole > 0 ? 100.0 * part / whole : 0.0; }
 
 class EvolvedRates : public ::testing::TestWithParam<RateCase> {};
@@ -158,7 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RateCase{stat::kPpv, "positive predictive value",
                                [](double tp, double, double fp, double) { return Percent(tp, tp + fp); }},
                       RateCase{stat::kNpv, "negative predictive value",
-                               [](double, double tn, double, double fn) { return Percent(tn, tn + fn); }}));
+                               [](double, double tn, double, double fn) { return Percent(tn, tn + fn); }}),
+    RateCaseName);
 
 TEST(LogicSynthesisRun, TheSixMultiplexerIsSolvedWithinAFewHundredGenerations)
 {

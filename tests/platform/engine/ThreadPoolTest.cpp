@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -138,6 +139,31 @@ TEST(ThreadPool, TimingTellsThePlacesApartAndAccountsForEveryWorkersTime)
             EXPECT_GE(d, 0.002f);
 }
 
+// Holds the caller's tasks of a round (worker 0) until a worker of the pool
+// has taken one: however busy the machine, some task runs on a worker, and
+// the round does not end on the caller alone.
+class WorkerSeen {
+public:
+    void Task(unsigned worker)
+    {
+        std::unique_lock<std::mutex> guard(m_lock);
+        if (worker != 0) {
+            m_seen = true;
+            m_changed.notify_all();
+            return;
+        }
+        // A pool that never hands out work would hang the test: a minute is
+        // far more than any machine needs to wake a worker.
+        EXPECT_TRUE(m_changed.wait_for(guard, std::chrono::minutes(1), [this] { return m_seen; }))
+            << "no worker took a task";
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_seen = false;
+};
+
 TEST(ThreadPool, ItsWorkersRunBelowTheCallersPriorityAndTheCallerAtItsOwn)
 {
     // The window's thread (the process's first) keeps its priority when an
@@ -148,13 +174,16 @@ TEST(ThreadPool, ItsWorkersRunBelowTheCallersPriorityAndTheCallerAtItsOwn)
     std::vector<std::pair<unsigned, int>> seen; // worker, its niceness
     std::thread([&] {
         ThreadPool pool(4);
-        // Long tasks, one at a time: every worker takes some.
+        WorkerSeen workerSeen;
+        // Tasks one at a time; the caller's wait until a worker took one.
         pool.ParallelFor(
             8,
             [&](std::size_t, unsigned worker) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                std::lock_guard<std::mutex> guard(lock);
-                seen.emplace_back(worker, niceness());
+                {
+                    std::lock_guard<std::mutex> guard(lock);
+                    seen.emplace_back(worker, niceness());
+                }
+                workerSeen.Task(worker);
             },
             1);
     }).join();
@@ -193,12 +222,15 @@ TEST(ThreadPool, ItsWorkersRunTheSetStepsBelowTheWindowsThreadAndNoLowerThanTheL
         std::vector<std::pair<unsigned, int>> seen; // worker, its niceness
         std::thread([&] {
             ThreadPool pool(3);
+            WorkerSeen workerSeen;
             pool.ParallelFor(
                 6,
                 [&](std::size_t, unsigned worker) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                    std::lock_guard<std::mutex> guard(lock);
-                    seen.emplace_back(worker, getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())));
+                    {
+                        std::lock_guard<std::mutex> guard(lock);
+                        seen.emplace_back(worker, getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())));
+                    }
+                    workerSeen.Task(worker);
                 },
                 1);
         }).join();

@@ -484,16 +484,21 @@ TEST(WorkbookWriter, AStopWhileTheFileIsPackedLeavesNothingBehind)
     s.FillNumbers(1, 1, values);
     book.AddModule("Model", "Function gepModel(d)\n    gepModel = 1\nEnd Function\n");
     std::vector<std::size_t> heard;
+    std::size_t whole = 0;
     std::string error;
-    // Every row is written before the stop: it comes while packing.
-    EXPECT_FALSE(SaveWorkbook(book, path, error, [&](std::size_t written, std::size_t) {
+    // Every row is written before the stop: it comes at the packing's first
+    // question, which tells the rows and as much of the packing as is done
+    // by then (how much depends on the machine, never whether it is asked).
+    EXPECT_FALSE(SaveWorkbook(book, path, error, [&](std::size_t written, std::size_t total) {
         heard.push_back(written);
+        whole = total;
         return written < values.size();
     }));
     EXPECT_EQ(error, kSaveStopped);
-    ASSERT_FALSE(heard.empty());
+    ASSERT_EQ(heard.size(), 2u);
     EXPECT_EQ(heard.front(), 4096u);
-    EXPECT_EQ(heard.back(), 5000u);
+    EXPECT_GE(heard.back(), values.size());
+    EXPECT_LT(heard.back(), whole); // the packing had not ended
     std::ifstream kept(path);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), {}), "previous workbook");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path().toStdString()), {}), 1);

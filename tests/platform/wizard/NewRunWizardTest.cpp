@@ -25,6 +25,9 @@
 #include <QLabel>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace wizard;
 using wizardtest::Param;
 using wizardtest::Query;
@@ -569,6 +572,46 @@ TEST_F(NewRunWizardTest, TemporaryFolderGoesWithTheCreator)
         EXPECT_TRUE(QFileInfo(creator.Path()).isFile());
     }
     EXPECT_FALSE(QDir(secondFolder).exists());
+}
+
+// The folder a new run waits in tells which session made it: the sweep at
+// start-up keeps it while this session runs, and removes it, with the file
+// and anything a killed Create left there, once its session is gone.
+TEST_F(NewRunWizardTest, TheNewRunsFolderOutlivesNoSession)
+{
+    const QString csv = Write(QStringLiteral("pairs.csv"), "x,y\n1,2\n2,4\n3,6\n4,8\n5,10\n");
+    NewRunWiz creator;
+    QObject::connect(&creator, &NewRunWiz::WizardShown, [csv](QWidget* w) {
+        QTimer::singleShot(0, w, [w, csv] {
+            auto* form = static_cast<frmNewRun*>(w);
+            form->FileEdit()->setText(csv);
+            form->next();
+            form->next();
+            form->next();
+            Finish(*form, QStringLiteral("Pairs"));
+        });
+    });
+    ASSERT_TRUE(creator.Run(nullptr));
+    const QFileInfo made(QFileInfo(creator.Path()).absolutePath());
+    const QString temp = made.absolutePath();
+    NewRunWiz::RemoveStaleFolders(temp);
+    EXPECT_TRUE(QFileInfo(creator.Path()).isFile());
+
+    // The same folder as a session that was killed leaves it.
+    const pid_t dead = ::fork();
+    if (dead == 0)
+        ::_exit(0);
+    ::waitpid(dead, nullptr, 0);
+    QString name = made.fileName();
+    name.replace(QString::number(::getpid()), QString::number(dead));
+    ASSERT_NE(name, made.fileName()) << "the folder does not name its session";
+    const QString left = QDir(temp).filePath(name);
+    ASSERT_TRUE(QDir().rename(made.absoluteFilePath(), left));
+    QFile journal(QDir(left).filePath(QStringLiteral("Pairs.gep.part-journal")));
+    ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+    journal.close();
+    NewRunWiz::RemoveStaleFolders(temp);
+    EXPECT_FALSE(QFileInfo::exists(left));
 }
 
 TEST(WizardClasses, AreCreatedByName)
