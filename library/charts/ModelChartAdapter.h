@@ -24,8 +24,10 @@ void LoadModelChartPalette(charts::ChartModel& content, const char* fileName);
 
 // The properties that the run and the results curve-fitting charts share:
 // "TemplateToLoad" (0..3, one of `templates`, laid out as sequence, by model,
-// target against model and sequence), and the markers and labels of the
-// target and model series. False when `name` is none of them.
+// target against model and sequence), the markers and labels of the
+// target and model series, and "MarksLine" (slope and intercept of a
+// logistic model, whose classes the misclassification marks follow). False
+// when `name` is none of them.
 bool SetCurveFittingProperty(charts::CurveFittingControl& chart, const char* const (&templates)[4], const QString& name,
                              const QVariant& value);
 

@@ -37,6 +37,24 @@ std::vector<std::int32_t> ClScatterPlotAdapter::Categories(std::int32_t count, s
     return categories;
 }
 
+std::vector<std::int32_t> ClScatterPlotAdapter::Categories(std::int32_t count, std::span<const double> model,
+                                                           std::span<const double> target,
+                                                           const runfile::ClassRule& rule, double targetMax)
+{
+    if (rule.Direction == runfile::ClassRule::Way::Rising)
+        return Categories(count, model, target, rule.Threshold, targetMax);
+    charts::ModelChartText::CheckCount("ClScatterPlotAdapter", count, model, target);
+    std::vector<std::int32_t> categories(static_cast<size_t>(count));
+    for (size_t i = 0; i < categories.size(); ++i) {
+        const bool negative = !rule.Positive(model[i]);
+        if (target[i] == targetMax)
+            categories[i] = negative ? charts::kFalseNegative : charts::kTruePositive;
+        else
+            categories[i] = negative ? charts::kTrueNegative : charts::kFalsePositive;
+    }
+    return categories;
+}
+
 void ClScatterPlotAdapter::LoadStyle(bool results)
 {
     charts::ClScatterPlotControl& chart = Chart();
@@ -59,6 +77,10 @@ void ClScatterPlotAdapter::SetProperty(const QString& name, const QVariant& valu
         LoadStyle(true);
     else if (name == QLatin1String("TargetMax"))
         m_targetMax = ToDouble(value);
+    else if (name == QLatin1String("Slope"))
+        m_slope = ToDouble(value);
+    else if (name == QLatin1String("Intercept"))
+        m_intercept = ToDouble(value);
     else if (name == QLatin1String("ShowCutoffPoint"))
         Chart().SetCutoffPointVisible(ToBoolean(value));
     else if (name == QLatin1String("ShowLabels"))
@@ -81,7 +103,8 @@ void ClScatterPlotAdapter::SetData1(std::int32_t count, std::span<const double> 
     chart.Prepare();
     chart.SetLogicSynthesis(false);
     const double threshold = chart.RoundingThreshold();
-    const std::vector<std::int32_t> categories = Categories(count, model, target, threshold, m_targetMax);
+    const std::vector<std::int32_t> categories =
+        Categories(count, model, target, runfile::LogisticRule(m_slope, m_intercept, threshold), m_targetMax);
     chart.SetData(count, categories, model, recordIds, threshold);
 }
 

@@ -3,17 +3,21 @@
 #include "platform/charts/ClScatterPlotControl.h"
 #include "platform/charts/CurveFittingControl.h"
 #include "platform/charts/StackedDistributionControl.h"
+#include "platform/core/runfile/ModelProbability.h"
 
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace chartsui {
 
 // One point per record of a classifier, coloured by its confusion category
 // (run and results panels, every problem category but logic synthesis).
-// Keys: "RoundingThreshold", "CreateRandomValues", "Run", "Results",
-// "TargetMax", "ShowCutoffPoint", "ShowLabels", "ShowLegend", "StartAt",
-// "EndAt", "UseStarsCircles", then the shared display commands.
+// Keys: "RoundingThreshold", "Slope" and "Intercept" (a logistic model's
+// line, which reads the threshold; NaN, as at the start: none),
+// "CreateRandomValues", "Run", "Results", "TargetMax", "ShowCutoffPoint",
+// "ShowLabels", "ShowLegend", "StartAt", "EndAt", "UseStarsCircles", then
+// the shared display commands.
 class ClScatterPlotAdapter : public ModelChartAdapter<charts::ClScatterPlotControl> {
 public:
     ClScatterPlotAdapter() : ClScatterPlotAdapter("ClScatterPlotAdapter") {}
@@ -34,12 +38,19 @@ public:
     // targetMax. MrvnError 9 when an array is shorter than count.
     static std::vector<std::int32_t> Categories(std::int32_t count, std::span<const double> model,
                                                 std::span<const double> target, double threshold, double targetMax);
+    // The same with the classes of a model's class rule: a logistic model's
+    // line, whose class 1 lies at the threshold and below when it falls.
+    static std::vector<std::int32_t> Categories(std::int32_t count, std::span<const double> model,
+                                                std::span<const double> target, const runfile::ClassRule& rule,
+                                                double targetMax);
 
 protected:
     explicit ClScatterPlotAdapter(const char* source) : ModelChartAdapter(source, "classification scatter plot") {}
     virtual void LoadStyle(bool results);
 
     double m_targetMax = 0;
+    double m_slope = std::numeric_limits<double>::quiet_NaN();
+    double m_intercept = std::numeric_limits<double>::quiet_NaN();
 };
 
 // The classification scatter plot of logic synthesis: records in two

@@ -13,6 +13,9 @@
 #include "platform/engine/ResultRecords.h"
 
 #include <QColor>
+#include <QVariantList>
+
+#include <limits>
 
 namespace chartsui {
 
@@ -259,6 +262,12 @@ bool SetCurveFittingProperty(charts::CurveFittingControl& chart, const char* con
         const bool on = ToBoolean(value);
         chart.SetLabelsVisible(kTargetSeries, on);
         chart.SetLabelsVisible(kModelSeries, on);
+    } else if (name == QLatin1String("MarksLine")) {
+        // A logistic model's line (slope, intercept) whose classes the
+        // misclassification marks follow; anything else: none.
+        const QVariantList line = value.toList();
+        const double none = std::numeric_limits<double>::quiet_NaN();
+        chart.SetMarksLine(line.size() == 2 ? ToDouble(line[0]) : none, line.size() == 2 ? ToDouble(line[1]) : none);
     } else {
         return false;
     }

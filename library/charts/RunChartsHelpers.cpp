@@ -8,6 +8,7 @@
 #include "library/foundation/RunHelper.h"
 #include "platform/charts/BlockPanel.h"
 #include "platform/charts/ModelChartText.h"
+#include "platform/core/runfile/ModelProbability.h"
 #include "platform/core/runfile/keys/Data.h"
 
 #include <algorithm>
@@ -37,7 +38,7 @@ void Show(BlockPanel& negatives, BlockPanel& positives, const std::vector<std::i
 
 void ShowConfusionBlocks(BlockPanel& negatives, BlockPanel& positives, double threshold, bool showCounts,
                          std::int32_t last, IRun& run, std::span<const double> target, std::span<const double> model,
-                         std::span<const std::int32_t> recordIds)
+                         std::span<const std::int32_t> recordIds, double slope, double intercept)
 {
     const std::int32_t count = last + 1;
     charts::ModelChartText::CheckCount("RunChartsHelpers.ShowConfusionBlocks", count, target, model, recordIds);
@@ -56,8 +57,11 @@ void ShowConfusionBlocks(BlockPanel& negatives, BlockPanel& positives, double th
     const auto n = static_cast<size_t>(count);
     std::vector<std::int32_t> nValues(n, BlockPanel::kNotHere), pValues(n, BlockPanel::kNotHere);
     std::vector<std::int32_t> ids(recordIds.begin(), recordIds.begin() + static_cast<std::ptrdiff_t>(n));
+    const runfile::ClassRule rule = runfile::LogisticRule(slope, intercept, threshold);
     for (size_t i = 0; i < n; ++i) {
-        const bool below = foundation::MathHelper::IsLessTol(model[i], threshold, kPredictionTolerance);
+        const bool below = rule.Direction == runfile::ClassRule::Way::Rising
+                               ? foundation::MathHelper::IsLessTol(model[i], threshold, kPredictionTolerance)
+                               : !rule.Positive(model[i]);
         if (target[i] != positive)
             nValues[i] = below ? BlockPanel::kCorrect : BlockPanel::kMisclassified;
         else

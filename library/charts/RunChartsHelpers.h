@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <limits>
 #include <span>
 
 class IRun;
@@ -21,9 +22,14 @@ namespace RunChartsHelpers {
 // The positive class is the largest target value, or the largest of the
 // training data's response when all targets are equal. Reads no further
 // than the arrays hold (MrvnError 9 when they hold fewer than last + 1).
+// `slope` and `intercept`: a logistic model's line, whose classes are the
+// line's (a falling line's at the threshold and below); NaN: the threshold
+// alone.
 void ShowConfusionBlocks(charts::BlockPanel& negatives, charts::BlockPanel& positives, double threshold,
                          bool showCounts, std::int32_t last, IRun& run, std::span<const double> target,
-                         std::span<const double> model, std::span<const std::int32_t> recordIds);
+                         std::span<const double> model, std::span<const std::int32_t> recordIds,
+                         double slope = std::numeric_limits<double>::quiet_NaN(),
+                         double intercept = std::numeric_limits<double>::quiet_NaN());
 
 // One block per sampled training record in the panel of its class (200
 // negative, 100 positive), when the run has no models yet. The sampled

@@ -279,6 +279,10 @@ bool frmCalculateModels::FillModelColumn(std::vector<double>& column, const std:
     const double thr = model.RoundingThreshold();
     const double slope = model.Slope();
     const double intercept = model.Intercept();
+    // A logistic model's class is its line's (runfile::ClassRule).
+    const runfile::ClassRule rule = problemCategory == categories::kLogisticRegression
+                                        ? runfile::LogisticRule(slope, intercept, thr)
+                                        : runfile::ThresholdRule(thr);
     for (std::size_t r = 0; r < column.size(); ++r) {
         if (r >= outputs.size())
             return false;
@@ -296,9 +300,11 @@ bool frmCalculateModels::FillModelColumn(std::vector<double>& column, const std:
                 return false;
             }
             value = 1.0 / (1.0 + e);
-        } else if (classifier && outputType == 2) {
+        } else if (classifier && outputType == 2 && rule.Direction == runfile::ClassRule::Way::Rising) {
             value =
                 foundation::MathHelper::IsLessTol(output, thr, foundation::MathHelper::MachineTolerance) ? 0.0 : 1.0;
+        } else if (classifier && outputType == 2) {
+            value = rule.Positive(output) ? 1.0 : 0.0;
         }
         // Values that are infinite or not a number are shown as 0.
         column[r] = std::isfinite(value) ? value : 0.0;

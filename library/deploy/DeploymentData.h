@@ -123,6 +123,13 @@ struct DeploymentData {
     {
         return category == categories::kClassification || category == categories::kLogisticRegression;
     }
+    // The class the model gives an output (runfile::ClassRule): a logistic
+    // model's is its line's.
+    runfile::ClassRule Rule() const
+    {
+        return category == categories::kLogisticRegression ? runfile::LogisticRule(slope, intercept, threshold)
+                                                           : runfile::ThresholdRule(threshold);
+    }
     // The line of Probability[1] of the model (runfile::ProbabilityLine).
     runfile::ProbabilityLine ProbabilityLine() const
     {
@@ -141,7 +148,7 @@ inline double ModelFunctionValue(const DeploymentData& d, double raw)
         return raw;
     switch (d.outputType) {
     case outputtype::kProbability: return runfile::ProbabilityOfOne(d.ProbabilityLine(), raw);
-    case outputtype::kMostLikelyClass: return raw - d.threshold > -1e-14 ? 1.0 : 0.0;
+    case outputtype::kMostLikelyClass: return d.Rule().Positive(raw) ? 1.0 : 0.0;
     default: return raw;
     }
 }

@@ -43,6 +43,8 @@ struct ModelParts {
         structure.ConstantsPerGene = static_cast<int>(model.ConstantsPerGene());
         if (model.RoundingThreshold() > IModel::kThresholdRecalculate)
             structure.RoundingThreshold = model.RoundingThreshold();
+        structure.Slope = model.Slope();
+        structure.Intercept = model.Intercept();
     }
 };
 

@@ -53,6 +53,20 @@ ClassFlags FlagsOf(const DeploymentData& d)
     return f;
 }
 
+// The formula of the class of a raw output in `cell` cut at the threshold in
+// `threshold`: the model's class rule, a logistic model's by its line.
+std::string ClassOfOutputFormula(const DeploymentData& d, const std::string& cell, const std::string& threshold)
+{
+    const runfile::ClassRule rule = d.Rule();
+    switch (rule.Direction) {
+    case runfile::ClassRule::Way::Falling: return "=IF(" + cell + "<=" + threshold + ",1,0)";
+    case runfile::ClassRule::Way::Flat: // one class for every output
+        return rule.FlatClass ? "=IF(ISNUMBER(" + cell + "),1,0)" : "=IF(ISNUMBER(" + cell + "),0,1)";
+    case runfile::ClassRule::Way::Rising: break;
+    }
+    return "=IF(" + cell + ">=" + threshold + ",1,0)";
+}
+
 bool IsRegressionLike(const DeploymentData& d)
 {
     return d.category == categories::kFunctionFinding || d.category == categories::kTimeSeries;
@@ -138,7 +152,7 @@ bool WriteModelValuesColumn(Worksheet& sheet, const DeploymentData& d, const Rec
             continue;
         double v = x;
         if (d.IsClassLike() && d.outputType == outputtype::kMostLikelyClass) {
-            v = x >= d.threshold ? 1.0 : 0.0;
+            v = d.Rule().Positive(x) ? 1.0 : 0.0;
         } else if (d.IsClassLike() && d.outputType == outputtype::kProbability) {
             v = runfile::ProbabilityOfOne(d.ProbabilityLine(), x);
         }
@@ -173,7 +187,7 @@ void AddClassificationStatistics(Worksheet& sheet, const DeploymentData& d, std:
         const int font = sheet.StyleAt(1, t + 1).fontColor;
         sheet.SetFontColor(1, t + 2, 1, t + 2, font);
         sheet.SetFormula(2, t + 2,
-                         f.threshold ? "=IF(" + Col(t + 1) + "2>=$" + Col(t + 8) + "$8,1,0)"
+                         f.threshold ? ClassOfOutputFormula(d, Col(t + 1) + "2", "$" + Col(t + 8) + "$8")
                                      : "=IF(" + Col(t + 1) + "2>=0.5,1,0)");
         FillFormulaDown(sheet, t + 2, 2, static_cast<int>(n), font);
     }
@@ -299,7 +313,7 @@ void WriteScoringExample(Worksheet& sheet, const Worksheet& first, const Deploym
         if (classColumn) {
             const std::string m = Rel(r, c);
             sheet.SetFormula(r, c + 1,
-                             d.outputType == outputtype::kRaw ? "=IF(" + m + ">=" + Abs(5, v + 7) + ",1,0)"
+                             d.outputType == outputtype::kRaw ? ClassOfOutputFormula(d, m, Abs(5, v + 7))
                                                               : "=IF(" + m + ">=0.5,1,0)");
         }
     }

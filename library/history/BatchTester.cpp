@@ -50,6 +50,9 @@ Job MakeJob(const IModel& model, long engineKind)
     job.Structure.ConstantsPerGene = static_cast<int>(model.ConstantsPerGene());
     if (model.RoundingThreshold() > IModel::kThresholdRecalculate)
         job.Structure.RoundingThreshold = model.RoundingThreshold();
+    // A logistic model's line reads its threshold.
+    job.Structure.Slope = model.Slope();
+    job.Structure.Intercept = model.Intercept();
     job.Statistics.assign(runner::statid::kCount, 0.0);
     return job;
 }

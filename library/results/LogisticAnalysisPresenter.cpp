@@ -44,6 +44,17 @@ std::shared_ptr<IModel> CurrentModelOf(IRun* run)
     return models ? models->CurrentModel() : nullptr;
 }
 
+// The classes of a logistic model at a threshold: its line's.
+engine::ClassRule ModelRule(const IModel& model, double threshold)
+{
+    return runfile::LogisticRule(model.Slope(), model.Intercept(), threshold);
+}
+
+bool FallingLine(const IModel& model)
+{
+    return ModelRule(model, 0.0).Direction == engine::ClassRule::Way::Falling;
+}
+
 double TrainingTargetMax(IRun& run)
 {
     auto set = run.GetDataset(IRun::kTraining);
@@ -176,6 +187,7 @@ bool ThresholdsCalculator::EngineYouden(double& threshold)
     if (constants && modelConstants.empty())
         throw MrvnError(91, "DLLcomm::RunTest", "The model's constants are not loaded.");
     const double targetMax = TrainingTargetMax(run);
+    const bool falling = FallingLine(*model);
     const std::shared_ptr<IDataSet> training = m_loaded ? nullptr : run.GetDataset(IRun::kTraining);
 
     long code = engine::result::kOk;
@@ -232,7 +244,7 @@ bool ThresholdsCalculator::EngineYouden(double& threshold)
         if (kept == 0)
             return;
         found = YoudenThreshold(std::span<const double>(t.KeptTargets).first(kept),
-                                std::span<const double>(t.KeptOutputs).first(kept), targetMax, value, goOn);
+                                std::span<const double>(t.KeptOutputs).first(kept), targetMax, value, goOn, falling);
     };
     if (m_runner)
         m_runner(test);
@@ -306,7 +318,8 @@ bool ThresholdsCalculator::Youden(std::span<const double> targets, std::span<con
 }
 
 bool ThresholdsCalculator::YoudenThreshold(std::span<const double> targets, std::span<const double> outputs,
-                                           double targetMax, double& threshold, const work::ContinueCallback& goOn)
+                                           double targetMax, double& threshold, const work::ContinueCallback& goOn,
+                                           bool falling)
 {
     const std::size_t n = std::min(targets.size(), outputs.size());
     std::size_t positives = 0;
@@ -314,8 +327,8 @@ bool ThresholdsCalculator::YoudenThreshold(std::span<const double> targets, std:
         positives += targets[i] == targetMax ? 1 : 0;
     if (positives == 0 || positives == n) // one class: no curve
         return false;
-    const double found = engine::ComputeRoundingThreshold(engine::threshold::kRoc, targets.first(n), outputs.first(n),
-                                                          targetMax, 0, goOn);
+    const engine::ClassRule way{0.0, falling ? engine::ClassRule::Way::Falling : engine::ClassRule::Way::Rising};
+    const double found = engine::RocThresholdAlong(way, targets.first(n), outputs.first(n), targetMax, goOn);
     if (!std::isfinite(found))
         return false;
     threshold = found;
@@ -333,10 +346,12 @@ bool ThresholdsCalculator::CalculateYouden(long modelIndex, double& threshold)
     if (!m_outputs(*m_run, targets, outputs, m_runner))
         return false;
     const double targetMax = TrainingTargetMax(*m_run);
+    const auto current = CurrentModelOf(m_run.get());
+    const bool falling = current && FallingLine(*current);
     bool found = false;
     double value = 0;
     const auto curve = [&](const work::ContinueCallback& goOn) {
-        found = YoudenThreshold(targets, outputs, targetMax, value, goOn);
+        found = YoudenThreshold(targets, outputs, targetMax, value, goOn, falling);
     };
     if (m_runner)
         m_runner(curve);
@@ -679,9 +694,8 @@ LogisticAnalysisPresenter::Outcome LogisticAnalysisPresenter::ComputeFigures(con
             return Outcome::Stopped;
         if (roc != 0)
             return Outcome::OneClass;
-        m_youden =
-            engine::ComputeRoundingThreshold(engine::threshold::kRoc, std::span<const double>(m_targets).first(n),
-                                             std::span<const double>(m_outputs).first(n), m_targetMax, 0, goOn);
+        m_youden = engine::RocThresholdAlong(ModelRule(model, own), std::span<const double>(m_targets).first(n),
+                                             std::span<const double>(m_outputs).first(n), m_targetMax, goOn);
         if (stop())
             return Outcome::Stopped;
         if (!std::isfinite(m_youden))
@@ -690,8 +704,9 @@ LogisticAnalysisPresenter::Outcome LogisticAnalysisPresenter::ComputeFigures(con
     }
     if (stop())
         return Outcome::Stopped;
-    const auto atOwn = engine::CountConfusion(m_targets, m_outputs, own, m_targetMax);
-    const auto atYouden = engine::CountConfusion(m_targets, m_outputs, m_youden, m_targetMax);
+    // The classes as the model's line reads each threshold.
+    const auto atOwn = engine::CountConfusion(m_targets, m_outputs, ModelRule(model, own), m_targetMax);
+    const auto atYouden = engine::CountConfusion(m_targets, m_outputs, ModelRule(model, m_youden), m_targetMax);
     const auto counts = [](const char* name, const engine::Confusion& c) {
         return QStringList{QLatin1String(name), QStringLiteral("TP %1").arg(c.TP), QStringLiteral("TN %1").arg(c.TN),
                            QStringLiteral("FP %1").arg(c.FP), QStringLiteral("FN %1").arg(c.FN)};

@@ -69,9 +69,11 @@ public:
     // (positives: targets equal to targetMax); false with one class only.
     static bool Youden(std::span<const double> targets, std::span<const double> outputs, double targetMax,
                        double& threshold, double& area);
-    // The same threshold alone, its sort asking goOn (a no: false).
+    // The same threshold alone, its sort asking goOn (a no: false); with
+    // `falling` (a model whose line falls) the cut whose outputs at it and
+    // below are class 1, as the line reads it.
     static bool YoudenThreshold(std::span<const double> targets, std::span<const double> outputs, double targetMax,
-                                double& threshold, const work::ContinueCallback& goOn = {});
+                                double& threshold, const work::ContinueCallback& goOn = {}, bool falling = false);
     // The engine's test of the run's current model on the training set.
     static bool EngineOutputs(IRun& run, std::vector<double>& targets, std::vector<double>& outputs);
     // The same on a data set (IRun::kTraining or IRun::kValidation). The

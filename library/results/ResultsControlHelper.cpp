@@ -464,8 +464,12 @@ void ComputeSortedResults(long mode, std::span<ResultRecord> records, IRun* run,
         auto model = CurrentModel(run);
         const double threshold = model ? model->RoundingThreshold() : 0.0;
         for (ResultRecord& r : filled) {
-            const double predicted =
-                category == categories::kClassification ? r.Value : (r.RawModel < threshold ? 0.0 : 1.0);
+            // Classification and logistic regression hold the class as the
+            // value (a logistic model's by its line).
+            const double predicted = category == categories::kClassification
+                                             || category == categories::kLogisticRegression
+                                         ? r.Value
+                                         : (r.RawModel < threshold ? 0.0 : 1.0);
             if (r.Target == negative)
                 r.SortValue = predicted == 0.0 ? matchcode::kTrueNegative : matchcode::kFalsePositive;
             else
@@ -804,6 +808,7 @@ std::shared_ptr<std::vector<ResultRecord>> SortedRecords(long mode, std::span<co
         return byDouble(
             [&context](const ResultRecord& r) {
                 const double predicted = context.Category == categories::kClassification
+                                                 || context.Category == categories::kLogisticRegression
                                              ? r.Value
                                              : (r.RawModel < context.Threshold ? 0.0 : 1.0);
                 if (r.Target == context.NegativeTarget)

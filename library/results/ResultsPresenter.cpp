@@ -15,7 +15,6 @@
 #include "library/foundation/FileHelpers.h"
 #include "library/foundation/InterfaceHelpers.h"
 #include "library/foundation/Logger.h"
-#include "library/foundation/MathHelper.h"
 #include "library/foundation/ParamsSharedLib.h"
 #include "library/foundation/RunHelper.h"
 #include "library/foundation/StaleStats.h"
@@ -52,7 +51,6 @@ const QString kDashes = QStringLiteral(" --");
 const QString kSection = QStringLiteral("results_status#");
 constexpr long kComputationFailed = 45000;
 constexpr long kFitnessHitsWithPunishment = 11;
-constexpr double kClassTolerance = 1e-14;
 constexpr long kMaxModelValues = 1002;
 const char* const kSource = "Varnholt_ctlResults_";
 
@@ -857,7 +855,9 @@ void ResultsPresenter::CalcUpdateScreen(long recordId, double target, double val
         r.CalcError = 0;
         if (m_isLogistic) {
             r.Probability = runfile::ProbabilityOfOne(runfile::LogisticLine(m_slope, m_intercept), rawModel);
-            r.Value = foundation::MathHelper::IsGreaterOrEqualTol(value, m_threshold, kClassTolerance) ? 1.0 : 0.0;
+            // The class of the model's line: a falling line's class 1 lies
+            // at its threshold and below.
+            r.Value = runfile::LogisticRule(m_slope, m_intercept, m_threshold).Positive(value) ? 1.0 : 0.0;
         }
     }
     processed = i + 1;

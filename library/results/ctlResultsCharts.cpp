@@ -36,6 +36,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 
 namespace results {
 
@@ -614,6 +615,12 @@ bool ctlResults::DrawClassScatterPlot(const ResultsCharts::ChartPlan& plan)
         m_classScatterChart->SetProperty(QStringLiteral("CreateRandomValues"),
                                          Long(std::max<long>(d.Count(), ResultsCharts::kRandomValues)));
         m_classScatterChart->SetProperty(QStringLiteral("RoundingThreshold"), threshold);
+        // A logistic model's line reads the threshold: the records of a
+        // falling line's class 1 lie at it and below.
+        const bool line = model && category == categories::kLogisticRegression;
+        const double none = std::numeric_limits<double>::quiet_NaN();
+        m_classScatterChart->SetProperty(QStringLiteral("Slope"), line ? model->Slope() : none);
+        m_classScatterChart->SetProperty(QStringLiteral("Intercept"), line ? model->Intercept() : none);
         m_classScatterChart->SetProperty(QStringLiteral("ShowCutoffPoint"), Checked("mnuShowCutoffPoint"));
         m_classScatterChart->SetData1(d.Count(), d.X, d.Y, d.Ids);
         ApplyOptions(plan.Options);
@@ -801,6 +808,13 @@ void ctlResults::ApplyMisclassifications()
     if (!m_curveChart)
         return;
     if (item->isChecked() && binomial) {
+        // On the model's outputs a logistic model's classes are its line's;
+        // plotted as Probability[1] they are those at 1/2 and above.
+        auto model = CurrentModelOf(m_presenter->Run());
+        QVariantList line;
+        if (model && category == categories::kLogisticRegression && !Checked("mnuPlotProbabilitiy1"))
+            line = {model->Slope(), model->Intercept()};
+        m_curveChart->SetProperty(QStringLiteral("MarksLine"), line);
         const QString command = ResultsCharts::MisclassificationCommand(m_resultsToShow->currentData().toLongLong());
         if (!command.isEmpty())
             m_curveChart->SetProperty(command, CutoffThreshold());

@@ -143,6 +143,8 @@ CurveParameters RunChartsPresenter::LiveParameters(const LiveSnapshot& s, long c
 {
     CurveParameters p;
     p.Threshold = category == categories::kLogicSynthesis ? 0.5 : s.Threshold;
+    p.Slope = s.Slope;
+    p.Intercept = s.Intercept;
     p.Inverted = s.Inverted;
     p.Ones = s.Ones;
     p.TargetMax = s.TargetMax;
@@ -404,6 +406,10 @@ std::optional<RightChartData> RunChartsPresenter::ModelCurve(bool atSeriesEnd)
     if (n <= 0)
         return std::nullopt;
     CurveParameters p = ParametersOf(targets, n, model->RoundingThreshold(), model->TrainingConfusionMatrix());
+    if (m_category == categories::kLogisticRegression) {
+        p.Slope = model->Slope();
+        p.Intercept = model->Intercept();
+    }
     if (p.TargetMin == p.TargetMax && training) {
         p.TargetMax = training->GetMax(training->TerminalCount());
         p.TargetMin = training->GetMin(training->TerminalCount());

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <vector>
@@ -25,6 +26,10 @@ struct LiveSnapshot;
 // largest and smallest target and the number of records at the largest.
 struct CurveParameters {
     double Threshold = 0;
+    // A logistic model's line, which reads the threshold: its classes are
+    // the line's (runfile::LogisticRule). NaN: the threshold alone.
+    double Slope = std::numeric_limits<double>::quiet_NaN();
+    double Intercept = std::numeric_limits<double>::quiet_NaN();
     bool Inverted = false;
     long Ones = 0;
     double TargetMax = 0, TargetMin = 0;

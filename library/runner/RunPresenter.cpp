@@ -832,6 +832,8 @@ void RunPresenter::FeedLiveCharts(const engine::PopulationReport& r)
         }
     }
     s.Threshold = r.RoundingThreshold;
+    s.Slope = r.Slope;
+    s.Intercept = r.Intercept;
     s.Inverted = r.FP + r.FN > r.TP + r.TN;
     s.Ones = r.NumberOfOnes;
     s.TargetMax = r.TargetMax;

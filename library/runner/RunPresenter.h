@@ -11,6 +11,7 @@
 
 #include <array>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -37,6 +38,9 @@ struct LiveSnapshot {
     // threshold, whether it gets more records wrong than right, and the
     // largest and smallest target with the number of records at the largest.
     double Threshold = 0;
+    // Logistic regression: the best model's line, which reads the threshold.
+    double Slope = std::numeric_limits<double>::quiet_NaN();
+    double Intercept = std::numeric_limits<double>::quiet_NaN();
     bool Inverted = false;
     long Ones = 0;
     double TargetMax = 0, TargetMin = 0;

@@ -887,6 +887,8 @@ void ctlRun::FeedRightChart(const RightChartData& d)
         }
         m_curveAdapter->SetData2(n, d.Outputs, d.Targets, d.Indexes, d.Labels);
         m_curveAdapter->SetProperty(QStringLiteral("SetThreshold"), p.Threshold);
+        // The marks follow a logistic model's line.
+        m_curveAdapter->SetProperty(QStringLiteral("MarksLine"), QVariantList{p.Slope, p.Intercept});
         UpdateMisclassifications(p.Threshold);
         break;
     case code::kRocCurve:
@@ -897,6 +899,8 @@ void ctlRun::FeedRightChart(const RightChartData& d)
         if (m_clAdapter) {
             m_clAdapter->SetProperty(QStringLiteral("TargetMax"), p.TargetMax);
             m_clAdapter->SetProperty(QStringLiteral("RoundingThreshold"), p.Threshold);
+            m_clAdapter->SetProperty(QStringLiteral("Slope"), p.Slope);
+            m_clAdapter->SetProperty(QStringLiteral("Intercept"), p.Intercept);
             m_clAdapter->SetProperty(QStringLiteral("StartAt"), 1);
             m_clAdapter->SetProperty(QStringLiteral("EndAt"), Long(n));
             m_clAdapter->SetData1(n, d.Outputs, d.Targets, d.Indexes);
@@ -908,7 +912,8 @@ void ctlRun::FeedRightChart(const RightChartData& d)
                 chartsui::RunChartsHelpers::ShowClassBlocks(*m_negatives, *m_positives, *run, true);
             else
                 chartsui::RunChartsHelpers::ShowConfusionBlocks(*m_negatives, *m_positives, p.Threshold, p.Inverted,
-                                                                last, *run, d.Targets, d.Outputs, d.Indexes);
+                                                                last, *run, d.Targets, d.Outputs, d.Indexes, p.Slope,
+                                                                p.Intercept);
         }
         break;
     default: break;

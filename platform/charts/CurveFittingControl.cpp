@@ -1,6 +1,7 @@
 #include "platform/charts/CurveFittingControl.h"
 
 #include "platform/charts/ModelChartText.h"
+#include "platform/core/runfile/ModelProbability.h"
 
 #include <algorithm>
 #include <cmath>
@@ -159,8 +160,11 @@ void CurveFittingControl::RebuildMarks()
         return;
     }
     const double t = m_marksThreshold;
+    const runfile::ClassRule rule = runfile::LogisticRule(m_marksSlope, m_marksIntercept, t);
     for (int i : m_order) {
-        if ((m_model[i] >= t) != (m_target[i] >= t))
+        const bool predicted = rule.Direction == runfile::ClassRule::Way::Rising ? m_model[i] >= t
+                                                                                  : rule.Positive(m_model[i]);
+        if (predicted != (m_target[i] >= t))
             m_misclassified.push_back(i);
     }
     const bool onModel = m_marks == 0 || m_marks == 1;
@@ -313,6 +317,13 @@ void CurveFittingControl::DrawMisclassifications(const QVariant& value, int whic
 {
     m_marks = std::clamp(which, 0, 2);
     m_marksThreshold = value.toDouble();
+    RebuildMarks();
+}
+
+void CurveFittingControl::SetMarksLine(double slope, double intercept)
+{
+    m_marksSlope = slope;
+    m_marksIntercept = intercept;
     RebuildMarks();
 }
 

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -63,8 +64,9 @@ public:
     bool UseBinomialFixedYAxis() const { return m_binomial; }
     double Threshold() const { return m_threshold; }
     bool ThresholdVisible() const { return m_thresholdVisible; }
-    // Records whose predicted class (model >= threshold) differs from the
-    // class of the target (target >= threshold), among those shown.
+    // Records whose predicted class (model >= threshold, or as the line of
+    // SetMarksLine reads the threshold) differs from the class of the target
+    // (target >= threshold), among those shown.
     const std::vector<int>& Misclassified() const { return m_misclassified; }
     // Which series carry the marks: 0 both, 1 model, 2 target; -1 none.
     int MisclassificationMarks() const { return m_marks; }
@@ -80,6 +82,10 @@ public:
     void ShowMisclassifications(bool show, const QVariant& value) override;
     void DrawMisclassifications(const QVariant& value, int which) override;
     void ClearMisclassifications() override;
+    // The line of a logistic model whose outputs the model series shows:
+    // its classes are the line's (runfile::ClassRule), a falling line's at
+    // the threshold and below. NaN, as at the start: the threshold alone.
+    void SetMarksLine(double slope, double intercept);
 
     void Dispose(bool isDisposing) override;
 
@@ -106,6 +112,8 @@ private:
     bool m_thresholdVisible = false;
     int m_marks = -1;
     double m_marksThreshold = 0.5;
+    double m_marksSlope = std::numeric_limits<double>::quiet_NaN();
+    double m_marksIntercept = std::numeric_limits<double>::quiet_NaN();
 };
 
 } // namespace charts

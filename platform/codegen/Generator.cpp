@@ -12,6 +12,7 @@
 #include "interfaces/ProblemCategory.h"
 #include "platform/codegen/Helpers.h"
 #include "platform/codegen/UserFunctionTranslator.h"
+#include "platform/core/runfile/ModelProbability.h"
 #include "platform/engine/FunctionCatalogue.h"
 
 namespace codegen {
@@ -456,9 +457,27 @@ std::vector<Stmt> Writer::NumericBody(const std::vector<Node>& genes)
         body.push_back(
             Return(Div(Num(1), Add(Num(1), Prim("exp", {Neg(Add(Mul(Num(src.Slope), y), Num(src.Intercept)))})))));
     } else if (classes && opt.OutputType == output::kClass) {
-        // Class 1 where the output lies at the threshold (within 1e-14) or above.
-        body.push_back(IfReturn(Gt(Sub(y, Num(src.Threshold)), Num(-1e-14)), Num(1)));
-        body.push_back(Return(Num(0)));
+        // The class the rest of the program gives (runfile::ClassRule): a
+        // logistic model's is its line's.
+        const runfile::ClassRule rule = src.Category == categories::kLogisticRegression
+                                            ? runfile::LogisticRule(src.Slope, src.Intercept, src.Threshold)
+                                            : runfile::ThresholdRule(src.Threshold);
+        switch (rule.Direction) {
+        case runfile::ClassRule::Way::Rising:
+            // Class 1 where the output lies at the threshold (within 1e-14) or above.
+            body.push_back(IfReturn(Gt(Sub(y, Num(src.Threshold)), Num(-1e-14)), Num(1)));
+            body.push_back(Return(Num(0)));
+            break;
+        case runfile::ClassRule::Way::Falling:
+            // Class 1 where the output lies at the threshold (within 1e-14) or below.
+            body.push_back(IfReturn(Gt(Sub(Num(src.Threshold), y), Num(-1e-14)), Num(1)));
+            body.push_back(Return(Num(0)));
+            break;
+        case runfile::ClassRule::Way::Flat:
+            // The same probability, and so the same class, for every output.
+            body.push_back(Return(Num(rule.FlatClass ? 1 : 0)));
+            break;
+        }
     } else {
         body.push_back(Return(y));
     }

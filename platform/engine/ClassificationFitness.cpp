@@ -20,15 +20,17 @@ using Ctx = FitnessContext;
 
 double N(const Ctx& c) { return static_cast<double>(std::max<std::size_t>(1, c.Rows)); }
 bool Positive(const Ctx& c, std::size_t i) { return c.Target[i] == c.TargetMax; }
-double Threshold(const Ctx& c, Out p)
+// The model's classes: at its threshold, read by its line in logistic
+// regression.
+ClassRule Rule(const Ctx& c, Out p)
 {
     if (!std::isnan(c.ClassThreshold))
-        return c.ClassThreshold;
-    return RoundingThresholdFor(*c.Settings, c.Target, p.first(c.Rows), c.TargetMax, c.GoOn);
+        return {c.ClassThreshold, c.ClassDirection, c.ClassFlatClass};
+    return ClassRuleFor(*c.Settings, c.Target, p.first(c.Rows), c.TargetMax, c.GoOn);
 }
 Confusion Classify(const Ctx& c, Out p)
 {
-    return CountConfusion(c.Target, p.first(c.Rows), Threshold(c, p), c.TargetMax);
+    return CountConfusion(c.Target, p.first(c.Rows), Rule(c, p), c.TargetMax);
 }
 
 double Inv(double e) { return std::isnan(e) ? 0.0 : 1000.0 / (1.0 + e); }
@@ -49,17 +51,25 @@ double MseFactor(const Ctx& c, Out p)
 struct ClassErrors {
     double Sse = 0, Sae = 0;
 };
-ClassErrors ClassError(const Ctx& c, Out p)
+template <typename Predicts>
+ClassErrors ClassErrorOf(const Ctx& c, Out p, Predicts predicts)
 {
-    const double thr = Threshold(c, p);
     ClassErrors e;
     for (std::size_t i = 0; i < c.Rows; ++i) {
-        const double cls = PredictsPositive(p[i], thr) ? c.TargetMax : c.TargetMin;
+        const double cls = predicts(p[i]) ? c.TargetMax : c.TargetMin;
         const double d = cls - c.Target[i];
         e.Sse += d * d;
         e.Sae += std::fabs(d);
     }
     return e;
+}
+ClassErrors ClassError(const Ctx& c, Out p)
+{
+    const ClassRule rule = Rule(c, p);
+    const double thr = rule.Threshold;
+    if (rule.Direction == ClassRule::Way::Rising)
+        return ClassErrorOf(c, p, [thr](double x) { return PredictsPositive(x, thr); });
+    return ClassErrorOf(c, p, [&rule](double x) { return rule.Positive(x); });
 }
 
 double Accuracy(const Confusion& m) { return m.Total() > 0 ? static_cast<double>(m.Correct()) / m.Total() : 0.0; }
@@ -255,11 +265,14 @@ enum class MarginKind {
 template <MarginKind K>
 double Margin(const Ctx& c, Out p)
 {
-    const double thr = Threshold(c, p);
+    const ClassRule rule = Rule(c, p);
+    const double thr = rule.Threshold;
+    // A falling line's positives lie below its threshold.
+    const double side = rule.Direction == ClassRule::Way::Falling ? -1.0 : 1.0;
     const double inner = c.Settings->InnerMargin, outer = c.Settings->OuterMargin;
     double s = 0;
     for (std::size_t i = 0; i < c.Rows; ++i) {
-        const double d = (Positive(c, i) ? 1.0 : -1.0) * (p[i] - thr);
+        const double d = (Positive(c, i) ? side : -side) * (p[i] - thr);
         if constexpr (K == MarginKind::Dual)
             s += d >= outer ? 1.0 : d >= inner ? 0.5 : 0.0;
         else if constexpr (K == MarginKind::Penalty)

@@ -80,6 +80,14 @@ bool FillClassificationStatistics(std::span<const double> targets, std::span<con
                                   double roundingThreshold, std::span<double> stats, const work::ContinueCallback& goOn,
                                   bool withAuc)
 {
+    return FillClassificationStatistics(targets, outputs, targetMax, runfile::ThresholdRule(roundingThreshold), stats,
+                                        goOn, withAuc);
+}
+
+bool FillClassificationStatistics(std::span<const double> targets, std::span<const double> outputs, double targetMax,
+                                  const ClassRule& rule, std::span<double> stats, const work::ContinueCallback& goOn,
+                                  bool withAuc)
+{
     if (stats.size() < static_cast<std::size_t>(stat::kCount))
         return true;
     bool stopped = false;
@@ -88,7 +96,7 @@ bool FillClassificationStatistics(std::span<const double> targets, std::span<con
                                : stats[stat::kAuc];
     if (stopped)
         return false;
-    const Confusion c = CountConfusion(targets, outputs, roundingThreshold, targetMax);
+    const Confusion c = CountConfusion(targets, outputs, rule, targetMax);
     const ConfusionMeasures m = Measure(c);
     stats[stat::kAccuracy] = m.Accuracy;
     stats[stat::kError] = m.Error;
@@ -100,7 +108,7 @@ bool FillClassificationStatistics(std::span<const double> targets, std::span<con
     stats[stat::kFN] = c.FN;
     stats[stat::kFP] = c.FP;
     stats[stat::kTN] = c.TN;
-    stats[stat::kThreshold] = roundingThreshold;
+    stats[stat::kThreshold] = rule.Threshold;
     stats[stat::kJaccard] = m.Jaccard;
     stats[stat::kMatthews] = m.Matthews;
     stats[stat::kRecall] = m.Recall;

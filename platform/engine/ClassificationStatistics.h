@@ -39,5 +39,10 @@ double AreaUnderRoc(std::span<const double> targets, std::span<const double> out
 bool FillClassificationStatistics(std::span<const double> targets, std::span<const double> outputs, double targetMax,
                                   double roundingThreshold, std::span<double> stats,
                                   const work::ContinueCallback& goOn = {}, bool withAuc = true);
+// The same with the classes of a model's class rule (a logistic model's
+// line); the threshold element is the rule's threshold.
+bool FillClassificationStatistics(std::span<const double> targets, std::span<const double> outputs, double targetMax,
+                                  const ClassRule& rule, std::span<double> stats,
+                                  const work::ContinueCallback& goOn = {}, bool withAuc = true);
 
 } // namespace engine

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "interfaces/MrvnError.h"
+#include "interfaces/ProblemCategory.h"
 #include "platform/core/runfile/ModelStructure.h"
 #include "platform/core/runfile/ResultFile.h"
 #include "platform/core/runfile/RunFileReader.h"
@@ -86,6 +87,8 @@ long ReadModelStructure(const std::string& runPath, long modelId, ModelStructure
     structure.ConstantsPerGene = static_cast<int>(model->ConstantsPerGene);
     if (model->RoundingThreshold > -999999)
         structure.RoundingThreshold = model->RoundingThreshold;
+    structure.Slope = model->Slope;
+    structure.Intercept = model->Intercept;
     return 0;
 }
 
@@ -292,7 +295,11 @@ long RunTest(const Problem& problem, const TestPlan& plan, const Dataset& train,
     const GenomeShape& shape = plan.Shape;
     if (!work::GoOn(goOn))
         return result::kStopped;
-    // Classes of every set are cut at the training threshold.
+    // Classes of every set are cut at the training threshold, read by the
+    // model's line in logistic regression.
+    const bool logistic = s.ProblemCategory == categories::kLogisticRegression;
+    ClassRule rule = logistic ? runfile::LogisticRule(structure.Slope, structure.Intercept, structure.RoundingThreshold)
+                              : runfile::ThresholdRule(structure.RoundingThreshold);
     double threshold = structure.RoundingThreshold;
     const bool classes = IsClassCategory(s.ProblemCategory);
     double trainTargetMax = 0;
@@ -310,7 +317,8 @@ long RunTest(const Problem& problem, const TestPlan& plan, const Dataset& train,
             for (double& v : trainOut)
                 if (std::isnan(v))
                     v = 0.0;
-            threshold = RoundingThresholdFor(s.Fitness, train.Target, trainOut, trainTargetMax, goOn);
+            rule = ClassRuleFor(s.Fitness, train.Target, trainOut, trainTargetMax, goOn);
+            threshold = rule.Threshold;
             if (!work::GoOn(goOn))
                 return result::kStopped;
         }
@@ -358,8 +366,11 @@ long RunTest(const Problem& problem, const TestPlan& plan, const Dataset& train,
     // Only the training records fit the threshold (or the model brings
     // its stored one); every set, the training set included, is cut at
     // it, in the fitness as in the confusion matrix.
-    if (classes)
+    if (classes) {
         ctx.ClassThreshold = threshold;
+        ctx.ClassDirection = rule.Direction;
+        ctx.ClassFlatClass = rule.FlatClass;
+    }
     ModelFacts facts;
     facts.ProgramSize = program.Size;
     facts.MinSize = shape.Genes;
@@ -387,7 +398,7 @@ long RunTest(const Problem& problem, const TestPlan& plan, const Dataset& train,
     // The figures, into `statistics` once the records are handed out.
     std::vector<double> measured(statistics.begin(), statistics.end());
     FillRegressionStatistics(ctx, s.Fitness.Id, validOut, errors, fit, maxFitness, s.ProblemCategory == 2, measured);
-    if (classes && !FillClassificationStatistics(valid.Target, validOut, trainTargetMax, threshold, measured, goOn))
+    if (classes && !FillClassificationStatistics(valid.Target, validOut, trainTargetMax, rule, measured, goOn))
         return result::kStopped;
 
     std::vector<char> isError(data.Rows);

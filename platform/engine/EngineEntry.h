@@ -99,6 +99,11 @@ struct ModelStructure {
     // Classification: the model's stored threshold; NaN computes it from the
     // model's outputs on the training records.
     double RoundingThreshold = std::numeric_limits<double>::quiet_NaN();
+    // Logistic regression: the model's stored line, which reads its
+    // threshold (runfile::LogisticRule). With a NaN threshold both come from
+    // the logistic fit on the training records.
+    double Slope = std::numeric_limits<double>::quiet_NaN();
+    double Intercept = std::numeric_limits<double>::quiet_NaN();
 };
 
 // The sets are read in place: tests of many models may share one problem

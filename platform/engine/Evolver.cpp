@@ -1512,9 +1512,14 @@ void Evolver::FillReport(const Individual& best, const std::vector<Individual>& 
     }
     const FitnessSettings& fs = m_problem.Settings.Fitness;
     if (IsClassCategory(m_problem.Settings.ProblemCategory)) {
-        const double thr = RoundingThresholdFor(fs, m_train.Target, out, m_trainCtx.TargetMax);
-        const Confusion c = CountConfusion(m_train.Target, out, thr, m_trainCtx.TargetMax);
-        report.RoundingThreshold = thr;
+        LogisticFit line;
+        const ClassRule rule = ClassRuleFor(fs, m_train.Target, out, m_trainCtx.TargetMax, {}, &line);
+        if (m_problem.Settings.ProblemCategory == categories::kLogisticRegression) {
+            report.Slope = line.Slope;
+            report.Intercept = line.Intercept;
+        }
+        const Confusion c = CountConfusion(m_train.Target, out, rule, m_trainCtx.TargetMax);
+        report.RoundingThreshold = rule.Threshold;
         report.TP = c.TP;
         report.TN = c.TN;
         report.FP = c.FP;
@@ -1610,6 +1615,9 @@ runfile::StoredModel Evolver::MakeModel(const Individual& ind, long generation, 
     // history gives it: so every model of the evolution holds its own, not
     // only the one the history tests afterwards.
     const long code = s.WorkingStatistic;
+    // The model's classes: at its threshold, by its line in logistic
+    // regression.
+    ClassRule rule;
     const auto workStat = [&](const FitnessContext& ctx, std::span<const double> target,
                               std::span<const double> outputs, std::size_t calcErrors, double fitness,
                               double maxFitness) {
@@ -1619,8 +1627,7 @@ runfile::StoredModel Evolver::MakeModel(const Individual& ind, long generation, 
         FillRegressionStatistics(ctx, s.Fitness.Id, outputs, calcErrors, fitness, maxFitness,
                                  s.ProblemCategory == categories::kTimeSeries, figures);
         if (classes)
-            FillClassificationStatistics(target, outputs, m_trainCtx.TargetMax, m.RoundingThreshold, figures, {},
-                                         code == stat::kAuc);
+            FillClassificationStatistics(target, outputs, m_trainCtx.TargetMax, rule, figures, {}, code == stat::kAuc);
         return StoredWorkStat(figures, code, calcErrors);
     };
     if (classes) {
@@ -1630,10 +1637,12 @@ runfile::StoredModel Evolver::MakeModel(const Individual& ind, long generation, 
             m.Slope = fit.Slope;
             m.Intercept = fit.Intercept;
             m.RoundingThreshold = LogisticThreshold(fit, out);
+            rule = runfile::LogisticRule(m.Slope, m.Intercept, m.RoundingThreshold);
         } else {
             m.RoundingThreshold = RoundingThresholdFor(s.Fitness, m_train.Target, out, m_trainCtx.TargetMax);
+            rule = runfile::ThresholdRule(m.RoundingThreshold);
         }
-        const Confusion c = CountConfusion(m_train.Target, out, m.RoundingThreshold, m_trainCtx.TargetMax);
+        const Confusion c = CountConfusion(m_train.Target, out, rule, m_trainCtx.TargetMax);
         m.TrainTP = c.TP;
         m.TrainTN = c.TN;
         m.TrainFP = c.FP;
@@ -1666,6 +1675,8 @@ runfile::StoredModel Evolver::MakeModel(const Individual& ind, long generation, 
         // The testing records are classified at the training threshold, in
         // the fitness as in the confusion matrix beside it.
         vctx.ClassThreshold = classes ? m.RoundingThreshold : std::numeric_limits<double>::quiet_NaN();
+        vctx.ClassDirection = rule.Direction;
+        vctx.ClassFlatClass = rule.FlatClass;
         m.TestFitness = ComputeFitness(*m_fitness, vctx, vout, 0, facts);
         m.TestMaxFitness = m_fitness->Max(m_testCtx);
         const double tr = Correlation(vctx, vout);
@@ -1673,7 +1684,7 @@ runfile::StoredModel Evolver::MakeModel(const Individual& ind, long generation, 
         m.TestCorreCoeff = std::isnan(tr) ? -200 : tr;
         m.TestCalcErrors = static_cast<long>(terr);
         if (classes) {
-            const Confusion c = CountConfusion(valid.Target, vout, m.RoundingThreshold, m_trainCtx.TargetMax);
+            const Confusion c = CountConfusion(valid.Target, vout, rule, m_trainCtx.TargetMax);
             m.TestTP = c.TP;
             m.TestTN = c.TN;
             m.TestFP = c.FP;

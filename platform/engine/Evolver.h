@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <span>
 #include <unordered_map>
@@ -49,6 +50,10 @@ struct PopulationReport {
     long Generation = 0;
     long TP = 0, FN = 0, FP = 0, TN = 0;
     double RoundingThreshold = 0;
+    // Logistic regression: the best program's fitted line, which reads the
+    // threshold (runfile::LogisticRule); NaN in the other categories.
+    double Slope = std::numeric_limits<double>::quiet_NaN();
+    double Intercept = std::numeric_limits<double>::quiet_NaN();
     double TargetMax = 0; // of the first (at most 1000) training records
     double TargetMin = 0;
     long NumberOfOnes = 0;

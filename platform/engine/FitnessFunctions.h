@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "interfaces/WorkProgress.h"
+#include "platform/core/runfile/ModelProbability.h"
 #include "platform/engine/Problem.h"
 
 namespace engine {
@@ -30,6 +31,10 @@ struct FitnessContext {
     // one is cut at (the training threshold of the model); NaN computes it
     // from the set's own outputs, as on the training data.
     double ClassThreshold = std::numeric_limits<double>::quiet_NaN();
+    // How the model reads that threshold (runfile::ClassRule): upwards but
+    // for a logistic model whose line falls or is flat.
+    runfile::ClassRule::Way ClassDirection = runfile::ClassRule::Way::Rising;
+    bool ClassFlatClass = false;
     IUserFunctions* User = nullptr; // the custom fitness function
     // A model's test: asked between the passes of the long sorts (ROC,
     // quantiles) and the steps of the logistic fit; after a no the figure

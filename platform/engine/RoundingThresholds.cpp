@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "interfaces/ProblemCategory.h"
 #include "platform/engine/SortHelpers.h"
 
 namespace engine {
@@ -92,20 +93,47 @@ double SortedQuantile(std::span<const double> sorted, double q)
     return i + 1 < sorted.size() ? sorted[i] + f * (sorted[i + 1] - sorted[i]) : sorted[i];
 }
 
-Confusion CountConfusion(std::span<const double> targets, std::span<const double> outputs, double roundingThreshold,
-                         double targetMax)
+namespace {
+
+template <typename Predicts>
+Confusion CountBy(std::span<const double> targets, std::span<const double> outputs, double targetMax,
+                  Predicts predicts)
 {
     Confusion c;
     const std::size_t n = std::min(targets.size(), outputs.size());
     for (std::size_t i = 0; i < n; ++i) {
         const bool actual = targets[i] == targetMax;
-        const bool predicted = PredictsPositive(outputs[i], roundingThreshold);
+        const bool predicted = predicts(outputs[i]);
         if (actual)
             (predicted ? c.TP : c.FN) += 1;
         else
             (predicted ? c.FP : c.TN) += 1;
     }
     return c;
+}
+
+} // namespace
+
+Confusion CountConfusion(std::span<const double> targets, std::span<const double> outputs, double roundingThreshold,
+                         double targetMax)
+{
+    return CountBy(targets, outputs, targetMax,
+                   [roundingThreshold](double x) { return PredictsPositive(x, roundingThreshold); });
+}
+
+Confusion CountConfusion(std::span<const double> targets, std::span<const double> outputs, const ClassRule& rule,
+                         double targetMax)
+{
+    // One loop a direction: the rule's switch stays out of the records'.
+    const double t = rule.Threshold;
+    switch (rule.Direction) {
+    case ClassRule::Way::Falling:
+        return CountBy(targets, outputs, targetMax, [t](double x) { return runfile::ReachesThreshold(t, x); });
+    case ClassRule::Way::Flat:
+        return CountBy(targets, outputs, targetMax, [&rule](double x) { return rule.Positive(x); });
+    case ClassRule::Way::Rising: break;
+    }
+    return CountConfusion(targets, outputs, t, targetMax);
 }
 
 namespace {
@@ -531,6 +559,37 @@ double RoundingThresholdFor(const FitnessSettings& settings, std::span<const dou
     default:
         return ComputeRoundingThreshold(settings.ThresholdType, targets, outputs, targetMax, settings.Threshold, goOn);
     }
+}
+
+ClassRule ClassRuleFor(const FitnessSettings& settings, std::span<const double> targets,
+                       std::span<const double> outputs, double targetMax, const work::ContinueCallback& goOn,
+                       LogisticFit* line)
+{
+    if (settings.ProblemCategory != categories::kLogisticRegression)
+        return runfile::ThresholdRule(RoundingThresholdFor(settings, targets, outputs, targetMax, goOn));
+    const std::size_t n = std::min(targets.size(), outputs.size());
+    if (n == 0)
+        return runfile::ThresholdRule(settings.Threshold);
+    bool stopped = false;
+    const work::ContinueCallback ask = [&] { return !(stopped = !work::GoOn(goOn)); };
+    const LogisticFit fit = FitLogistic(targets.first(n), outputs.first(n), targetMax, ask);
+    if (stopped)
+        return runfile::ThresholdRule(std::numeric_limits<double>::quiet_NaN());
+    if (line)
+        *line = fit;
+    return runfile::LogisticRule(fit.Slope, fit.Intercept, LogisticThreshold(fit, outputs.first(n)));
+}
+
+double RocThresholdAlong(const ClassRule& rule, std::span<const double> targets, std::span<const double> outputs,
+                         double targetMax, const work::ContinueCallback& goOn)
+{
+    if (rule.Direction != ClassRule::Way::Falling)
+        return ComputeRoundingThreshold(threshold::kRoc, targets, outputs, targetMax, 0, goOn);
+    // Negated, the outputs rise where the line does: the cut -c of those
+    // takes the outputs at c and below.
+    std::vector<double> negated(outputs.size());
+    std::transform(outputs.begin(), outputs.end(), negated.begin(), [](double v) { return -v; });
+    return -ComputeRoundingThreshold(threshold::kRoc, targets, negated, targetMax, 0, goOn);
 }
 
 } // namespace engine

@@ -2,6 +2,7 @@
 #include <span>
 
 #include "interfaces/WorkProgress.h"
+#include "platform/core/runfile/ModelProbability.h"
 #include "platform/core/runfile/ThresholdTypes.h"
 #include "platform/engine/Problem.h"
 
@@ -9,13 +10,15 @@ namespace engine {
 
 namespace threshold = runfile::thresholdtype;
 
-// A record's predicted class: 1 when the output lies at the threshold (within
-// 1e-14) or above it, else 0. The bridge to the panels uses the same rule.
+// A record's predicted class at a threshold: 1 when the output lies at the
+// threshold (within 1e-14) or above it, else 0. The bridge to the panels uses
+// the same rule. A logistic model reads its threshold by its line
+// (runfile::ClassRule).
 inline bool PredictsPositive(double output, double roundingThreshold)
 {
-    const double d = output - roundingThreshold;
-    return d >= 0 || -d < 1e-14;
+    return runfile::ReachesThreshold(output, roundingThreshold);
 }
+using runfile::ClassRule;
 
 // A record is a positive when its target is the data set's largest target.
 struct Confusion {
@@ -25,6 +28,10 @@ struct Confusion {
 };
 
 Confusion CountConfusion(std::span<const double> targets, std::span<const double> outputs, double roundingThreshold,
+                         double targetMax);
+// The same by a model's class rule: a rising one counts as the threshold
+// alone does, to the bit.
+Confusion CountConfusion(std::span<const double> targets, std::span<const double> outputs, const ClassRule& rule,
                          double targetMax);
 
 // Logistic fit P(positive) = 1 / (1 + exp(-(Slope * output + Intercept))),
@@ -73,6 +80,21 @@ double ComputeRoundingThreshold(long type, std::span<const double> targets, std:
 double RoundingThresholdFor(const FitnessSettings& settings, std::span<const double> targets,
                             std::span<const double> outputs, double targetMax,
                             const work::ContinueCallback& goOn = {});
+
+// The class rule a run of the category uses: for logistic regression the
+// line of the logistic fit with the threshold where it is 1/2 (one fit for
+// both), for the others RoundingThresholdFor read upwards. A stopped fit
+// gives a NaN threshold, as RoundingThresholdFor does. `line`, when given,
+// receives the fitted line of a logistic-regression run.
+ClassRule ClassRuleFor(const FitnessSettings& settings, std::span<const double> targets,
+                       std::span<const double> outputs, double targetMax, const work::ContinueCallback& goOn = {},
+                       LogisticFit* line = nullptr);
+
+// The ROC threshold (type 1) read along a class rule: for a falling line the
+// cut whose records at it and below are class 1; the threshold alone for
+// the others.
+double RocThresholdAlong(const ClassRule& rule, std::span<const double> targets, std::span<const double> outputs,
+                         double targetMax, const work::ContinueCallback& goOn = {});
 
 // Quantile q in [0, 1] of sorted values, interpolated linearly.
 double SortedQuantile(std::span<const double> sorted, double q);

@@ -336,3 +336,82 @@ TEST(SampleDeployment, LibreOfficeRecalculatesEveryFormulaToOurValues)
         }
     }
 }
+
+// The class column beside a logistic model's raw output, as LibreOffice
+// recalculates it: the class of the model's line (1 where
+// 1 / (1 + e^-(b y + c)) is 1/2 or more) for rising, falling and flat lines.
+TEST(SampleDeployment, LibreOfficeClassifiesALogisticModelByItsLine)
+{
+    struct Line {
+        const char* Name;
+        double Slope, Intercept;
+    };
+    const Line lines[] = {
+        {"rising", 0.5, -2.0}, {"falling", -0.5, 2.0}, {"flat-one", 0.0, 0.5}, {"flat-zero", 0.0, -0.5}};
+    PromptRecorder prompts;
+    QTemporaryDir dir;
+    QStringList files;
+    std::vector<std::string> sheets;
+    for (const Line& line : lines) {
+        ModelSample sample;
+        if (!sample.Open("BreastCancerLogistic.gep") || !sample.SetCategoryProgram())
+            MRVN_SAMPLES_NOT_BUILT();
+        sample.Model->SetSlope(line.Slope);
+        sample.Model->SetIntercept(line.Intercept);
+        DeployOptions options;
+        options.embed = false;
+        options.useLabels = false;
+        options.dataSets = datasets::kTraining;
+        options.outputType = outputtype::kRaw;
+        DeploymentData data;
+        QString error;
+        ASSERT_TRUE(CollectDeploymentData(*sample.Run, options, data, error)) << error.toStdString();
+        excel::Workbook book;
+        ASSERT_TRUE(BuildModelWorkbook(data, book, {}));
+        const QString file = QStringLiteral("logistic-%1.xlsx").arg(QLatin1String(line.Name));
+        std::string why;
+        ASSERT_TRUE(excel::SaveWorkbook(book, dir.filePath(file).toStdString(), why)) << why;
+        files << file;
+        sheets.push_back(data.training.sheetName);
+    }
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        MRVN_TOOL_MISSING() << "LibreOffice (soffice) is not installed (Debian package libreoffice-calc-nogui)";
+    QString why;
+    qint64 elapsed = 0;
+    ASSERT_TRUE(ConvertAll(soffice, dir.path(), files, why, elapsed)) << why.toStdString();
+    for (std::size_t k = 0; k < std::size(lines); ++k) {
+        const Line& line = lines[k];
+        SCOPED_TRACE(line.Name);
+        OdsBook ods;
+        ASSERT_TRUE(ReadOds(dir.filePath(QStringLiteral("out/logistic-%1.ods").arg(QLatin1String(line.Name))), ods));
+        const auto& cells = ods.sheets[sheets[k]];
+        int model = 0, cls = 0;
+        for (const auto& [at, cell] : cells) {
+            if (at.first != 1)
+                continue;
+            if (cell.text == kModelHeader)
+                model = at.second;
+            if (cell.text == "Class")
+                cls = at.second;
+        }
+        ASSERT_GT(model, 0);
+        ASSERT_GT(cls, 0);
+        int rows = 0, ones = 0;
+        for (int row = 2;; ++row) {
+            const auto y = cells.find({row, model}), c = cells.find({row, cls});
+            if (y == cells.end() || !y->second.number)
+                break;
+            ASSERT_NE(c, cells.end()) << row;
+            const double p = 1.0 / (1.0 + std::exp(-(line.Slope * y->second.value + line.Intercept)));
+            EXPECT_EQ(c->second.value, p >= 0.5 ? 1.0 : 0.0) << "row " << row << ", output " << y->second.value;
+            ++rows;
+            ones += c->second.value == 1.0;
+        }
+        EXPECT_GT(rows, 100);
+        if (line.Slope != 0) {
+            EXPECT_GT(ones, 0);
+            EXPECT_LT(ones, rows);
+        }
+    }
+}

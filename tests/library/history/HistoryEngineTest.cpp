@@ -15,6 +15,7 @@
 #include "interfaces/IRunPersist.h"
 #include "library/foundation/InterfaceHelpers.h"
 #include "platform/core/runfile/RunFileReader.h"
+#include "platform/engine/EngineEntry.h"
 
 #include <QLocale>
 
@@ -182,6 +183,74 @@ TEST_F(HistoryEngineTest, ACallbackThatThrowsEndsThePassWithItsError)
 // A run that reads its models again from its file (as a class inversion
 // does) has new model objects: shown again, History tests those, not the
 // ones it listed before.
+// The confusion counts of a model on a set as its line gives them: class 1
+// where 1 / (1 + e^-(b y + c)) is 1/2 or more for the model's output y.
+ConfusionMatrix LineCounts(const engine::Problem& problem, const IModel& model, long dataSet)
+{
+    engine::ModelStructure structure;
+    structure.Genes = static_cast<int>(model.Genes());
+    structure.Head = static_cast<int>(model.HeadSize());
+    structure.LinkingFunction = static_cast<int>(model.LinkingFunction());
+    structure.ConstantsPerGene = static_cast<int>(model.ConstantsPerGene());
+    std::vector<double> outputs;
+    EXPECT_EQ(engine::ProblemOutputs(problem, dataSet, structure, model.Chromosome(), model.Constants(), outputs), 0);
+    const engine::Dataset& data = dataSet == 1 ? problem.Training : problem.Testing;
+    const double positive = *std::max_element(problem.Training.Target.begin(), problem.Training.Target.end());
+    ConfusionMatrix c;
+    for (std::size_t r = 0; r < outputs.size(); ++r) {
+        const double p = 1.0 / (1.0 + std::exp(-(model.Slope() * outputs[r] + model.Intercept())));
+        const bool actual = data.Target[r] == positive, predicted = p >= 0.5;
+        (actual ? (predicted ? c.TP : c.FN) : (predicted ? c.FP : c.TN)) += 1;
+    }
+    return c;
+}
+
+TEST_F(HistoryEngineTest, LogisticModelsAreTestedByTheirLines)
+{
+    // Model k is input k: most inputs of the sample fall with the class
+    // "benign", a few rise; a model whose line was never fitted is flat.
+    struct Case {
+        int Action;
+        std::vector<long> DataSets;
+    };
+    const Case cases[] = {
+        {testaction::kRefreshAll, {1, 2}},
+        {testaction::kTestAll, {2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Action);
+        SampleRun copy;
+        if (!copy.Open("BreastCancerLogistic.gep", 10))
+            MRVN_SAMPLES_NOT_BUILT();
+        PromptRecorder prompts;
+        HistoryPanel panel(copy.Run);
+        auto& [view, presenter] = panel;
+        auto* run = copy.Run.get();
+        ASSERT_TRUE(presenter.TestAndRefresh(c.Action)) << view.Errors.join(QLatin1Char(';')).toStdString();
+        engine::Problem problem;
+        ASSERT_EQ(engine::LoadTestProblem(run->Path().toStdString(), problem), 0);
+        int falling = 0, flat = 0;
+        for (const auto& m : run->Models()->Items()) {
+            SCOPED_TRACE("model " + std::to_string(m->Index()));
+            falling += m->Slope() < 0;
+            flat += m->Slope() == 0;
+            for (long set : c.DataSets) {
+                const ConfusionMatrix want = LineCounts(problem, *m, set);
+                const ConfusionMatrix got = set == 1 ? m->TrainingConfusionMatrix() : m->TestingConfusionMatrix();
+                EXPECT_EQ(got.TP, want.TP) << "set " << set;
+                EXPECT_EQ(got.TN, want.TN) << "set " << set;
+                EXPECT_EQ(got.FP, want.FP) << "set " << set;
+                EXPECT_EQ(got.FN, want.FN) << "set " << set;
+                const double total = double(want.TP + want.TN + want.FP + want.FN);
+                EXPECT_NEAR(set == 1 ? m->TrainingAccuracy() : m->TestingAccuracy(),
+                            100.0 * double(want.TP + want.TN) / total, 1e-9)
+                    << "set " << set;
+            }
+        }
+        EXPECT_GT(falling + flat, 0) << "the run holds lines that do not rise";
+    }
+}
+
 TEST_F(HistoryEngineTest, RefreshAllAfterTheRunReadItsModelsAgainTestsTheNewOnes)
 {
     if (!sample.Open("Diabetes.gep", 4))

@@ -468,3 +468,50 @@ TEST(AnalysisPresenterStop, FiguresOfManyRecordsStoppedAnywhereLeaveTheRunAsItWa
         EXPECT_EQ(presenter.SummaryText(), whole.SummaryText());
     }
 }
+
+namespace {
+
+// Youden's index of the cut c: sensitivity + specificity - 1 with class 1 at
+// the outputs on the line's side of c (at or above it for a rising line, at
+// or below for a falling one).
+double YoudenIndex(const std::vector<double>& t, const std::vector<double>& o, double c, bool falling)
+{
+    double tp = 0, fp = 0, pos = 0, neg = 0;
+    for (std::size_t i = 0; i < o.size(); ++i) {
+        const bool one = falling ? o[i] <= c : o[i] >= c;
+        (t[i] == 1 ? pos : neg) += 1;
+        (t[i] == 1 ? tp : fp) += one ? 1 : 0;
+    }
+    return tp / pos - fp / neg;
+}
+
+TEST(YoudenThreshold, IsTheBestCutOnTheSideTheLineReads)
+{
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> uniform(0, 1);
+    struct Case {
+        const char* Name;
+        double Direction; // of the line the data follow
+        bool Falling;     // the model's line
+    };
+    const Case cases[] = {{"rising", 1, false}, {"falling", -1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<double> t, o;
+        for (int i = 0; i < 300; ++i) {
+            const double x = std::round((uniform(random) * 4 - 2) * 100) / 100;
+            o.push_back(x);
+            t.push_back(uniform(random) < 1 / (1 + std::exp(-2.5 * c.Direction * (x - 0.3))) ? 1.0 : 0.0);
+        }
+        double best = -2;
+        for (double cut : o)
+            best = std::max(best, YoudenIndex(t, o, cut, c.Falling));
+        double threshold = std::numeric_limits<double>::quiet_NaN();
+        ASSERT_TRUE(results::ThresholdsCalculator::YoudenThreshold(t, o, 1.0, threshold, {}, c.Falling));
+        EXPECT_NEAR(YoudenIndex(t, o, threshold, c.Falling), best, 1e-12);
+        EXPECT_GT(best, 0.3) << "the line's side separates the classes";
+        EXPECT_NEAR(threshold, 0.3, 0.6);
+    }
+}
+
+} // namespace

@@ -563,6 +563,63 @@ TEST_P(ctlResultsChartsTest, TheStatisticsCommandOnTheTableDrawsTheChart)
 
 INSTANTIATE_TEST_SUITE_P(Samples, ctlResultsChartsTest, testing::ValuesIn(kSamples), sampleruns::CaseName);
 
+// The classification scatter plot of a logistic model (mean texture - mean
+// radius, threshold 4) colours every point by the class of the model's line:
+// predicted positive where 1 / (1 + e^-(b y + c)) is 1/2 or more.
+TEST(ctlResultsLogisticCharts, TheScatterPlotsClassesAreTheLines)
+{
+    struct Line {
+        const char* Name;
+        double Slope, Intercept;
+    };
+    const Line lines[] = {
+        {"rising", 0.5, -2.0}, {"falling", -0.5, 2.0}, {"flat, class 1", 0.0, 0.5}, {"flat, class 0", 0.0, -0.5}};
+    for (const Line& line : lines) {
+        SCOPED_TRACE(line.Name);
+        QLocale::setDefault(QLocale::c());
+        PromptRecorder prompts;
+        FixedModelSample sample;
+        if (!sample.Open("BreastCancerLogistic.gep"))
+            MRVN_SAMPLES_NOT_BUILT();
+        shellbase::SettingsStore::SetRoot(QString::fromStdString(sample.Folder()) + QStringLiteral("/settings"));
+        sample.Model->SetSlope(line.Slope);
+        sample.Model->SetIntercept(line.Intercept);
+        {
+            ctlResults panel;
+            panel.resize(1100, 760);
+            panel.show();
+            QString status = QString::fromLatin1(results::resultsview::kLastStatus);
+            panel.Restore(sample.Run->Parameters(), sample.Run, status);
+            qobject_cast<QRadioButton*>(panel.Control(QStringLiteral("optMode(1)")))->setChecked(true);
+            QApplication::processEvents();
+            const auto kinds = rc::ChartList(categories::kLogisticRegression);
+            const auto at =
+                std::find_if(kinds.begin(), kinds.end(), [](const auto& k) { return k.Code == ck::kClScatter; });
+            ASSERT_NE(at, kinds.end());
+            panel.SelectChart(int(at - kinds.begin()));
+            QApplication::processEvents();
+            auto* chart = qobject_cast<charts::ClScatterPlotControl*>(panel.Control(QStringLiteral("CLScatterPlot")));
+            ASSERT_TRUE(chart && chart->isVisible());
+            const auto& categories = chart->Categories();
+            const auto& values = chart->Values();
+            ASSERT_GT(categories.size(), 50u);
+            ASSERT_EQ(values.size(), categories.size());
+            int predictedPositive = 0;
+            for (std::size_t i = 0; i < categories.size(); ++i) {
+                const bool predicted = categories[i] == charts::kTruePositive || categories[i] == charts::kFalsePositive;
+                const double p = 1.0 / (1.0 + std::exp(-(line.Slope * values[i] + line.Intercept)));
+                EXPECT_EQ(predicted, p >= 0.5) << "point " << i << ", output " << values[i];
+                predictedPositive += predicted;
+            }
+            if (line.Slope != 0) {
+                EXPECT_GT(predictedPositive, 0);
+                EXPECT_LT(predictedPositive, int(categories.size()));
+            }
+        }
+        shellbase::SettingsStore::SetRoot(QString());
+    }
+}
+
 } // namespace
 
 #include "library/data/DataPanelPresenter.h"

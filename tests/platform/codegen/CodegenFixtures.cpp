@@ -88,6 +88,29 @@ std::vector<Case> AllCases(bool logicOnly)
                 c.Expected.push_back(Typed(raw, c.Source, type));
             cases.push_back(c);
         }
+        // Logistic regression's most likely class is its line's: 1 where
+        // the probability is 1/2 or more, for rising, falling and flat lines.
+        struct Line {
+            const char* Name;
+            double Slope, Intercept, Threshold;
+        };
+        for (const Line& l : {Line{"rising", 1.5, -0.3, 0.2}, Line{"falling", -1.5, 0.3, 0.2},
+                              Line{"flat, class 1", 0.0, 0.4, 0.25}, Line{"flat, class 0", 0.0, -0.4, 0.25}}) {
+            Case c;
+            c.Title = std::string("logistic regression, most likely class of a ") + l.Name + " line";
+            c.Source = RandomModel(categories::kLogisticRegression, 2, math, 4, 3, 6, 0, 101);
+            c.Source.Threshold = l.Threshold;
+            c.Source.Slope = l.Slope;
+            c.Source.Intercept = l.Intercept;
+            c.Options.OutputType = kClass;
+            c.Rows = RandomRows(4, 30, 202);
+            for (double raw : EngineOutputs(c.Source, c.Rows))
+                c.Expected.push_back(std::isnan(raw) ? raw
+                                                     : (1.0 / (1.0 + std::exp(-(l.Slope * raw + l.Intercept))) >= 0.5
+                                                            ? 1.0
+                                                            : 0.0));
+            cases.push_back(c);
+        }
     }
     for (const std::string& gates : codegen::GateGrammars()) {
         Case c;
