@@ -17,6 +17,7 @@
 #include "library/foundation/LibraryServices.h"
 #include "library/foundation/FoundationLocale.h"
 #include "library/foundation/Logger.h"
+#include "library/foundation/ScrolledBody.h"
 #include "library/foundation/UserPromptLib.h"
 #include "library/foundation/StateHelper.h"
 #include "library/foundation/WaitHelpers.h"
@@ -38,15 +39,20 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStyle>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace datapanel {
 namespace {
+
+// The least width of the figures' column of a statistics pane.
+constexpr int kStatsFigureColumnWidth = 100;
 
 QLabel* MakeErrorMark(QWidget* parent, const char* name)
 {
@@ -90,6 +96,37 @@ void SetRange(QSpinBox* box, const Range& range)
     box->setValue(static_cast<int>(range.Value));
 }
 
+// Keeps a statistics pane as wide as its captions and figures: a
+// statistic cut to "Standard De…" or a figure cut in part cannot be read.
+// The panel gives way, or scrolls, instead.
+void FitTreeWidth(QTreeWidget* tree)
+{
+    const QFontMetrics plain(tree->font());
+    QFont boldFont = tree->font();
+    boldFont.setBold(true);
+    const QFontMetrics bold(boldFont);
+    const int decoration = tree->rootIsDecorated() ? tree->indentation() : 0;
+    int captions = 0, figures = 0;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* top = tree->topLevelItem(i);
+        captions = std::max(captions, decoration + bold.horizontalAdvance(top->text(0)));
+        for (int k = 0; k < top->childCount(); ++k) {
+            const QTreeWidgetItem* item = top->child(k);
+            captions = std::max(captions, decoration + tree->indentation() + plain.horizontalAdvance(item->text(0)));
+            figures = std::max(figures, plain.horizontalAdvance(item->text(1)));
+        }
+    }
+    // The margins the view keeps either side of an item's text.
+    const int margins = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1) + 2;
+    const QHeaderView* header = tree->header();
+    const int figureColumn = std::max({figures + margins, header->sectionSizeHint(1), kStatsFigureColumnWidth});
+    if (header->sectionSize(1) != figureColumn)
+        tree->header()->resizeSection(1, figureColumn);
+    const int frame = 2 * tree->frameWidth();
+    const int bar = tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree);
+    tree->setMinimumWidth(captions + margins + figureColumn + frame + bar);
+}
+
 void FillTree(QTreeWidget* tree, const StatsPaneContent& content)
 {
     tree->clear();
@@ -104,6 +141,7 @@ void FillTree(QTreeWidget* tree, const StatsPaneContent& content)
         if (category.Expanded && &category != &content.front())
             tree->scrollToItem(top, QAbstractItemView::PositionAtTop);
     }
+    FitTreeWidth(tree);
 }
 
 // Puts a formed copy on the clipboard; nothing when it was cancelled or is
@@ -178,7 +216,13 @@ bool ctlData::FormCopy(const IDataSet& data, const CopyWork& work)
 
 void ctlData::Build()
 {
-    auto* root = new QVBoxLayout(this);
+    // In a window smaller than the panel's rows need, the panel scrolls:
+    // nothing is squeezed under its least size or drawn over another.
+    auto* panelLayout = new QVBoxLayout(this);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    auto* body = new foundation::ScrolledBody(QStringLiteral("scrDataBody"), QStringLiteral("pnlDataBody"), this);
+    panelLayout->addWidget(body);
+    QVBoxLayout* root = body->Rows();
     root->setContentsMargins(4, 4, 4, 4);
 
     // Header: data, variables, output type, model, go to record.
@@ -210,6 +254,9 @@ void ctlData::Build()
     header->addWidget(imgErrors[mark::kOutputType]);
     ctlModelSelector = new chartsui::ModelSelector(this);
     ctlModelSelector->setObjectName(QStringLiteral("ctlModelSelector"));
+    // The model's number and its up-down, as wide as the control's own
+    // least size: the stretch beside it would otherwise take all the room.
+    ctlModelSelector->setFixedWidth(ctlModelSelector->minimumSizeHint().width());
     header->addWidget(ctlModelSelector);
     header->addStretch();
     header->addWidget(new QLabel(QStringLiteral("Go to Record:"), this));
@@ -359,6 +406,8 @@ void ctlData::Build()
         tree->setColumnCount(2);
         tree->setHeaderLabels({QStringLiteral("Statistic"), QStringLiteral("Value")});
         tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+        tree->header()->setSectionResizeMode(1, QHeaderView::Fixed);
+        tree->header()->resizeSection(1, kStatsFigureColumnWidth);
         tree->setMinimumHeight(140);
         tree->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(tree, &QWidget::customContextMenuRequested, this,
