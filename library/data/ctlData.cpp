@@ -393,6 +393,10 @@ void ctlData::Build()
                              {new QLabel(QStringLiteral("Browse Records:")), cmbRecordsFilter, txtFilterCount,
                               txtRecordFilterPrecision, txtRecordsFilterAbsolute, imgErrors[mark::kFilter]});
     side->addWidget(picRecordsFilter);
+    // These lists too are filled after the panel is first shown, with
+    // entries as long as "Outliers (Error Percentage)".
+    for (QComboBox* list : {cmbHighlightOptions, cmbRecordsFilter, cmbScatterRecType, cmbScattRecOptions})
+        list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     chkSyncWithModel = new QCheckBox(QStringLiteral("Sync Active Model"), m_chartSide);
     chkSyncWithModel->setObjectName(QStringLiteral("chkSyncWithModel"));
     side->addWidget(chkSyncWithModel);
