@@ -101,23 +101,26 @@ void SetRange(QSpinBox* box, const Range& range)
 // The panel gives way, or scrolls, instead.
 void FitTreeWidth(QTreeWidget* tree)
 {
-    const QFontMetrics plain(tree->font());
-    QFont boldFont = tree->font();
-    boldFont.setBold(true);
-    const QFontMetrics bold(boldFont);
+    // Each text in the item's own font where it has one, else the tree's.
+    const auto width = [tree](const QTreeWidgetItem* item, int column) {
+        const QFont font = item->data(column, Qt::FontRole).isValid() ? item->font(column) : tree->font();
+        return QFontMetrics(font).horizontalAdvance(item->text(column));
+    };
     const int decoration = tree->rootIsDecorated() ? tree->indentation() : 0;
     int captions = 0, figures = 0;
     for (int i = 0; i < tree->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* top = tree->topLevelItem(i);
-        captions = std::max(captions, decoration + bold.horizontalAdvance(top->text(0)));
+        captions = std::max(captions, decoration + width(top, 0));
         for (int k = 0; k < top->childCount(); ++k) {
             const QTreeWidgetItem* item = top->child(k);
-            captions = std::max(captions, decoration + tree->indentation() + plain.horizontalAdvance(item->text(0)));
-            figures = std::max(figures, plain.horizontalAdvance(item->text(1)));
+            captions = std::max(captions, decoration + tree->indentation() + width(item, 0));
+            figures = std::max(figures, width(item, 1));
         }
     }
-    // The margins the view keeps either side of an item's text.
-    const int margins = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1) + 2;
+    // The margins the view keeps either side of an item's text, and a few
+    // pixels the view's frame and stretched column may take.
+    constexpr int kSlack = 8;
+    const int margins = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1) + kSlack;
     const QHeaderView* header = tree->header();
     const int figureColumn = std::max({figures + margins, header->sectionSizeHint(1), kStatsFigureColumnWidth});
     if (header->sectionSize(1) != figureColumn)
@@ -247,8 +250,13 @@ void ctlData::Build()
     cmbOutputType->setObjectName(QStringLiteral("cmbOutputType"));
     // The header's lists are as wide as their longest entry ("Time Series",
     // "Probabilities"), whatever they held when the panel first showed.
-    for (QComboBox* list : {cmbData, cmbDataNoValidation, cmbVariables, cmbOutputType})
+    // A list is never narrower than that: the least size a list keeps from
+    // its first, empty showing would cut its entries in a small window,
+    // where the panel scrolls instead.
+    for (QComboBox* list : {cmbData, cmbDataNoValidation, cmbVariables, cmbOutputType}) {
         list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        list->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    }
     header->addWidget(cmbOutputType);
     imgErrors[mark::kOutputType] = MakeErrorMark(this, "imgOutputTypeError");
     header->addWidget(imgErrors[mark::kOutputType]);
@@ -292,8 +300,10 @@ void ctlData::Build()
     cmbChartsRecords->setObjectName(QStringLiteral("cmbChartsRecords"));
     // The lists are filled after the panel is first shown: they grow to
     // their longest chart name then, instead of keeping the empty width.
-    for (QComboBox* list : {cmbCharts, cmbChartsRecords})
+    for (QComboBox* list : {cmbCharts, cmbChartsRecords}) {
         list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        list->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    }
     kinds->addWidget(cmbCharts);
     kinds->addWidget(cmbChartsRecords);
     kinds->addStretch();
@@ -395,8 +405,10 @@ void ctlData::Build()
     side->addWidget(picRecordsFilter);
     // These lists too are filled after the panel is first shown, with
     // entries as long as "Outliers (Error Percentage)".
-    for (QComboBox* list : {cmbHighlightOptions, cmbRecordsFilter, cmbScatterRecType, cmbScattRecOptions})
+    for (QComboBox* list : {cmbHighlightOptions, cmbRecordsFilter, cmbScatterRecType, cmbScattRecOptions}) {
         list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        list->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    }
     chkSyncWithModel = new QCheckBox(QStringLiteral("Sync Active Model"), m_chartSide);
     chkSyncWithModel->setObjectName(QStringLiteral("chkSyncWithModel"));
     side->addWidget(chkSyncWithModel);

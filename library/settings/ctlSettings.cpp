@@ -230,6 +230,10 @@ QComboBox* ctlSettings::AddList(QFormLayout* form, const char* key, const QStrin
 {
     auto* list = new QComboBox;
     list->setObjectName(QLatin1String(key));
+    // As wide as its longest entry, filled after the page is first shown,
+    // and never narrower: in a small window the page scrolls.
+    list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    list->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     const QString name = QLatin1String(key);
     connect(list, &QComboBox::activated, this, [this, list, name](int index) {
         if (m_showing || m_presenter.IsSuspended())

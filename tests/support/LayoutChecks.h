@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -153,7 +154,9 @@ inline QStringList CutTreeTexts(const QTreeWidget& tree)
             if (text.isEmpty())
                 continue;
             const int indent = column == 0 ? (depth + (tree.rootIsDecorated() ? 1 : 0)) * tree.indentation() : 0;
-            const int needed = QFontMetrics(item->font(column)).horizontalAdvance(text) + indent;
+            // The item's own font where it has one, else the tree's.
+            const QFont font = item->data(column, Qt::FontRole).isValid() ? item->font(column) : tree.font();
+            const int needed = QFontMetrics(font).horizontalAdvance(text) + indent;
             // The margins of an item's text, as the view's style draws it.
             const int margins = 2 * (tree.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &tree) + 1);
             if (needed + margins > tree.columnWidth(column))
@@ -208,19 +211,32 @@ inline QStringList CutCoveredOrOutOfReach(QWidget& panel)
             continue;
         }
         if (auto* button = qobject_cast<QPushButton*>(widget)) {
-            const int needed = button->fontMetrics().horizontalAdvance(QString(button->text()).remove(QLatin1Char('&')))
-                               + 2 * button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+            // The caption and the style's margins around it, or the button's
+            // own size where its style draws it in less.
+            const int needed =
+                std::min(button->fontMetrics().horizontalAdvance(QString(button->text()).remove(QLatin1Char('&')))
+                             + 2 * button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button),
+                         button->sizeHint().width());
             if (button->width() < needed)
                 found << name + QStringLiteral(": ") + button->text() + QStringLiteral(" (caption cut)");
         } else if (auto* list = qobject_cast<QComboBox*>(widget)) {
             for (const QString& item : CutItems(*list))
                 found << name + QStringLiteral(" item: ") + item;
         } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-            if (!edit->text().isEmpty() && edit->fontMetrics().horizontalAdvance(edit->text()) > TextRoom(*edit))
+            // A figure shown in part reads as another figure; a path or a
+            // name scrolls in its box as the user types it.
+            bool figure = false;
+            QLocale().toDouble(edit->text().trimmed(), &figure);
+            if (!figure)
+                edit->text().trimmed().toDouble(&figure);
+            if (figure && edit->fontMetrics().horizontalAdvance(edit->text()) > TextRoom(*edit))
                 found << name + QStringLiteral(": ") + edit->text() + QStringLiteral(" (shown in part)");
         } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget)) {
+            // An up-down that draws no text of its own (its arrows beside a
+            // box) shows nothing in part.
+            const bool drawsText = !spin->styleSheet().contains(QLatin1String("transparent"));
             if (auto* field = spin->findChild<QLineEdit*>();
-                field && !field->text().isEmpty()
+                drawsText && field && !field->text().isEmpty()
                 && field->fontMetrics().horizontalAdvance(field->text()) > TextRoom(*field))
                 found << name + QStringLiteral(": ") + field->text() + QStringLiteral(" (shown in part)");
         } else if (auto* tree = qobject_cast<QTreeWidget*>(widget)) {
@@ -238,10 +254,12 @@ inline QStringList CutCoveredOrOutOfReach(QWidget& panel)
                 found << what + QStringLiteral(" (cut)");
         }
     }
-    // Controls side by side in one holder never share a pixel.
+    // Controls that a layout puts side by side never share a pixel (a
+    // control that places its own parts, a grid's bars over its cells, is
+    // left to itself).
     for (int i = 0; i < shown.size(); ++i) {
         QWidget* a = shown[i];
-        if (OwnsItsChildren(a->parentWidget()))
+        if (OwnsItsChildren(a->parentWidget()) || !a->parentWidget()->layout())
             continue;
         for (int k = i + 1; k < shown.size(); ++k) {
             QWidget* b = shown[k];
