@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <cmath>
 #include <exception>
 
@@ -34,6 +36,8 @@ const QRect kLabelRect(2, 2, 39, 16);
 const QRect kNumberRect(42, 0, 38, 20);
 const QRect kUpDownRect(80, 0, 17, 21);
 const QRect kReadOutRect(102, 0, 57, 20);
+constexpr int kDesignWidth = 161;
+constexpr int kDesignHeight = 22;
 constexpr int kDefaultDigits = 6;
 const QString kNoModel = QStringLiteral("--");
 
@@ -89,7 +93,7 @@ ModelSelector::ModelSelector(QWidget* parent)
     connect(m_number, &QLineEdit::textChanged, this, &ModelSelector::ValidateNumberBox);
     connect(m_upDown, &QSpinBox::valueChanged, this, &ModelSelector::OnUpDownChanged);
     m_number->installEventFilter(this);
-    resize(161 + m_shift, 22);
+    resize(kDesignWidth + m_shift, kDesignHeight);
 }
 
 ModelSelector::~ModelSelector() = default;
@@ -138,8 +142,7 @@ void ModelSelector::Init(std::shared_ptr<IRun> run)
         m_label->setToolTip(QStringLiteral("Total models: ") + QString::number(count));
         UpdateReadOut();
     } else {
-        m_readOut->setText(kNoModel);
-        m_readOut->setToolTip(QString());
+        SetReadOut(kNoModel, QString());
         m_number->setText(kNoModel);
         SetEnabled(false);
     }
@@ -274,35 +277,31 @@ void ModelSelector::UpdateReadOut()
     if (!model)
         return;
     if (foundation::StaleStats::IsStale(m_run.get(), *model, foundation::StaleStats::kTraining)) {
-        m_readOut->setText(QStringLiteral(" ") + foundation::StaleStats::Text());
-        m_readOut->setToolTip(foundation::StaleStats::ToolTip());
+        SetReadOut(QStringLiteral(" ") + foundation::StaleStats::Text(), foundation::StaleStats::ToolTip());
         return;
     }
     const double r = model->TrainingRSquare();
     if (r == RunHelper::StatMissingNoValue) {
-        m_readOut->setText(QStringLiteral(" --"));
-        m_readOut->setToolTip(QStringLiteral("Calculation errors."));
+        SetReadOut(QStringLiteral(" --"), QStringLiteral("Calculation errors."));
         return;
     }
     if (RunHelper::IsRegressionLike(m_run.get())) {
         if (r == RunHelper::StatUndefinedMinusOne) {
-            m_readOut->setText(QStringLiteral(" --"));
-            m_readOut->setToolTip(QStringLiteral("UNDEFINED"));
+            SetReadOut(QStringLiteral(" --"), QStringLiteral("UNDEFINED"));
             return;
         }
         const QString text = RunHelper::FormatStat(r);
         double shown = 0;
         if (NumberText::ParseUser(text, shown)) {
-            m_readOut->setText(NumberText::FormatUser(NumberText::RoundHalfEven(r, int(m_digits))));
-            m_readOut->setToolTip(QStringLiteral("Training R-square of the active model."));
+            SetReadOut(NumberText::FormatUser(NumberText::RoundHalfEven(r, int(m_digits))),
+                       QStringLiteral("Training R-square of the active model."));
         } else {
-            m_readOut->setText(text);
-            m_readOut->setToolTip(QStringLiteral("UNDEFINED"));
+            SetReadOut(text, QStringLiteral("UNDEFINED"));
         }
         return;
     }
-    m_readOut->setText(RunHelper::FormatPercentVariant(model->TrainingAccuracy()));
-    m_readOut->setToolTip(QStringLiteral("Training Accuracy of the active model."));
+    SetReadOut(RunHelper::FormatPercentVariant(model->TrainingAccuracy()),
+               QStringLiteral("Training Accuracy of the active model."));
 }
 
 bool ModelSelector::eventFilter(QObject* watched, QEvent* event)
@@ -325,11 +324,46 @@ bool ModelSelector::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+void ModelSelector::SetReadOut(const QString& text, const QString& tip)
+{
+    m_readOut->setText(text);
+    m_readOut->setToolTip(tip);
+    m_readOut->setCursorPosition(0);
+    // A longer figure asks the host for more room.
+    updateGeometry();
+    PlaceReadOut();
+}
+
+int ModelSelector::ReadOutNeeded() const
+{
+    // The figure, the frame and the margins the box keeps around its text.
+    QStyleOptionFrame option;
+    option.initFrom(m_readOut);
+    const int frame = 2 * m_readOut->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, m_readOut);
+    constexpr int kTextMargins = 2 * 2 + 2;
+    return m_readOut->fontMetrics().horizontalAdvance(m_readOut->text()) + frame + kTextMargins;
+}
+
+QSize ModelSelector::sizeHint() const
+{
+    const QSize least = minimumSizeHint();
+    return {least.width() + std::max(kReadOutRect.width(), ReadOutNeeded()), least.height()};
+}
+
+QSize ModelSelector::minimumSizeHint() const { return {kReadOutRect.left() + m_shift, kDesignHeight}; }
+
+void ModelSelector::PlaceReadOut()
+{
+    const int left = kReadOutRect.left() + m_shift;
+    const int room = std::max(0, width() - left);
+    m_readOut->setGeometry(left, kReadOutRect.top(), room, kReadOutRect.height());
+    m_readOut->setVisible(room >= ReadOutNeeded());
+}
+
 void ModelSelector::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    const int left = kReadOutRect.left() + m_shift;
-    m_readOut->setGeometry(left, kReadOutRect.top(), std::max(0, width() - left), kReadOutRect.height());
+    PlaceReadOut();
 }
 
 } // namespace chartsui

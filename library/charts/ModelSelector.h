@@ -51,6 +51,13 @@ public:
     QSpinBox* UpDown() const { return m_upDown; }
     QLineEdit* ReadOut() const { return m_readOut; }
 
+    // The label, the number box, the up-down and a read-out wide enough for
+    // the figure it shows.
+    QSize sizeHint() const override;
+    // The label, the number box and the up-down: the model can be seen and
+    // stepped. A host that gives no more room has no read-out.
+    QSize minimumSizeHint() const override;
+
 signals:
     // The run's current model was changed through the control.
     void ModelChanged();
@@ -65,6 +72,12 @@ private:
     // Makes the number box's model current; errors reach the caller.
     void ApplyNumber();
     void UpdateReadOut();
+    void SetReadOut(const QString& text, const QString& tip);
+    // The read-out's width that shows its figure whole.
+    int ReadOutNeeded() const;
+    // The read-out takes the room right of the up-down, and shows only
+    // where that room holds its figure whole.
+    void PlaceReadOut();
     long ModelCount() const;
 
     QLabel* m_label;

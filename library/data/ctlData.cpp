@@ -17,6 +17,7 @@
 #include "library/foundation/LibraryServices.h"
 #include "library/foundation/FoundationLocale.h"
 #include "library/foundation/Logger.h"
+#include "library/foundation/ScrolledBody.h"
 #include "library/foundation/UserPromptLib.h"
 #include "library/foundation/StateHelper.h"
 #include "library/foundation/WaitHelpers.h"
@@ -38,15 +39,20 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStyle>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace datapanel {
 namespace {
+
+// The least width of the figures' column of a statistics pane.
+constexpr int kStatsFigureColumnWidth = 100;
 
 QLabel* MakeErrorMark(QWidget* parent, const char* name)
 {
@@ -90,6 +96,40 @@ void SetRange(QSpinBox* box, const Range& range)
     box->setValue(static_cast<int>(range.Value));
 }
 
+// Keeps a statistics pane as wide as its captions and figures: a
+// statistic cut to "Standard De…" or a figure cut in part cannot be read.
+// The panel gives way, or scrolls, instead.
+void FitTreeWidth(QTreeWidget* tree)
+{
+    // Each text in the item's own font where it has one, else the tree's.
+    const auto width = [tree](const QTreeWidgetItem* item, int column) {
+        const QFont font = item->data(column, Qt::FontRole).isValid() ? item->font(column) : tree->font();
+        return QFontMetrics(font).horizontalAdvance(item->text(column));
+    };
+    const int decoration = tree->rootIsDecorated() ? tree->indentation() : 0;
+    int captions = 0, figures = 0;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* top = tree->topLevelItem(i);
+        captions = std::max(captions, decoration + width(top, 0));
+        for (int k = 0; k < top->childCount(); ++k) {
+            const QTreeWidgetItem* item = top->child(k);
+            captions = std::max(captions, decoration + tree->indentation() + width(item, 0));
+            figures = std::max(figures, width(item, 1));
+        }
+    }
+    // The margins the view keeps either side of an item's text, and a few
+    // pixels the view's frame and stretched column may take.
+    constexpr int kSlack = 8;
+    const int margins = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1) + kSlack;
+    const QHeaderView* header = tree->header();
+    const int figureColumn = std::max({figures + margins, header->sectionSizeHint(1), kStatsFigureColumnWidth});
+    if (header->sectionSize(1) != figureColumn)
+        tree->header()->resizeSection(1, figureColumn);
+    const int frame = 2 * tree->frameWidth();
+    const int bar = tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree);
+    tree->setMinimumWidth(captions + margins + figureColumn + frame + bar);
+}
+
 void FillTree(QTreeWidget* tree, const StatsPaneContent& content)
 {
     tree->clear();
@@ -104,6 +144,7 @@ void FillTree(QTreeWidget* tree, const StatsPaneContent& content)
         if (category.Expanded && &category != &content.front())
             tree->scrollToItem(top, QAbstractItemView::PositionAtTop);
     }
+    FitTreeWidth(tree);
 }
 
 // Puts a formed copy on the clipboard; nothing when it was cancelled or is
@@ -178,7 +219,13 @@ bool ctlData::FormCopy(const IDataSet& data, const CopyWork& work)
 
 void ctlData::Build()
 {
-    auto* root = new QVBoxLayout(this);
+    // In a window smaller than the panel's rows need, the panel scrolls:
+    // nothing is squeezed under its least size or drawn over another.
+    auto* panelLayout = new QVBoxLayout(this);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    auto* body = new foundation::ScrolledBody(QStringLiteral("scrDataBody"), QStringLiteral("pnlDataBody"), this);
+    panelLayout->addWidget(body);
+    QVBoxLayout* root = body->Rows();
     root->setContentsMargins(4, 4, 4, 4);
 
     // Header: data, variables, output type, model, go to record.
@@ -203,13 +250,21 @@ void ctlData::Build()
     cmbOutputType->setObjectName(QStringLiteral("cmbOutputType"));
     // The header's lists are as wide as their longest entry ("Time Series",
     // "Probabilities"), whatever they held when the panel first showed.
-    for (QComboBox* list : {cmbData, cmbDataNoValidation, cmbVariables, cmbOutputType})
+    // A list is never narrower than that: the least size a list keeps from
+    // its first, empty showing would cut its entries in a small window,
+    // where the panel scrolls instead.
+    for (QComboBox* list : {cmbData, cmbDataNoValidation, cmbVariables, cmbOutputType}) {
         list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        list->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    }
     header->addWidget(cmbOutputType);
     imgErrors[mark::kOutputType] = MakeErrorMark(this, "imgOutputTypeError");
     header->addWidget(imgErrors[mark::kOutputType]);
     ctlModelSelector = new chartsui::ModelSelector(this);
     ctlModelSelector->setObjectName(QStringLiteral("ctlModelSelector"));
+    // The model's number and its up-down, as wide as the control's own
+    // least size: the stretch beside it would otherwise take all the room.
+    ctlModelSelector->setFixedWidth(ctlModelSelector->minimumSizeHint().width());
     header->addWidget(ctlModelSelector);
     header->addStretch();
     header->addWidget(new QLabel(QStringLiteral("Go to Record:"), this));
@@ -245,8 +300,10 @@ void ctlData::Build()
     cmbChartsRecords->setObjectName(QStringLiteral("cmbChartsRecords"));
     // The lists are filled after the panel is first shown: they grow to
     // their longest chart name then, instead of keeping the empty width.
-    for (QComboBox* list : {cmbCharts, cmbChartsRecords})
+    for (QComboBox* list : {cmbCharts, cmbChartsRecords}) {
         list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        list->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    }
     kinds->addWidget(cmbCharts);
     kinds->addWidget(cmbChartsRecords);
     kinds->addStretch();
@@ -346,6 +403,12 @@ void ctlData::Build()
                              {new QLabel(QStringLiteral("Browse Records:")), cmbRecordsFilter, txtFilterCount,
                               txtRecordFilterPrecision, txtRecordsFilterAbsolute, imgErrors[mark::kFilter]});
     side->addWidget(picRecordsFilter);
+    // These lists too are filled after the panel is first shown, with
+    // entries as long as "Outliers (Error Percentage)".
+    for (QComboBox* list : {cmbHighlightOptions, cmbRecordsFilter, cmbScatterRecType, cmbScattRecOptions}) {
+        list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        list->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    }
     chkSyncWithModel = new QCheckBox(QStringLiteral("Sync Active Model"), m_chartSide);
     chkSyncWithModel->setObjectName(QStringLiteral("chkSyncWithModel"));
     side->addWidget(chkSyncWithModel);
@@ -359,6 +422,8 @@ void ctlData::Build()
         tree->setColumnCount(2);
         tree->setHeaderLabels({QStringLiteral("Statistic"), QStringLiteral("Value")});
         tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+        tree->header()->setSectionResizeMode(1, QHeaderView::Fixed);
+        tree->header()->resizeSection(1, kStatsFigureColumnWidth);
         tree->setMinimumHeight(140);
         tree->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(tree, &QWidget::customContextMenuRequested, this,

@@ -374,8 +374,7 @@ void ctlResults::ShowState()
     m_percent->setEnabled(p.PercentageEnabled());
     m_percent->setChecked(p.ShowInPercent());
     m_errorMark->setVisible(p.ErrorMarkVisible());
-    if (p.StatsPanel().Height > 0)
-        m_statsPanel->setMinimumHeight(p.StatsPanel().Height / kTwipsPerPixel);
+    m_statsLeastHeight = std::max(0, p.StatsPanel().Height / kTwipsPerPixel);
     SetStatistics(p.StatsPanel().Caption);
     m_training->setChecked(p.DataSetIndex() == resultsset::kTraining);
     m_validation->setChecked(p.DataSetIndex() == resultsset::kValidation);
@@ -917,6 +916,12 @@ void ctlResults::FitStatistics()
     const QString& shown = m_statsWideWidth <= room ? m_statsWide : m_statsFolded;
     if (m_statsPanel->text() != shown)
         m_statsPanel->setText(shown);
+    // The table folded in two takes more rows than the wide one: the label
+    // keeps the height of its rows, so that the table and chart below give
+    // way (or the body scrolls) instead of covering them.
+    const int height = std::max(m_statsLeastHeight, m_statsPanel->sizeHint().height());
+    if (m_statsPanel->minimumHeight() != height)
+        m_statsPanel->setMinimumHeight(height);
 }
 
 void ctlResults::showEvent(QShowEvent* event)

@@ -262,6 +262,8 @@ private:
     bool m_mainStatsFolded = false;
     QString m_statsWide, m_statsFolded;
     int m_statsWideWidth = 0;
+    // The least height of the statistics, whatever rows they take.
+    int m_statsLeastHeight = 0;
     QLabel* m_errorMark = nullptr;
     chartsui::ModelSelector* m_selector = nullptr;
     controls::MRVNFlexGrid* m_grid = nullptr;

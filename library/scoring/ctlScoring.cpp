@@ -15,7 +15,9 @@
 #include "library/model/ScoringHelpers.h"
 #include "platform/automation/ClassRegistry.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -25,6 +27,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
+#include <QScrollArea>
+#include <QPalette>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -55,7 +59,20 @@ ctlScoring::~ctlScoring() { m_presenter->Dispose(); }
 void ctlScoring::Build()
 {
     setObjectName(QStringLiteral("ctScoring"));
-    auto* top = new QHBoxLayout(this);
+    // In a window smaller than the sources and the output need side by
+    // side, the output goes under the sources, and the panel scrolls down
+    // rather than draw one over the other (FitColumns).
+    auto* panelLayout = new QVBoxLayout(this);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    m_body = new QScrollArea(this);
+    m_body->setObjectName(QStringLiteral("scrScoringBody"));
+    m_body->setFrameShape(QFrame::NoFrame);
+    m_body->setWidgetResizable(true);
+    panelLayout->addWidget(m_body);
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("pnlScoringBody"));
+    auto* top = new QBoxLayout(QBoxLayout::LeftToRight, content);
+    m_columns = top;
 
     // Sources.
     m_tabs = new QTabWidget(this);
@@ -156,13 +173,19 @@ void ctlScoring::Build()
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     m_grid->horizontalHeader()->setStretchLastSection(true);
     right->addWidget(m_grid, 1);
-    m_legend = new QLineEdit(this);
+    // The summary of the last scoring, whole: it wraps to a second line
+    // rather than lose its beginning.
+    m_legend = new QLabel(this);
     m_legend->setObjectName(QStringLiteral("txtLegend"));
-    m_legend->setReadOnly(true);
-    m_legend->setFrame(false);
-    m_legend->setStyleSheet(QStringLiteral("background: palette(button);"));
+    m_legend->setWordWrap(true);
+    m_legend->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_legend->setAutoFillBackground(true);
+    m_legend->setBackgroundRole(QPalette::Button);
     right->addWidget(m_legend);
     top->addLayout(right, 3);
+    m_outputColumn = right;
+    m_body->setWidget(content);
+    m_body->viewport()->installEventFilter(this);
 
     m_gridMenu = new QMenu(this);
     m_gridMenu->setObjectName(QStringLiteral("ctxTable"));
@@ -411,6 +434,24 @@ void ctlScoring::ShowPreview()
         m_shownRows = int(p.Preview.size());
         m_grid->scrollToBottom();
     }
+}
+
+bool ctlScoring::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_body && watched == m_body->viewport() && event->type() == QEvent::Resize)
+        FitColumns();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ctlScoring::FitColumns()
+{
+    const QMargins margins = m_columns->contentsMargins();
+    const int sources = std::max(m_tabs->minimumWidth(), m_tabs->minimumSizeHint().width());
+    const int needed =
+        margins.left() + sources + m_columns->spacing() + m_outputColumn->minimumSize().width() + margins.right();
+    const auto direction = needed <= m_body->viewport()->width() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (m_columns->direction() != direction)
+        m_columns->setDirection(direction);
 }
 
 void ctlScoring::StateChanged()

@@ -12,12 +12,14 @@
 #include <functional>
 #include <memory>
 
+class QBoxLayout;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QTabWidget;
 class QTableWidget;
 class QTimer;
@@ -100,8 +102,15 @@ public:
     // The preview grid on the clipboard (title row included).
     bool CopyGrid();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void Build();
+    // The sources and the output side by side while the panel's view has
+    // room for both at their least widths, else the output under the
+    // sources.
+    void FitColumns();
     void SyncChoices();
     void ShowChoices();
     void TabChanged(int tab);
@@ -126,7 +135,10 @@ private:
     QPushButton* m_start = nullptr;
     QPushButton* m_stop = nullptr;
     QTableWidget* m_grid = nullptr;
-    QLineEdit* m_legend = nullptr;
+    QLabel* m_legend = nullptr;
+    QScrollArea* m_body = nullptr;
+    QBoxLayout* m_columns = nullptr;
+    QBoxLayout* m_outputColumn = nullptr;
     QMenu* m_gridMenu = nullptr;
     QTimer* m_poll = nullptr;
     std::unique_ptr<foundation::MruList> m_recent;

@@ -12,6 +12,7 @@
 #include "library/foundation/LibraryServices.h"
 #include "library/foundation/RegistryLib.h"
 #include "library/foundation/RunHelpersLib.h"
+#include "library/foundation/TextBoxWidth.h"
 #include "library/foundation/UserPromptLib.h"
 #include "platform/core/runfile/keys/Data.h"
 #include "platform/core/runfile/keys/Fitness.h"
@@ -58,6 +59,9 @@ constexpr long kAnswerYes = 6;
 const char* const kHistoryCaptions[5] = {"Keep Best Model Only", "Keep Current History Only",
                                          "Keep && Append Best Models Only", "Append Optimization Histories",
                                          "Append Compatible Histories"};
+
+// The widest figure a number box usually holds: the smallest preset rate.
+const QString kWidestUsualFigure = QStringLiteral("0.000085");
 
 QScrollArea* Scrolled(QWidget* page)
 {
@@ -149,6 +153,10 @@ QLineEdit* ctlSettings::AddNumber(QFormLayout* form, const char* key, const QStr
     auto* box = new QLineEdit;
     box->setObjectName(QLatin1String(key));
     box->installEventFilter(this);
+    // A rate cut to its last digits ("0206" of 0.00206) reads as another
+    // number: the box keeps the width of its figure, and in a small window
+    // the page scrolls instead.
+    foundation::KeepTextWhole(*box, kWidestUsualFigure);
     const QString name = QLatin1String(key);
     connect(box, &QLineEdit::editingFinished, this, [this, box, name] {
         if (m_showing || m_committing || m_presenter.IsSuspended() || box->text() == m_presenter.Text(name))
@@ -222,6 +230,10 @@ QComboBox* ctlSettings::AddList(QFormLayout* form, const char* key, const QStrin
 {
     auto* list = new QComboBox;
     list->setObjectName(QLatin1String(key));
+    // As wide as its longest entry, filled after the page is first shown,
+    // and never narrower: in a small window the page scrolls.
+    list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    list->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     const QString name = QLatin1String(key);
     connect(list, &QComboBox::activated, this, [this, list, name](int index) {
         if (m_showing || m_presenter.IsSuspended())

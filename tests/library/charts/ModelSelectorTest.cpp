@@ -1,5 +1,6 @@
 #include "library/charts/ModelSelector.h"
 #include "library/foundation/LibraryServices.h"
+#include "support/LayoutChecks.h"
 #include "support/NullCoreObjects.h"
 
 #include "interfaces/IStateManager.h"
@@ -335,4 +336,41 @@ TEST(ModelSelector, BackColorAndResize)
     control.resize(300, 22);
     QApplication::processEvents();
     EXPECT_EQ(control.ReadOut()->geometry().right() + 1, 300);
+}
+
+// The control's own size: room for the label, the number box, the up-down
+// and the read-out's figure; its least size keeps the model's number and
+// the up-down. A host's width between the two shows no read-out rather
+// than a figure in part.
+TEST(ModelSelector, ItsSizeHoldsItsPartsAndTheReadOutShowsWholeOrNotAtAll)
+{
+    for (const char* figure : {"short", "long"}) {
+        SCOPED_TRACE(figure);
+        Selector s(0, {QLatin1String(figure) == QLatin1String("long") ? 0.123456789 : 0.5}, 1);
+        ModelSelector& control = s.Control;
+        control.show();
+        const QSize hint = control.sizeHint(), least = control.minimumSizeHint();
+        EXPECT_GE(least.width(), control.UpDown()->geometry().right() + 1) << "the up-down is cut";
+        EXPECT_GE(least.height(), control.NumberBox()->geometry().bottom() + 1) << "the number box is cut";
+        const int text = control.ReadOut()->fontMetrics().horizontalAdvance(control.ReadOut()->text());
+        const struct {
+            const char* name;
+            int width;
+            bool readOut;
+        } widths[] = {{"the size hint", hint.width(), true},
+                      {"wider", hint.width() + 40, true},
+                      {"the least size", least.width(), false},
+                      {"the read-out cut in part", least.width() + text / 2, false}};
+        for (const auto& w : widths) {
+            SCOPED_TRACE(w.name);
+            control.resize(w.width, hint.height());
+            QApplication::processEvents();
+            QLineEdit* readOut = control.ReadOut();
+            EXPECT_EQ(readOut->isVisible(), w.readOut);
+            if (readOut->isVisible()) {
+                EXPECT_LE(readOut->geometry().right(), control.width() - 1);
+                EXPECT_LE(text, layoutchecks::TextRoom(*readOut)) << readOut->text().toStdString();
+            }
+        }
+    }
 }

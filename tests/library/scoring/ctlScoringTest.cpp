@@ -123,7 +123,7 @@ TEST_F(ctlScoringTest, ScoresATextFileChosenInTheTextTab)
         EXPECT_EQ(shown, results::GeneralText(value)) << "row " << r;
         EXPECT_EQ(lines[r + 1].section(u',', 10), shown) << "row " << r;
     }
-    EXPECT_EQ(Get<QLineEdit>("txtLegend")->text(),
+    EXPECT_EQ(Get<QLabel>("txtLegend")->text(),
               QStringLiteral("Showing 100 records; %1 evaluated and saved to file.").arg(data->Rows()));
     EXPECT_EQ(Get<QLabel>("lblSampleNo")->text().trimmed(), QString::number(data->Rows()));
     auto* bar = Get<QProgressBar>("prgRecords");
@@ -165,7 +165,7 @@ TEST_F(ctlScoringTest, AStoppedRunShowsItsShareAndKeepsItsRecords)
     EXPECT_EQ(bar->maximum(), 1000);
     EXPECT_EQ(bar->value(), 723);
     EXPECT_EQ(Get<QLabel>("lblSampleNo")->text().trimmed(), "256");
-    EXPECT_EQ(Get<QLineEdit>("txtLegend")->text(), "Stopped after 256 records; 256 evaluated and saved to file.");
+    EXPECT_EQ(Get<QLabel>("txtLegend")->text(), "Stopped after 256 records; 256 evaluated and saved to file.");
     const QStringList lines = ReadLines(output);
     ASSERT_EQ(lines.size(), 257);
     EXPECT_EQ(lines[0], "age sex bmi bp s1 s2 s3 s4 s5 s6 OUTPUT");
