@@ -9,7 +9,10 @@ namespace foundation {
 namespace {
 
 // An item that takes room: a group whose widgets are all hidden takes none.
-bool TakesRoom(const QLayoutItem* item) { return !item->isEmpty() && item->sizeHint().width() > 0; }
+bool TakesRoom(const QLayoutItem* item)
+{
+    return !item->isEmpty() && item->sizeHint().expandedTo(item->minimumSize()).width() > 0;
+}
 
 } // namespace
 
@@ -92,6 +95,10 @@ int FoldingRow::Arrange(const QRect& rect, bool place) const
             continue;
         QSize size = item->sizeHint().expandedTo(item->minimumSize());
         size.setWidth(std::min(size.width(), std::max(area.width(), item->minimumSize().width())));
+        // An item that folds itself (a row of these inside a frame) is as
+        // high as its lines at the width it gets.
+        if (item->hasHeightForWidth())
+            size.setHeight(std::max(item->minimumSize().height(), item->heightForWidth(size.width())));
         if (!line.isEmpty() && x + size.width() > area.x() + area.width()) {
             placeLine();
             y += lineHeight + m_spacing;

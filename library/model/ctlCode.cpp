@@ -275,7 +275,7 @@ void ctlCode::Build()
     // The read-out keeps the selector's own six decimals, as on every other
     // panel: the twelve the R-square is kept with are more than a user
     // compares.
-    m_selector->setMinimumWidth(290);
+    m_selector->setMinimumSize(290, m_selector->height());
     header->addWidget(keep(m_selector));
     outer->addWidget(top);
     m_controls[top->objectName()] = top;
