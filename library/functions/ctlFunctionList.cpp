@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -43,10 +44,13 @@ public:
     }
 };
 
+// A button as wide as its caption and the style's margins beside it.
 QPushButton* MakeButton(const QString& caption, const QString& name)
 {
     auto* button = new QPushButton(caption);
     button->setObjectName(name);
+    button->setMinimumWidth(button->fontMetrics().horizontalAdvance(caption)
+                            + 2 * button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button));
     return button;
 }
 
@@ -158,6 +162,8 @@ ctlFunctionList::ctlFunctionList(FunctionList& list, QWidget* parent)
     connect(m_weight[1], &QPushButton::clicked, this, run(&FunctionList::ReduceWeight));
 
     m_tree->setObjectName(QStringLiteral("mFuncList"));
+    // A few rows at least: a lower page scrolls.
+    m_tree->setMinimumHeight(140);
     m_tree->setColumnCount(5);
     m_tree->setHeaderLabels({QStringLiteral("Select/Weight"), QStringLiteral("Name"), QStringLiteral("Representation"),
                              QStringLiteral("Arity"), QStringLiteral("Definition")});

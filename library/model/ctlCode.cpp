@@ -38,6 +38,7 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QToolTip>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace model {
@@ -267,6 +268,11 @@ void ctlCode::Build()
     keep(m_zoom);
     m_save = new QPushButton(QStringLiteral("Save Code"), top);
     m_save->setObjectName(QStringLiteral("cmdSaveCode"));
+    // Room for either caption ("Save Image" in the tree view).
+    int saveWidth = 0;
+    for (const QString& caption : {QStringLiteral("Save Code"), QStringLiteral("Save Image")})
+        saveWidth = std::max(saveWidth, m_save->fontMetrics().horizontalAdvance(caption));
+    m_save->setMinimumWidth(saveWidth + 2 * m_save->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, m_save));
     keep(m_save);
     header->addWidget(foundation::FoldingRow::Group({m_zoomLabel, m_zoom, m_save}));
     m_selector = new chartsui::ModelSelector(top);

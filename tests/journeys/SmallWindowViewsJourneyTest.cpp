@@ -122,9 +122,10 @@ TEST_F(SmallWindowHomeJourney, SampleNamesStayInTheViewWholeOrElided)
         for (QDockWidget* pane : Shell().Form()->findChildren<QDockWidget*>())
             docked = docked || (pane->isVisible() && !pane->isFloating());
         EXPECT_TRUE(docked) << "no pane is docked beside the views";
+        // The screen is made on the next turn of the event loop.
+        ASSERT_TRUE(Shell().WaitFor([] { return Home() && Home()->Screen(); }))
+            << (Home() ? Home()->ScreenErrors().toStdString() : std::string("no home window"));
         document::HomePage* home = Home();
-        ASSERT_NE(home, nullptr);
-        ASSERT_NE(home->Screen(), nullptr);
         QQuickWidget* view = home->View();
         ASSERT_TRUE(view->isVisible());
         ASSERT_LT(view->width(), 600) << "the home page is not narrow in this window";

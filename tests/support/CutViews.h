@@ -41,13 +41,14 @@ inline QString Describe(const QWidget* w)
 // coordinates (empty when none is).
 inline QRect ShownRect(const QWidget* w, const QWidget* root)
 {
-    QRect shown(w->mapTo(root, QPoint(0, 0)), w->size());
+    const QWidget* top = w->window();
+    QRect shown(w->mapTo(top, QPoint(0, 0)), w->size());
     for (const QWidget* holder = w->parentWidget(); holder; holder = holder->parentWidget()) {
-        shown &= QRect(holder->mapTo(root, QPoint(0, 0)), holder->size());
-        if (holder == root || holder->isWindow())
+        shown &= QRect(holder->mapTo(top, QPoint(0, 0)), holder->size());
+        if (holder->isWindow())
             break;
     }
-    return shown;
+    return shown.translated(-root->mapTo(top, QPoint(0, 0)));
 }
 
 // The nearest scroll area between the widget and `root`, if any.
