@@ -5,7 +5,7 @@
                             property string tag: "<!--PATH-->"
                             property string name: "<!--NAME-->"
                             property bool hovered: false
-                            width: 300
+                            width: parent ? Math.min(300, parent.width) : 300
                             height: 48
                             radius: 5
                             color: hovered ? "#e3ecf7" : "#ffffff"

@@ -14,7 +14,7 @@ Rectangle {
         property string note
         property url icon
         signal activated()
-        width: 300
+        width: parent ? Math.min(300, parent.width) : 300
         // The card grows with its texts, which wrap inside it.
         height: Math.max(64, texts.implicitHeight + 20)
         radius: 6
@@ -95,12 +95,18 @@ Rectangle {
                 }
             }
 
-            Row {
+            // The start column and the samples side by side, or the samples
+            // under the start column where the page is too narrow for both.
+            Flow {
+                id: columns
+                objectName: "PageColumns"
                 width: parent.width
                 spacing: 32
+                property bool sideBySide: width >= 320 + spacing + 240
 
                 Column {
-                    width: 320
+                    objectName: "StartColumn"
+                    width: Math.min(320, parent.width)
                     spacing: 12
                     Heading { text: "Start" }
                     Action {
@@ -128,14 +134,15 @@ Rectangle {
                     Heading { text: "Recent Runs"; topPadding: 10 }
                     Column {
                         objectName: "RecentRuns"
-                        width: 300
+                        width: Math.min(300, parent.width)
                         spacing: 6
                         <!--<RecentRuns/>-->
                     }
                 }
 
                 Column {
-                    width: Math.max(240, parent.width - 320 - 32)
+                    objectName: "SamplesColumn"
+                    width: parent.sideBySide ? parent.width - 320 - parent.spacing : parent.width
                     spacing: 10
                     Heading { text: "Sample Runs" }
                     // Four runs per category: the categories go side by side

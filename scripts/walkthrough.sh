@@ -9,6 +9,12 @@
 # and by keys typed with xdotool (F5 starts a run, Esc stops it).
 #
 #   scripts/walkthrough.sh [sample ...]     e.g. scripts/walkthrough.sh Diabetes
+#   WINDOW_SIZE=700x560 scripts/walkthrough.sh Diabetes
+#                                           the window's size for the pictures
+#                                           before, during and after the run
+#                                           (1280x800 unless set); the
+#                                           pictures go to build/walkthrough/
+#                                           <sample>-<size>/ then
 # Needs xvfb-run, xdotool and sqlite3 (scripts/setup.sh installs them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,6 +29,7 @@ done
 SAMPLES=("$@")
 [ ${#SAMPLES[@]} -gt 0 ] || SAMPLES=(Diabetes BreastCancer Sunspots Multiplexer6 BreastCancerLogistic)
 RUN_SECONDS=${RUN_SECONDS:-6}
+WINDOW_SIZE=${WINDOW_SIZE:-1280x800}
 
 # Menu command ids (config/MainBar.xml) of the panels, with a name each.
 PANELS=(
@@ -92,7 +99,7 @@ session() {
   sleep 1
   local w; w=$(window)
   [ -n "$w" ] || { echo "  $sample: no window" >&2; kill "$pid"; return 1; }
-  xdotool windowsize "$w" 1280 800 windowmove "$w" 0 0 2>/dev/null || true
+  xdotool windowsize "$w" "${WINDOW_SIZE%x*}" "${WINDOW_SIZE#*x}" windowmove "$w" 0 0 2>/dev/null || true
   ask "wait 1500" "shot 00-opened"
 
   shoot_panels() {
@@ -182,6 +189,8 @@ if [ -z "${MRVN_WALKTHROUGH_INNER:-}" ]; then
 fi
 
 for sample in "${SAMPLES[@]}"; do
-  session "$sample" "$OUT/$sample"
-  ls "$OUT/$sample"/*.png | wc -l | xargs echo "  pictures:"
+  dir="$OUT/$sample"
+  [ "$WINDOW_SIZE" = 1280x800 ] || dir="$OUT/$sample-$WINDOW_SIZE"
+  session "$sample" "$dir"
+  ls "$dir"/*.png | wc -l | xargs echo "  pictures:"
 done

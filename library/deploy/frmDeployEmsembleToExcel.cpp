@@ -1,6 +1,7 @@
 #include "library/deploy/frmDeployEmsembleToExcel.h"
 
 #include "library/deploy/ModelSelectionRules.h"
+#include "library/foundation/FoldingRow.h"
 #include "library/foundation/HelpControl.h"
 
 #include <QCheckBox>
@@ -18,6 +19,20 @@
 
 namespace deploy {
 
+void frmDeployEmsembleToExcel::setVisible(bool visible)
+{
+    // Opened from a window smaller than the designed size, the dialog is no
+    // larger than that window (its options fold); it is placed from this size.
+    if (visible && !isVisible() && !m_fitted) {
+        m_fitted = true;
+        if (const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr) {
+            const QSize room = owner->size().boundedTo(size());
+            resize(room.expandedTo(minimumSizeHint()));
+        }
+    }
+    QDialog::setVisible(visible);
+}
+
 namespace {
 const QString kDataSetCaptions[3] = {QStringLiteral("Training"), QStringLiteral("Validation"),
                                      QStringLiteral("Training && Validation")};
@@ -33,14 +48,14 @@ frmDeployEmsembleToExcel::frmDeployEmsembleToExcel(QWidget* owner)
     resize(900, 470);
     auto* layout = new QVBoxLayout(this);
 
-    auto* top = new QHBoxLayout;
+    // The options, and the strip at the foot, fold onto more lines in a
+    // dialog narrower than they need on one.
+    auto* top = new foundation::FoldingRow;
     top->addWidget(m_options.timeSeries);
     top->addWidget(m_options.dataSets);
     top->addWidget(m_options.embed);
-    top->addWidget(m_options.outputLabel);
-    top->addWidget(m_options.output);
+    top->addWidget(foundation::FoldingRow::Group({m_options.outputLabel, m_options.output}));
     top->addWidget(m_options.labels);
-    top->addStretch(1);
     layout->addLayout(top);
     // The note has the dialog's width to itself, below the options: the
     // model list keeps its room.
@@ -64,16 +79,13 @@ frmDeployEmsembleToExcel::frmDeployEmsembleToExcel(QWidget* owner)
     m_list->header()->setSortIndicatorShown(false);
     layout->addWidget(m_list, 1);
 
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(new QLabel(QStringLiteral("Select:"), this));
+    auto* rulesLabel = new QLabel(QStringLiteral("Select:"), this);
     m_rules = new QComboBox(this);
     m_rules->addItems(ModelSelectionRules::Captions());
-    bottom->addWidget(m_rules);
     m_box = new QLineEdit(this);
     m_box->setMaximumWidth(70);
     m_box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_box));
     m_box->installEventFilter(this);
-    bottom->addWidget(m_box);
     // The up-down arrows of the box.
     m_upDown = new QWidget(this);
     auto* arrows = new QVBoxLayout(m_upDown);
@@ -87,22 +99,18 @@ frmDeployEmsembleToExcel::frmDeployEmsembleToExcel(QWidget* owner)
         (*arrow)->setFocusPolicy(Qt::NoFocus);
         arrows->addWidget(*arrow);
     }
-    bottom->addWidget(m_upDown);
     m_select = new QPushButton(QStringLiteral("Select"), this);
     m_select->setAutoDefault(false);
-    bottom->addWidget(m_select);
-    bottom->addSpacing(16);
     m_message = new QLabel(this);
     m_message->setStyleSheet(QStringLiteral("color: #C00000;"));
-    bottom->addWidget(m_message, 1);
-    bottom->addWidget(m_options.open);
-    bottom->addWidget(m_options.help);
     m_deploy = new QPushButton(QStringLiteral("&Deploy"), this);
     m_deploy->setAutoDefault(false);
     auto* cancel = new QPushButton(QStringLiteral("&Cancel"), this);
     cancel->setAutoDefault(false);
-    bottom->addWidget(m_deploy);
-    bottom->addWidget(cancel);
+    auto* bottom = new foundation::FoldingRow(nullptr, 16);
+    bottom->addWidget(foundation::FoldingRow::Group({rulesLabel, m_rules, m_box, m_upDown, m_select}));
+    bottom->addWidget(m_message);
+    bottom->addWidget(foundation::FoldingRow::Group({m_options.open, m_options.help, m_deploy, cancel}));
     layout->addLayout(bottom);
 
     connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this] {

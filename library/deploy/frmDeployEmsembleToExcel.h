@@ -49,6 +49,8 @@ public:
     QCheckBox* OpenBox() const { return m_options.open; }
     QWidget* TimeSeriesPanel() const { return m_options.timeSeries; }
 
+    void setVisible(bool visible) override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -61,6 +63,7 @@ private:
     DeployEnsemblePresenter m_presenter;
     DeployOptionWidgets m_options;
     bool m_loading = false;
+    bool m_fitted = false; // the opening size was fitted to the owner's window
     QTreeWidget* m_list = nullptr;
     QComboBox* m_rules = nullptr;
     QLineEdit* m_box = nullptr;

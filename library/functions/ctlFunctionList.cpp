@@ -1,5 +1,7 @@
 #include "library/functions/ctlFunctionList.h"
 
+#include "library/foundation/FoldingRow.h"
+
 #include "library/foundation/Hourglass.h"
 #include "library/foundation/Logger.h"
 #include "library/foundation/UserPromptLib.h"
@@ -14,6 +16,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -41,10 +44,13 @@ public:
     }
 };
 
+// A button as wide as its caption and the style's margins beside it.
 QPushButton* MakeButton(const QString& caption, const QString& name)
 {
     auto* button = new QPushButton(caption);
     button->setObjectName(name);
+    button->setMinimumWidth(button->fontMetrics().horizontalAdvance(caption)
+                            + 2 * button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button));
     return button;
 }
 
@@ -66,7 +72,18 @@ ctlFunctionList::ctlFunctionList(FunctionList& list, QWidget* parent)
     setObjectName(QStringLiteral("ctlFunctionList"));
     auto* selection = new QGroupBox(QStringLiteral(" Function Selection "));
     selection->setObjectName(QStringLiteral("frAuto"));
-    auto* grid = new QGridLayout(selection);
+    // The two boxes with their captions, and the four buttons: side by side,
+    // or the buttons under the boxes in a narrow window.
+    auto* boxes = new QWidget;
+    auto* grid = new QGridLayout(boxes);
+    grid->setContentsMargins(0, 0, 0, 0);
+    auto* buttons = new QWidget;
+    auto* buttonGrid = new QGridLayout(buttons);
+    buttonGrid->setContentsMargins(0, 0, 0, 0);
+    auto* selectionRow = new foundation::FoldingRow;
+    (new QVBoxLayout(selection))->addLayout(selectionRow);
+    selectionRow->addWidget(boxes);
+    selectionRow->addWidget(buttons);
     // The first box is the number of draws Random makes (a function drawn
     // again gains weight), not a count of the ticked functions.
     const char* captions[] = {"Random Draws:", "Max Arity:"};
@@ -95,7 +112,7 @@ ctlFunctionList::ctlFunctionList(FunctionList& list, QWidget* parent)
     } autoButtons[] = {{"Random", 0, 2}, {"Default", 1, 2}, {"Clear", 0, 3}, {"Select All", 1, 3}};
     for (int i = 0; i < 4; ++i) {
         m_auto[i] = MakeButton(QLatin1String(autoButtons[i].Caption), QStringLiteral("cmdAuto%1").arg(i));
-        grid->addWidget(m_auto[i], autoButtons[i].Row, autoButtons[i].Column);
+        buttonGrid->addWidget(m_auto[i], autoButtons[i].Row, autoButtons[i].Column - 2);
     }
     const auto run = [this](void (FunctionList::*gesture)()) { return [this, gesture] { RunGesture(gesture); }; };
     connect(m_auto[0], &QPushButton::clicked, this, run(&FunctionList::RandomSelection));
@@ -112,24 +129,23 @@ ctlFunctionList::ctlFunctionList(FunctionList& list, QWidget* parent)
     connect(m_edit, &QPushButton::clicked, this, run(&FunctionList::EditSelected));
     connect(m_remove, &QPushButton::clicked, this, run(&FunctionList::RemoveSelected));
 
-    auto* top = new QHBoxLayout;
-    top->addWidget(selection, 2);
-    top->addWidget(m_editFrame, 1);
+    // In a narrow window the editing frame goes under the selection, and
+    // the bar's weight buttons under its search.
+    auto* top = new foundation::FoldingRow;
+    top->addWidget(selection);
+    top->addWidget(m_editFrame);
 
     auto* showBar = new QGroupBox;
     showBar->setObjectName(QStringLiteral("frShow"));
-    auto* bar = new QHBoxLayout(showBar);
+    auto* bar = new foundation::FoldingRow;
+    (new QVBoxLayout(showBar))->addLayout(bar);
     m_captions[2] = new QLabel(QStringLiteral("Show:"));
     m_show->setObjectName(QStringLiteral("cmbShow"));
     m_search->setObjectName(QStringLiteral("txtSearch"));
     m_weight[0] = MakeButton(QStringLiteral("Add Weight"), QStringLiteral("cmdWeight0"));
     m_weight[1] = MakeButton(QStringLiteral("Reduce Weight"), QStringLiteral("cmdWeight1"));
-    bar->addWidget(m_captions[2]);
-    bar->addWidget(m_show, 1);
-    bar->addWidget(m_search, 1);
-    bar->addWidget(m_searchButton);
-    bar->addWidget(m_weight[0]);
-    bar->addWidget(m_weight[1]);
+    bar->addWidget(foundation::FoldingRow::Group({m_captions[2], m_show, m_search, m_searchButton}));
+    bar->addWidget(foundation::FoldingRow::Group({m_weight[0], m_weight[1]}));
     connect(m_show, &QComboBox::activated, this, [this](int position) {
         if (m_rendering)
             return;
@@ -146,6 +162,8 @@ ctlFunctionList::ctlFunctionList(FunctionList& list, QWidget* parent)
     connect(m_weight[1], &QPushButton::clicked, this, run(&FunctionList::ReduceWeight));
 
     m_tree->setObjectName(QStringLiteral("mFuncList"));
+    // A few rows at least: a lower page scrolls.
+    m_tree->setMinimumHeight(140);
     m_tree->setColumnCount(5);
     m_tree->setHeaderLabels({QStringLiteral("Select/Weight"), QStringLiteral("Name"), QStringLiteral("Representation"),
                              QStringLiteral("Arity"), QStringLiteral("Definition")});

@@ -23,6 +23,7 @@
 #include <QFileDialog>
 #include <QFrame>
 #include <QStyle>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -74,8 +75,18 @@ ctlFunctions::ctlFunctions(QWidget* parent)
     udfLayout->addWidget(line);
     udfLayout->addWidget(m_udfFuncs, 1);
 
-    m_tabs->addTab(mathPage, QStringLiteral("Functions"));
-    m_tabs->addTab(udfPage, QStringLiteral("Static UDFs"));
+    // A page lower or narrower than its list's buttons and a few rows
+    // scrolls, rather than draw the buttons over each other.
+    const auto scrolled = [](QWidget* page) {
+        auto* area = new QScrollArea;
+        area->setObjectName(QStringLiteral("scr") + page->objectName());
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidgetResizable(true);
+        area->setWidget(page);
+        return area;
+    };
+    m_tabs->addTab(scrolled(mathPage), QStringLiteral("Functions"));
+    m_tabs->addTab(scrolled(udfPage), QStringLiteral("Static UDFs"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(m_tabs);

@@ -31,6 +31,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -43,6 +45,55 @@ namespace {
 
 constexpr long kCopyOperation = 1;
 constexpr unsigned kTopColor = 0xE8E9EE;
+// The designed width of a summary figure; a longer figure widens its label.
+constexpr int kValueWidth = 240;
+
+// The band of buttons and summary figures over the list: it keeps its
+// designed arrangement and, in a window narrower than that, scrolls across,
+// as high as the band and the scroll bar under it.
+class BandArea final : public QScrollArea {
+public:
+    explicit BandArea(QWidget* band, QWidget* parent) : QScrollArea(parent)
+    {
+        setObjectName(QStringLiteral("scrTop"));
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setWidget(band);
+        band->installEventFilter(this);
+    }
+    QSize sizeHint() const override
+    {
+        const int bandHeight = widget()->minimumSizeHint().height();
+        const bool across = widget()->minimumSizeHint().width() > width();
+        return QSize(widget()->sizeHint().width(),
+                     bandHeight + (across ? horizontalScrollBar()->sizeHint().height() : 0));
+    }
+    QSize minimumSizeHint() const override { return QSize(0, sizeHint().height()); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QScrollArea::resizeEvent(event);
+        FitHeight();
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            QMetaObject::invokeMethod(this, [this] { FitHeight(); }, Qt::QueuedConnection);
+        return QScrollArea::eventFilter(watched, event);
+    }
+
+private:
+    void FitHeight()
+    {
+        const int height = sizeHint().height();
+        if (minimumHeight() != height || maximumHeight() != height)
+            setFixedHeight(height);
+    }
+};
 
 QString ImportFilter()
 {
@@ -92,7 +143,7 @@ QLabel* ctlHistory::AddValueLabel(const QString& name)
     QPalette palette = label->palette();
     palette.setColor(QPalette::Window, palette.color(QPalette::Base));
     label->setPalette(palette);
-    label->setMinimumWidth(240);
+    label->setMinimumWidth(kValueWidth);
     return label;
 }
 
@@ -157,7 +208,7 @@ void ctlHistory::Build()
                               QStringLiteral("lblAvgWorkStats"), m_avgWorkStat);
     top->addLayout(summary);
     top->addStretch();
-    layout->addWidget(m_top);
+    layout->addWidget(new BandArea(m_top, this));
 
     m_list = new QTreeWidget(this);
     m_list->setObjectName(QStringLiteral("lstModels"));
@@ -605,6 +656,9 @@ void ctlHistory::Refreshed()
         m_workStat[i]->setText(s.BestWorkStat[i]);
         m_avgFitness[i]->setText(s.AvgFitness[i]);
         m_avgWorkStat[i]->setText(s.AvgWorkStat[i]);
+        // A figure is shown whole: the band scrolls across rather than cut it.
+        for (QLabel* value : {m_fitness[i], m_workStat[i], m_avgFitness[i], m_avgWorkStat[i]})
+            value->setMinimumWidth(std::max(kValueWidth, value->sizeHint().width()));
     }
     m_capWorkStat->setText(s.CapBestWorkStat);
     m_capAvgWorkStat->setText(s.CapAvgWorkStat);

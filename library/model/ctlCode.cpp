@@ -1,5 +1,7 @@
 #include "library/model/ctlCode.h"
 
+#include "library/foundation/FoldingRow.h"
+
 #include "interfaces/HubEvents.h"
 #include "interfaces/IEventArgs.h"
 #include "interfaces/IRun.h"
@@ -36,6 +38,7 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QToolTip>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace model {
@@ -203,55 +206,58 @@ void ctlCode::Build()
     band.setColor(QPalette::Window, QColor(0xE8, 0xE9, 0xEE));
     top->setPalette(band);
     // Two rows: the code's choices, then the zoom, the save button and the
-    // model. On one row they were squeezed over each other.
+    // model at the right edge. In a narrow window each row folds onto more
+    // lines, each caption staying with its box.
     auto* rows = new QVBoxLayout(top);
     rows->setContentsMargins(6, 4, 6, 4);
     rows->setSpacing(4);
-    auto* topLayout = new QHBoxLayout;
-    rows->addLayout(topLayout);
-    const auto add = [&](QWidget* w) {
+    auto* choices = new foundation::FoldingRow;
+    rows->addLayout(choices);
+    const auto keep = [&](QWidget* w) {
         m_controls[w->objectName()] = w;
-        topLayout->addWidget(w);
         return w;
     };
     auto* languageLabel = new QLabel(QStringLiteral("Language:"), top);
     languageLabel->setObjectName(QStringLiteral("lblLanguage"));
-    add(languageLabel);
+    keep(languageLabel);
     m_language = new QComboBox(top);
     m_language->setObjectName(QStringLiteral("cmbLang"));
     m_language->setMinimumWidth(150);
-    add(m_language);
+    keep(m_language);
+    choices->addWidget(foundation::FoldingRow::Group({languageLabel, m_language}));
     m_grammar = new QComboBox(top);
     m_grammar->setObjectName(QStringLiteral("cmbGrammarType"));
     m_grammar->setMinimumWidth(140);
-    add(m_grammar);
+    choices->addWidget(keep(m_grammar));
     m_fake = new QComboBox(top);
     m_fake->setObjectName(QStringLiteral("cmbFake"));
     m_fake->addItem(QStringLiteral("Genes"), 0);
     m_fake->setEnabled(false);
     m_fake->setMinimumWidth(140);
-    add(m_fake);
+    choices->addWidget(keep(m_fake));
     m_outputLabel = new QLabel(QStringLiteral("Model Output:"), top);
     m_outputLabel->setObjectName(QStringLiteral("lblOutputType"));
-    add(m_outputLabel);
+    keep(m_outputLabel);
     m_outputType = new QComboBox(top);
     m_outputType->setObjectName(QStringLiteral("cmbOutputType"));
     // Its items come with the run ("Raw" alone, or the classes' three):
     // the box keeps room for the longest it holds.
     m_outputType->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    add(m_outputType);
+    keep(m_outputType);
+    choices->addWidget(foundation::FoldingRow::Group({m_outputLabel, m_outputType}));
     m_useLabels = new QCheckBox(QStringLiteral("Use Labels"), top);
     m_useLabels->setObjectName(QStringLiteral("chkUseFieldNames"));
-    add(m_useLabels);
+    keep(m_useLabels);
     m_textOnly = new QCheckBox(QStringLiteral("Text only"), top);
     m_textOnly->setObjectName(QStringLiteral("chkTextOnly"));
-    add(m_textOnly);
-    topLayout->addStretch(1);
-    topLayout = new QHBoxLayout;
-    rows->addLayout(topLayout);
+    keep(m_textOnly);
+    choices->addWidget(foundation::FoldingRow::Group({m_useLabels, m_textOnly}));
+    auto* header = new foundation::FoldingRow;
+    header->SetRightAligned(true);
+    rows->addLayout(header);
     m_zoomLabel = new QLabel(QStringLiteral("Zoom:"), top);
     m_zoomLabel->setObjectName(QStringLiteral("lblZoom"));
-    add(m_zoomLabel);
+    keep(m_zoomLabel);
     m_zoom = new QComboBox(top);
     m_zoom->setObjectName(QStringLiteral("cmbZoom"));
     m_zoom->setEditable(true);
@@ -259,19 +265,24 @@ void ctlCode::Build()
     for (const char* z : {"200%", "150%", "100%", "85%", "75%", "50%", "25%"})
         m_zoom->addItem(QLatin1String(z));
     m_zoom->setCurrentText(QStringLiteral("100%"));
-    add(m_zoom);
+    keep(m_zoom);
     m_save = new QPushButton(QStringLiteral("Save Code"), top);
     m_save->setObjectName(QStringLiteral("cmdSaveCode"));
-    add(m_save);
+    // Room for either caption ("Save Image" in the tree view).
+    int saveWidth = 0;
+    for (const QString& caption : {QStringLiteral("Save Code"), QStringLiteral("Save Image")})
+        saveWidth = std::max(saveWidth, m_save->fontMetrics().horizontalAdvance(caption));
+    m_save->setMinimumWidth(saveWidth + 2 * m_save->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, m_save));
+    keep(m_save);
+    header->addWidget(foundation::FoldingRow::Group({m_zoomLabel, m_zoom, m_save}));
     m_selector = new chartsui::ModelSelector(top);
     m_selector->setObjectName(QStringLiteral("ctlModelSelector"));
     m_selector->SetBackColor(QColor(0xE8, 0xE9, 0xEE));
     // The read-out keeps the selector's own six decimals, as on every other
     // panel: the twelve the R-square is kept with are more than a user
     // compares.
-    m_selector->setMinimumWidth(290);
-    topLayout->addStretch(1);
-    add(m_selector);
+    m_selector->setMinimumSize(290, m_selector->height());
+    header->addWidget(keep(m_selector));
     outer->addWidget(top);
     m_controls[top->objectName()] = top;
 

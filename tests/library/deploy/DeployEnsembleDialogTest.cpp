@@ -662,3 +662,39 @@ TEST(DeployEnsembleRequest, EverySampleEveryRuleAndLayout)
         EXPECT_TRUE(prompts.Shown.isEmpty()) << prompts.Shown.join('\n').toStdString();
     }
 }
+
+// Opened from a small main window (700 or 800 px wide, 560 high), the dialog
+// is no wider than that window and shows every text whole; shrunk to 650 px
+// its options and its strip fold onto more lines and still show every text
+// whole, nothing drawn over another.
+TEST_F(DeployEnsembleDialog, OpensWithinASmallWindowAndFoldsWhenShrunk)
+{
+    for (const char* file : {"BreastCancer.gep", "Diabetes.gep", "Sunspots.gep"}) {
+        ModelSample sample;
+        if (!OpenEnsemble(sample, file, 6))
+            MRVN_SAMPLES_NOT_BUILT();
+        for (const int ownerWidth : {700, 800}) {
+            SCOPED_TRACE(testing::Message() << file << " in a window " << ownerWidth << " px wide");
+            QWidget owner;
+            owner.resize(ownerWidth, 560);
+            owner.show();
+            frmDeployEmsembleToExcel dialog(&owner);
+            dialog.Init(*sample.Run);
+            dialog.show();
+            QApplication::processEvents();
+            EXPECT_LE(dialog.width(), ownerWidth) << "the dialog is wider than its window";
+            QStringList faults = deploytest::LayoutFaults(dialog);
+            EXPECT_TRUE(faults.isEmpty()) << "at its opening size " << dialog.width() << " x " << dialog.height()
+                                          << ":\n"
+                                          << faults.join(QLatin1Char('\n')).toStdString();
+            dialog.resize(650, dialog.height());
+            QApplication::processEvents();
+            EXPECT_LE(dialog.width(), 650) << "the dialog cannot be made that narrow";
+            faults = deploytest::LayoutFaults(dialog);
+            EXPECT_TRUE(faults.isEmpty()) << "shrunk to " << dialog.width() << " x " << dialog.height() << ":\n"
+                                          << faults.join(QLatin1Char('\n')).toStdString();
+            deploytest::SavePicture(dialog, QStringLiteral("deploy-ensemble-%1-650")
+                                                .arg(QFileInfo(QString::fromLatin1(file)).baseName()));
+        }
+    }
+}
