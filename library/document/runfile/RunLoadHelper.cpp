@@ -35,6 +35,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QThread>
 
@@ -242,6 +243,9 @@ constexpr int kBriefDamageLength = 200;
 QString BriefDamage(const QString& detail)
 {
     QString brief = detail.simplified();
+    // The statement SQLite was running is for the log, not for the user.
+    static const QRegularExpression statement(QStringLiteral(" \\[[^\\]]*(\\]|$)"));
+    brief.remove(statement);
     if (brief.size() > kBriefDamageLength) {
         brief.truncate(kBriefDamageLength);
         const int space = brief.lastIndexOf(QLatin1Char(' '));

@@ -1217,7 +1217,7 @@ TEST_F(DocumentTest, FilesThatAreNoCurrentRunsAreRefusedWithoutAWindowAndSayWhy)
         // Version 4.x files are upgraded as they open; the XML files of version 2 are not.
         {writeFile(QStringLiteral("Older.gep"), "<?xml version=\"1.0\"?>\n<Kestrin><ZEB><VERSION>2.0</VERSION>"),
          "older version of Morvane"},
-        {changed(QStringLiteral("Damaged.gep"), "DROP TABLE Models"), "The run file is damaged."},
+        {changed(QStringLiteral("Damaged.gep"), "DROP TABLE Models"), "The run file is damaged: no such table: Models"},
         // What the checks found is told in their words.
         {shortened(QStringLiteral("CutByOneByte.gep"), 0, 1), "The run file is damaged: it is cut short."},
         {shortened(QStringLiteral("Cut139264.gep"), 139264, 0), "The run file is damaged: it is cut short."},
@@ -1232,6 +1232,7 @@ TEST_F(DocumentTest, FilesThatAreNoCurrentRunsAreRefusedWithoutAWindowAndSayWhy)
         ASSERT_EQ(lines.size(), 2) << m_prompts[0].Text.toStdString();
         EXPECT_EQ(lines[0], QStringLiteral("Invalid gep file."));
         EXPECT_TRUE(lines[1].contains(QLatin1String(c.Cause))) << lines[1].toStdString();
+        EXPECT_FALSE(lines[1].contains(QLatin1String("SELECT"))) << "the statement is for the log";
     }
     // The run tree's own opening (the shell's File > Open asks first whether
     // the file exists): what is no file is named for what it is, and never
