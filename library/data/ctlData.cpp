@@ -423,6 +423,7 @@ void ctlData::Build()
         tree->setHeaderLabels({QStringLiteral("Statistic"), QStringLiteral("Value")});
         tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
         tree->header()->setSectionResizeMode(1, QHeaderView::Fixed);
+        tree->header()->setStretchLastSection(false);
         tree->header()->resizeSection(1, kStatsFigureColumnWidth);
         tree->setMinimumHeight(140);
         tree->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -159,7 +159,8 @@ TEST_P(SmallWindowViewsJourney, ScoringShowsItsSourcesOutputAndSummaryApartInEve
         ASSERT_TRUE(ClickButton(window, QStringLiteral("cmdFileOutput")));
         if (ClickButton(window, QStringLiteral("cmdStart"))) {
             ASSERT_TRUE(Shell().WaitFor([panel] { return !panel->Presenter().Running(); }, 60000));
-            scored = true;
+            // A run whose model does not score the file says so instead.
+            scored = told.isEmpty();
         }
     }
     for (const int tab : {1, 0}) {
