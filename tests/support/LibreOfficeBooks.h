@@ -161,13 +161,13 @@ inline bool WriteRecalcMacro(const QString& profile, const QString& folder, cons
     QDir().mkpath(basic + QStringLiteral("/Standard"));
     QString calls;
     for (const QString& f : files)
-        calls += QStringLiteral("  Recalc %1, %2\n")
+        calls += QStringLiteral("  StoreRecalculated %1, %2\n")
                      .arg(BasicString(folder + QLatin1Char('/') + f),
                           BasicString(out + QLatin1Char('/') + QFileInfo(f).completeBaseName() + QStringLiteral(".ods")));
     const QString module = QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE script:module PUBLIC "-//OpenOffice.org//DTD OfficeDocument 1.0//EN" "module.dtd">
 <script:module xmlns:script="http://openoffice.org/2000/script" script:name="Recalc" script:language="StarBasic">
-Sub Recalc(source As String, target As String)
+Sub StoreRecalculated(source As String, target As String)
   Dim load(1) As New com.sun.star.beans.PropertyValue
   load(0).Name = &quot;Hidden&quot;
   load(0).Value = True
@@ -223,7 +223,8 @@ inline bool ConvertAll(const QString& soffice, const QString& folder, const QStr
     if (!detail::WriteFile(profile + QStringLiteral("/user/registrymodifications.xcu"), QByteArrayLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
 <oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
 <item oor:path="/org.openoffice.Office.Calc/Formula/Load"><prop oor:name="OOXMLRecalcMode" oor:op="fuse"><value>0</value></prop></item>
-<item oor:path="/org.openoffice.Office.Common/Security/Scripting"><prop oor:name="MacroSecurityLevel" oor:op="fuse"><value>3</value></prop></item>
+<item oor:path="/org.openoffice.Office.Common/Security/Scripting"><prop oor:name="MacroSecurityLevel" oor:op="fuse"><value>)")
+                               + QByteArray(runCode ? "0" : "3") + QByteArrayLiteral(R"(</value></prop></item>
 </oor:items>
 )"),
                            why))
