@@ -218,9 +218,7 @@ TEST_F(LockWhileWorking, AnEvolutionLeavesOnlyStopOnEveryRoad)
     const QByteArray before = Checksum(file);
     const long genes = Genes(window);
 
-    PressKey(Qt::Key_F5);
-    ASSERT_TRUE(Shell().WaitFor([&] { return run->IsBusy() && run->Models()->Count() > 0; }, 20000))
-        << "F5 started no evolution";
+    ASSERT_TRUE(StartAndWaitForModel(window)) << "START began no evolution";
     const std::set<long> stop = {cmd::kStop};
     TryEveryRoad(window, stop, stop, "an evolution");
 
