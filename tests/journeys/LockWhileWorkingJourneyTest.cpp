@@ -9,9 +9,11 @@
 #include "JourneyFixture.h"
 
 #include "interfaces/CommandIds.h"
+#include "interfaces/HubEvents.h"
 #include "interfaces/IModelHistory.h"
 #include "interfaces/IRun.h"
 #include "library/document/Base.h"
+#include "library/document/tree/frmTree.h"
 #include "library/foundation/RunHelper.h"
 #include "library/foundation/frmWait.h"
 #include "library/runner/ctlRun.h"
@@ -182,9 +184,11 @@ public:
         EXPECT_FALSE(Form().Workspace()->Closable(sub)) << "the run's tab can be closed";
         if (QTabBar* tabs = Form().Workspace()->TabBar())
             for (int i = 0; i < tabs->count(); ++i)
-                for (auto side : {QTabBar::RightSide, QTabBar::LeftSide})
-                    if (QWidget* button = tabs->tabButton(i, side))
+                for (auto side : {QTabBar::RightSide, QTabBar::LeftSide}) {
+                    if (QWidget* button = tabs->tabButton(i, side)) {
                         EXPECT_FALSE(button->isVisibleTo(tabs)) << "a tab offers its close button";
+                    }
+                }
     }
 
 protected:
@@ -214,9 +218,7 @@ TEST_F(LockWhileWorking, AnEvolutionLeavesOnlyStopOnEveryRoad)
     const QByteArray before = Checksum(file);
     const long genes = Genes(window);
 
-    PressKey(Qt::Key_F5);
-    ASSERT_TRUE(Shell().WaitFor([&] { return run->IsBusy() && run->Models()->Count() > 0; }, 20000))
-        << "F5 started no evolution";
+    ASSERT_TRUE(StartAndWaitForModel(window)) << "START began no evolution";
     const std::set<long> stop = {cmd::kStop};
     TryEveryRoad(window, stop, stop, "an evolution");
 
