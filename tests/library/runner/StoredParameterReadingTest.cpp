@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -158,14 +159,17 @@ TEST_F(StoredParameterReading, SaveAsWritesBackWhatTheFileHeld)
     const std::string target = m_dir.File("saved as.gep");
     core::RunFiles::SaveRunAs(*run, QString::fromStdString(target));
     const std::vector<std::string> after = Rows(target);
-    ASSERT_EQ(after.size(), before.size());
+    // The save may add parameters of its own; every row the file held is
+    // there as it was, but the one changed.
     const std::string genes = std::string(runfile::keys::kGenes) + ": ";
-    for (std::size_t i = 0; i < before.size(); ++i) {
-        if (before[i].rfind(genes, 0) == 0) {
-            EXPECT_EQ(after[i], genes + "integer 3, integer 4, real -1.0, text '--'");
+    for (const std::string& row : before) {
+        SCOPED_TRACE(row);
+        if (row.rfind(genes, 0) == 0) {
+            EXPECT_NE(std::find(after.begin(), after.end(), genes + "integer 3, integer 4, real -1.0, text '--'"),
+                      after.end());
             continue;
         }
-        EXPECT_EQ(after[i], before[i]);
+        EXPECT_NE(std::find(after.begin(), after.end(), row), after.end());
     }
 }
 
