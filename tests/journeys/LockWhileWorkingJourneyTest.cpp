@@ -278,10 +278,11 @@ TEST_F(LockWhileWorking, DeleteValidationSetShowsTheUnsavedMarkAndIsOffWithoutAS
 
     ASSERT_TRUE(Shell().ClickMenu(cmd::kDeleteValidationSet));
     ASSERT_TRUE(Shell().WaitFor([&] { return !run->HasTestingSet(); }));
-    QApplication::processEvents();
     EXPECT_TRUE(run->Changed());
-    EXPECT_TRUE(tabText().contains(QLatin1Char('*'))) << tabText().toStdString();
-    EXPECT_TRUE(Form().windowTitle().startsWith(QStringLiteral("NoValidation*")))
+    // The tab and the title follow the mark once the window has heard of it.
+    EXPECT_TRUE(Shell().WaitFor([&] { return tabText().contains(QLatin1Char('*')); }, 5000))
+        << tabText().toStdString();
+    EXPECT_TRUE(Shell().WaitFor([&] { return Form().windowTitle().startsWith(QStringLiteral("NoValidation*")); }, 5000))
         << Form().windowTitle().toStdString();
     // Nothing left to delete: the command is grey.
     EXPECT_FALSE(Shell().MenuReachable(cmd::kDeleteValidationSet));
