@@ -94,7 +94,7 @@ TEST(DeployModelDialog, EachCategoryOffersItsChoices)
         EXPECT_EQ(dialog.Presenter().ThirdCaption(), c.third) << c.file;
         const bool validation = sample.Run->HasTestingSet() && sample.Run->ProblemCategory() != categories::kTimeSeries;
         EXPECT_EQ(dialog.DataSetOption(2)->isEnabled(), validation) << c.file;
-        EXPECT_EQ(dialog.DataSetsToDeployResults(), validation ? datasets::kBoth : datasets::kTraining) << c.file;
+        EXPECT_EQ(dialog.DataSetsToDeployResults(), validation ? deploy::datasets::kBoth : deploy::datasets::kTraining) << c.file;
         EXPECT_TRUE(dialog.Presenter().Context().startsWith(QStringLiteral("location=deploymdexcel&ot=")));
     }
 }

@@ -50,7 +50,7 @@ TEST(DeploymentRecords, InBlocksOfAnySizeTheyAreTheRunsRecordsWithTheOutputsOfTh
             MRVN_SAMPLES_NOT_BUILT();
         IRun& run = *sample.Run;
         DeployOptions options;
-        options.dataSets = run.HasTestingSet() ? datasets::kBoth : datasets::kTraining;
+        options.dataSets = run.HasTestingSet() ? deploy::datasets::kBoth : deploy::datasets::kTraining;
         DeploymentData whole;
         QString error;
         ASSERT_TRUE(CollectDeploymentData(run, options, whole, error)) << error.toStdString();

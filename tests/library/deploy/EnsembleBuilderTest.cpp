@@ -237,7 +237,7 @@ TEST(EnsembleLayout, FallbackCellIsTheConstantTheStatisticsWrite)
                           {categories::kLogisticRegression, outputtype::kMostLikelyClass, 1.0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.category) + "/" + std::to_string(c.output));
-        const EnsembleData e = Make(c.category, c.output, true, datasets::kBoth);
+        const EnsembleData e = Make(c.category, c.output, true, deploy::datasets::kBoth);
         excel::Workbook book;
         Build(book, e);
         const std::string ref = ensemble::FallbackReference(e);
@@ -250,10 +250,10 @@ TEST(EnsembleLayout, FallbackCellIsTheConstantTheStatisticsWrite)
             EXPECT_DOUBLE_EQ(Num(*book.Sheet(s), row, column), c.constant) << ref;
         EXPECT_EQ(book.Sheet(1)->Formula(2, 5), "=IF(NOT(ISNUMBER(gepModel7(A2:C2)))," + ref + ",gepModel7(A2:C2))");
     }
-    const EnsembleData raw = Make(categories::kClassification, outputtype::kRaw, true, datasets::kTraining);
+    const EnsembleData raw = Make(categories::kClassification, outputtype::kRaw, true, deploy::datasets::kTraining);
     EXPECT_EQ(ensemble::ModelColumnFormula(raw, 1, 9),
               "=IF(NOT(ISNUMBER(gepModel12(A9:C9))),\"ERROR\",gepModel12(A9:C9))");
-    const EnsembleData logic = Make(categories::kLogicSynthesis, outputtype::kRaw, true, datasets::kTraining);
+    const EnsembleData logic = Make(categories::kLogicSynthesis, outputtype::kRaw, true, deploy::datasets::kTraining);
     EXPECT_EQ(ensemble::ModelColumnFormula(logic, 2, 3), "=gepModel3(A3:C3)");
 }
 
@@ -302,11 +302,11 @@ TEST(EnsembleWorkbook, SheetsModulesAndModelColumns)
         std::vector<std::string> names;
     };
     const Case cases[] = {
-        {true, datasets::kBoth, {"Training", "Testing", "Scoring Example", "Summary"}},
-        {true, datasets::kTraining, {"Training", "Scoring Example", "Summary"}},
-        {true, datasets::kValidation, {"Testing", "Scoring Example", "Summary"}},
-        {false, datasets::kBoth, {"Training", "Testing", "Summary", "Sheet3"}},
-        {false, datasets::kTraining, {"Training", "Summary", "Sheet3"}},
+        {true, deploy::datasets::kBoth, {"Training", "Testing", "Scoring Example", "Summary"}},
+        {true, deploy::datasets::kTraining, {"Training", "Scoring Example", "Summary"}},
+        {true, deploy::datasets::kValidation, {"Testing", "Scoring Example", "Summary"}},
+        {false, deploy::datasets::kBoth, {"Training", "Testing", "Summary", "Sheet3"}},
+        {false, deploy::datasets::kTraining, {"Training", "Summary", "Sheet3"}},
     };
     for (const Case& c : cases) {
         const EnsembleData e = Make(categories::kFunctionFinding, outputtype::kRaw, c.embed, c.dataSets);
@@ -322,12 +322,12 @@ TEST(EnsembleWorkbook, SheetsModulesAndModelColumns)
             EXPECT_EQ(book.Modules()[2].name, "Model3");
         }
         const excel::Worksheet& first = *book.Sheet(1);
-        const RecordSet& r = c.dataSets == datasets::kValidation ? e.base.testing : e.base.training;
+        const RecordSet& r = c.dataSets == deploy::datasets::kValidation ? e.base.testing : e.base.training;
         const int t0 = c.embed ? 4 : 1;
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(first.GetValue(1, t0 + 1 + i).text, "Model " + std::to_string(kNumbers[i]));
             EXPECT_EQ(first.StyleAt(2, t0 + 1 + i).fontColor, colors::kModelFont);
-            const auto& raw = c.dataSets == datasets::kValidation
+            const auto& raw = c.dataSets == deploy::datasets::kValidation
                                   ? e.models[static_cast<std::size_t>(i)].testingOutputs
                                   : e.models[static_cast<std::size_t>(i)].trainingOutputs;
             for (std::size_t k = 0; k < r.rows; k += 6)
@@ -357,7 +357,7 @@ TEST(EnsembleWorkbook, StatisticsEqualADirectComputation)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.category) + "/" + std::to_string(c.output) + (c.embed ? " embedded" : ""));
-        const EnsembleData e = Make(c.category, c.output, c.embed, datasets::kBoth);
+        const EnsembleData e = Make(c.category, c.output, c.embed, deploy::datasets::kBoth);
         excel::Workbook book;
         Build(book, e);
         const int n = e.Count();
@@ -472,7 +472,7 @@ TEST(EnsembleWorkbook, StatisticsEqualADirectComputation)
 
 TEST(EnsembleWorkbook, ChangingTheMajorityWeightChangesTheCombinedClass)
 {
-    EnsembleData e = Make(categories::kClassification, outputtype::kMostLikelyClass, false, datasets::kTraining);
+    EnsembleData e = Make(categories::kClassification, outputtype::kMostLikelyClass, false, deploy::datasets::kTraining);
     excel::Workbook book;
     ASSERT_TRUE(BuildEnsembleWorkbook(e, book, {}));
     excel::Worksheet& sheet = *book.Sheet(1);
@@ -509,7 +509,7 @@ TEST(EnsembleScoringExample, FiveVariants)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.category) + "/" + std::to_string(c.output));
-        const EnsembleData e = Make(c.category, c.output, true, datasets::kBoth);
+        const EnsembleData e = Make(c.category, c.output, true, deploy::datasets::kBoth);
         excel::Workbook book;
         Build(book, e);
         const excel::Worksheet& s = *book.Sheet(3);
@@ -574,7 +574,7 @@ TEST(EnsembleSummary, LinksTheBestModelAndTheTablesWithTheirFormats)
 {
     // Probability, embedded, both sets: L = 4 + 3, best block at L+15 from
     // row 12, names L+12, figures L+10 and L+11.
-    const EnsembleData e = Make(categories::kClassification, outputtype::kProbability, true, datasets::kBoth);
+    const EnsembleData e = Make(categories::kClassification, outputtype::kProbability, true, deploy::datasets::kBoth);
     excel::Workbook book;
     Build(book, e);
     ASSERT_EQ(book.Count(), 4);
@@ -605,7 +605,7 @@ TEST(EnsembleSummary, LinksTheBestModelAndTheTablesWithTheirFormats)
     EXPECT_EQ(s.GetValue(5, 5).text, training.GetValue(13, l + 16).text);
 
     // Validation only, not embedded: the second sheet, columns C to E.
-    const EnsembleData v = Make(categories::kFunctionFinding, outputtype::kRaw, false, datasets::kValidation);
+    const EnsembleData v = Make(categories::kFunctionFinding, outputtype::kRaw, false, deploy::datasets::kValidation);
     excel::Workbook other;
     Build(other, v);
     const excel::Worksheet& s2 = *other.Sheet(2);
@@ -618,7 +618,7 @@ TEST(EnsembleSummary, LinksTheBestModelAndTheTablesWithTheirFormats)
 
 TEST(EnsembleWorkbook, StoppedWhileWritingModulesBuildsNothingToSave)
 {
-    const EnsembleData e = Make(categories::kFunctionFinding, outputtype::kRaw, true, datasets::kBoth);
+    const EnsembleData e = Make(categories::kFunctionFinding, outputtype::kRaw, true, deploy::datasets::kBoth);
     excel::Workbook book;
     int asked = 0;
     BuildProgress progress;
@@ -636,7 +636,7 @@ EnsembleData Series(bool testing, int forecasts, std::size_t rows = 20)
     DeploymentData& d = e.base;
     d.category = categories::kTimeSeries;
     d.embed = true;
-    d.dataSets = datasets::kTraining;
+    d.dataSets = deploy::datasets::kTraining;
     d.headers = {"x0", "x1", "x2", "x3", "y"};
     d.runPath = "/runs/series.gep";
     d.tsTesting = testing;

@@ -162,7 +162,7 @@ TEST(SampleDeployment, LibreOfficeRecalculatesEveryFormulaToOurValues)
             DeployOptions options;
             options.embed = embed;
             options.useLabels = false;
-            options.dataSets = sample->Run->HasTestingSet() ? datasets::kBoth : datasets::kTraining;
+            options.dataSets = sample->Run->HasTestingSet() ? deploy::datasets::kBoth : deploy::datasets::kTraining;
             options.outputType = outputtype::kRaw;
             DeploymentData data;
             QString error;
@@ -231,7 +231,7 @@ TEST(SampleDeployment, LibreOfficeRecalculatesEveryFormulaToOurValues)
                 DeployOptions options;
                 options.embed = false;
                 options.useLabels = false;
-                options.dataSets = sample->Run->HasTestingSet() ? datasets::kBoth : datasets::kTraining;
+                options.dataSets = sample->Run->HasTestingSet() ? deploy::datasets::kBoth : deploy::datasets::kTraining;
                 options.outputType = output;
                 EnsembleData data;
                 QString error;
@@ -361,7 +361,7 @@ TEST(SampleDeployment, LibreOfficeClassifiesALogisticModelByItsLine)
         DeployOptions options;
         options.embed = false;
         options.useLabels = false;
-        options.dataSets = datasets::kTraining;
+        options.dataSets = deploy::datasets::kTraining;
         options.outputType = outputtype::kRaw;
         DeploymentData data;
         QString error;

@@ -44,7 +44,7 @@ DeploymentData Classification(int outputType, bool embed, std::size_t rows = 100
     d.category = categories::kClassification;
     d.outputType = outputType;
     d.embed = embed;
-    d.dataSets = datasets::kBoth;
+    d.dataSets = deploy::datasets::kBoth;
     for (int i = 0; i < inputs; ++i)
         d.headers.push_back("x" + std::to_string(i));
     d.headers.push_back("y");
@@ -151,7 +151,7 @@ TEST(SingleModelWorkbook, ClassificationRawEmbeddedAtTheDocumentedCells)
 TEST(SingleModelWorkbook, ValuesColumnWithoutEmbedding)
 {
     DeploymentData d = Classification(outputtype::kProbability, false);
-    d.dataSets = datasets::kTraining;
+    d.dataSets = deploy::datasets::kTraining;
     excel::Workbook book;
     Build(book, d);
     EXPECT_TRUE(book.Modules().empty());
@@ -172,7 +172,7 @@ TEST(SingleModelWorkbook, RegressionBlockAndUndefinedOutputsFallBack)
 {
     DeploymentData d = Classification(outputtype::kRaw, false, 50);
     d.category = categories::kFunctionFinding;
-    d.dataSets = datasets::kTraining;
+    d.dataSets = deploy::datasets::kTraining;
     d.targetAverage = 0.66;
     excel::Workbook book;
     Build(book, d);
@@ -285,7 +285,7 @@ TEST(TimeSeriesWorkbook, ForecastsFeedTheModelsOwnOutputsBack)
     DeploymentData d;
     d.category = categories::kTimeSeries;
     d.embed = true;
-    d.dataSets = datasets::kTraining;
+    d.dataSets = deploy::datasets::kTraining;
     d.headers = {"t1", "t2", "t3", "next"};
     // A series 1, 2, 3, ...; the model predicts the mean of its window + 1.
     const std::size_t n = 30;
