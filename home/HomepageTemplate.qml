@@ -73,6 +73,7 @@ Rectangle {
 
     Flickable {
         id: scroller
+        objectName: "PageScroller"
         anchors.fill: parent
         contentWidth: width
         contentHeight: page.height + 48

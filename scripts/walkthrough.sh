@@ -15,13 +15,16 @@
 #                                           (1280x800 unless set); the
 #                                           pictures go to build/walkthrough/
 #                                           <sample>-<size>/ then
+#   BUILD_DIR=build-ci scripts/walkthrough.sh  another build folder's program
+#                                           (pictures then go under it)
 # Needs xvfb-run, xdotool and sqlite3 (scripts/setup.sh installs them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
-BIN="$ROOT/build/bin"
-OUT="$ROOT/build/walkthrough"
-[ -x "$BIN/Morvane5" ] || { echo "build/bin/Morvane5 is missing: build first (scripts/setup.sh)" >&2; exit 1; }
+BUILD="$ROOT/${BUILD_DIR:-build}"
+BIN="$BUILD/bin"
+OUT="$BUILD/walkthrough"
+[ -x "$BIN/Morvane5" ] || { echo "$BIN/Morvane5 is missing: build first (scripts/setup.sh)" >&2; exit 1; }
 for tool in xvfb-run xdotool sqlite3; do
   command -v "$tool" >/dev/null || { echo "$tool is missing: scripts/setup.sh installs it" >&2; exit 1; }
 done

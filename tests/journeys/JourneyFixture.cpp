@@ -26,7 +26,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QWheelEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
@@ -249,7 +251,27 @@ bool JourneyFixture::ClickSampleLink(const QString& file)
     QApplication::processEvents();
     for (QQuickItem* item : home->Screen()->findChildren<QQuickItem*>(QStringLiteral("SampleRun")))
         if (item->isVisible() && QFileInfo(item->property("tag").toString()).fileName() == file) {
-            testsupport::ClickQuickItem(home->View(), item);
+            // A link below the fold is scrolled into view with the wheel first.
+            QQuickWidget* view = home->View();
+            const auto inView = [&] {
+                const qreal top = item->mapToScene({0, 0}).y();
+                return top >= 0 && top + item->height() <= view->height();
+            };
+            for (int turn = 0; turn < 60 && !inView(); ++turn) {
+                const QPointF at(view->width() / 2.0, view->height() / 2.0);
+                const int delta = item->mapToScene({0, 0}).y() < 0 ? 120 : -120;
+                QWheelEvent wheel(at, view->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                                  Qt::NoScrollPhase, false);
+                QApplication::sendEvent(view, &wheel);
+                // The page glides to its place after each turn of the wheel.
+                QElapsedTimer glide;
+                glide.start();
+                while (glide.elapsed() < 80)
+                    QApplication::processEvents(QEventLoop::AllEvents, 10);
+            }
+            if (!inView())
+                return false;
+            testsupport::ClickQuickItem(view, item);
             return true;
         }
     return false;
