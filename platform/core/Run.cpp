@@ -898,7 +898,7 @@ public:
     void Adopt() override
     {
         RaiseUnlessEnded(m_error, m_written, "The records of the series were not written.");
-        m_run.m_changed = true;
+        m_run.SetChanged(true);
         // Written but not read back: the run reads them on its own thread.
         try {
             m_read.Adopt();
@@ -1040,7 +1040,7 @@ public:
         RaiseUnlessEnded(m_error, m_sets != nullptr, m_notDone);
         m_run.TakeDataSets(std::move(*m_sets));
         m_sets.reset();
-        m_run.m_changed = true;
+        m_run.SetChanged(true);
     }
 
 private:
@@ -1308,7 +1308,7 @@ public:
             m_run.TakeDataSets(std::move(*m_sets));
             m_sets.reset();
         }
-        m_run.m_changed = true;
+        m_run.SetChanged(true);
     }
 
 private:
@@ -1331,7 +1331,7 @@ std::unique_ptr<IDataSetsWrite> Run::BeginFileChange(FileChange change)
     return std::make_unique<FileChangeWrite>(*this, std::move(file), std::move(change));
 }
 
-void Run::NotifyDataSetsChanged() { m_changed = true; }
+void Run::NotifyDataSetsChanged() { SetChanged(true); }
 
 void Run::DeleteValidationSet(const ProgressCallback& progress, const ContinueCallback& goOn)
 {
@@ -1347,7 +1347,7 @@ void Run::DeleteValidationSet(const ProgressCallback& progress, const ContinueCa
     m_validation = nullptr;
     m_editReadSets = m_editReadSets || m_inDataEdit;
     m_parameters->Add(RunParameters::SplitKey(QString::fromLatin1(keys::kTestSamples)), {0, kParamLong});
-    m_changed = true;
+    SetChanged(true);
     work::Report(progress, 1, 1);
 }
 
@@ -1402,7 +1402,7 @@ long Run::DeleteRecords(const std::vector<long>& recordIds, const ProgressCallba
         m_parameters->Add(RunParameters::SplitKey(QString::fromLatin1(keys::kTestSamples)),
                           {m_validation->Rows(), kParamLong});
     // The working file changed: the user must be asked before it is dropped.
-    m_changed = true;
+    SetChanged(true);
     return deleted;
 }
 
@@ -1437,7 +1437,7 @@ void Run::CommitDataEdit()
     if (!EndDataEditInFile(true))
         return;
     ReloadDataSets();
-    m_changed = true;
+    SetChanged(true);
 }
 
 void Run::CancelDataEdit()
@@ -1450,7 +1450,7 @@ void Run::CancelDataEdit()
 void Run::KeepDataEditInFile()
 {
     if (EndDataEditInFile(true))
-        m_changed = true;
+        SetChanged(true);
 }
 
 void Run::UndoDataEditInFile()
@@ -1458,7 +1458,7 @@ void Run::UndoDataEditInFile()
     if (!EndDataEditInFile(false))
         return;
     // Nothing of the edit is left to keep.
-    m_changed = m_changedBeforeEdit;
+    SetChanged(m_changedBeforeEdit);
     // The data sets the run holds were read before the edit began, unless
     // the edit had them read again.
     if (m_editReadSets)
@@ -1564,7 +1564,7 @@ void Run::Adopt(std::unique_ptr<Content> c)
     m_resultsAcrossDataChange.reset();
 
     AdoptDataSets(*c);
-    m_changed = false;
+    SetChanged(false);
 }
 
 void Run::Load(const QString& path, bool, bool& success)

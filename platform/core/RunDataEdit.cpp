@@ -189,7 +189,7 @@ void Run::RemoveDataSet(int code)
     }
     m_validation = nullptr;
     m_editReadSets = m_editReadSets || m_inDataEdit;
-    m_changed = true;
+    SetChanged(true);
 }
 
 QString Run::GetColumnCategories(int column)
@@ -370,7 +370,7 @@ void Run::SetCategoryValue(const QString& columnKey, const QString& representati
     sp.Commit();
     if (!m_inDataEdit)
         ReloadDataSets();
-    m_changed = true;
+    SetChanged(true);
 }
 
 bool Run::IsCategorical(int column)
@@ -447,7 +447,7 @@ void Run::SetPositiveClass(const QString& representation)
             .Bind(1, representation.toStdString())
             .Run();
     sp.Commit();
-    m_changed = true;
+    SetChanged(true);
 }
 
 double Run::MajorityClass(int column)
@@ -506,7 +506,7 @@ long Run::MissingInfo(int column)
 void Run::SetMissingMapping(int column, const QString& representation, double value, long type)
 {
     RecordMissingMapping(Db(), column, representation, value, type);
-    m_changed = true;
+    SetChanged(true);
 }
 
 void Run::RecordMissingMapping(runfile::SqliteDb& db, int column, const QString& representation, double value,
@@ -531,7 +531,7 @@ void Run::ApplyMissingMapping(int column)
         return;
     if (!m_inDataEdit)
         ReloadDataSets();
-    m_changed = true;
+    SetChanged(true);
 }
 
 double Run::ReplacementOf(runfile::SqliteDb& db, int column, const std::vector<MissingEntry>& entries)

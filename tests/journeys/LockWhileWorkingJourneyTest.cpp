@@ -34,6 +34,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTabBar>
+#include <QWindow>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -282,8 +283,10 @@ TEST_F(LockWhileWorking, DeleteValidationSetShowsTheUnsavedMarkAndIsOffWithoutAS
     // The tab and the title follow the mark once the window has heard of it.
     EXPECT_TRUE(Shell().WaitFor([&] { return tabText().contains(QLatin1Char('*')); }, 5000))
         << tabText().toStdString();
-    EXPECT_TRUE(Shell().WaitFor([&] { return Form().windowTitle().startsWith(QStringLiteral("NoValidation*")); }, 5000))
-        << Form().windowTitle().toStdString();
+    // The title as the window system shows it ("[*]" shown as "*").
+    const auto shownTitle = [&] { return Form().windowHandle() ? Form().windowHandle()->title() : QString(); };
+    EXPECT_TRUE(Shell().WaitFor([&] { return shownTitle().startsWith(QStringLiteral("NoValidation*")); }, 5000))
+        << shownTitle().toStdString();
     // Nothing left to delete: the command is grey.
     EXPECT_FALSE(Shell().MenuReachable(cmd::kDeleteValidationSet));
     OpenEveryMenu();

@@ -735,7 +735,8 @@ TEST_F(DataPrepShellTest, RunKindCommandsSayWhetherTheyWereTheirs)
 
 // The Data menu's preparation commands as each kind of run offers them: all
 // of them, but class merging and discretisation in a time-series run, whose
-// records are windows of the series (the response is also every input).
+// records are windows of the series (the response is also every input), and
+// the deletion of a validation set that the run does not have.
 // The states follow the run last opened; the command reached anyway in a
 // time-series run says why and changes nothing.
 TEST_F(DataPrepShellTest, EachKindOfRunOffersItsDataPreparationCommands)
@@ -744,10 +745,13 @@ TEST_F(DataPrepShellTest, EachKindOfRunOffersItsDataPreparationCommands)
     const struct {
         const char* Sample;
         long Category;
+        bool HasValidationSet;
     } runs[] = {
-        {"Diabetes.gep", categories::kFunctionFinding},   {"BreastCancer.gep", categories::kClassification},
-        {"Sunspots.gep", categories::kTimeSeries},        {"Multiplexer6.gep", categories::kLogicSynthesis},
-        {"BreastCancerLogistic.gep", categories::kLogisticRegression},
+        {"Diabetes.gep", categories::kFunctionFinding, true},
+        {"BreastCancer.gep", categories::kClassification, true},
+        {"Sunspots.gep", categories::kTimeSeries, false},
+        {"Multiplexer6.gep", categories::kLogicSynthesis, false},
+        {"BreastCancerLogistic.gep", categories::kLogisticRegression, true},
     };
     const long commands[] = {cmd::kPartitionDataSets, cmd::kMapCategories,     cmd::kMapMissingValues,
                              cmd::kMergeClasses,      cmd::kNormalize,         cmd::kChangeDataSet,
@@ -757,9 +761,11 @@ TEST_F(DataPrepShellTest, EachKindOfRunOffersItsDataPreparationCommands)
         auto run = OpenSample(r.Sample);
         ASSERT_NE(run, nullptr);
         ASSERT_EQ(run->ProblemCategory(), r.Category);
+        ASSERT_EQ(run->HasTestingSet(), r.HasValidationSet);
         Form()->ApplyStates();
         for (const long id : commands) {
-            const bool offered = !(id == cmd::kMergeClasses && r.Category == categories::kTimeSeries);
+            const bool offered = !(id == cmd::kMergeClasses && r.Category == categories::kTimeSeries) &&
+                                 !(id == cmd::kDeleteValidationSet && !r.HasValidationSet);
             EXPECT_EQ(MenuReachable(id), offered) << "command " << id;
         }
         if (r.Category != categories::kTimeSeries)

@@ -372,6 +372,50 @@ TEST(RunDataEdit, AnEditKeptInTheFileLeavesTheReadingToTheCaller)
     run.CancelDataEdit();
 }
 
+// Whatever marks the run changed also tells whoever shows the mark (the tab's
+// and the title's "*"), and an undone edit takes the mark back the same way.
+TEST(RunDataEdit, EveryChangeOfTheMarkIsTold)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(core::Run&)> Change;
+        bool Marked;
+    };
+    const Case cases[] = {
+        {"data sets changed", [](core::Run& run) { run.NotifyDataSetsChanged(); }, true},
+        {"validation set deleted", [](core::Run& run) { run.DeleteValidationSet({}, {}); }, true},
+        {"records deleted", [](core::Run& run) { run.DeleteRecords({1}, {}, {}); }, true},
+        {"edit kept in the file",
+         [](core::Run& run) {
+             run.BeginDataEdit();
+             run.SetMissingMapping(0, QStringLiteral("?"), 42, IDataSetTransform::kUserDefined);
+             run.ApplyMissingMapping(0);
+             run.KeepDataEditInFile();
+         },
+         true},
+        {"edit undone",
+         [](core::Run& run) {
+             run.BeginDataEdit();
+             run.SetMissingMapping(0, QStringLiteral("?"), 42, IDataSetTransform::kUserDefined);
+             run.ApplyMissingMapping(0);
+             run.UndoDataEditInFile();
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        PreparedRun prepared;
+        auto& run = *prepared.Run;
+        run.SetChanged(false);
+        // The mark as a listener shows it: what the run said when it last told.
+        bool shown = false;
+        QObject::connect(&run, &core::Run::Retitled, [&] { shown = run.Changed(); });
+        c.Change(run);
+        EXPECT_EQ(run.Changed(), c.Marked);
+        EXPECT_EQ(shown, c.Marked) << "the mark changed without a word";
+    }
+}
+
 // The data sets read again on another thread: stopped at the first or the
 // last question of the reading, the run keeps the ones it holds and Adopt
 // tells the stop; read to the end, the run takes the file's records.
