@@ -271,12 +271,6 @@ bool BaseChild::Unload(int reason)
 void BaseChild::closeEvent(QCloseEvent* event)
 {
     const int reason = m_closeReason;
-    // Locked (a run evolves, long work runs): the window stays, without a
-    // question about closing the program.
-    if (reason == UserClose && m_locked) {
-        event->ignore();
-        return;
-    }
     if (reason == UserClose && m_closeHandler) {
         bool mayClose = false;
         try {

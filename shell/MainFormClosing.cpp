@@ -10,6 +10,7 @@
 #include "shell/BaseChild.h"
 #include "shell/Document.h"
 #include "shell/MsgBoxHelper.h"
+#include "platform/shellbase/LockHolds.h"
 #include "shell/ShellContext.h"
 #include "shell/UserSettings.h"
 #include "shell/frmCloseAllQuestion.h"
@@ -45,6 +46,10 @@ QString SaveChangesQuestion(const IResources* resources, const QString& runName)
 
 bool MainForm::SomethingIsBusy()
 {
+    // Long work behind a progress form (a deployment, Test All) holds the
+    // lock without a run evolving: its run is as busy as an evolving one.
+    if (shellbase::LockHolds::Program().Held())
+        return true;
     auto args = CreateArgs(hubevent::kQueryAnyRunBusy, QStringLiteral("QueryAnyRunBusy"));
     SendEvent(*args);
     return args->RetValue().isValid() && args->RetValue().toBool();

@@ -190,6 +190,14 @@ public:
                         EXPECT_FALSE(button->isVisibleTo(tabs)) << "a tab offers its close button";
                     }
                 }
+        // Closed anyway (Ctrl+F4, the window system): the window stays and
+        // says why.
+        const std::size_t before = Shell().m_prompts.size();
+        EXPECT_FALSE(sub->close()) << "the run's window closed";
+        EXPECT_EQ(int(Shell().RunWindows().size()), windows);
+        ASSERT_EQ(Shell().m_prompts.size(), before + 1) << "no message said why the window stays";
+        EXPECT_EQ(Shell().m_prompts.back().Text.toStdString(), "A run is busy. Stop it before closing.");
+        Shell().m_prompts.pop_back();
     }
 
 protected:

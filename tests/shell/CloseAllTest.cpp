@@ -177,7 +177,7 @@ TEST_F(CloseAll, LockedWindowStopsTheWalkAndHomeWindowStays)
     EXPECT_FALSE(Open(0));
     EXPECT_TRUE(Open(1));
     ASSERT_EQ(m_messages.size(), 1u);
-    EXPECT_EQ(m_messages[0].Text, QStringLiteral("A run is busy. Stop it before you close the program."));
+    EXPECT_EQ(m_messages[0].Text, QStringLiteral("A run is busy. Stop it before closing."));
     windows[1]->SetLocked(false);
     EXPECT_TRUE(Form()->CloseAllChildren());
     // The "Home" window has no document record and is left alone.
