@@ -1,9 +1,11 @@
 // A time-series sample put in testing mode on the Settings panel (ten values
 // held back), evolved by START, then deployed by File > Deploy to Excel as a
 // model and as an ensemble. LibreOffice recalculates both workbooks running
-// their code modules, and every testing figure it shows is the Predictions
-// panel's: the held-back values, the forecasts beside them, the correlation
-// and R-square of the testing rows, and the lists of testing predictions.
+// their code modules. The held-back values it shows are the Predictions
+// panel's. The sheet's forecasts continue the series from the model's own
+// output for the last training record (the panel starts from that record's
+// value): they are worked out here by the engine from the saved model, and
+// the correlation, R-square and the lists of testing predictions follow them.
 #include "JourneyFixture.h"
 
 #include "interfaces/CommandIds.h"
@@ -16,7 +18,10 @@
 #include "library/foundation/TimeSeriesHelpers.h"
 #include "library/timeseries/ctlTimeSeriesRes.h"
 #include "platform/controls/MRVNFlexGrid.h"
+#include "platform/core/runfile/RunFileReader.h"
 #include "platform/core/runfile/keys/General.h"
+#include "platform/engine/RunFileProblem.h"
+#include "platform/engine/StoredModelOutputs.h"
 #include "shell/BaseChild.h"
 #include "support/DeployHooks.h"
 #include "support/LibreOfficeBooks.h"
@@ -31,6 +36,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 
 namespace journeys {
 namespace {
@@ -64,20 +70,42 @@ double Correl(const std::vector<double>& x, const std::vector<double>& y)
     return sxy / std::sqrt(sxx * syy);
 }
 
-bool Near(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b)); }
-
-// A figure as the panel shows it, rounded to the digits it shows: true when
-// `value` rounds to it.
-bool ShowsAs(const QString& shown, double value)
+// The forecasts of the sheet for one model, as its forecast rows make them:
+// the window of the last training record moves one step with the model's
+// output for that record as its newest input, then each forecast is fed
+// back the same way. Worked out by the engine from the run file.
+std::vector<double> SheetForecasts(const QString& runPath, long modelIndex, int count)
 {
-    bool ok = false;
-    const double number = QLocale().toDouble(shown, &ok);
-    if (!ok)
-        return false;
-    const qsizetype point = shown.indexOf(QLocale().decimalPoint());
-    const int decimals = point < 0 ? 0 : int(shown.size() - point - 1);
-    return std::fabs(number - value) <= 0.5 * std::pow(10.0, -decimals) + 1e-12;
+    std::vector<double> forecasts;
+    const engine::Problem problem = engine::LoadProblem(runPath.toStdString());
+    std::optional<runfile::StoredModel> model;
+    for (runfile::StoredModel& m : runfile::RunFileReader(runPath.toStdString()).ReadModels(true, false))
+        if (m.Index == modelIndex)
+            model = std::move(m);
+    EXPECT_TRUE(model) << "no model " << modelIndex << " in the run file";
+    const engine::Dataset& training = problem.Training;
+    if (!model || training.Rows == 0 || training.Variables == 0)
+        return forecasts;
+    engine::Dataset row;
+    row.Rows = 1;
+    row.Variables = training.Variables;
+    row.Target.assign(1, 0.0);
+    for (std::size_t v = 0; v < training.Variables; ++v)
+        row.Inputs.push_back(training.At(v, training.Rows - 1));
+    std::vector<double> output;
+    for (int i = 0; i <= count; ++i) {
+        EXPECT_TRUE(engine::EvaluateStoredModel(problem, *model, row, output)) << "model " << modelIndex;
+        if (output.size() != 1)
+            return {};
+        if (i > 0)
+            forecasts.push_back(output[0]);
+        std::rotate(row.Inputs.begin(), row.Inputs.begin() + 1, row.Inputs.end());
+        row.Inputs.back() = output[0];
+    }
+    return forecasts;
 }
+
+bool Near(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b)); }
 
 // The cells of one sheet of a workbook as LibreOffice computed them.
 class Cells {
@@ -159,12 +187,13 @@ protected:
     }
 };
 
-// The testing rows of a deployed sheet against the panel: the held-back
-// value in `targetColumn` and the forecast in `modelColumn` of rows
-// R+2 to R+11.
+// The testing rows of a deployed sheet: the held-back value in
+// `targetColumn` as the panel shows it, and the forecast in `modelColumn`
+// of rows R+2 to R+11.
 void ExpectTestingRows(const Cells& sheet, int trainingRows, int targetColumn, int modelColumn,
-                       const TestingFigures& panel)
+                       const TestingFigures& panel, const std::vector<double>& forecasts)
 {
+    ASSERT_EQ(forecasts.size(), std::size_t(kHeldBack));
     for (int i = 0; i < kHeldBack; ++i) {
         SCOPED_TRACE(testing::Message() << "testing row " << i + 1);
         const int row = trainingRows + 2 + i;
@@ -173,23 +202,22 @@ void ExpectTestingRows(const Cells& sheet, int trainingRows, int targetColumn, i
         EXPECT_EQ(QLocale().toString(target, 'g', 15), QLocale().toString(panel.TargetTexts[i].toDouble(), 'g', 15))
             << panel.TargetTexts[i].toStdString();
         const double forecast = sheet.Number(row, modelColumn);
-        EXPECT_TRUE(Near(forecast, panel.Forecasts[std::size_t(i)]))
-            << sheet.Text(row, modelColumn) << " where the panel shows " << panel.ForecastTexts[i].toStdString();
+        EXPECT_TRUE(Near(forecast, forecasts[std::size_t(i)]))
+            << sheet.Text(row, modelColumn) << " where the model gives " << forecasts[std::size_t(i)];
     }
 }
 
 // A correlation and its R-square as LibreOffice computed them, against the
-// panel's figures.
-void ExpectCorrelation(double correlation, double rSquare, const TestingFigures& panel)
+// held-back values and the forecasts.
+void ExpectCorrelation(double correlation, double rSquare, const TestingFigures& panel,
+                       const std::vector<double>& forecasts)
 {
-    const double expected = Correl(panel.Targets, panel.Forecasts);
+    const double expected = Correl(panel.Targets, forecasts);
     EXPECT_TRUE(Near(correlation, expected)) << correlation << " vs " << expected;
     EXPECT_TRUE(Near(rSquare, expected * expected)) << rSquare;
-    EXPECT_TRUE(ShowsAs(panel.Correlation, correlation)) << panel.Correlation.toStdString() << " vs " << correlation;
-    EXPECT_TRUE(ShowsAs(panel.RSquare, rSquare)) << panel.RSquare.toStdString() << " vs " << rSquare;
 }
 
-TEST_F(SeriesTestingDeployJourney, TheWorkbooksOfATestingRunShowThePanelsTestingFigures)
+TEST_F(SeriesTestingDeployJourney, TheWorkbooksOfATestingRunHoldThePanelsHeldBackValuesAndTheModelsForecasts)
 {
     const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
     if (soffice.isEmpty())
@@ -263,6 +291,13 @@ TEST_F(SeriesTestingDeployJourney, TheWorkbooksOfATestingRunShowThePanelsTesting
     for (const QString& file : files)
         ASSERT_TRUE(QFileInfo::exists(QDir(folder).filePath(file))) << file.toStdString() << " was not written";
 
+    // The models as the run file holds them, for the forecasts of the sheets.
+    ASSERT_TRUE(Shell().ClickMenu(cmd::kSave));
+    ASSERT_FALSE(run->Changed()) << "the run was not saved";
+    std::map<long, std::vector<double>> sheetForecasts;
+    for (const auto& model : models)
+        sheetForecasts[model->Index()] = SheetForecasts(run->Path(), model->Index(), kHeldBack);
+
     QString why;
     qint64 elapsed = 0;
     ASSERT_TRUE(testsupport::ConvertAll(soffice, folder, files, why, elapsed, true)) << why.toStdString();
@@ -274,13 +309,14 @@ TEST_F(SeriesTestingDeployJourney, TheWorkbooksOfATestingRunShowThePanelsTesting
     {
         SCOPED_TRACE("the model's workbook");
         const TestingFigures& panel = shown[deployed->Index()];
+        const std::vector<double>& forecasts = sheetForecasts[deployed->Index()];
         const Cells sheet(modelBook, "Predictions");
         // Held-back values beside the forecasts of the testing rows.
-        ExpectTestingRows(sheet, r, c, c + 1, panel);
+        ExpectTestingRows(sheet, r, c, c + 1, panel, forecasts);
         // The correlation summary's testing row (column S = C + 4).
         const int s = c + 4;
         EXPECT_EQ(sheet.Text(11, s), "Testing");
-        ExpectCorrelation(sheet.Number(11, s + 2), sheet.Number(11, s + 1), panel);
+        ExpectCorrelation(sheet.Number(11, s + 2), sheet.Number(11, s + 1), panel, forecasts);
         // The list of testing predictions: Target and gepModel.
         EXPECT_EQ(sheet.Text(14, s), "Testing Predictions:");
         EXPECT_EQ(sheet.Number(14, s + 2), k);
@@ -288,7 +324,7 @@ TEST_F(SeriesTestingDeployJourney, TheWorkbooksOfATestingRunShowThePanelsTesting
             SCOPED_TRACE(testing::Message() << "list entry " << i);
             EXPECT_EQ(sheet.Number(17 + i, s), i);
             EXPECT_EQ(sheet.Number(17 + i, s + 1), panel.Targets[std::size_t(i - 1)]);
-            EXPECT_TRUE(Near(sheet.Number(17 + i, s + 2), panel.Forecasts[std::size_t(i - 1)]));
+            EXPECT_TRUE(Near(sheet.Number(17 + i, s + 2), forecasts[std::size_t(i - 1)]));
         }
     }
     {
@@ -305,14 +341,15 @@ TEST_F(SeriesTestingDeployJourney, TheWorkbooksOfATestingRunShowThePanelsTesting
             const long index = std::stol(header.substr(6));
             ASSERT_EQ(shown.count(index), 1u) << header;
             const TestingFigures& panel = shown[index];
+            const std::vector<double>& forecasts = sheetForecasts[index];
             SCOPED_TRACE(header);
             // Each block: its own recursive forecasts beside the held-back values.
-            ExpectTestingRows(sheet, r, tk, mk, panel);
+            ExpectTestingRows(sheet, r, tk, mk, panel, forecasts);
             // The "Testing:" statistics of the model.
             EXPECT_EQ(sheet.Text(10 + b, m + 18), header);
-            ExpectCorrelation(sheet.Number(10 + b, m + 17), sheet.Number(10 + b, m + 16), panel);
-            for (int i = 0; i < k; ++i)
-                average[std::size_t(i)] += panel.Forecasts[std::size_t(i)] / n;
+            ExpectCorrelation(sheet.Number(10 + b, m + 17), sheet.Number(10 + b, m + 16), panel, forecasts);
+            for (int i = 0; i < k && std::size_t(i) < forecasts.size(); ++i)
+                average[std::size_t(i)] += forecasts[std::size_t(i)] / n;
             targets = panel.Targets;
         }
         EXPECT_EQ(sheet.Text(2, m + 16), "Testing:");

@@ -232,6 +232,19 @@ inline bool ConvertAll(const QString& soffice, const QString& folder, const QStr
     QStringList args{QStringLiteral("-env:UserInstallation=file://") + profile, QStringLiteral("--headless"),
                      QStringLiteral("--norestore")};
     if (runCode) {
+        // A profile's first start writes its own Basic library over one
+        // written beforehand: the profile is made first, the macro then.
+        QProcess init;
+        init.setProcessChannelMode(QProcess::MergedChannels);
+        init.start(soffice, QStringList{QStringLiteral("-env:UserInstallation=file://") + profile,
+                                        QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                                        QStringLiteral("--terminate_after_init")});
+        if (!init.waitForFinished(180000) || init.exitStatus() != QProcess::NormalExit || init.exitCode() != 0) {
+            init.kill();
+            init.waitForFinished();
+            why = QStringLiteral("LibreOffice did not make its profile: ") + QString::fromLocal8Bit(init.readAll());
+            return false;
+        }
         if (!detail::WriteRecalcMacro(profile, folder, files, out, why))
             return false;
         args << QStringLiteral("macro:///Standard.Recalc.Main");
