@@ -127,6 +127,10 @@ private:
     void PlaceTopBar();
     // The statistics' captions and figures in columns of that many rows.
     void LayStatistics(int rows);
+    // The statistics pane's table whole while the room allows, else folded
+    // to half its width.
+    void SetStatisticsPane(const QString& markup);
+    void FitStatisticsPane();
     void FitGridColumns();
     void Build();
     void ShowState();
@@ -148,6 +152,9 @@ private:
     QPushButton* m_save = nullptr;
     chartsui::ModelSelector* m_selector = nullptr;
     QLabel* m_statsPanel = nullptr;
+    QString m_statsWide;
+    QString m_statsFolded;
+    int m_statsWideWidth = 0;
     QLabel* m_stoppedNote = nullptr;
     controls::MRVNFlexGrid* m_grid = nullptr;
     charts::ChartControl* m_chart = nullptr;
