@@ -152,9 +152,6 @@ private:
     QPushButton* m_save = nullptr;
     chartsui::ModelSelector* m_selector = nullptr;
     QLabel* m_statsPanel = nullptr;
-    QString m_statsWide;
-    QString m_statsFolded;
-    int m_statsWideWidth = 0;
     QLabel* m_stoppedNote = nullptr;
     controls::MRVNFlexGrid* m_grid = nullptr;
     charts::ChartControl* m_chart = nullptr;
@@ -164,6 +161,10 @@ private:
     QMenu* m_statsMenu = nullptr;
     foundation::frmWait* m_wait = nullptr;
     bool m_updating = false;
+    // The statistics pane's table, whole and folded, and the width it takes whole.
+    QString m_statsWide;
+    QString m_statsFolded;
+    int m_statsWideWidth = 0;
 };
 
 } // namespace timeseries
