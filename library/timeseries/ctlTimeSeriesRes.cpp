@@ -206,7 +206,7 @@ void ctlTimeSeriesRes::Build()
     chartLayout->setSpacing(0);
     m_chart = new charts::ChartControl(chartBox);
     m_chart->setObjectName(QStringLiteral("ChartControl"));
-    m_chart->setMinimumHeight(320);
+    m_chart->setMinimumHeight(240);
     chartLayout->addWidget(m_chart, 1);
     m_chartScroll = new QScrollBar(Qt::Horizontal, chartBox);
     m_chartScroll->setObjectName(QStringLiteral("sbChart"));
