@@ -41,6 +41,8 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace timeseries {
 
 namespace {
@@ -540,6 +542,9 @@ void ctlTimeSeriesRes::FitStatisticsPane()
     const QString& text = m_statsWideWidth <= room ? m_statsWide : m_statsFolded;
     if (m_statsPanel->text() != text)
         m_statsPanel->setText(text);
+    // The table spreads over the room the user sees, not over a body made
+    // wider by the strip above it.
+    m_statsPanel->setMaximumWidth(std::max(room, m_statsPanel->minimumSizeHint().width()));
 }
 
 void ctlTimeSeriesRes::LayStatistics(int rows)

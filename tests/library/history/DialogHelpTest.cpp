@@ -13,6 +13,7 @@
 #include "library/foundation/PromptRecorder.h"
 #include "library/foundation/frmID.h"
 #include "library/functions/frmCustomFitnessFunction.h"
+#include "library/functions/frmScript.h"
 #include "library/history/HistoryDialogs.h"
 #include "library/runner/frmChangeSeed.h"
 
@@ -186,6 +187,25 @@ const HelpCase kCases[] = {
          return QStringLiteral("location=partition&var=%1&rec=%2&")
              .arg(s.Run->GetDataset(IRun::kTraining)->TerminalCount())
              .arg(s.Run->RecordCount());
+     }},
+    {"Category Mapping", "Titanic.gep",
+     [](SampleRun& s) {
+         auto dialog = std::make_unique<dataprep::frmCategoryMapping>();
+         dialog->Init(s.Run.get());
+         return dialog;
+     },
+     [](QDialog&, SampleRun&) { return QStringLiteral("location=categorymapping&var="); }},
+    {"Edit DDF", "Diabetes.gep",
+     [](SampleRun& s) {
+         FunctionItem item;
+         item.itemtype = 1;
+         item.symbol = QStringLiteral("DDF01");
+         auto dialog = std::make_unique<functions::frmScript>();
+         dialog->Init(functions::ScriptTester::DdfMode, s.Run, item, true);
+         return dialog;
+     },
+     [](QDialog&, SampleRun&) {
+         return QStringLiteral("location=script&ar=0&md=%1&n=").arg(functions::ScriptTester::DdfMode);
      }},
     {"Missing Values", "Diabetes.gep",
      [](SampleRun& s) {

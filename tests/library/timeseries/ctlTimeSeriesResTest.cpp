@@ -26,6 +26,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
@@ -307,4 +308,17 @@ TEST_F(ctlTimeSeriesResTest, TheStatisticsPaneShowsTheHitsOfTheErrorFamilies)
             EXPECT_FALSE(copied.contains(QStringLiteral("Hits")));
         }
     }
+
+    // In a narrow panel the table folds to half its width and stays in the
+    // room the user sees, although the strip above makes the body wider.
+    panel.resize(480, 560);
+    QApplication::processEvents();
+    auto* pane = Control<QLabel>("StatsPanel");
+    auto* body = panel.findChild<QScrollArea*>(QStringLiteral("scrPredictionsBody"));
+    ASSERT_TRUE(pane && body);
+    const int paneRight = pane->mapTo(body->viewport(), QPoint(pane->width(), 0)).x();
+    EXPECT_LE(paneRight, body->viewport()->width()) << "the pane reaches out of sight";
+    EXPECT_GE(pane->width(), pane->sizeHint().width()) << "the folded table is cut";
+    EXPECT_TRUE(pane->text().contains(QStringLiteral("Hits:"))) << "a row was lost in the fold";
+    EXPECT_TRUE(pane->text().contains(QStringLiteral("Correl. Coef.:"))) << "a row was lost in the fold";
 }
