@@ -25,21 +25,11 @@ namespace {
 
 const QString kDocumentClosed = QStringLiteral("DOCUMENT_CLOSED");
 
-// The question asked for a run with unsaved changes, worded as when the
-// run alone is closed (the library asks that one).
-QString SaveChangesQuestion(const IResources* resources, const QString& runName)
+// The question asked, while all runs close, for a run with unsaved changes.
+QString SaveChangesQuestion(const QString& runName)
 {
     const QString name = runName.isEmpty() ? QStringLiteral("the run") : runName;
-    try {
-        if (resources) {
-            const QString text = resources->Format(QStringLiteral("CLOSE_DOCUMENT_QUERY"), {name});
-            if (!text.isEmpty() && text != QLatin1String("CLOSE_DOCUMENT_QUERY"))
-                return text;
-        }
-    } catch (const std::exception&) {
-        // The built-in wording below.
-    }
-    return QStringLiteral("Do you want to save the changes to ") + name + QStringLiteral("?");
+    return QStringLiteral("Do you want to save ") + name + QStringLiteral(" before closing?");
 }
 
 } // namespace
@@ -151,7 +141,7 @@ bool MainForm::CloseAllChildren()
             bool saveFailed = false;
             if (dirty->RetValue().toInt() == 1) {
                 if (ask) {
-                    question.SetQuestion(SaveChangesQuestion(m_context.Resources, runName));
+                    question.SetQuestion(SaveChangesQuestion(runName));
                     question.exec();
                     answer = question.Result();
                     if (answer == frmCloseAllQuestion::Cancel)

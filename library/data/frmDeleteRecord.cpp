@@ -1,6 +1,7 @@
 #include "library/data/frmDeleteRecord.h"
 
 #include "library/data/DataPanelRules.h"
+#include "library/foundation/HelpControl.h"
 #include "library/foundation/LocalizationLib.h"
 #include "library/foundation/UserPromptLib.h"
 
@@ -28,6 +29,10 @@ frmDeleteRecord::frmDeleteRecord(QWidget* owner) : QDialog(owner)
     hint->setAlignment(Qt::AlignCenter);
     layout->addWidget(hint);
     auto* buttons = new QHBoxLayout;
+    auto* help = new foundation::HelpControl(this);
+    connect(help, &foundation::HelpControl::SetContext, this,
+            [help] { help->SetContextText(QStringLiteral("location=deleterecord")); });
+    buttons->addWidget(help);
     buttons->addStretch();
     OKButton = new QPushButton(QStringLiteral("&OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));

@@ -9,6 +9,7 @@
 #include "library/foundation/StaleStats.h"
 #include "library/history/HistoryHelpers.h"
 #include "library/runner/StatsCalculations.h"
+#include "platform/automation/NumberText.h"
 #include "platform/core/runfile/keys/HistoryAndCode.h"
 #include "platform/core/runfile/keys/Status.h"
 
@@ -35,7 +36,7 @@ constexpr long kSortCodes[DeployEnsemblePresenter::kColumnCount] = {history::sor
 
 QString Dash() { return QStringLiteral("--"); }
 
-QString FitnessText(double v) { return foundation::RunHelper::FormatStatText(QString::number(v)); }
+QString FitnessText(double v) { return foundation::RunHelper::FormatStatText(automation::NumberText::FormatUser(v)); }
 
 } // namespace
 

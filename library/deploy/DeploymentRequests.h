@@ -28,6 +28,6 @@ void DeploySelectedEnsembleToExcel(const std::shared_ptr<IRun>& run, QWidget* ow
 using EnsembleDialogHook = std::function<void(frmDeployEmsembleToExcel&)>;
 void SetEnsembleDialogHook(EnsembleDialogHook hook);
 
-inline constexpr const char* kTooFewModels = "The run needs at least 2 models to deploy an ensemble.";
+inline constexpr const char* kTooFewModels = "You must have at least 2 models before you can deploy an ensemble to Excel.";
 
 } // namespace deploy

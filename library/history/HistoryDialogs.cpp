@@ -1,6 +1,7 @@
 #include "library/history/HistoryDialogs.h"
 
 #include "interfaces/IRun.h"
+#include "library/foundation/HelpControl.h"
 #include "library/foundation/UserPromptLib.h"
 #include "library/foundation/WaitHelpers.h"
 #include "library/history/HistoryHelpers.h"
@@ -43,6 +44,9 @@ frmWorkingStatistic::frmWorkingStatistic(QWidget* owner) : QDialog(owner)
     m_ok->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("&Cancel"), this);
     cancel->setObjectName(QStringLiteral("CancelButton"));
+    auto* help = new foundation::HelpControl(this);
+    connect(help, &foundation::HelpControl::SetContext, this, [this, help] { help->SetContextText(Context()); });
+    buttons->addWidget(help);
     buttons->addWidget(byDefault);
     buttons->addStretch();
     buttons->addWidget(m_ok);
@@ -172,6 +176,10 @@ frmImportModels::frmImportModels(std::shared_ptr<IRun> currentRun, QWidget* owne
     m_importAll->setObjectName(QStringLiteral("btImportAll"));
     auto* close = new QPushButton(QStringLiteral("&Close"), this);
     close->setObjectName(QStringLiteral("CancelButton"));
+    auto* help = new foundation::HelpControl(this);
+    connect(help, &foundation::HelpControl::SetContext, this,
+            [this, help] { help->SetContextText(m_presenter.Context()); });
+    buttons->addWidget(help);
     buttons->addStretch();
     buttons->addWidget(m_importSelected);
     buttons->addWidget(m_importAll);
@@ -326,6 +334,10 @@ frmAddSimpleModels::frmAddSimpleModels(std::shared_ptr<IRun> run, QWidget* owner
     m_addAll->setObjectName(QStringLiteral("btImportAll"));
     auto* close = new QPushButton(QStringLiteral("&Close"), this);
     close->setObjectName(QStringLiteral("CancelButton"));
+    auto* help = new foundation::HelpControl(this);
+    connect(help, &foundation::HelpControl::SetContext, this,
+            [this, help] { help->SetContextText(m_presenter.Context()); });
+    buttons->addWidget(help);
     buttons->addStretch();
     buttons->addWidget(m_addSelected);
     buttons->addWidget(m_addAll);

@@ -17,6 +17,7 @@
 #include "library/foundation/WaitHelpers.h"
 #include "library/foundation/frmWait.h"
 #include "library/foundation/shFolderWrapper.h"
+#include "library/results/StatsFormatters.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/charts/ChartControl.h"
 #include "platform/controls/MRVNFlexGrid.h"
@@ -39,6 +40,8 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace timeseries {
 
@@ -179,13 +182,13 @@ void ctlTimeSeriesRes::Build()
     topLayout->addLayout(m_stats);
     outer->addWidget(top);
 
-    // The statistics pane keeps its text (copied by "Copy Statistics") but
-    // is not shown: the labels above show the same figures, and shown twice
-    // they only took the grid's room.
+    // The statistics pane under the strip, filled from the time-series
+    // templates: beside the figures of the labels it shows the hits of the
+    // error fitness functions. "Copy Statistics" copies what it holds.
     m_statsPanel = AddLabel(QStringLiteral("StatsPanel"), this);
     m_statsPanel->setTextFormat(Qt::RichText);
     m_statsPanel->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_statsPanel->hide();
+    m_statsPanel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     outer->addWidget(m_statsPanel);
 
     // What the panel says in place of its figures after a stopped refresh.
@@ -205,7 +208,7 @@ void ctlTimeSeriesRes::Build()
     chartLayout->setSpacing(0);
     m_chart = new charts::ChartControl(chartBox);
     m_chart->setObjectName(QStringLiteral("ChartControl"));
-    m_chart->setMinimumHeight(320);
+    m_chart->setMinimumHeight(240);
     chartLayout->addWidget(m_chart, 1);
     m_chartScroll = new QScrollBar(Qt::Horizontal, chartBox);
     m_chartScroll->setObjectName(QStringLiteral("sbChart"));
@@ -372,7 +375,7 @@ void ctlTimeSeriesRes::ShowState()
             value->setVisible(label.Visible);
         }
     }
-    m_statsPanel->setText(p.StatsText());
+    SetStatisticsPane(p.StatsText());
     m_stoppedNote->setText(p.StoppedText());
     m_stoppedNote->setVisible(!p.StoppedText().isEmpty());
     FitGridColumns();
@@ -516,6 +519,32 @@ void ctlTimeSeriesRes::PlaceTopBar()
         if (m_stats->minimumSize().width() <= room)
             break;
     }
+    FitStatisticsPane();
+}
+
+void ctlTimeSeriesRes::SetStatisticsPane(const QString& markup)
+{
+    if (markup == m_statsWide && !markup.isEmpty()) {
+        FitStatisticsPane();
+        return;
+    }
+    m_statsWide = markup;
+    m_statsFolded = results::FoldStatisticsTable(markup);
+    m_statsPanel->setText(m_statsWide);
+    m_statsWideWidth = m_statsPanel->sizeHint().width();
+    FitStatisticsPane();
+}
+
+void ctlTimeSeriesRes::FitStatisticsPane()
+{
+    auto* body = findChild<QScrollArea*>(QStringLiteral("scrPredictionsBody"));
+    const int room = (body ? body->viewport()->width() : width()) - 8;
+    const QString& text = m_statsWideWidth <= room ? m_statsWide : m_statsFolded;
+    if (m_statsPanel->text() != text)
+        m_statsPanel->setText(text);
+    // The table spreads over the room the user sees, not over a body made
+    // wider by the strip above it.
+    m_statsPanel->setMaximumWidth(std::max(room, m_statsPanel->minimumSizeHint().width()));
 }
 
 void ctlTimeSeriesRes::LayStatistics(int rows)

@@ -127,6 +127,10 @@ private:
     void PlaceTopBar();
     // The statistics' captions and figures in columns of that many rows.
     void LayStatistics(int rows);
+    // The statistics pane's table whole while the room allows, else folded
+    // to half its width.
+    void SetStatisticsPane(const QString& markup);
+    void FitStatisticsPane();
     void FitGridColumns();
     void Build();
     void ShowState();
@@ -157,6 +161,10 @@ private:
     QMenu* m_statsMenu = nullptr;
     foundation::frmWait* m_wait = nullptr;
     bool m_updating = false;
+    // The statistics pane's table, whole and folded, and the width it takes whole.
+    QString m_statsWide;
+    QString m_statsFolded;
+    int m_statsWideWidth = 0;
 };
 
 } // namespace timeseries

@@ -102,7 +102,7 @@ TEST_F(CloseAll, EveryAnswerOfTheQuestion)
         EXPECT_EQ(Form()->CloseAllChildren(), c.result);
         EXPECT_EQ(static_cast<int>(clicker.Questions.size()), c.questions);
         if (!clicker.Questions.empty()) {
-            EXPECT_EQ(clicker.Questions[0], QStringLiteral("Do you want to save the changes to R0?"));
+            EXPECT_EQ(clicker.Questions[0], QStringLiteral("Do you want to save R0 before closing?"));
         }
         EXPECT_EQ(SavedCount(), c.saved);
         for (std::size_t i = 0; i < c.stillOpen.size(); ++i)

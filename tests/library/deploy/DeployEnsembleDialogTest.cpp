@@ -13,6 +13,7 @@
 #include "library/foundation/HelpAddress.h"
 #include "library/foundation/HelpControl.h"
 #include "library/foundation/PromptRecorder.h"
+#include "library/foundation/ScopedUserLocale.h"
 #include "library/deploy/RequestHooks.h"
 #include "library/deploy/LayoutFaults.h"
 #include "library/foundation/RegistryLib.h"
@@ -111,6 +112,36 @@ protected:
 };
 
 } // namespace
+
+// The fitness columns show each number as the user reads it: the general
+// form with up to fifteen significant digits and the locale's separator.
+TEST_F(DeployEnsembleDialog, FitnessIsShownInTheUsersLocaleWithFifteenDigits)
+{
+    if (!Open("Diabetes.gep", 3))
+        MRVN_SAMPLES_NOT_BUILT();
+    models[0]->SetTrainingFitness(16.2648926488334);
+    models[1]->SetTrainingFitness(3.01875e-05);
+    models[2]->SetTrainingFitness(250);
+    const struct {
+        QLocale locale;
+        QStringList shown;
+    } cases[] = {
+        {ScopedUserLocale::CommaDecimal(), {"16,2648926488334", "3,01875E-05", "250"}},
+        {ScopedUserLocale::PointDecimal(), {"16.2648926488334", "3.01875E-05", "250"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        ScopedUserLocale locale(c.locale);
+        frmDeployEmsembleToExcel dialog;
+        ASSERT_TRUE(dialog.Init(*sample.Run));
+        dialog.show();
+        QStringList column;
+        for (int i = 0; i < dialog.ModelList()->topLevelItemCount(); ++i)
+            column << dialog.ModelList()->topLevelItem(i)->text(4);
+        for (const QString& text : c.shown)
+            EXPECT_TRUE(column.contains(text)) << text.toStdString() << " not in " << column.join(" | ").toStdString();
+    }
+}
 
 TEST_F(DeployEnsembleDialog, RulesThroughTheStripSelectTheirRows)
 {
@@ -512,7 +543,7 @@ TEST(DeployEnsembleRequest, FromTheMenuRequestToTheSavedWorkbook)
         DeploySelectedEnsembleToExcel(sample.Run, nullptr);
         EXPECT_FALSE(shown);
         ASSERT_EQ(prompts.Shown.size(), 1);
-        EXPECT_EQ(prompts.Shown.front(), QString::fromLatin1(kTooFewModels));
+        EXPECT_EQ(prompts.Shown.front(), QStringLiteral("You must have at least 2 models before you can deploy an ensemble to Excel."));
         prompts.Shown.clear();
     }
     AddEnsemble(sample, 5);

@@ -9,6 +9,10 @@
 #include "platform/controls/MRVNFlexGrid.h"
 #include "tests/support/MissingSamples.h"
 #include "platform/core/runfile/keys/Data.h"
+#include "platform/core/runfile/FitnessCatalogue.h"
+#include "platform/core/runfile/keys/Fitness.h"
+#include "library/foundation/RunHelper.h"
+#include "library/results/StatsFormatters.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,6 +25,8 @@
 #include <QMenu>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
@@ -108,10 +114,10 @@ TEST_F(ctlTimeSeriesResTest, PredictPageChangeCopySaveAndPrint)
     const long rows = sample.TrainingRows();
     EXPECT_EQ(panel.Presenter().SeriesValues().size(), std::size_t(rows + 20));
     EXPECT_NE(panel.Control("lblStats(16)")->property("text").toString(), "--");
-    // The statistics are shown once: the labels, not the pane beside them.
+    // The labels in the strip and the statistics pane under it.
     EXPECT_TRUE(panel.Control("lblStats(16)")->isVisibleTo(&panel));
-    EXPECT_FALSE(panel.Control("StatsPanel")->isVisibleTo(&panel));
-    EXPECT_FALSE(panel.Presenter().StatsText().isEmpty()) << "kept for Copy Statistics";
+    EXPECT_TRUE(panel.Control("StatsPanel")->isVisibleTo(&panel));
+    EXPECT_FALSE(panel.Presenter().StatsText().isEmpty());
     Picture(panel, "predictions-all");
 
     // The grid pages with the wheel.
@@ -245,4 +251,74 @@ TEST_F(ctlTimeSeriesResTest, TestingModeShowsTheHeldOutPart)
     emit Control<QComboBox>("cmbResultsToShow")->activated(0);
     EXPECT_GT(panel.Chart()->Content().Series(tsseries::kTarget).PointCount(), 0);
     EXPECT_TRUE(prompts.Shown.isEmpty()) << prompts.Shown.join('|').toStdString();
+}
+
+// The statistics pane stands under the strip, whole, filled from the
+// template of the run's fitness function: the error families show their hits
+// (the records less the outliers), and "Copy Statistics" on the pane's menu
+// copies the figures it shows.
+TEST_F(ctlTimeSeriesResTest, TheStatisticsPaneShowsTheHitsOfTheErrorFamilies)
+{
+    namespace fitness = runfile::fitness;
+    const struct {
+        long Fitness;
+        bool Hits;
+    } cases[] = {{fitness::kRMSE, false}, {fitness::kRelativeErrorWithSR, true}, {fitness::kAbsoluteErrorHits, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Fitness);
+        foundation::RunHelper::SetParam(QLatin1String(runfile::keys::kErrorType), static_cast<int>(c.Fitness), sample.Run.get());
+        QString status = QStringLiteral("1085");
+        panel.Restore(nullptr, sample.Run, status);
+        QApplication::processEvents();
+        auto* pane = Control<QLabel>("StatsPanel");
+        ASSERT_NE(pane, nullptr);
+        ASSERT_TRUE(pane->isVisible());
+        EXPECT_GE(pane->height(), pane->sizeHint().height()) << "rows of the pane are cut";
+        auto* strip = Control<QLabel>("lblStats(16)");
+        EXPECT_GE(pane->mapTo(&panel, QPoint(0, 0)).y(), strip->mapTo(&panel, QPoint(0, strip->height())).y())
+            << "the pane covers the strip";
+        EXPECT_LE(pane->mapTo(&panel, QPoint(0, pane->height())).y(), panel.Grid()->mapTo(&panel, QPoint(0, 0)).y())
+            << "the pane covers the grid";
+        EXPECT_FALSE(pane->text().contains(QLatin1Char('@'))) << "a placeholder is left";
+        EXPECT_TRUE(pane->text().contains(QStringLiteral("MSE:")));
+        static const QRegularExpression hitsCell(QStringLiteral("Hits:</b></td><td>([^<]*)<"));
+        const auto shown = hitsCell.match(pane->text());
+        ASSERT_EQ(shown.hasMatch(), c.Hits) << pane->text().toStdString();
+
+        // "Copy Statistics" from the pane's own menu.
+        QApplication::clipboard()->clear();
+        emit pane->customContextMenuRequested(QPoint(4, 4));
+        auto* menu = panel.findChild<QMenu*>(QStringLiteral("statsCtx"));
+        ASSERT_NE(menu, nullptr);
+        QAction* copy = Find(menu, QStringLiteral("Copy Statistics"));
+        ASSERT_NE(copy, nullptr);
+        EXPECT_TRUE(menu->isVisible());
+        EXPECT_TRUE(copy->isEnabled());
+        menu->hide();
+        copy->trigger();
+        const QString copied = QApplication::clipboard()->text();
+        EXPECT_TRUE(copied.startsWith(QStringLiteral("Fitness\t"))) << copied.toStdString();
+        if (c.Hits) {
+            const long records = results::ResultsTSStatsFormatter::RecordCount(sample.Run.get(), 0);
+            const long outliers = panel.Control("lblStats(15)")->property("text").toString().toLong();
+            EXPECT_EQ(shown.captured(1).toStdString(), QString::number(records - outliers).toStdString());
+            EXPECT_TRUE(copied.contains(QStringLiteral("Hits\t") + shown.captured(1)))
+                << copied.toStdString();
+        } else {
+            EXPECT_FALSE(copied.contains(QStringLiteral("Hits")));
+        }
+    }
+
+    // In a narrow panel the table folds to half its width and stays in the
+    // room the user sees, although the strip above makes the body wider.
+    panel.resize(480, 560);
+    QApplication::processEvents();
+    auto* pane = Control<QLabel>("StatsPanel");
+    auto* body = panel.findChild<QScrollArea*>(QStringLiteral("scrPredictionsBody"));
+    ASSERT_TRUE(pane && body);
+    const int paneRight = pane->mapTo(body->viewport(), QPoint(pane->width(), 0)).x();
+    EXPECT_LE(paneRight, body->viewport()->width()) << "the pane reaches out of sight";
+    EXPECT_GE(pane->width(), pane->sizeHint().width()) << "the folded table is cut";
+    EXPECT_TRUE(pane->text().contains(QStringLiteral("Hits:"))) << "a row was lost in the fold";
+    EXPECT_TRUE(pane->text().contains(QStringLiteral("Correl. Coef.:"))) << "a row was lost in the fold";
 }
