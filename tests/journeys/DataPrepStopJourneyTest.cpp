@@ -184,6 +184,7 @@ TEST_F(DataPrepStopJourney, PartitionCancelledLeavesTheDataSetsAsTheyWereAndASec
     const auto run = RunOf(window);
     ASSERT_EQ(Rows(*run, IRun::kTraining), kTraining);
     const QByteArray dataBefore = DataDigest(run->Path());
+    const long partitionType = StoredLong(*run, runfile::keys::kPartitionType);
     Shell().m_prompts.clear();
 
     CancelWhileItRuns("the partition", foundation::WaitHelpers::ProgressProbe(), WaitFormCancel, 0.0,
@@ -194,6 +195,7 @@ TEST_F(DataPrepStopJourney, PartitionCancelledLeavesTheDataSetsAsTheyWereAndASec
     EXPECT_EQ(Rows(*run, IRun::kValidation), kRecords - kTraining);
     EXPECT_EQ(StoredLong(*run, runfile::keys::kTrainSamples), kTraining);
     EXPECT_EQ(StoredLong(*run, runfile::keys::kTestSamples), kRecords - kTraining);
+    EXPECT_EQ(StoredLong(*run, runfile::keys::kPartitionType), partitionType) << "a cancelled partition changed a setting";
 
     // The window answers: the same partition runs to its end.
     Shell().m_prompts.clear();
