@@ -312,13 +312,32 @@ void MainForm::ApplyStates()
 {
     if (!m_context.StateManager)
         return;
-    m_context.StateManager->ApplyState(QStringLiteral("Default"));
-    if (BaseChild* child = ActiveChild()) {
-        if (m_documents.ContainsHandle(child->hWnd()))
-            m_context.StateManager->ApplyState(QStringLiteral("FileOpen"));
-        for (const QString& state : child->CurrentStates())
-            m_context.StateManager->ApplyState(state);
+    // One state may switch a command off that a later one switches on
+    // again: each command takes only its last word, once every state is
+    // applied, so that nothing flickers. A menu title that changed under a
+    // menu opened from the keyboard (Alt+R) would close it at once.
+    const bool outermost = !m_pendingStates;
+    if (outermost)
+        m_pendingStates.emplace();
+    try {
+        m_context.StateManager->ApplyState(QStringLiteral("Default"));
+        if (BaseChild* child = ActiveChild()) {
+            if (m_documents.ContainsHandle(child->hWnd()))
+                m_context.StateManager->ApplyState(QStringLiteral("FileOpen"));
+            for (const QString& state : child->CurrentStates())
+                m_context.StateManager->ApplyState(state);
+        }
+    } catch (...) {
+        if (outermost)
+            m_pendingStates.reset();
+        throw;
     }
+    if (!outermost)
+        return;
+    const std::map<long, long> last = std::move(*m_pendingStates);
+    m_pendingStates.reset();
+    for (const auto& [id, enabled] : last)
+        controls::XTPHelper::EnableControl(id, enabled, m_mainBar);
     // Applying the states never lifts the lock (a menu opened mid-run).
     ImposeCommandLock();
 }
@@ -327,8 +346,13 @@ void MainForm::StateChanged(long itemId, long previousState, long newState)
 {
     // A state switches a command on only where the lock allows it; what it
     // keeps off comes back with the unlock, which applies the states again.
-    if (newState != previousState)
-        controls::XTPHelper::EnableControl(itemId, newState == 1 && LockAllows(itemId) ? 1 : 0, m_mainBar);
+    if (newState == previousState)
+        return;
+    const long enabled = newState == 1 && LockAllows(itemId) ? 1 : 0;
+    if (m_pendingStates)
+        (*m_pendingStates)[itemId] = enabled;
+    else
+        controls::XTPHelper::EnableControl(itemId, enabled, m_mainBar);
 }
 
 int MainForm::WindowState() const

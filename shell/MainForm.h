@@ -16,7 +16,9 @@
 #include <QPrinter>
 #include <QTimer>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class IEventArgs;
@@ -240,6 +242,9 @@ private:
     // Shows the lock on every control of every bar, popups included: what it
     // does not allow is off, the way to Stop on. Nothing while unlocked.
     void ImposeCommandLock();
+    // While the states are applied in turn: each command's last word, set
+    // once they all are (see ApplyStates).
+    std::optional<std::map<long, long>> m_pendingStates;
     // While locked, the run windows' tabs offer no close button; unlocked,
     // each gets back what its document type says.
     void ShowTabsClosable();

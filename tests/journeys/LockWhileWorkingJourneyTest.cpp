@@ -231,6 +231,18 @@ TEST_F(LockWhileWorking, AnEvolutionLeavesOnlyStopOnEveryRoad)
     const std::set<long> stop = {cmd::kStop};
     TryEveryRoad(window, stop, stop, "an evolution");
 
+    // Alt+R opens the Run menu, the one left on, with its Stop.
+    PressKey(Qt::Key_R, Qt::AltModifier);
+    QMenu* shown = nullptr;
+    Shell().WaitFor([&] {
+        shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        return shown != nullptr;
+    }, 3000);
+    ASSERT_NE(shown, nullptr) << "Alt+R opened no menu";
+    EXPECT_EQ(shown->title().remove(QLatin1Char('&')).toStdString(), "Run");
+    shown->close();
+    QApplication::processEvents();
+
     // A step inside the run with a lock of its own (the record-wise test of
     // the models locks and unlocks through the hub).
     Shell().Send(hubevent::kLockAll, QStringLiteral("LockAll"));
