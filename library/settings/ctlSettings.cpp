@@ -361,7 +361,7 @@ QWidget* ctlSettings::BuildFitnessPage()
     AddNumber(form, k::kReward, QStringLiteral("Reward:"));
     AddNumber(form, k::kPunishment, QStringLiteral("Punishment:"));
     AddList(form, k::kRelativeSimpleModel, QStringLiteral("Simple Model:"));
-    AddNumber(form, k::kPredictorVariableIndex, QStringLiteral("Predictor Variable:"))
+    AddNumber(form, k::kPredictorVariableIndex, QStringLiteral("Predictor Variable:"), true)
         ->setToolTip(QStringLiteral("Predictor Variable Index"));
     grid->addWidget(parameters, 0, 1);
 
@@ -522,7 +522,6 @@ void ctlSettings::Show()
     const PanelLayout layout = m_presenter.Layout();
     m_timeSeries->setVisible(layout.TimeSeries);
     m_fitnessName->setText(layout.FitnessName);
-    m_customFitness->setVisible(layout.Fitness.Custom);
     m_defaults->setEnabled(layout.Fitness.Defaults);
     m_costGain->setVisible(layout.Fitness.CostGainShown);
     m_bounds->setVisible(layout.Fitness.BoundsShown);
@@ -537,6 +536,10 @@ void ctlSettings::Show()
         auto it = m_labels.find(key);
         if (it != m_labels.end())
             it->second->setVisible(shown);
+        auto arrows = m_upDowns.find(key);
+        if (arrows != m_upDowns.end())
+            for (QWidget* arrow : arrows->second)
+                arrow->setVisible(shown);
     }
     for (const auto& [key, enabled] : layout.Enabled)
         if (QWidget* control = ControlFor(key))
@@ -544,6 +547,10 @@ void ctlSettings::Show()
     for (const auto& [key, locked] : layout.ReadOnly)
         if (auto* box = qobject_cast<QLineEdit*>(ControlFor(key)))
             box->setReadOnly(locked);
+    // A limit on typing never cuts a text the run already holds.
+    for (const auto& [key, limit] : layout.MaxLength)
+        if (auto* box = qobject_cast<QLineEdit*>(ControlFor(key)))
+            box->setMaxLength(limit > 0 ? std::max<int>(limit, box->text().size()) : 32767);
     for (const auto& [key, arrows] : m_upDowns)
         if (QWidget* box = ControlFor(key))
             for (QWidget* arrow : arrows)
@@ -676,7 +683,12 @@ void ctlSettings::RecalculateConfusionMatrixCost()
 
 void ctlSettings::EditCustomFitness()
 {
-    if (!m_presenter.Run())
+    if (!m_presenter.Run() || m_presenter.IsSuspended())
+        return;
+    // The editor edits the fitness function of the run: "Custom" first.
+    const bool chosen = m_presenter.ChooseCustomFitness();
+    Show();
+    if (!chosen)
         return;
     SettingsPresenter::CustomFitness custom = m_presenter.CurrentCustomFitness();
     functions::frmCustomFitnessFunction dialog(this);
@@ -736,6 +748,8 @@ bool ctlSettings::TimeSeriesChanged(long embedding, long delay, long testing, bo
     Raise(TimeSeriesValuesChanged, arguments);
     return !arguments.value(4).toBool();
 }
+
+void ctlSettings::RunSummaryChanged() { foundation::StateHelper::GetRunSummaryText(m_presenter.Run().get(), 1); }
 
 void ctlSettings::Inform(const QString& message) { foundation::UserPromptLib::PromptInfo(message); }
 

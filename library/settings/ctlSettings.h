@@ -115,6 +115,7 @@ private:
     void SampleCountChanged(int dataSet, long count) override;
     void RowSelectionSchemeChanged() override;
     void HistoryOptionShown(int option) override;
+    void RunSummaryChanged() override;
 
     SettingsPresenter m_presenter;
     QTabWidget* m_tabs;
