@@ -119,6 +119,13 @@ bool ctlSettings::eventFilter(QObject* watched, QEvent* event)
                 if (!FilterAccepts(filter, typed))
                     return true;
         }
+        // A box with a limit takes no further character once full.
+        auto limit = m_maxLength.find(watched->objectName());
+        auto* box = qobject_cast<QLineEdit*>(watched);
+        if (!modifiers && box && limit != m_maxLength.end() && limit->second > 0 && !key->text().isEmpty()
+            && key->text().front().unicode() >= 32
+            && box->text().size() - box->selectedText().size() >= limit->second)
+            return true;
     } else if (event->type() == QEvent::FocusOut) {
         // Leaving a box for another control commits what it holds, then
         // applies the rules that hold when a box is left. A question or a
@@ -502,6 +509,10 @@ void ctlSettings::FillLists()
 void ctlSettings::Show()
 {
     m_showing = true;
+    // The texts first, whole; the limits follow below.
+    for (const auto& [key, limit] : m_maxLength)
+        if (auto* box = qobject_cast<QLineEdit*>(ControlFor(key)))
+            box->setMaxLength(32767);
     for (const auto& [key, control] : m_controls) {
         if (auto* box = qobject_cast<QLineEdit*>(control)) {
             box->setText(m_presenter.Text(key));
@@ -547,7 +558,9 @@ void ctlSettings::Show()
     for (const auto& [key, locked] : layout.ReadOnly)
         if (auto* box = qobject_cast<QLineEdit*>(ControlFor(key)))
             box->setReadOnly(locked);
-    // A limit on typing never cuts a text the run already holds.
+    // A limit holds for what the user types or pastes; it never cuts a text
+    // the run already holds.
+    m_maxLength = layout.MaxLength;
     for (const auto& [key, limit] : layout.MaxLength)
         if (auto* box = qobject_cast<QLineEdit*>(ControlFor(key)))
             box->setMaxLength(limit > 0 ? std::max<int>(limit, box->text().size()) : 32767);
