@@ -967,9 +967,8 @@ PanelLayout SettingsPresenter::Layout() const
     // Logic synthesis draws its constants from 0 and 1 as whole numbers, and
     // has no constants to fine-tune or to search a range for.
     const bool logic = category == LogicSynthesis;
-    if (logic) {
+    if (logic)
         enable({k::kNCtype, k::kNCConstantFineTuning, k::kNCConstantRangeFinding}, false);
-    }
     for (const char* key : {k::kNClbound, k::kNCubound})
         p.MaxLength[QLatin1String(key)] = logic && p.Constants ? 1 : 0;
     return p;
@@ -1112,7 +1111,8 @@ bool SettingsPresenter::EditNumber(const Binding& b, QString text, bool fromUpDo
     if (b.Box == BoxTrainSamples || b.Box == BoxTestSamples)
         return EditSamples(b, value);
     // Whole-number constants stay within the 32-bit range.
-    if ((key == QLatin1String(k::kNClbound) || key == QLatin1String(k::kNCubound)) && Code(QLatin1String(k::kNCtype)) == 0)
+    if ((key == QLatin1String(k::kNClbound) || key == QLatin1String(k::kNCubound))
+        && Code(QLatin1String(k::kNCtype)) == 0)
         value = std::clamp(value, static_cast<double>(std::numeric_limits<std::int32_t>::min()),
                            static_cast<double>(std::numeric_limits<std::int32_t>::max()));
     // The time-series boxes are checked against the records before their
@@ -1144,7 +1144,7 @@ bool SettingsPresenter::EditNumber(const Binding& b, QString text, bool fromUpDo
             AnalysisHelper::RemoveLogisticRegressionAnalysis(m_run.get());
         }
     }
-    if (series && (!CheckTimeSeries(b.Key, typed) || !ApplyTimeSeries(b.Key, value, false))) {
+    if (series && (!CheckTimeSeries(b.Key, typed) || !ApplyTimeSeries(b.Key, value))) {
         ReloadTimeSeriesSettings();
         return false;
     }
@@ -1869,9 +1869,8 @@ bool SettingsPresenter::CheckTimeSeries(const char* key, double value)
     };
     bool valid = false;
     try {
-        valid = foundation::TimeSeriesHelpers::IsTimeSeriesSizeValid(m_run.get(), current(k::kTsEmbeddDim),
-                                                                     current(k::kTsDelayTime),
-                                                                     current(k::kTsTestSamples));
+        valid = foundation::TimeSeriesHelpers::IsTimeSeriesSizeValid(
+            m_run.get(), current(k::kTsEmbeddDim), current(k::kTsDelayTime), current(k::kTsTestSamples));
     } catch (const std::exception&) {
         valid = false; // a window far beyond the series
     }
@@ -1887,7 +1886,7 @@ bool SettingsPresenter::CheckTimeSeries(const char* key, double value)
 
 // Checks a new time-series window against the records it leaves and hands it
 // to the host, which rebuilds the training data. False when it was refused.
-bool SettingsPresenter::ApplyTimeSeries(const char* key, double value, bool modeChanged)
+bool SettingsPresenter::ApplyTimeSeries(const char* key, double value)
 {
     if (Category() != TimeSeries)
         return true;
@@ -1899,14 +1898,9 @@ bool SettingsPresenter::ApplyTimeSeries(const char* key, double value, bool mode
     const std::int32_t e = current(k::kTsEmbeddDim);
     const std::int32_t d = current(k::kTsDelayTime);
     const std::int32_t t = current(k::kTsTestSamples);
-    if (m_view && !m_view->TimeSeriesChanged(e, d, t, modeChanged))
+    if (m_view && !m_view->TimeSeriesChanged(e, d, t, false))
         return false;
-    // The data sets now hold the records of the new window.
-    for (const auto& [code, samples] : {std::pair{1, k::kTrainSamples}, std::pair{2, k::kTestSamples}}) {
-        auto data = m_run->HasDataSet(code) ? m_run->GetDataset(code) : nullptr;
-        if (data && m_view)
-            SetNumber(samples, data->Rows());
-    }
+    TakeRecordCounts();
     // The predictor variable of the reference model is one of the inputs
     // the new records have.
     if (Code(QLatin1String(k::kRelativeSimpleModel)) == kPredictorVariableModel
@@ -1955,12 +1949,18 @@ bool SettingsPresenter::ChangePredictionMode(long code)
         ReloadTimeSeriesSettings();
         return false;
     }
+    TakeRecordCounts();
+    return true;
+}
+
+// The data sets now hold the records of the new window.
+void SettingsPresenter::TakeRecordCounts()
+{
     for (const auto& [set, samples] : {std::pair{1, k::kTrainSamples}, std::pair{2, k::kTestSamples}}) {
         auto data = m_run->HasDataSet(set) ? m_run->GetDataset(set) : nullptr;
         if (data && m_view)
             SetNumber(samples, data->Rows());
     }
-    return true;
 }
 
 // The stored time-series settings shown again.

@@ -347,7 +347,8 @@ private:
     bool EditNumber(const Binding& binding, QString text, bool fromUpDown = false);
     double RateRule(const Binding& binding, const QString& text) const;
     double TestingPredictionsMinimum() const;
-    bool ApplyTimeSeries(const char* key, double value, bool modeChanged);
+    bool ApplyTimeSeries(const char* key, double value);
+    void TakeRecordCounts();
     bool CheckTimeSeries(const char* key, double value);
     bool ChangePredictionMode(long code);
     void ReloadTimeSeriesSettings();

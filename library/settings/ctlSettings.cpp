@@ -123,8 +123,7 @@ bool ctlSettings::eventFilter(QObject* watched, QEvent* event)
         auto limit = m_maxLength.find(watched->objectName());
         auto* box = qobject_cast<QLineEdit*>(watched);
         if (!modifiers && box && limit != m_maxLength.end() && limit->second > 0 && !key->text().isEmpty()
-            && key->text().front().unicode() >= 32
-            && box->text().size() - box->selectedText().size() >= limit->second)
+            && key->text().front().unicode() >= 32 && box->text().size() - box->selectedText().size() >= limit->second)
             return true;
     } else if (event->type() == QEvent::FocusOut) {
         // Leaving a box for another control commits what it holds, then

@@ -71,7 +71,8 @@ TEST_F(SettingsStatusJourney, ChoosingAThresholdOrAReferenceModelNamesItInTheSta
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(ShowView(window, QStringLiteral("Settings")));
         choose(VisiblePanel(window), runfile::keys::kErrorType, runfile::fitness::kRSE);
-        for (const long model : {runfile::fitness::reference::kTargetMedian, runfile::fitness::reference::kTargetAverage}) {
+        for (const long model :
+             {runfile::fitness::reference::kTargetMedian, runfile::fitness::reference::kTargetAverage}) {
             choose(VisiblePanel(window), runfile::keys::kRelativeSimpleModel, model);
             const QString name = foundation::RunHelpersLib::GetReferenceModelName(model, -1);
             EXPECT_TRUE(Shell().StatusText(0).endsWith(QStringLiteral(" with ") + name))
