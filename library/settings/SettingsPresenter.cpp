@@ -971,6 +971,10 @@ PanelLayout SettingsPresenter::Layout() const
         enable({k::kNCtype, k::kNCConstantFineTuning, k::kNCConstantRangeFinding}, false);
     for (const char* key : {k::kNClbound, k::kNCubound})
         p.MaxLength[QLatin1String(key)] = logic && p.Constants ? 1 : 0;
+    // The captions of the constants and of their rates go with the switch
+    // alone.
+    for (const char* key : {k::kNCtype, k::kNCConstantFineTuning, k::kNCConstantRangeFinding})
+        p.LabelEnabled[QLatin1String(key)] = p.Constants;
     return p;
 }
 

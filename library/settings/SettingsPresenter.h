@@ -126,6 +126,9 @@ struct PanelLayout {
     std::map<QString, bool> ReadOnly; // number boxes that take no typing
     // The characters a box takes at most while the user types (0: no limit).
     std::map<QString, int> MaxLength;
+    // Labels enabled otherwise than their control (any other label is
+    // enabled with its control).
+    std::map<QString, bool> LabelEnabled;
     bool TimeSeries = false;          // the time-series group
     bool Parameters = false;          // the group of the fitness function's parameters
     bool Constants = false;           // the strategies with random constants (else those without)

@@ -551,9 +551,16 @@ void ctlSettings::Show()
             for (QWidget* arrow : arrows->second)
                 arrow->setVisible(shown);
     }
-    for (const auto& [key, enabled] : layout.Enabled)
+    // A label is greyed with its control.
+    for (const auto& [key, enabled] : layout.Enabled) {
         if (QWidget* control = ControlFor(key))
             control->setEnabled(enabled);
+        auto label = m_labels.find(key);
+        if (label != m_labels.end()) {
+            auto own = layout.LabelEnabled.find(key);
+            label->second->setEnabled(own != layout.LabelEnabled.end() ? own->second : enabled);
+        }
+    }
     for (const auto& [key, locked] : layout.ReadOnly)
         if (auto* box = qobject_cast<QLineEdit*>(ControlFor(key)))
             box->setReadOnly(locked);

@@ -13,12 +13,14 @@
 #include "platform/core/runfile/keys/Operators.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QPushButton>
 #include <QTimer>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QStringList>
 #include <QTabWidget>
@@ -569,5 +571,38 @@ TEST_F(SettingsNumberBoxes, EditCustomFitnessChoosesCustomFirst)
         EXPECT_EQ(list->currentData().toLongLong(), 13);
         EXPECT_DOUBLE_EQ(open.Stored(k::kErrorType), 13.0);
         EXPECT_TRUE(button->isVisible());
+    }
+}
+
+// The captions of the Numerical Constants page and of the random-constant
+// rates are greyed while the constants are off and shown while they are on,
+// also beside the controls logic synthesis keeps disabled; every other label
+// is greyed with its box.
+TEST_F(SettingsNumberBoxes, LabelsGoWithTheConstantsSwitch)
+{
+    const auto labelOf = [](QWidget& panel, QWidget* control) -> QLabel* {
+        for (QLabel* label : panel.findChildren<QLabel*>())
+            if (label->buddy() == control)
+                return label;
+        return nullptr;
+    };
+    for (const long category : {LogicSynthesis, FunctionFinding}) {
+        SCOPED_TRACE(category);
+        auto run = MakeRun(category, {{k::kNCuse, 0}, {k::kACIEnabled, 0}});
+        Panel open(run);
+        const std::vector<QWidget*> controls = {
+            open.Box(k::kNCnumconsts), open.Box(k::kNClbound),
+            open.Box(k::kNCubound),    open.Box(k::kNCConstantFineTuning),
+            open.Box(k::kNCmutation),  open.panel.findChild<QComboBox*>(QLatin1String(k::kNCtype))};
+        for (QWidget* control : controls) {
+            ASSERT_NE(labelOf(open.panel, control), nullptr) << control->objectName().toStdString();
+            EXPECT_FALSE(labelOf(open.panel, control)->isEnabled()) << control->objectName().toStdString();
+        }
+        EXPECT_FALSE(labelOf(open.panel, open.Box(k::kACIGenerations))->isEnabled());
+        EXPECT_TRUE(labelOf(open.panel, open.Box(k::kGenes))->isEnabled());
+        open.panel.Tabs()->setCurrentIndex(ConstantsPage);
+        open.panel.findChild<QCheckBox*>(QLatin1String(k::kNCuse))->click();
+        for (QWidget* control : controls)
+            EXPECT_TRUE(labelOf(open.panel, control)->isEnabled()) << control->objectName().toStdString();
     }
 }
