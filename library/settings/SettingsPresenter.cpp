@@ -782,6 +782,10 @@ void SettingsPresenter::Reload()
         LoadValue(b);
     if (Number(ks::kBuckets) <= 0)
         ResetBuckets();
+    // Logic synthesis with random constants shows "Integer" only; it is
+    // stored with the next save.
+    if (Category() == LogicSynthesis && Checked(QLatin1String(k::kNCuse)))
+        SetText(k::kNCtype, QStringLiteral("0"));
     LayoutFitnessParameters();
     UpdateMiniBatch();
     if (HistoryOption() == 0 && RunHelper::HasParam(QLatin1String(k::kSaveRunHistory), m_run.get())) {
@@ -960,6 +964,17 @@ PanelLayout SettingsPresenter::Layout() const
     for (const char* key : ks::kConstantOperatorRates)
         enable({key}, p.Constants);
     enable({k::kNCnumconsts, k::kNCtype, k::kNClbound, k::kNCubound}, p.Constants);
+    // Logic synthesis draws its constants from 0 and 1 as whole numbers, and
+    // has no constants to fine-tune or to search a range for.
+    const bool logic = category == LogicSynthesis;
+    if (logic)
+        enable({k::kNCtype, k::kNCConstantFineTuning, k::kNCConstantRangeFinding}, false);
+    for (const char* key : {k::kNClbound, k::kNCubound})
+        p.MaxLength[QLatin1String(key)] = logic && p.Constants ? 1 : 0;
+    // The captions of the constants and of their rates go with the switch
+    // alone.
+    for (const char* key : {k::kNCtype, k::kNCConstantFineTuning, k::kNCConstantRangeFinding})
+        p.LabelEnabled[QLatin1String(key)] = p.Constants;
     return p;
 }
 
@@ -1072,6 +1087,10 @@ bool SettingsPresenter::EditNumber(const Binding& b, QString text, bool fromUpDo
 {
     const QString key = QLatin1String(b.Key);
     const QString before = Text(key);
+    // Logic synthesis fine-tunes no constants and searches no range for them.
+    if (Category() == LogicSynthesis
+        && (key == QLatin1String(k::kNCConstantFineTuning) || key == QLatin1String(k::kNCConstantRangeFinding)))
+        return false;
     double value = 0;
     const bool rate = IsRate(b);
     if (rate) {
@@ -1095,11 +1114,21 @@ bool SettingsPresenter::EditNumber(const Binding& b, QString text, bool fromUpDo
         value = static_cast<double>(std::llround(value));
     if (b.Box == BoxTrainSamples || b.Box == BoxTestSamples)
         return EditSamples(b, value);
+    // Whole-number constants stay within the 32-bit range.
+    if ((key == QLatin1String(k::kNClbound) || key == QLatin1String(k::kNCubound))
+        && Code(QLatin1String(k::kNCtype)) == 0)
+        value = std::clamp(value, static_cast<double>(std::numeric_limits<std::int32_t>::min()),
+                           static_cast<double>(std::numeric_limits<std::int32_t>::max()));
+    // The time-series boxes are checked against the records before their
+    // up-downs' limits apply: an embedding dimension or a delay of 0 is
+    // refused, not taken as 1.
+    const bool series = b.Box == BoxEmbedding || b.Box == BoxDelay || b.Box == BoxTestingPredictions;
+    const double typed = value;
     value = BoxRule(b, value);
 
     const QVariant stored = RunHelper::GetParamSafe(key, m_run.get());
     double storedNumber = 0;
-    const bool same = ParseNumber(stored.toString(), storedNumber) && storedNumber == value;
+    const bool same = ParseNumber(stored.toString(), storedNumber) && storedNumber == (series ? typed : value);
 
     QString phrase;
     if (SettingsControlHelper::AffectsModels(b.Box))
@@ -1119,9 +1148,8 @@ bool SettingsPresenter::EditNumber(const Binding& b, QString text, bool fromUpDo
             AnalysisHelper::RemoveLogisticRegressionAnalysis(m_run.get());
         }
     }
-    if ((b.Box == BoxEmbedding || b.Box == BoxDelay || b.Box == BoxTestingPredictions)
-        && !ApplyTimeSeries(b.Key, value, false)) {
-        m_texts[key] = before;
+    if (series && (!CheckTimeSeries(b.Key, typed) || !ApplyTimeSeries(b.Key, value))) {
+        ReloadTimeSeriesSettings();
         return false;
     }
     SetNumber(b.Key, value);
@@ -1170,10 +1198,8 @@ double SettingsPresenter::BoxRule(const Binding& b, double value) const
     const double records = Number(k::kTrainSamples);
     switch (b.Box) {
     case BoxPredictor:
-        if (m_run) {
-            if (auto data = m_run->GetDataset(1))
-                value = std::min(value, static_cast<double>(std::max(data->TerminalCount() - 1, 0)));
-        }
+        if (m_run && m_run->GetDataset(1))
+            value = std::min(value, static_cast<double>(PredictorIndexMaximum()));
         break;
     case BoxPunishment:
     case BoxCostFP:
@@ -1616,6 +1642,8 @@ bool SettingsPresenter::Step(const QString& key, int delta)
         return false;
     if (b->Box == BoxTestingPredictions)
         low = TestingPredictionsMinimum();
+    if (b->Box == BoxPredictor)
+        high = static_cast<double>(PredictorIndexMaximum());
     double value = 0;
     if (!ParseNumber(Text(key), value))
         value = low;
@@ -1658,6 +1686,11 @@ bool SettingsPresenter::SetChecked(const QString& key, bool checked)
             // Without constants there is nothing to fine-tune.
             ApplyStrategyRates(OptimalEvolution);
             SetNumber(ks::kStrategiesNoRand, OptimalEvolution);
+        }
+        // Logic synthesis takes whole-number constants only.
+        if (checked && Category() == LogicSynthesis && Code(QLatin1String(k::kNCtype)) != 0) {
+            SetNumber(k::kNCtype, 0);
+            TakeIntegerBounds();
         }
         FitChromosome();
     } else if (key == QLatin1String(ks::kMiniBatchMode) && checked && !MiniBatchAvailable()) {
@@ -1704,6 +1737,10 @@ bool SettingsPresenter::SelectCode(const QString& key, long code)
     }
     if (HasRange(*b) && (code < b->Min || code > b->Max))
         return false;
+    // Logic synthesis with random constants keeps them whole numbers.
+    if (key == QLatin1String(k::kNCtype) && code != 0 && Category() == LogicSynthesis
+        && Checked(QLatin1String(k::kNCuse)))
+        return false;
     if (Code(key) == code)
         return true;
     if (key == QLatin1String(k::kLinkingFunction) && Number(k::kGenes) > 1
@@ -1711,9 +1748,11 @@ bool SettingsPresenter::SelectCode(const QString& key, long code)
         return false;
     if (key == QLatin1String(k::kTsIsTesting) && !ConfirmStructural(QStringLiteral("the Prediction Mode")))
         return false;
-    if (key == QLatin1String(k::kTsIsTesting) && !ApplyTimeSeries(b->Key, static_cast<double>(code), true))
+    if (key == QLatin1String(k::kTsIsTesting) && Category() == TimeSeries && !ChangePredictionMode(code))
         return false;
     SetNumber(b->Key, static_cast<double>(code));
+    if (key == QLatin1String(k::kNCtype) && code == 0)
+        TakeIntegerBounds();
     if (key == QLatin1String(k::kErrorType)) {
         // Groups that come into use get defaults; groups in use keep theirs.
         LoadFitnessDefaults(false);
@@ -1745,7 +1784,41 @@ bool SettingsPresenter::SelectCode(const QString& key, long code)
             SetNumber(k::kThreshold, model->RoundingThreshold());
     }
     StoreAll();
+    // The run's summary names both.
+    if ((key == QLatin1String(k::kThresholdType) || key == QLatin1String(k::kRelativeSimpleModel)) && m_view)
+        m_view->RunSummaryChanged();
     return true;
+}
+
+// Whole-number constants: each bound that reads as a number becomes the
+// whole number nearest to it (halves to the even one) when that is not 0 and
+// fits 32 bits; any other bound becomes 0.
+void SettingsPresenter::TakeIntegerBounds()
+{
+    for (const char* key : {k::kNClbound, k::kNCubound}) {
+        double value = 0;
+        double whole = 0;
+        if (ParseNumber(Text(QLatin1String(key)), value))
+            whole = automation::NumberText::RoundHalfEven(value);
+        if (!(whole >= std::numeric_limits<std::int32_t>::min() && whole <= std::numeric_limits<std::int32_t>::max()))
+            whole = 0;
+        SetText(key, whole == 0 ? QStringLiteral("0") : QString::number(static_cast<qlonglong>(whole)));
+    }
+}
+
+bool SettingsPresenter::ChooseCustomFitness()
+{
+    if (IsSuspended() || !m_run)
+        return false;
+    if (Code(QLatin1String(k::kErrorType)) == f::kCustom)
+        return true;
+    return SelectCode(QLatin1String(k::kErrorType), f::kCustom);
+}
+
+long SettingsPresenter::PredictorIndexMaximum() const
+{
+    auto data = m_run ? m_run->GetDataset(1) : nullptr;
+    return data ? std::max<long>(data->TerminalCount() - 1, 0) : 0;
 }
 
 SettingsPresenter::CustomFitness SettingsPresenter::CurrentCustomFitness() const
@@ -1779,40 +1852,127 @@ bool SettingsPresenter::StoreCustomFitness(const CustomFitness& custom)
     return true;
 }
 
-// Checks a new time-series window against the records it leaves and hands it
-// to the host, which rebuilds the training data. False when it was refused;
-// the shown values are then those stored.
-bool SettingsPresenter::ApplyTimeSeries(const char* key, double value, bool modeChanged)
+namespace {
+std::int32_t WholeNumber(double value)
+{
+    return static_cast<std::int32_t>(automation::NumberText::RoundHalfEvenToInteger(
+        std::clamp(value, static_cast<double>(std::numeric_limits<std::int32_t>::min()),
+                   static_cast<double>(std::numeric_limits<std::int32_t>::max()))));
+}
+} // namespace
+
+// Whether the time-series window with `value` in the box of `key` leaves
+// more than one record; a window that does not is told to the user in the
+// words of that box.
+bool SettingsPresenter::CheckTimeSeries(const char* key, double value)
 {
     if (Category() != TimeSeries)
         return true;
     const auto current = [&](const char* name) {
-        return static_cast<std::int32_t>(std::lround(QLatin1String(name) == QLatin1String(key) ? value : Number(name)));
+        return WholeNumber(QLatin1String(name) == QLatin1String(key) ? value : Number(name));
+    };
+    bool valid = false;
+    try {
+        valid = foundation::TimeSeriesHelpers::IsTimeSeriesSizeValid(
+            m_run.get(), current(k::kTsEmbeddDim), current(k::kTsDelayTime), current(k::kTsTestSamples));
+    } catch (const std::exception&) {
+        valid = false; // a window far beyond the series
+    }
+    if (valid)
+        return true;
+    const int box = QLatin1String(key) == QLatin1String(k::kTsEmbeddDim)   ? BoxEmbedding
+                    : QLatin1String(key) == QLatin1String(k::kTsDelayTime) ? BoxDelay
+                                                                           : BoxTestingPredictions;
+    if (m_view)
+        m_view->Inform(foundation::TimeSeriesHelpers::GetInvalidSettingMessage(box));
+    return false;
+}
+
+// Checks a new time-series window against the records it leaves and hands it
+// to the host, which rebuilds the training data. False when it was refused.
+bool SettingsPresenter::ApplyTimeSeries(const char* key, double value)
+{
+    if (Category() != TimeSeries)
+        return true;
+    if (!CheckTimeSeries(key, value))
+        return false;
+    const auto current = [&](const char* name) {
+        return WholeNumber(QLatin1String(name) == QLatin1String(key) ? value : Number(name));
     };
     const std::int32_t e = current(k::kTsEmbeddDim);
     const std::int32_t d = current(k::kTsDelayTime);
-    std::int32_t t = current(k::kTsTestSamples);
-    if (modeChanged && value == 0)
-        t = 0; // prediction mode keeps no records for testing
-    if (!foundation::TimeSeriesHelpers::IsTimeSeriesSizeValid(m_run.get(), e, d, t)) {
-        const int box = QLatin1String(key) == QLatin1String(k::kTsEmbeddDim)   ? BoxEmbedding
-                        : QLatin1String(key) == QLatin1String(k::kTsDelayTime) ? BoxDelay
-                                                                               : BoxTestingPredictions;
-        if (m_view)
-            m_view->Inform(foundation::TimeSeriesHelpers::GetInvalidSettingMessage(box));
+    const std::int32_t t = current(k::kTsTestSamples);
+    if (m_view && !m_view->TimeSeriesChanged(e, d, t, false))
+        return false;
+    TakeRecordCounts();
+    // The predictor variable of the reference model is one of the inputs
+    // the new records have.
+    if (Code(QLatin1String(k::kRelativeSimpleModel)) == kPredictorVariableModel
+        && Number(k::kPredictorVariableIndex) > PredictorIndexMaximum())
+        SetNumber(k::kPredictorVariableIndex, static_cast<double>(PredictorIndexMaximum()));
+    return true;
+}
+
+// The records of the validation data set: in a time series, the records of
+// the series.
+long SettingsPresenter::ValidationRecords() const
+{
+    auto data = m_run && m_run->HasDataSet(2) ? m_run->GetDataset(2) : nullptr;
+    return data ? data->Rows() : std::lround(Number(k::kTestSamples));
+}
+
+// Testing mode holds records back for its predictions: the stored number, or
+// with none stored a tenth of the series, at most 10. When the window then
+// leaves too few records, the embedding dimension becomes a tenth of the
+// series and the delay 1. Prediction mode holds none back.
+bool SettingsPresenter::ChangePredictionMode(long code)
+{
+    const long stored = RunHelper::GetParamLong(QLatin1String(k::kTsTestSamples), m_run.get());
+    const double tenth = automation::NumberText::RoundHalfEven(static_cast<double>(ValidationRecords()) / 10.0);
+    SetNumber(k::kTsIsTesting, static_cast<double>(code));
+    if (code != 0) {
+        SetNumber(k::kTsTestSamples, stored != 0 ? static_cast<double>(stored) : std::min(tenth, 10.0));
+        bool valid = false;
+        try {
+            valid = foundation::TimeSeriesHelpers::IsTimeSeriesSizeValid(
+                m_run.get(), WholeNumber(Number(k::kTsEmbeddDim)), WholeNumber(Number(k::kTsDelayTime)),
+                WholeNumber(Number(k::kTsTestSamples)));
+        } catch (const std::exception&) {
+        }
+        if (!valid) {
+            SetNumber(k::kTsEmbeddDim, tenth);
+            SetNumber(k::kTsDelayTime, 1);
+        }
+    } else {
+        SetNumber(k::kTsTestSamples, 0);
+    }
+    const std::int32_t e = WholeNumber(Number(k::kTsEmbeddDim));
+    const std::int32_t d = WholeNumber(Number(k::kTsDelayTime));
+    const std::int32_t t = WholeNumber(Number(k::kTsTestSamples));
+    if (m_view && !m_view->TimeSeriesChanged(e, d, t, true)) {
+        ReloadTimeSeriesSettings();
         return false;
     }
-    if (m_view && !m_view->TimeSeriesChanged(e, d, t, modeChanged))
-        return false;
-    if (modeChanged)
-        SetNumber(k::kTsTestSamples, t);
-    // The data sets now hold the records of the new window.
-    for (const auto& [code, samples] : {std::pair{1, k::kTrainSamples}, std::pair{2, k::kTestSamples}}) {
-        auto data = m_run->HasDataSet(code) ? m_run->GetDataset(code) : nullptr;
+    TakeRecordCounts();
+    return true;
+}
+
+// The data sets now hold the records of the new window.
+void SettingsPresenter::TakeRecordCounts()
+{
+    for (const auto& [set, samples] : {std::pair{1, k::kTrainSamples}, std::pair{2, k::kTestSamples}}) {
+        auto data = m_run->HasDataSet(set) ? m_run->GetDataset(set) : nullptr;
         if (data && m_view)
             SetNumber(samples, data->Rows());
     }
-    return true;
+}
+
+// The stored time-series settings shown again.
+void SettingsPresenter::ReloadTimeSeriesSettings()
+{
+    for (const char* key : {k::kTsEmbeddDim, k::kTsDelayTime, k::kTsTestSamples, k::kTsIsTesting})
+        if (const Binding* b = FindBinding(QLatin1String(key)))
+            LoadValue(*b);
 }
 
 void SettingsPresenter::ApplyStrategyRates(long strategyId)

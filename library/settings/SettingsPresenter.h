@@ -124,6 +124,11 @@ struct PanelLayout {
     std::map<QString, bool> Rows;     // shown or hidden
     std::map<QString, bool> Enabled;  // enabled or disabled
     std::map<QString, bool> ReadOnly; // number boxes that take no typing
+    // The characters a box takes at most while the user types (0: no limit).
+    std::map<QString, int> MaxLength;
+    // Labels enabled otherwise than their control (any other label is
+    // enabled with its control).
+    std::map<QString, bool> LabelEnabled;
     bool TimeSeries = false;          // the time-series group
     bool Parameters = false;          // the group of the fitness function's parameters
     bool Constants = false;           // the strategies with random constants (else those without)
@@ -196,6 +201,9 @@ public:
     virtual void RowSelectionSchemeChanged() = 0;
     // The model-management choice 1-5 now shown (for the shell's menu).
     virtual void HistoryOptionShown(int option) = 0;
+    // A choice that the run's summary names (the rounding-threshold type,
+    // the reference model) was stored.
+    virtual void RunSummaryChanged() = 0;
 };
 
 // The state and rules of the Settings panel, without widgets. It holds the
@@ -256,6 +264,9 @@ public:
     };
     CustomFitness CurrentCustomFitness() const;
     bool StoreCustomFitness(const CustomFitness& custom);
+    // The custom fitness editor is about to open: "Custom" becomes the
+    // fitness function, as if the user had chosen it. False while suspended.
+    bool ChooseCustomFitness();
 
     // The key filter of a setting's box (None for lists and switches).
     KeyFilter FilterFor(const QString& key) const;
@@ -280,6 +291,10 @@ public:
     void ApplyStrategy(long strategyId);
     QString CopyRatesText() const;
     void PasteRatesText(const QString& text);
+
+    // The largest index the predictor-variable box and its up-down take:
+    // the number of input variables less one.
+    long PredictorIndexMaximum() const;
 
     // The model-management choice 1-5 that the three history switches
     // show (0: none), and the choice of one.
@@ -335,7 +350,13 @@ private:
     bool EditNumber(const Binding& binding, QString text, bool fromUpDown = false);
     double RateRule(const Binding& binding, const QString& text) const;
     double TestingPredictionsMinimum() const;
-    bool ApplyTimeSeries(const char* key, double value, bool modeChanged);
+    bool ApplyTimeSeries(const char* key, double value);
+    void TakeRecordCounts();
+    bool CheckTimeSeries(const char* key, double value);
+    bool ChangePredictionMode(long code);
+    void ReloadTimeSeriesSettings();
+    long ValidationRecords() const;
+    void TakeIntegerBounds();
     void FitChromosome();
     void AdjustMaxComplexity();
     void SetText(const char* key, const QString& text);

@@ -119,6 +119,12 @@ bool ctlSettings::eventFilter(QObject* watched, QEvent* event)
                 if (!FilterAccepts(filter, typed))
                     return true;
         }
+        // A box with a limit takes no further character once full.
+        auto limit = m_maxLength.find(watched->objectName());
+        auto* box = qobject_cast<QLineEdit*>(watched);
+        if (!modifiers && box && limit != m_maxLength.end() && limit->second > 0 && !key->text().isEmpty()
+            && key->text().front().unicode() >= 32 && box->text().size() - box->selectedText().size() >= limit->second)
+            return true;
     } else if (event->type() == QEvent::FocusOut) {
         // Leaving a box for another control commits what it holds, then
         // applies the rules that hold when a box is left. A question or a
@@ -361,7 +367,7 @@ QWidget* ctlSettings::BuildFitnessPage()
     AddNumber(form, k::kReward, QStringLiteral("Reward:"));
     AddNumber(form, k::kPunishment, QStringLiteral("Punishment:"));
     AddList(form, k::kRelativeSimpleModel, QStringLiteral("Simple Model:"));
-    AddNumber(form, k::kPredictorVariableIndex, QStringLiteral("Predictor Variable:"))
+    AddNumber(form, k::kPredictorVariableIndex, QStringLiteral("Predictor Variable:"), true)
         ->setToolTip(QStringLiteral("Predictor Variable Index"));
     grid->addWidget(parameters, 0, 1);
 
@@ -502,6 +508,10 @@ void ctlSettings::FillLists()
 void ctlSettings::Show()
 {
     m_showing = true;
+    // The texts first, whole; the limits follow below.
+    for (const auto& [key, limit] : m_maxLength)
+        if (auto* box = qobject_cast<QLineEdit*>(ControlFor(key)))
+            box->setMaxLength(32767);
     for (const auto& [key, control] : m_controls) {
         if (auto* box = qobject_cast<QLineEdit*>(control)) {
             box->setText(m_presenter.Text(key));
@@ -522,7 +532,6 @@ void ctlSettings::Show()
     const PanelLayout layout = m_presenter.Layout();
     m_timeSeries->setVisible(layout.TimeSeries);
     m_fitnessName->setText(layout.FitnessName);
-    m_customFitness->setVisible(layout.Fitness.Custom);
     m_defaults->setEnabled(layout.Fitness.Defaults);
     m_costGain->setVisible(layout.Fitness.CostGainShown);
     m_bounds->setVisible(layout.Fitness.BoundsShown);
@@ -537,13 +546,30 @@ void ctlSettings::Show()
         auto it = m_labels.find(key);
         if (it != m_labels.end())
             it->second->setVisible(shown);
+        auto arrows = m_upDowns.find(key);
+        if (arrows != m_upDowns.end())
+            for (QWidget* arrow : arrows->second)
+                arrow->setVisible(shown);
     }
-    for (const auto& [key, enabled] : layout.Enabled)
+    // A label is greyed with its control.
+    for (const auto& [key, enabled] : layout.Enabled) {
         if (QWidget* control = ControlFor(key))
             control->setEnabled(enabled);
+        auto label = m_labels.find(key);
+        if (label != m_labels.end()) {
+            auto own = layout.LabelEnabled.find(key);
+            label->second->setEnabled(own != layout.LabelEnabled.end() ? own->second : enabled);
+        }
+    }
     for (const auto& [key, locked] : layout.ReadOnly)
         if (auto* box = qobject_cast<QLineEdit*>(ControlFor(key)))
             box->setReadOnly(locked);
+    // A limit holds for what the user types or pastes; it never cuts a text
+    // the run already holds.
+    m_maxLength = layout.MaxLength;
+    for (const auto& [key, limit] : layout.MaxLength)
+        if (auto* box = qobject_cast<QLineEdit*>(ControlFor(key)))
+            box->setMaxLength(limit > 0 ? std::max<int>(limit, box->text().size()) : 32767);
     for (const auto& [key, arrows] : m_upDowns)
         if (QWidget* box = ControlFor(key))
             for (QWidget* arrow : arrows)
@@ -676,7 +702,12 @@ void ctlSettings::RecalculateConfusionMatrixCost()
 
 void ctlSettings::EditCustomFitness()
 {
-    if (!m_presenter.Run())
+    if (!m_presenter.Run() || m_presenter.IsSuspended())
+        return;
+    // The editor edits the fitness function of the run: "Custom" first.
+    const bool chosen = m_presenter.ChooseCustomFitness();
+    Show();
+    if (!chosen)
         return;
     SettingsPresenter::CustomFitness custom = m_presenter.CurrentCustomFitness();
     functions::frmCustomFitnessFunction dialog(this);
@@ -736,6 +767,8 @@ bool ctlSettings::TimeSeriesChanged(long embedding, long delay, long testing, bo
     Raise(TimeSeriesValuesChanged, arguments);
     return !arguments.value(4).toBool();
 }
+
+void ctlSettings::RunSummaryChanged() { foundation::StateHelper::GetRunSummaryText(m_presenter.Run().get(), 1); }
 
 void ctlSettings::Inform(const QString& message) { foundation::UserPromptLib::PromptInfo(message); }
 

@@ -115,12 +115,14 @@ private:
     void SampleCountChanged(int dataSet, long count) override;
     void RowSelectionSchemeChanged() override;
     void HistoryOptionShown(int option) override;
+    void RunSummaryChanged() override;
 
     SettingsPresenter m_presenter;
     QTabWidget* m_tabs;
     std::map<QString, QWidget*> m_controls;
     std::map<QString, QLabel*> m_labels;
     std::map<QString, std::vector<QWidget*>> m_upDowns; // the arrows beside a box, by its key
+    std::map<QString, int> m_maxLength;                 // the characters a box takes at most (0: any)
     QRadioButton* m_history[5]{};
     QPushButton* m_clearHistory = nullptr;
     QLabel* m_fitnessName = nullptr;

@@ -5,6 +5,7 @@
 
 #include "interfaces/IRun.h"
 #include "library/foundation/RunHelpersLib.h"
+#include "platform/core/runfile/FitnessCatalogue.h"
 #include "platform/core/runfile/keys/Fitness.h"
 #include "shell/BaseChild.h"
 
@@ -39,6 +40,44 @@ TEST_F(SettingsStatusJourney, ChoosingAFitnessFunctionNamesItInTheStatusBar)
         const QString name = foundation::RunHelpersLib::GetFitnessFunctionName(fitness, false);
         EXPECT_TRUE(Shell().StatusText(0).endsWith(QStringLiteral("Fitness Function: ") + name))
             << fitness << ": " << Shell().StatusText(0).toStdString();
+    }
+}
+
+// The rounding threshold and the reference model are named there too: a new
+// choice of either is named at once.
+TEST_F(SettingsStatusJourney, ChoosingAThresholdOrAReferenceModelNamesItInTheStatusBar)
+{
+    const auto choose = [](QWidget* panel, const char* key, long code) {
+        auto* list = panel->findChild<QComboBox*>(QLatin1String(key));
+        ASSERT_NE(list, nullptr) << key;
+        const int index = list->findData(QVariant::fromValue(static_cast<qlonglong>(code)));
+        ASSERT_GE(index, 0) << key << " " << code;
+        list->setCurrentIndex(index);
+        emit list->activated(index);
+    };
+    {
+        shell::BaseChild* window = OpenSample(QStringLiteral("BreastCancer.gep"));
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(ShowView(window, QStringLiteral("Settings")));
+        for (const long type : {11L, 0L}) {
+            choose(VisiblePanel(window), runfile::keys::kThresholdType, type);
+            const QString name = foundation::RunHelpersLib::GetRoundingThresholdName(type);
+            EXPECT_TRUE(Shell().StatusText(0).endsWith(QStringLiteral(", ") + name + QStringLiteral(" Threshold")))
+                << type << ": " << Shell().StatusText(0).toStdString();
+        }
+    }
+    {
+        shell::BaseChild* window = OpenSample(QStringLiteral("CarMileage.gep"));
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(ShowView(window, QStringLiteral("Settings")));
+        choose(VisiblePanel(window), runfile::keys::kErrorType, runfile::fitness::kRSE);
+        for (const long model :
+             {runfile::fitness::reference::kTargetMedian, runfile::fitness::reference::kTargetAverage}) {
+            choose(VisiblePanel(window), runfile::keys::kRelativeSimpleModel, model);
+            const QString name = foundation::RunHelpersLib::GetReferenceModelName(model, -1);
+            EXPECT_TRUE(Shell().StatusText(0).endsWith(QStringLiteral(" with ") + name))
+                << model << ": " << Shell().StatusText(0).toStdString();
+        }
     }
 }
 

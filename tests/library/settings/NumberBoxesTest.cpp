@@ -3,6 +3,7 @@
 // leaving a box. What each box then shows and what the run holds.
 #include "interfaces/IEventArgs.h"
 #include "library/foundation/FakeRun.h"
+#include "library/foundation/FakeServices.h"
 #include "library/foundation/ScopedUserLocale.h"
 #include "library/foundation/UserPromptLib.h"
 #include "library/settings/ctlSettings.h"
@@ -12,9 +13,14 @@
 #include "platform/core/runfile/keys/Operators.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QPushButton>
+#include <QTimer>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QStringList>
 #include <QTabWidget>
@@ -362,4 +368,241 @@ TEST_F(SettingsNumberBoxes, OnlyMovingToAnotherControlLeavesABox)
     QApplication::sendEvent(box, &out);
     EXPECT_EQ(box->text(), QStringLiteral("1"));
     EXPECT_DOUBLE_EQ(open.Stored(k::kMutation), 1.0);
+}
+
+namespace {
+
+void TypeKeys(QLineEdit* box, const QString& keys)
+{
+    box->setFocus();
+    for (QChar typed : keys) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(typed));
+        QApplication::sendEvent(box, &press);
+    }
+}
+
+void Choose(QComboBox* list, long code)
+{
+    const int index = list->findData(QVariant::fromValue(static_cast<qlonglong>(code)));
+    ASSERT_GE(index, 0) << code;
+    list->setCurrentIndex(index);
+    emit list->activated(index);
+}
+
+} // namespace
+
+// Logic synthesis with random constants: the type list shows "Integer" and
+// is disabled, each bound takes one "0" or "1" from the keyboard, and the
+// rates of fine-tuning and range finding are off. Another category types
+// what it likes.
+TEST_F(SettingsNumberBoxes, LogicSynthesisBoundsTakeOneBinaryDigit)
+{
+    for (const long category : {LogicSynthesis, FunctionFinding}) {
+        const bool logic = category == LogicSynthesis;
+        SCOPED_TRACE(category);
+        auto run = MakeRun(category, {{k::kNCtype, 1}, {k::kNClbound, 0}, {k::kNCubound, 1}});
+        Panel open(run);
+        open.panel.Tabs()->setCurrentIndex(ConstantsPage);
+        auto* type = open.panel.findChild<QComboBox*>(QLatin1String(k::kNCtype));
+        ASSERT_NE(type, nullptr);
+        EXPECT_EQ(type->isEnabled(), !logic);
+        EXPECT_EQ(type->currentText(), logic ? QStringLiteral("Integer") : QStringLiteral("Floating-Point"));
+        for (const char* key : {k::kNClbound, k::kNCubound}) {
+            QLineEdit* box = open.Box(key);
+            box->selectAll();
+            TypeKeys(box, QStringLiteral("10"));
+            EXPECT_EQ(box->text(), logic ? QStringLiteral("1") : QStringLiteral("10")) << key;
+            TypeKeys(box, QStringLiteral("5"));
+            EXPECT_EQ(box->text(), logic ? QStringLiteral("1") : QStringLiteral("105")) << key;
+            box->selectAll();
+            TypeKeys(box, QStringLiteral("0"));
+            emit box->editingFinished();
+            EXPECT_EQ(box->text(), QStringLiteral("0")) << key;
+            EXPECT_EQ(open.Stored(key), 0.0) << key;
+        }
+        for (const char* key : {k::kNCConstantFineTuning, k::kNCConstantRangeFinding}) {
+            EXPECT_EQ(open.Box(key)->isEnabled(), !logic) << key;
+        }
+        EXPECT_TRUE(open.Box(k::kNCmutation)->isEnabled());
+    }
+}
+
+// Choosing "Integer" shows the bounds as whole numbers, halves to even.
+TEST_F(SettingsNumberBoxes, ChoosingIntegerShowsWholeBounds)
+{
+    auto run = MakeRun(FunctionFinding, {{k::kNCtype, 1}, {k::kNClbound, 2.5}, {k::kNCubound, 3.5}});
+    Panel open(run);
+    open.panel.Tabs()->setCurrentIndex(ConstantsPage);
+    Choose(open.panel.findChild<QComboBox*>(QLatin1String(k::kNCtype)), 0);
+    EXPECT_EQ(open.Shown(k::kNClbound), QStringLiteral("2"));
+    EXPECT_EQ(open.Shown(k::kNCubound), QStringLiteral("4"));
+    EXPECT_DOUBLE_EQ(open.Stored(k::kNCubound), 4.0);
+    QLineEdit* upper = open.Box(k::kNCubound);
+    upper->setText(QStringLiteral("9999999999"));
+    emit upper->editingFinished();
+    EXPECT_EQ(open.Shown(k::kNCubound), QStringLiteral("2147483647"));
+    EXPECT_TRUE(m_prompts.isEmpty());
+}
+
+// An embedding dimension or a delay of 0 is refused with the message of its
+// box, and the box shows the stored value again; nothing else changes.
+TEST_F(SettingsNumberBoxes, AWindowOfNothingIsRefusedWithTheMessageOfItsBox)
+{
+    const struct {
+        const char* Key;
+        const char* Message;
+        const char* Stored;
+    } cases[] = {
+        {k::kTsEmbeddDim, "Invalid Embedding Dimension.", "5"},
+        {k::kTsDelayTime, "Invalid Delay Time.", "1"},
+    };
+    ScopedLibraryServices services; // a message registers with the hub
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Key);
+        auto run = MakeRun(TimeSeries, {});
+        Panel open(run);
+        m_prompts.clear();
+        QLineEdit* box = open.Box(c.Key);
+        box->selectAll();
+        TypeKeys(box, QStringLiteral("0"));
+        emit box->editingFinished();
+        EXPECT_EQ(m_prompts, QStringList{QLatin1String(c.Message)});
+        EXPECT_EQ(open.Shown(c.Key).toStdString(), c.Stored);
+        EXPECT_DOUBLE_EQ(open.Stored(c.Key), QString::fromLatin1(c.Stored).toDouble());
+        EXPECT_DOUBLE_EQ(open.Stored(k::kTsTestSamples), 5.0);
+    }
+}
+
+// "Testing" chosen with no testing predictions stored holds back a tenth of
+// the series, at most 10, and the testing predictions take their up-down.
+TEST_F(SettingsNumberBoxes, SwitchingToTestingShowsATenthOfTheSeries)
+{
+    for (const auto& [records, shown] : {std::pair{57, "6"}, std::pair{250, "10"}}) {
+        SCOPED_TRACE(records);
+        auto run = MakeRun(TimeSeries, {{k::kTsIsTesting, 0}, {k::kTsTestSamples, 0}, {k::kTsEmbeddDim, 3}});
+        auto series = std::make_shared<FakeDataSet>();
+        series->Columns = {std::vector<double>(static_cast<size_t>(records), 1.0)};
+        run->DataSets[2] = series;
+        run->Params.Put(QLatin1String(k::kTestSamples), static_cast<qlonglong>(records), kParamLong);
+        Panel open(run);
+        EXPECT_FALSE(open.Box(k::kTsTestSamples)->isEnabled());
+        Choose(open.panel.findChild<QComboBox*>(QLatin1String(k::kTsIsTesting)), 1);
+        EXPECT_EQ(open.Shown(k::kTsTestSamples).toStdString(), shown);
+        EXPECT_DOUBLE_EQ(open.Stored(k::kTsTestSamples), QString::fromLatin1(shown).toDouble());
+        EXPECT_TRUE(open.Box(k::kTsTestSamples)->isEnabled());
+        // Its up-down stops at 1 in testing mode.
+        for (int i = 0; i < 12; ++i)
+            open.Arrow(k::kTsTestSamples, false)->click();
+        EXPECT_EQ(open.Shown(k::kTsTestSamples), QStringLiteral("1"));
+        EXPECT_TRUE(m_prompts.isEmpty()) << m_prompts.value(0).toStdString();
+    }
+}
+
+// The predictor variable's up-down steps among the inputs and goes with its
+// row.
+TEST_F(SettingsNumberBoxes, ThePredictorIndexHasItsUpDown)
+{
+    auto run = MakeRun(FunctionFinding, {{k::kErrorType, 8 /* RSE */},
+                                         {k::kRelativeSimpleModel, kPredictorVariableModel},
+                                         {k::kPredictorVariableIndex, 1}});
+    auto training = std::make_shared<FakeDataSet>();
+    training->Columns = {{1, 2}, {1, 2}, {1, 2}, {1, 2}};
+    training->Terminals = 3;
+    run->DataSets[1] = training;
+    Panel open(run);
+    open.panel.Tabs()->setCurrentIndex(FitnessPage);
+    QToolButton* up = open.Arrow(k::kPredictorVariableIndex, true);
+    ASSERT_NE(up, nullptr);
+    EXPECT_TRUE(up->isVisible());
+    EXPECT_TRUE(up->isEnabled());
+    up->click();
+    EXPECT_EQ(open.Shown(k::kPredictorVariableIndex), QStringLiteral("2"));
+    up->click();
+    EXPECT_EQ(open.Shown(k::kPredictorVariableIndex), QStringLiteral("2"));
+    EXPECT_DOUBLE_EQ(open.Stored(k::kPredictorVariableIndex), 2.0);
+    open.Arrow(k::kPredictorVariableIndex, false)->click();
+    EXPECT_DOUBLE_EQ(open.Stored(k::kPredictorVariableIndex), 1.0);
+    // Another reference model: no predictor row, arrows included.
+    Choose(open.panel.findChild<QComboBox*>(QLatin1String(k::kRelativeSimpleModel)), 0);
+    EXPECT_FALSE(open.Box(k::kPredictorVariableIndex)->isVisible());
+    EXPECT_FALSE(up->isVisible());
+}
+
+// "Edit Custom Fitness..." stands on the page whatever the fitness function;
+// pressed while another one is chosen it chooses "Custom" first, and the
+// editor opens over the page that shows it. Closing the editor without
+// saving keeps "Custom". The fitness page restored with status 11 does the
+// same.
+TEST_F(SettingsNumberBoxes, EditCustomFitnessChoosesCustomFirst)
+{
+    for (const bool fromStatus : {false, true}) {
+        SCOPED_TRACE(fromStatus ? "status 11" : "button");
+        auto run = MakeRun(FunctionFinding, {{k::kErrorType, 5 /* MSE */}});
+        Panel open(run);
+        open.panel.Tabs()->setCurrentIndex(FitnessPage);
+        auto* button = open.panel.findChild<QPushButton*>(QStringLiteral("cmdCustomFitness"));
+        auto* list = open.panel.findChild<QComboBox*>(QLatin1String(k::kErrorType));
+        ASSERT_TRUE(button && list);
+        EXPECT_TRUE(button->isVisible());
+        EXPECT_TRUE(button->isEnabled());
+        long shownWhileOpen = -1;
+        bool opened = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                opened = true;
+                shownWhileOpen = list->currentData().toLongLong();
+                dialog->reject();
+            }
+        });
+        watch.start(10);
+        if (fromStatus) {
+            QString status = QString::number(ctlSettings::CustomFitnessStatus);
+            open.panel.Restore(nullptr, run, status);
+            EXPECT_EQ(status, QStringLiteral("1"));
+            for (int i = 0; i < 200 && !opened; ++i)
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+        } else {
+            button->click();
+        }
+        watch.stop();
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(shownWhileOpen, 13);
+        EXPECT_EQ(list->currentData().toLongLong(), 13);
+        EXPECT_DOUBLE_EQ(open.Stored(k::kErrorType), 13.0);
+        EXPECT_TRUE(button->isVisible());
+    }
+}
+
+// The captions of the Numerical Constants page and of the random-constant
+// rates are greyed while the constants are off and shown while they are on,
+// also beside the controls logic synthesis keeps disabled; every other label
+// is greyed with its box.
+TEST_F(SettingsNumberBoxes, LabelsGoWithTheConstantsSwitch)
+{
+    const auto labelOf = [](QWidget& panel, QWidget* control) -> QLabel* {
+        for (QLabel* label : panel.findChildren<QLabel*>())
+            if (label->buddy() == control)
+                return label;
+        return nullptr;
+    };
+    for (const long category : {LogicSynthesis, FunctionFinding}) {
+        SCOPED_TRACE(category);
+        auto run = MakeRun(category, {{k::kNCuse, 0}, {k::kACIEnabled, 0}});
+        Panel open(run);
+        const std::vector<QWidget*> controls = {
+            open.Box(k::kNCnumconsts), open.Box(k::kNClbound),
+            open.Box(k::kNCubound),    open.Box(k::kNCConstantFineTuning),
+            open.Box(k::kNCmutation),  open.panel.findChild<QComboBox*>(QLatin1String(k::kNCtype))};
+        for (QWidget* control : controls) {
+            ASSERT_NE(labelOf(open.panel, control), nullptr) << control->objectName().toStdString();
+            EXPECT_FALSE(labelOf(open.panel, control)->isEnabled()) << control->objectName().toStdString();
+        }
+        EXPECT_FALSE(labelOf(open.panel, open.Box(k::kACIGenerations))->isEnabled());
+        EXPECT_TRUE(labelOf(open.panel, open.Box(k::kGenes))->isEnabled());
+        open.panel.Tabs()->setCurrentIndex(ConstantsPage);
+        open.panel.findChild<QCheckBox*>(QLatin1String(k::kNCuse))->click();
+        for (QWidget* control : controls)
+            EXPECT_TRUE(labelOf(open.panel, control)->isEnabled()) << control->objectName().toStdString();
+    }
 }

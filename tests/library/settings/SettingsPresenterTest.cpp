@@ -1544,3 +1544,290 @@ TEST_F(SettingsPresenterTest, TheShownHistoryChoiceIsReported)
     EXPECT_EQ(reported, (std::vector<int>{5, 2}));
     EXPECT_TRUE(run->Params.Updates.empty());
 }
+
+namespace {
+// A run whose series (the validation records) has `records` values, in the
+// mode given, with the window of embedding dimension e, delay d and testing
+// predictions t.
+std::shared_ptr<FakeRun> MakeSeries(int records, long testing, qlonglong e, qlonglong d, qlonglong t)
+{
+    auto run = MakeRun(TimeSeries);
+    auto series = std::make_shared<FakeDataSet>();
+    series->Columns = {std::vector<double>(static_cast<size_t>(records), 1.0)};
+    run->DataSets[2] = series;
+    run->Params.Put(k::kTestSamples, static_cast<qlonglong>(records), kParamLong);
+    run->Params.Put(k::kTsIsTesting, static_cast<qlonglong>(testing), kParamInteger);
+    run->Params.Put(k::kTsEmbeddDim, e, kParamLong);
+    run->Params.Put(k::kTsDelayTime, d, kParamLong);
+    run->Params.Put(k::kTsTestSamples, t, kParamLong);
+    return run;
+}
+} // namespace
+
+// Logic synthesis draws whole constants from 0 and 1: with the constants on
+// the type is "Integer" and fixed, the bounds take one binary digit; the
+// rates of fine-tuning and range finding are off whatever the switch.
+TEST_F(SettingsPresenterTest, LogicSynthesisKeepsItsConstantsWholeAndBinary)
+{
+    const QString type = QLatin1String(k::kNCtype);
+    const QString fineTuning = QLatin1String(k::kNCConstantFineTuning);
+    const QString rangeFinding = QLatin1String(k::kNCConstantRangeFinding);
+    const QString lower = QLatin1String(k::kNClbound);
+    const QString upper = QLatin1String(k::kNCubound);
+    for (const long category : {LogicSynthesis, FunctionFinding}) {
+        const bool logic = category == LogicSynthesis;
+        SCOPED_TRACE(category);
+        auto run = MakeRun(category);
+        run->Params.Put(k::kNCuse, false, kParamBoolean);
+        run->Params.Put(k::kNCtype, 1LL, kParamInteger); // Floating-Point
+        run->Params.Put(k::kNClbound, 0.0, kParamDouble);
+        run->Params.Put(k::kNCubound, 1.0, kParamDouble);
+        SettingsPresenter presenter;
+        presenter.SetRun(run);
+
+        PanelLayout off = presenter.Layout();
+        EXPECT_FALSE(off.Enabled[fineTuning]);
+        EXPECT_FALSE(off.Enabled[rangeFinding]);
+        EXPECT_EQ(off.MaxLength[lower], 0);
+
+        ASSERT_TRUE(presenter.SetChecked(QLatin1String(k::kNCuse), true));
+        PanelLayout on = presenter.Layout();
+        EXPECT_EQ(on.Enabled[type], !logic);
+        EXPECT_EQ(on.Enabled[fineTuning], !logic);
+        EXPECT_EQ(on.Enabled[rangeFinding], !logic);
+        EXPECT_TRUE(on.Enabled[QLatin1String(k::kNCmutation)]);
+        EXPECT_EQ(on.MaxLength[lower], logic ? 1 : 0);
+        EXPECT_EQ(on.MaxLength[upper], logic ? 1 : 0);
+        EXPECT_EQ(presenter.FilterFor(lower) == KeyFilter::Binary, logic);
+        EXPECT_EQ(presenter.Code(type), logic ? 0 : 1);
+        EXPECT_EQ(Stored(run, k::kNCtype).toLongLong(), logic ? 0 : 1);
+        EXPECT_EQ(presenter.SelectCode(type, 1), !logic);
+        EXPECT_EQ(presenter.Edit(fineTuning, QStringLiteral("0.25")), !logic);
+        EXPECT_DOUBLE_EQ(Stored(run, k::kNCConstantFineTuning).toDouble(), logic ? 0.5 : 0.25);
+        EXPECT_EQ(presenter.Text(fineTuning), logic ? QStringLiteral("0.5") : QStringLiteral("0.25"));
+    }
+    // A logic run stored with the constants on and the floating-point type
+    // shows "Integer".
+    auto run = MakeRun(LogicSynthesis);
+    run->Params.Put(k::kNCuse, true, kParamBoolean);
+    run->Params.Put(k::kNCtype, 1LL, kParamInteger);
+    SettingsPresenter presenter;
+    presenter.SetRun(run);
+    EXPECT_EQ(presenter.Code(type), 0);
+}
+
+// Choosing "Integer" turns each bound into its nearest whole number, halves
+// to the even one; a bound that rounds to 0, does not fit 32 bits or is no
+// number becomes "0". So does switching the constants on in logic synthesis.
+TEST_F(SettingsPresenterTest, ChoosingIntegerRoundsEachBoundHalvesToEven)
+{
+    const struct {
+        QVariant Lower, Upper;
+        const char *LowerShown, *UpperShown;
+    } cases[] = {
+        {2.5, 3.5, "2", "4"},
+        {0.4, 1e10, "0", "0"},
+        {QStringLiteral("x"), 7.5, "0", "8"},
+        {-2.5, -0.5, "-2", "0"},
+        {-2147483648.5, 2147483647.4, "-2147483648", "2147483647"},
+        {-2147483649.0, 1.0, "0", "1"},
+    };
+    for (const auto& c : cases) {
+        for (const long category : {FunctionFinding, LogicSynthesis}) {
+            SCOPED_TRACE(c.Lower.toString().toStdString() + " " + c.Upper.toString().toStdString());
+            auto run = MakeRun(category);
+            run->Params.Put(k::kNCuse, category == FunctionFinding, kParamBoolean);
+            run->Params.Put(k::kNCtype, 1LL, kParamInteger);
+            run->Params.Put(k::kNClbound, c.Lower, kParamDouble);
+            run->Params.Put(k::kNCubound, c.Upper, kParamDouble);
+            SettingsPresenter presenter;
+            presenter.SetRun(run);
+            if (category == FunctionFinding)
+                ASSERT_TRUE(presenter.SelectCode(QLatin1String(k::kNCtype), 0));
+            else
+                ASSERT_TRUE(presenter.SetChecked(QLatin1String(k::kNCuse), true));
+            EXPECT_EQ(presenter.Text(QLatin1String(k::kNClbound)).toStdString(), c.LowerShown);
+            EXPECT_EQ(presenter.Text(QLatin1String(k::kNCubound)).toStdString(), c.UpperShown);
+            EXPECT_DOUBLE_EQ(Stored(run, k::kNClbound).toDouble(), QString::fromLatin1(c.LowerShown).toDouble());
+            EXPECT_DOUBLE_EQ(Stored(run, k::kNCubound).toDouble(), QString::fromLatin1(c.UpperShown).toDouble());
+        }
+    }
+}
+
+// Whole-number bounds stay within the 32-bit range; floating-point bounds
+// take what is typed.
+TEST_F(SettingsPresenterTest, IntegerBoundsStayWithinThirtyTwoBits)
+{
+    const struct {
+        long Type;
+        const char* Key;
+        const char* Typed;
+        const char* Shown;
+    } cases[] = {
+        {0, k::kNCubound, "9999999999", "2147483647"},
+        {0, k::kNClbound, "-9999999999", "-2147483648"},
+        {0, k::kNCubound, "2147483647", "2147483647"},
+        {1, k::kNCubound, "9999999999", "9999999999"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Key) + " " + c.Typed);
+        auto run = MakeRun();
+        run->Params.Put(k::kNCuse, true, kParamBoolean);
+        run->Params.Put(k::kNCtype, static_cast<qlonglong>(c.Type), kParamInteger);
+        SettingsPresenter presenter;
+        presenter.SetRun(run);
+        EXPECT_TRUE(presenter.Edit(QLatin1String(c.Key), QLatin1String(c.Typed)));
+        EXPECT_EQ(presenter.Text(QLatin1String(c.Key)).toStdString(), c.Shown);
+        EXPECT_DOUBLE_EQ(Stored(run, c.Key).toDouble(), QString::fromLatin1(c.Shown).toDouble());
+    }
+}
+
+// Switching a time series to "Testing" holds back the stored testing
+// predictions or, with none stored, a tenth of the series (halves to even)
+// and at most 10; a window that then leaves too few records gets an
+// embedding dimension of a tenth of the series and a delay of 1.
+// "Prediction" holds back none.
+TEST_F(SettingsPresenterTest, SwitchingToTestingHoldsBackATenthOfTheSeries)
+{
+    const struct {
+        int Records;
+        long Mode;
+        qlonglong E, D, T;
+        std::vector<long> Handed; // e, d, t
+    } cases[] = {
+        {57, 1, 3, 1, 0, {3, 1, 6}},   {250, 1, 3, 1, 0, {3, 1, 10}}, {45, 1, 3, 1, 0, {3, 1, 4}},
+        {250, 1, 3, 1, 7, {3, 1, 7}},  {57, 1, 50, 1, 0, {6, 1, 6}},  {250, 1, 60, 4, 0, {25, 1, 10}},
+        {250, 0, 3, 1, 10, {3, 1, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Records) + " records, mode " + std::to_string(c.Mode) + ", window "
+                     + std::to_string(c.E) + " " + std::to_string(c.D) + " " + std::to_string(c.T));
+        auto run = MakeSeries(c.Records, 1 - c.Mode, c.E, c.D, c.T);
+        SettingsPresenter presenter;
+        settingstest::RecordingSettingsView view;
+        presenter.SetView(&view);
+        presenter.SetRun(run);
+        ASSERT_TRUE(presenter.SelectCode(QLatin1String(k::kTsIsTesting), c.Mode));
+        EXPECT_EQ(view.Handed, c.Handed);
+        EXPECT_TRUE(view.Informed.isEmpty()) << view.Informed.toStdString();
+        EXPECT_EQ(presenter.Text(QLatin1String(k::kTsEmbeddDim)), QString::number(c.Handed[0]));
+        EXPECT_EQ(presenter.Text(QLatin1String(k::kTsDelayTime)), QString::number(c.Handed[1]));
+        EXPECT_EQ(presenter.Text(QLatin1String(k::kTsTestSamples)), QString::number(c.Handed[2]));
+        EXPECT_EQ(Stored(run, k::kTsTestSamples).toLongLong(), c.Handed[2]);
+        EXPECT_EQ(Stored(run, k::kTsEmbeddDim).toLongLong(), c.Handed[0]);
+        EXPECT_EQ(Stored(run, k::kTsIsTesting).toLongLong(), c.Mode);
+    }
+
+    // The host cannot form the records: the stored window and mode again.
+    auto run = MakeSeries(57, 0, 50, 1, 0);
+    SettingsPresenter presenter;
+    settingstest::RecordingSettingsView view;
+    view.HostAccepts = false;
+    presenter.SetView(&view);
+    presenter.SetRun(run);
+    EXPECT_FALSE(presenter.SelectCode(QLatin1String(k::kTsIsTesting), 1));
+    EXPECT_EQ(view.Handed, (std::vector<long>{6, 1, 6}));
+    EXPECT_EQ(presenter.Code(QLatin1String(k::kTsIsTesting)), 0);
+    EXPECT_EQ(presenter.Text(QLatin1String(k::kTsEmbeddDim)), QStringLiteral("50"));
+    EXPECT_EQ(presenter.Text(QLatin1String(k::kTsTestSamples)), QStringLiteral("0"));
+    EXPECT_EQ(Stored(run, k::kTsIsTesting).toLongLong(), 0);
+}
+
+// An embedding dimension or a delay of 0 leaves no window: refused in the
+// words of its box, before the box's up-down would make it 1, and the
+// stored value is shown again.
+TEST_F(SettingsPresenterTest, AWindowOfNothingIsRefusedInTheWordsOfItsBox)
+{
+    const struct {
+        const char* Key;
+        const char* Typed;
+        const char* Message;
+    } cases[] = {
+        {k::kTsEmbeddDim, "0", "Invalid Embedding Dimension."},
+        {k::kTsDelayTime, "0", "Invalid Delay Time."},
+        {k::kTsEmbeddDim, "99999999999", "Invalid Embedding Dimension."},
+        {k::kTsTestSamples, "245", "Invalid number of Testing Predictions."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Key) + " " + c.Typed);
+        auto run = MakeSeries(250, 1, 3, 2, 5);
+        SettingsPresenter presenter;
+        settingstest::RecordingSettingsView view;
+        presenter.SetView(&view);
+        presenter.SetRun(run);
+        const QString stored = presenter.Text(QLatin1String(c.Key));
+        EXPECT_FALSE(presenter.Edit(QLatin1String(c.Key), QLatin1String(c.Typed)));
+        EXPECT_EQ(view.Informed.toStdString(), c.Message);
+        EXPECT_TRUE(view.Handed.empty()) << "the host rebuilt the records";
+        EXPECT_EQ(presenter.Text(QLatin1String(c.Key)), stored);
+        EXPECT_EQ(Stored(run, c.Key).toString(), stored);
+    }
+}
+
+// The predictor variable is one of the inputs: its up-down stops at the last
+// one, and a new time-series window with fewer inputs lowers it.
+TEST_F(SettingsPresenterTest, ThePredictorIndexStaysAmongTheInputs)
+{
+    auto run = MakeSeries(250, 1, 3, 1, 5);
+    auto training = std::make_shared<FakeDataSet>();
+    training->Columns = {{1, 2}, {1, 2}, {1, 2}, {1, 2}};
+    training->Terminals = 3;
+    run->DataSets[1] = training;
+    run->Params.Put(k::kErrorType, static_cast<qlonglong>(runfile::fitness::kRSE), kParamInteger);
+    run->Params.Put(k::kRelativeSimpleModel, static_cast<qlonglong>(kPredictorVariableModel), kParamInteger);
+    run->Params.Put(k::kPredictorVariableIndex, 1LL, kParamLong);
+    SettingsPresenter presenter;
+    settingstest::RecordingSettingsView view;
+    presenter.SetView(&view);
+    presenter.SetRun(run);
+    const QString index = QLatin1String(k::kPredictorVariableIndex);
+    EXPECT_EQ(presenter.PredictorIndexMaximum(), 2);
+    EXPECT_TRUE(presenter.Step(index, 1));
+    EXPECT_EQ(presenter.Text(index), QStringLiteral("2"));
+    EXPECT_FALSE(presenter.Step(index, 1));
+    EXPECT_EQ(presenter.Text(index), QStringLiteral("2"));
+    EXPECT_TRUE(presenter.Step(index, -1));
+    EXPECT_EQ(Stored(run, k::kPredictorVariableIndex).toLongLong(), 1);
+
+    // The host forms the records of a smaller window: one input.
+    presenter.Step(index, 1);
+    training->Terminals = 1;
+    ASSERT_TRUE(presenter.Edit(QLatin1String(k::kTsEmbeddDim), QStringLiteral("1")));
+    EXPECT_EQ(presenter.Text(index), QStringLiteral("0"));
+    EXPECT_EQ(Stored(run, k::kPredictorVariableIndex).toLongLong(), 0);
+}
+
+// The status bar names the rounding threshold and the reference model: each
+// choice of either has it told again.
+TEST_F(SettingsPresenterTest, ThresholdAndReferenceModelChoicesRenewTheRunSummary)
+{
+    auto run = MakeRun(Classification);
+    SettingsPresenter presenter;
+    settingstest::RecordingSettingsView view;
+    presenter.SetView(&view);
+    presenter.SetRun(run);
+    ASSERT_TRUE(presenter.SelectCode(QLatin1String(k::kThresholdType), 11));
+    EXPECT_EQ(view.Summaries, 1);
+    ASSERT_TRUE(presenter.SelectCode(QLatin1String(k::kRelativeSimpleModel), kPredictorVariableModel));
+    EXPECT_EQ(view.Summaries, 2);
+    presenter.Edit(QLatin1String(k::kGenes), QStringLiteral("4"));
+    EXPECT_EQ(view.Summaries, 2);
+}
+
+// The custom fitness editor edits "Custom": choosing it first selects it as
+// the user's choice would, once.
+TEST_F(SettingsPresenterTest, OpeningTheCustomFitnessEditorChoosesCustom)
+{
+    auto run = MakeRun(FunctionFinding);
+    run->Params.Put(k::kErrorType, static_cast<qlonglong>(runfile::fitness::kMSE), kParamInteger);
+    SettingsPresenter presenter;
+    settingstest::RecordingSettingsView view;
+    presenter.SetView(&view);
+    presenter.SetRun(run);
+    EXPECT_TRUE(presenter.ChooseCustomFitness());
+    EXPECT_TRUE(presenter.ChooseCustomFitness());
+    EXPECT_EQ(view.FitnessChanges, (std::vector<long>{runfile::fitness::kCustom}));
+    EXPECT_EQ(Stored(run, k::kErrorType).toLongLong(), runfile::fitness::kCustom);
+    presenter.SetSuspended(true);
+    EXPECT_FALSE(presenter.ChooseCustomFitness());
+}

@@ -68,6 +68,13 @@ public:
             Forward->HistoryOptionShown(option);
     }
 
+    void RunSummaryChanged() override
+    {
+        ++Summaries;
+        if (Forward)
+            Forward->RunSummaryChanged();
+    }
+
     settings::ISettingsView* Forward = nullptr;
     bool AnswerYes = true;
     bool HostAccepts = true;
@@ -81,6 +88,7 @@ public:
     std::vector<std::pair<int, long>> Samples;
     int Schemes = 0;
     std::vector<int> HistoryOptions;
+    int Summaries = 0; // the run's summary told to change
 };
 
 } // namespace settingstest

@@ -787,7 +787,14 @@ TEST_F(SettingsPanelTest, EverySettingOfEveryCategorySurvivesSaveAndReopen)
             // The time-series window is refused when it leaves too few records.
             const bool window = key == QLatin1String(k::kTsEmbeddDim) || key == QLatin1String(k::kTsDelayTime)
                                 || key == QLatin1String(k::kTsTestSamples) || key == QLatin1String(k::kTsIsTesting);
-            if (!(window && category == TimeSeries)) {
+            // Logic synthesis keeps its random constants whole numbers and
+            // has no rates for fine-tuning them or finding their range.
+            const bool fixed = category == LogicSynthesis
+                               && (key == QLatin1String(k::kNCtype) || key == QLatin1String(k::kNCConstantFineTuning)
+                                   || key == QLatin1String(k::kNCConstantRangeFinding));
+            if (fixed) {
+                EXPECT_FALSE(landed) << name << " " << b.Key << " becomes " << presenter.Text(key).toStdString();
+            } else if (!(window && category == TimeSeries)) {
                 EXPECT_TRUE(landed) << name << " " << b.Key << " stays " << before.toStdString();
             }
         }
