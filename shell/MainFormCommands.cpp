@@ -142,7 +142,11 @@ void MainForm::Execute(controls::CommandBarControl* control)
             return;
         default: break;
         }
-        if (HandleMenuCheck(*args, control->Checked() ? 1 : 0))
+        // A checked menu or a group member gets its check mark here and goes
+        // on to the panels that act on it (the Settings panel's model
+        // management, strategy and constants switch).
+        HandleMenuCheck(*args, control->Checked() ? 1 : 0);
+        if (args->Handled())
             return;
         if (OpenMruItem(id, control))
             return;

@@ -3,13 +3,17 @@
 // between.
 #include "JourneyFixture.h"
 
+#include "interfaces/CommandIds.h"
 #include "interfaces/IRun.h"
 #include "library/foundation/RunHelpersLib.h"
 #include "platform/core/runfile/FitnessCatalogue.h"
 #include "platform/core/runfile/keys/Fitness.h"
+#include "platform/core/runfile/keys/Operators.h"
 #include "shell/BaseChild.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QRadioButton>
 
 namespace journeys {
 namespace {
@@ -79,6 +83,36 @@ TEST_F(SettingsStatusJourney, ChoosingAThresholdOrAReferenceModelNamesItInTheSta
                 << model << ": " << Shell().StatusText(0).toStdString();
         }
     }
+}
+
+// The Run menu's model management, strategy and constants switch set the
+// Settings panel as its own controls do, and the menu shows the choice.
+TEST_F(SettingsStatusJourney, TheRunMenusSettingsCommandsSetTheSettingsPanel)
+{
+    shell::BaseChild* window = OpenSample(QStringLiteral("Diabetes.gep"));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(ShowView(window, QStringLiteral("Settings")));
+    QWidget* panel = VisiblePanel(window);
+    ASSERT_NE(panel, nullptr);
+    auto* strategies = panel->findChild<QComboBox*>(QLatin1String(runfile::keys::kStrategies));
+    auto* constants = panel->findChild<QCheckBox*>(QLatin1String(runfile::keys::kNCuse));
+    auto* keepBest = panel->findChild<QRadioButton*>(QStringLiteral("optHistoryType%1").arg(cmd::kKeepBestModelOnly));
+    ASSERT_NE(strategies, nullptr);
+    ASSERT_NE(constants, nullptr);
+    ASSERT_NE(keepBest, nullptr);
+
+    ASSERT_NE(strategies->currentData().toLongLong(), cmd::kModelFineTuning);
+    ASSERT_TRUE(Shell().ClickMenu(cmd::kModelFineTuning));
+    EXPECT_EQ(strategies->currentData().toLongLong(), cmd::kModelFineTuning) << "the strategy stayed";
+    EXPECT_EQ(strategies->currentText().toStdString(), "Model Fine-Tuning");
+
+    const bool used = constants->isChecked();
+    ASSERT_TRUE(Shell().ClickMenu(cmd::kUseRandomNumericalConstants));
+    EXPECT_NE(constants->isChecked(), used) << "the constants switch stayed";
+
+    ASSERT_FALSE(keepBest->isChecked());
+    ASSERT_TRUE(Shell().ClickMenu(cmd::kKeepBestModelOnly));
+    EXPECT_TRUE(keepBest->isChecked()) << "the model management stayed";
 }
 
 } // namespace

@@ -146,8 +146,8 @@ TEST_F(Menus, GroupsStartAtTheirDefaultAndAreExclusive)
     for (long id : {1178, 1179, 1181, 1182})
         EXPECT_FALSE(Control(id)->Checked()) << id;
     EXPECT_TRUE(Control(1180)->Checked());
-    // The command was a group member: not forwarded.
-    EXPECT_EQ(Pane()->Count(1180), 0);
+    // A group member goes on to the panels as well, once.
+    EXPECT_EQ(Pane()->Count(1180), 1);
 }
 
 TEST_F(Menus, GroupChecksComeFromTheActivePanelWhenAPopupOpens)
