@@ -249,7 +249,7 @@ public:
             const off_t size = ftello(rows);
             if (size <= 0)
                 continue;
-            std::size_t read = 0, packed = 0;
+            std::size_t read = 0, squeezed = 0;
             for (int k = 0; k < kPieces; ++k) {
                 const off_t at = size * k / kPieces;
                 const ssize_t got = pread(fileno(rows), in.data(), kPiece, at);
@@ -259,28 +259,43 @@ public:
                 if (compress2(out.data(), &length, in.data(), static_cast<uLong>(got), Z_DEFAULT_COMPRESSION) != Z_OK)
                     break;
                 read += static_cast<std::size_t>(got);
-                packed += length;
+                squeezed += length;
                 if (static_cast<off_t>(read) >= size)
                     break;
             }
-            if (read > 0)
-                m_expected += static_cast<double>(size) * static_cast<double>(packed) / static_cast<double>(read);
-            m_rows += static_cast<double>(size);
+            const double packed = read > 0 ? static_cast<double>(size) * static_cast<double>(squeezed)
+                                                 / static_cast<double>(read)
+                                           : 0.0;
+            m_expected += packed;
+            m_sheets.push_back({static_cast<double>(size), packed});
         }
     }
     // The share done by the closing thread `tid`, which had read and
     // written `before` bytes when it began; by the file's size without it.
+    // The sheets are closed one after the other, each copied (its rows read
+    // and written, quick) then compressed (its part read again and the
+    // packed bytes written, most of the time): each byte counts by the time
+    // its step takes. Past most of the way the share still moves, ever
+    // slower, should the close take more than it was thought to.
     double Share(const fs::path& file, pid_t tid, std::uint64_t before) const
     {
-        // The estimate is taken a little high: a bar that ends with a small
-        // jump rather than one that stands at its end while the close goes
-        // on. Past most of it the share still moves, ever slower.
-        const double bytes = 1.05 * (3.0 * m_rows + m_expected);
         std::uint64_t now = 0;
-        if (tid == 0 || bytes <= 0 || !ThreadIoBytes(tid, now) || now < before)
+        if (tid == 0 || m_sheets.empty() || !ThreadIoBytes(tid, now) || now < before)
             return Share(file);
-        constexpr double kSlower = 0.9;
-        const double share = static_cast<double>(now - before) / bytes;
+        constexpr double kCopyTime = 0.1; // a byte copied against a byte compressed
+        double left = static_cast<double>(now - before), done = 0.0, all = 0.0;
+        for (const auto& [rows, packed] : m_sheets) {
+            const double copy = 2.0 * rows, pack = rows + packed;
+            all += kCopyTime * rows + rows;
+            const double copied = std::min(left, copy);
+            done += kCopyTime * rows * copied / copy;
+            left -= copied;
+            const double compressed = std::min(left, pack);
+            done += rows * compressed / pack;
+            left -= compressed;
+        }
+        const double share = all > 0 ? done / all : 0.0;
+        constexpr double kSlower = 0.95;
         if (share <= kSlower)
             return share;
         const double rest = 0.99 - kSlower;
@@ -298,7 +313,8 @@ public:
 
 private:
     double m_expected = 0.0;
-    double m_rows = 0.0; // the bytes of the sheets' rows before packing
+    // Each sheet's bytes of rows before packing and packed, as measured.
+    std::vector<std::pair<double, double>> m_sheets;
 };
 
 // Closes the workbook into `file` (in `folder`), which frees it. With
