@@ -23,10 +23,10 @@
 #include "interfaces/MrvnError.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace deploy {
 
@@ -308,13 +308,16 @@ bool PreparedDeployment::ReadRecords(QString& error, const std::function<bool()>
         return false;
     }
     // Each record counts three times: its memory taken, its reading and its
-    // test. The reading tells from the threads that read the file's parts.
-    std::atomic<std::int64_t> units{0};
+    // test. The reading tells from the threads that read the file's parts
+    // (every few thousand records each): the share told never goes back.
+    std::mutex telling;
+    std::int64_t units = 0;
     const double allUnits = 3.0 * static_cast<double>(std::max<std::int64_t>(1, m_records));
     const auto advance = [&](std::int64_t more) {
-        const std::int64_t now = units.fetch_add(more, std::memory_order_relaxed) + more;
+        const std::lock_guard<std::mutex> guard(telling);
+        units += more;
         if (progress)
-            progress(std::min(1.0, static_cast<double>(now) / allUnits));
+            progress(std::min(1.0, static_cast<double>(units) / allUnits));
     };
     std::function<void(std::int64_t)> told;
     if (progress) {

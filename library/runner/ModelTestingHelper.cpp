@@ -27,9 +27,9 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <mutex>
 
 namespace runner {
 
@@ -62,7 +62,8 @@ struct TestState {
     // Behind a form the bar first follows the reading of the run's records
     // (each record's memory taken and its reading, from the threads that
     // read), then the records tested.
-    std::atomic<std::int64_t> ReadUnits{0};
+    std::mutex ReadLock;
+    std::int64_t ReadUnits = 0;
     std::int64_t ToRead = 0;
 };
 
@@ -273,11 +274,13 @@ bool ModelTestingHelper::TestModelRecords(long dataSet, long recordCount, IRun* 
                     s.ToRead += 2 * static_cast<std::int64_t>(std::max(0, read->Rows()));
             const auto test = [&](const work::ContinueCallback& goOn) {
                 long out = 0;
+                // Told from the threads that read: the share never goes back.
                 const IBridgeEngine::RowsRead told = [&s](std::int64_t more) {
-                    const std::int64_t units = s.ReadUnits.fetch_add(more, std::memory_order_relaxed) + more;
+                    const std::lock_guard<std::mutex> guard(s.ReadLock);
+                    s.ReadUnits += more;
                     if (s.Share && s.ToRead > 0)
-                        (*s.Share)(kReadingShare
-                                   * std::min(1.0, static_cast<double>(units) / static_cast<double>(s.ToRead)));
+                        (*s.Share)(kReadingShare * std::min(1.0, static_cast<double>(s.ReadUnits)
+                                                                     / static_cast<double>(s.ToRead)));
                 };
                 return BridgeEngine::Default().TestingMainFFTellingRows(
                     &OnRecordTested, dataSet, 0, rows, model->ModelId(), path, original, 1, out, statistics,
