@@ -6,10 +6,11 @@
 // and the process's peak memory during the step (a step that shows a progress
 // form also tells how its bar followed the work: when the form came, how long
 // its bar stayed empty, the longest stretch it stood still and the longest
-// stretch without a form once one had shown); for each panel left alone,
+// stretch without a form once one had shown; the longest still stretch
+// also ends the step's line, as "bar still N ms"); for each panel left alone,
 // the processor the whole process used over 5 s. STOP also tells when the
 // engine's thread ended and how long the save after it took; History's Test
-// All and scoring the training inputs to a file run once to their end and
+// All (and Refresh All, to its end) and scoring the training inputs to a file run once to their end and
 // once stopped (the wait form's Stop, the Scoring panel's own Stop), telling
 // how long the work took to end after the click; between the two, the Run
 // panel is shown with the models Test All delivered (its model curve).
@@ -45,7 +46,8 @@
 // scoredb (only when named: score's inputs written as the table of an SQLite
 // file first, then scored from that table to its end and stopped as score
 // does), reopen (only when named, with evolve: the run saved with its models,
-// closed and opened again, then its report page built as after an open), deploy, cancel, save (File > Save, then Save
+// closed and opened again, then its report page built as after an open), deploy, cancel, ensemble (only when
+// named: an ensemble of the first two models deployed to a workbook), save (File > Save, then Save
 // As to a new file, each first stopped as soon as its wait form shows), import (the new-run wizard), partition,
 // normalise, prototypes (the Data panel's "Calculate Prototypes", cancelled after --cancel-after, then to its end),
 // analysis (the logistic regression analysis window's test of the model, to the window and stopped after --stop-after;
@@ -390,6 +392,9 @@ public:
         if (m_showing)
             NoteStill(now);
     }
+    // The longest stretch the picture of the forms stood still while one
+    // showed, in ms; negative when no form showed.
+    qint64 LongestStillMs() const { return m_firstShown < 0 ? -1 : m_longestStill; }
     // Prints the figures; nothing when no form showed.
     void Print() const
     {
@@ -733,8 +738,14 @@ public:
         const qint64 ms = m_stepClock.elapsed();
         const qint64 gap = m_stepProbe->Stop();
         m_stepBars->Stop();
-        std::printf("  %-34s %9.2f s   longest gap %7lld ms   peak %7.0f MB%s\n", m_stepName.c_str(), ms / 1000.0,
-                    static_cast<long long>(gap), Mb(benchruns::StatusKb("VmHWM")), finished ? "" : "   (timed out)");
+        // A step with a progress form also tells the longest its bar (value
+        // or text) stood still, from the form's showing to the step's end.
+        const qint64 still = m_stepBars->LongestStillMs();
+        const std::string stillText =
+            still >= 0 ? "   bar still " + std::to_string(still) + " ms" : std::string();
+        std::printf("  %-34s %9.2f s   longest gap %7lld ms   peak %7.0f MB%s%s\n", m_stepName.c_str(), ms / 1000.0,
+                    static_cast<long long>(gap), Mb(benchruns::StatusKb("VmHWM")), stillText.c_str(),
+                    finished ? "" : "   (timed out)");
         m_stepBars->Print();
         if (qEnvironmentVariableIsSet("MRVN_BENCH_GAP_AT")) {
             std::printf("    (the longest gap from %.3f s to %.3f s of the monotonic clock, %.1f ms of the window's "
@@ -1245,6 +1256,10 @@ public:
             return;
         }
         Step("History: Test All", [&] { testAll->click(); });
+        // Both sets' passes, each reading the run's records anew.
+        if (auto* refreshAll = panel->findChild<QPushButton*>(QStringLiteral("cmdResAction(2)"));
+            refreshAll && refreshAll->isEnabled())
+            Step("History: Refresh All", [&] { refreshAll->click(); });
         // The models Test All delivered reach the Run panel: its right chart
         // shows the current model's curve once the panel is shown. The step
         // lasts a while after the switch, so that a curve drawn later (off
@@ -1398,7 +1413,7 @@ public:
     // process held before.
     // Cancelled: the wait form's Stop clicked `cancelAfterMs` after the
     // command (negative: left to the end).
-    void Deploy(double dataMb, int cancelAfterMs = -1)
+    void Deploy(double dataMb, int cancelAfterMs = -1, bool ensemble = false)
     {
         const QString target = m_folder + QStringLiteral("/deployed");
         testsupport::DeployWithoutDialogs(target);
@@ -1419,6 +1434,21 @@ public:
             else
                 std::printf("    (the deployment ended before Cancel could be clicked)\n");
             PrintClickAt(click, endedAt);
+        } else if (ensemble) {
+            // The first two models of the ensemble dialog's list.
+            deploy::SetEnsembleDialogHook([](deploy::frmDeployEmsembleToExcel& dialog) {
+                if (auto* models = dialog.findChild<QTreeWidget*>()) {
+                    models->clearSelection();
+                    for (int i = 0; i < 2 && i < models->topLevelItemCount(); ++i)
+                        models->topLevelItem(i)->setSelected(true);
+                }
+                for (QPushButton* button : dialog.findChildren<QPushButton*>())
+                    if (button->text().remove(QLatin1Char('&')) == QLatin1String("Deploy")) {
+                        button->click();
+                        return;
+                    }
+            });
+            Step("deploy an ensemble to a workbook", [&] { Execute(cmd::kDeploySelectedEnsemble); });
         } else {
             Step("deploy to a workbook", [&] { Execute(cmd::kDeploySelectedModel); });
         }
@@ -1439,9 +1469,7 @@ public:
                 ::sync();
             }
         }
-        deploy::SetDialogHook(nullptr);
-        deploy::TargetWorkbook::SetAskHook(nullptr);
-        deploy::TargetWorkbook::SetOpenHook(nullptr);
+        testsupport::DeployWithDialogs();
     }
 
     // When the Cancel of a progress form was clicked and when the form
@@ -2941,8 +2969,8 @@ int main(int argc, char* argv[])
     const auto wants = [&](const char* step) { return steps.empty() || steps.count(step) > 0; };
     // The steps on a model need one.
     for (const char* onModel :
-         {"history", "results", "model", "testall", "score", "scoredb", "deploy", "cancel", "analysis", "commands",
-          "series"})
+         {"history", "results", "model", "testall", "score", "scoredb", "deploy", "cancel", "ensemble", "analysis",
+          "commands", "series"})
         if (wants(onModel) && !wants("overhead"))
             steps.insert("evolve");
     const int idle = wants("idle") ? idleSeconds : 0;
@@ -3119,6 +3147,9 @@ int main(int argc, char* argv[])
             bench.Deploy(run.DataMb);
         if (onModels("cancel"))
             bench.Deploy(run.DataMb, cancelAfterMs);
+        // Only when named: an ensemble of two models.
+        if (evolvable && steps.count("ensemble") > 0)
+            bench.Deploy(run.DataMb, -1, true);
         if (wants("partition"))
             bench.Partition(prepCancelAfterMs);
         if (wants("normalise"))

@@ -6,6 +6,8 @@
 #include "interfaces/ProblemCategory.h"
 #include "library/foundation/UserPromptLib.h"
 
+#include <algorithm>
+
 namespace deploy {
 namespace DeploymentEnsemblesHelper {
 
@@ -80,13 +82,19 @@ bool PrepareEnsembleData(IRun& run, const Models& models, const DeployOptions& o
 }
 
 bool ReadEnsembleData(PreparedEnsemble& prepared, EnsembleData& data, QString& error,
-                      const work::ContinueCallback& goOn)
+                      const work::ContinueCallback& goOn, const work::ProgressCallback& progress)
 {
     data = EnsembleData{};
     bool first = true;
+    const double count = static_cast<double>(std::max<std::size_t>(1, prepared.Models.size()));
+    double read = 0.0; // models whose records were read
     for (auto& [index, model] : prepared.Models) {
-        if (!model->ReadRecords(error, goOn))
+        std::function<void(double)> share;
+        if (progress)
+            share = [&progress, read, count](double s) { progress((read + s) / count); };
+        if (!model->ReadRecords(error, goOn, share))
             return false;
+        read += 1.0;
         DeploymentData one = std::move(model->data);
         model.reset();
         EnsembleModel m;
@@ -149,7 +157,7 @@ DeployStatus PrepareEnsembleDeployment(IRun& run, const QString& path, const Mod
     work = [prepared, path, timeSeries](const BuildProgress& progress, QString& reason) {
         progress.Say("Reading the records...");
         auto data = std::make_shared<EnsembleData>();
-        if (!ReadEnsembleData(*prepared, *data, reason, progress.goOn)) {
+        if (!ReadEnsembleData(*prepared, *data, reason, progress.goOn, progress.progress)) {
             if (!reason.isEmpty())
                 return DeployStatus::Failed;
             reason = QString::fromLatin1(DeploymentRun::kStopped);

@@ -43,8 +43,9 @@ struct PreparedEnsemble {
 };
 bool PrepareEnsembleData(IRun& run, const Models& models, const DeployOptions& options, PreparedEnsemble& prepared,
                          QString& error);
+// `progress` (may be empty) hears the share of every model's reading done.
 bool ReadEnsembleData(PreparedEnsemble& prepared, EnsembleData& data, QString& error,
-                      const work::ContinueCallback& goOn = {});
+                      const work::ContinueCallback& goOn = {}, const work::ProgressCallback& progress = {});
 
 // The window's part: refusals and what the run holds of the models; Saved
 // with `work` set to reading the records, building and saving the workbook.

@@ -75,7 +75,9 @@ DeployStatus PrepareModelDeployment(IRun& run, const QString& path, const Deploy
         return DeployStatus::Failed;
     work = [prepared, path](const BuildProgress& progress, QString& reason) {
         progress.Say("Reading the records...");
-        if (!prepared->ReadRecords(reason, [&progress] { return progress.Continue(); })) {
+        if (!prepared->ReadRecords(
+                reason, [&progress] { return progress.Continue(); },
+                [&progress](double share) { progress.Share(share); })) {
             if (!reason.isEmpty())
                 return DeployStatus::Failed;
             reason = QString::fromLatin1(DeploymentRun::kStopped);

@@ -50,7 +50,8 @@ DeployStatus BuildAndSave(const QString& path, const BuildProgress& progress, co
         progress.Say("Computing the workbook's values...");
         excel::FormulaEvaluator evaluator(book);
         install(book, evaluator);
-        if (!evaluator.CalculateAll([&progress] { return progress.Continue(); })) {
+        if (!evaluator.CalculateAll([&progress] { return progress.Continue(); },
+                                    [&progress](double share) { progress.Share(share); })) {
             reason = QString::fromLatin1(kStopped);
             return DeployStatus::Cancelled;
         }
@@ -83,6 +84,11 @@ bool WithProgressForm(QWidget* owner, const DeployPreparation& prepare, const QS
                       const QString& failureMessage)
 {
     QPointer<foundation::frmWait> wait = new foundation::frmWait(owner);
+    // The bar follows each step's share in thousandths: the steps of a
+    // large run take tens of seconds, and a hundredth of one would stand
+    // still for longer than the user waits to see it move.
+    wait->MinValue(0);
+    wait->MaxValue(kBarSteps);
     wait->SetMessage(QStringLiteral("Starting up Excel..."));
     wait->show();
     QCoreApplication::processEvents();

@@ -24,6 +24,9 @@ namespace DeploymentRun {
 
 inline constexpr const char* kStopped = "The deployment was stopped; nothing was saved.";
 
+// The steps of the progress form's bar.
+inline constexpr long kBarSteps = 1000;
+
 // FunctionItem::itemtype of user functions.
 inline constexpr long kDerivedFunction = 1;
 inline constexpr long kUserFunction = 2;

@@ -26,6 +26,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace deploy {
 
@@ -137,7 +138,7 @@ std::size_t& BlockRows()
 }
 
 Tested TestInBlocks(ModelRunner& runner, const RecordSet& records, std::vector<double>& outputs,
-                    const std::function<bool()>& stopped)
+                    const std::function<bool()>& stopped, const std::function<void(std::size_t)>& tested)
 {
     const std::size_t blockRows = BlockRows();
     const std::size_t variables = records.InputCount();
@@ -159,6 +160,8 @@ Tested TestInBlocks(ModelRunner& runner, const RecordSet& records, std::vector<d
         if (!runner.Outputs(std::move(block), part))
             return Tested::Failed;
         outputs.insert(outputs.end(), part.begin(), part.end());
+        if (tested)
+            tested(n);
     }
     return Tested::Done;
 }
@@ -247,6 +250,9 @@ bool PreparedDeployment::Prepare(IRun& run, const DeployOptions& options, QStrin
     m_model = std::make_unique<ModelParts>(*model);
     m_path = Std(run.Path());
     m_columns = training->Columns();
+    m_records = std::max(0, training->Rows());
+    if (const auto testing = run.GetDataset(2))
+        m_records += std::max(0, testing->Rows());
     for (int c = 0; c < m_columns; ++c) {
         QString label = training->GetLabel(c);
         if (label.isEmpty())
@@ -292,7 +298,8 @@ bool PreparedDeployment::Prepare(IRun& run, const DeployOptions& options, QStrin
     return true;
 }
 
-bool PreparedDeployment::ReadRecords(QString& error, const std::function<bool()>& keepGoing)
+bool PreparedDeployment::ReadRecords(QString& error, const std::function<bool()>& keepGoing,
+                                     const std::function<void(double)>& progress)
 {
     const auto stopped = [&] { return keepGoing && !keepGoing(); };
     DeploymentData& d = data;
@@ -300,9 +307,26 @@ bool PreparedDeployment::ReadRecords(QString& error, const std::function<bool()>
         error = QStringLiteral("The run has no model to deploy.");
         return false;
     }
+    // Each record counts three times: its memory taken, its reading and its
+    // test. The reading tells from the threads that read the file's parts
+    // (every few thousand records each): the share told never goes back.
+    std::mutex telling;
+    std::int64_t units = 0;
+    const double allUnits = 3.0 * static_cast<double>(std::max<std::int64_t>(1, m_records));
+    const auto advance = [&](std::int64_t more) {
+        const std::lock_guard<std::mutex> guard(telling);
+        units += more;
+        if (progress)
+            progress(std::min(1.0, static_cast<double>(units) / allUnits));
+    };
+    std::function<void(std::int64_t)> told;
+    if (progress) {
+        told = advance;
+        progress(0.0);
+    }
     engine::Problem problem;
     try {
-        problem = engine::LoadProblem(m_path, true, keepGoing);
+        problem = engine::LoadProblem(m_path, true, keepGoing, told, told);
     } catch (const MrvnError& e) {
         if (e.Number() == runfile::kReadStopped)
             return false;
@@ -343,14 +367,17 @@ bool PreparedDeployment::ReadRecords(QString& error, const std::function<bool()>
     const std::size_t variables = problem.Training.Variables;
     TakeRecords(problem.Training, kTrainingSheet, d.training);
     TakeRecords(problem.Testing, kTestingSheet, d.testing);
-    switch (TestInBlocks(*runner, d.training, d.training.outputs, stopped)) {
+    std::function<void(std::size_t)> tested;
+    if (progress)
+        tested = [&](std::size_t rows) { advance(static_cast<std::int64_t>(rows)); };
+    switch (TestInBlocks(*runner, d.training, d.training.outputs, stopped, tested)) {
     case Tested::Done: break;
     case Tested::Stopped: return false;
     case Tested::Failed:
         error = QStringLiteral("The model could not be tested on the training records.");
         return false;
     }
-    switch (TestInBlocks(*runner, d.testing, d.testing.outputs, stopped)) {
+    switch (TestInBlocks(*runner, d.testing, d.testing.outputs, stopped, tested)) {
     case Tested::Done: break;
     case Tested::Stopped: return false;
     case Tested::Failed:

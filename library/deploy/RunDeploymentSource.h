@@ -3,6 +3,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,7 +45,11 @@ public:
     PreparedDeployment& operator=(const PreparedDeployment&) = delete;
 
     bool Prepare(IRun& run, const DeployOptions& options, QString& error);
-    bool ReadRecords(QString& error, const std::function<bool()>& keepGoing = {});
+    // `progress` (may be empty, called from any thread) hears the share of
+    // the reading done as it goes: the memory taken for the records, the
+    // records read and the records tested, each counting alike.
+    bool ReadRecords(QString& error, const std::function<bool()>& keepGoing = {},
+                     const std::function<void(double)>& progress = {});
 
     // The model is tested on this many records at a time (keepGoing is
     // asked between blocks); tests lower it, 0 restores it.
@@ -57,6 +62,9 @@ private:
     std::unique_ptr<ModelParts> m_model;
     std::string m_path;
     int m_columns = 0;
+    // The records of the run's data sets when it was prepared: what the
+    // reading's share is told against.
+    std::int64_t m_records = 0;
 };
 
 // Fills the deployment data from the run's working file and its current

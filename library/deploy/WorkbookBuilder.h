@@ -28,6 +28,12 @@ struct BuildProgress {
     {
         work::Report(progress, static_cast<double>(done), static_cast<double>(total));
     }
+    // The share done (0 to 1) of the step under way.
+    void Share(double share) const
+    {
+        if (progress)
+            progress(share);
+    }
     bool Continue() const { return work::GoOn(goOn); }
 };
 

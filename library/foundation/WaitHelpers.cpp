@@ -280,7 +280,7 @@ long RunOffWindow(frmWait* form, const ProgressWork& work)
         if (phases.ShowOn(*shown))
             return;
         const long low = shown->MinValue(), high = shown->MaxValue();
-        shown->SetCounter(low + (high - low) * done.load() / kScale);
+        shown->MoveBar(low + (high - low) * done.load() / kScale);
     };
     QObject::connect(&frame, &QTimer::timeout, &loop, showDone);
     // A stop asked for before the work starts stops it at its first step.

@@ -71,7 +71,13 @@ void WaitProgress::ApplyBar()
         return;
     }
     m_bar->setRange(static_cast<int>(m_min), static_cast<int>(std::max(m_min, m_max)));
+    const int before = m_bar->value();
     m_bar->setValue(static_cast<int>(m_value));
+    // The bar repaints itself only once its fill has grown by a whole chunk
+    // of the style (nine pixels): a long step's bar would stand for seconds
+    // between two of them. Every change is drawn.
+    if (m_bar->value() != before)
+        m_bar->update();
 }
 
 } // namespace foundation

@@ -106,6 +106,8 @@ void frmWait::SetCounter(long value)
     LetEventsRun();
 }
 
+void frmWait::MoveBar(long value) { m_progress.TrySetValue(value); }
+
 void frmWait::UpdateCounter(long value)
 {
     if (m_progress.Value() < m_progress.Max()) {

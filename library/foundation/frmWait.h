@@ -57,6 +57,10 @@ public:
     void Increment();
     void IncrementModed();
     void SetCounter(long value);
+    // Moves the bar to `value` within its range, back as well as on (work
+    // of several steps starts each step from its beginning); the label
+    // stays. Lets no events run: for callers inside the event loop.
+    void MoveBar(long value);
     void UpdateCounter(long value);
     void SetMessage(const QString& text);
 

@@ -10,10 +10,12 @@
 #include "library/runner/StatsCalculations.h"
 #include "platform/engine/CustomFitnessProvider.h"
 #include "platform/engine/EngineEntry.h"
+#include "platform/engine/Evaluator.h"
 #include "platform/core/runfile/RunFileReader.h"
 #include "platform/engine/RunFileProblem.h"
 #include "platform/engine/ThreadPool.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -81,6 +83,7 @@ bool EngineBatchTester::TestModels(IRun& run, long dataSet, const std::vector<st
     std::condition_variable ready;
     std::atomic<bool> stop{false};
     std::atomic<long long> read{0};
+    std::atomic<long long> taken{0};
     std::atomic<bool> loaded{false};
     std::atomic<long long> processed{0};
     const bool canTest = runner::enginekind::CanTest(engineKind);
@@ -95,7 +98,8 @@ bool EngineBatchTester::TestModels(IRun& run, long dataSet, const std::vector<st
         try {
             engine::Problem problem = engine::LoadProblem(
                 path, true, [&] { return !stop.load(std::memory_order_relaxed); },
-                [&](std::int64_t rows) { read.fetch_add(rows, std::memory_order_relaxed); });
+                [&](std::int64_t rows) { read.fetch_add(rows, std::memory_order_relaxed); },
+                [&](std::int64_t rows) { taken.fetch_add(rows, std::memory_order_relaxed); });
             loaded = true;
             std::unique_ptr<engine::IUserFunctions> user = engine::MakeScriptEvaluator(problem, path);
             // Script functions keep state of their own: one thread runs them.
@@ -109,7 +113,22 @@ bool EngineBatchTester::TestModels(IRun& run, long dataSet, const std::vector<st
                 } else {
                     // The stop reaches the test inside its long steps too:
                     // the evaluation of a large set asks before every block.
-                    const work::ContinueCallback goOn = [&] { return !stop.load(std::memory_order_relaxed); };
+                    // A test evaluates the model on every record, then hands
+                    // each record out: both halves of its work count, the
+                    // blocks evaluated as they are asked for, so that the
+                    // count moves while the first models are evaluated.
+                    const long long rows = static_cast<long long>(
+                        dataSet == runner::dataset::kTesting ? problem.Testing.Rows : problem.Training.Rows);
+                    long long evaluated = 0;
+                    const work::ContinueCallback goOn = [&] {
+                        if (evaluated < rows) {
+                            const long long more =
+                                std::min<long long>(rows - evaluated, engine::Evaluator::kBlock);
+                            evaluated += more;
+                            processed.fetch_add(more, std::memory_order_relaxed);
+                        }
+                        return !stop.load(std::memory_order_relaxed);
+                    };
                     long counted = 0;
                     const engine::TestRecordCallback onRecord = [&](long, double&, double&, long, long& keepGoing) {
                         if (++counted == kRecordBatch) {
@@ -121,7 +140,7 @@ bool EngineBatchTester::TestModels(IRun& run, long dataSet, const std::vector<st
                     };
                     job.Result = engine::TestProblem(problem, onRecord, dataSet, 0, job.Structure, job.Statistics,
                                                      job.Chromosome, job.Constants, user.get(), goOn);
-                    processed.fetch_add(counted, std::memory_order_relaxed);
+                    processed.fetch_add(counted + (rows - evaluated), std::memory_order_relaxed);
                 }
                 for (double& v : job.Statistics)
                     if (!std::isfinite(v))
@@ -169,6 +188,11 @@ bool EngineBatchTester::TestModels(IRun& run, long dataSet, const std::vector<st
     // The records read while the data are read, then the records tested.
     bool readingTold = false; // the records read all told
     const auto report = [&] {
+        // The memory is told until the first records are read: then it was
+        // all taken.
+        const long long readSoFar = read.load(std::memory_order_relaxed);
+        if (callbacks.Taking && !readingTold && readSoFar == 0)
+            callbacks.Taking(taken.load(std::memory_order_relaxed));
         if (callbacks.Reading && !readingTold) {
             const bool all = loaded.load();
             callbacks.Reading(read.load(std::memory_order_relaxed));
@@ -176,8 +200,9 @@ bool EngineBatchTester::TestModels(IRun& run, long dataSet, const std::vector<st
             if (!all)
                 return;
         }
+        // Each record counted twice: evaluated and handed out.
         if (callbacks.Progress)
-            callbacks.Progress(processed.load(std::memory_order_relaxed));
+            callbacks.Progress(processed.load(std::memory_order_relaxed) / 2);
     };
     std::size_t next = 0;
     bool stopped = false;

@@ -18,6 +18,9 @@ struct BatchCallbacks {
     // (of all its data sets), as the reading goes. Progress follows once
     // they are read.
     std::function<void(long long recordsRead)> Reading;
+    // Before that, the memory for the records is taken: the records whose
+    // memory was taken so far, as it goes (a large run's takes a while).
+    std::function<void(long long recordsTaken)> Taking;
     std::function<void(long long processedRecords)> Progress;
     // The statistics array (45 elements) of models[index]; `result` is the
     // engine's answer, 0 when the test ran.

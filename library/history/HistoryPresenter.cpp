@@ -60,6 +60,10 @@ constexpr const char* kCounterRead = " records read.";
 // records tested (bench_history 1 10 1000000 prints where the bar stands
 // over a pass's time).
 constexpr long long kReadingWeight = 4;
+// What taking the memory for one record costs, in records tested: the
+// memory of a large run is taken and cleared before its first record is
+// read, a while on a loaded machine.
+constexpr long long kTakingWeight = 1;
 
 QString NumberText(double value) { return results::GeneralText(value); }
 
@@ -722,13 +726,21 @@ bool HistoryPresenter::RunPass(long dataSet, const std::vector<long>& positions,
     // testing pass reads none): the bar covers the reading as it covers the
     // tests, a record read counting as much as kReadingWeight records tested.
     const long long toRead = series ? 0 : std::max(0L, RecordCount(1)) + std::max(0L, RecordCount(2));
-    const long long reading = toRead * kReadingWeight;
+    const long long taking = toRead * kTakingWeight;
+    const long long reading = taking + toRead * kReadingWeight;
     const QString counter = QString::fromLatin1(series ? kCounterIterations : kCounterRecords);
     m_view.BeginWait(prefix + names.front(), reading + testing, counter);
     BatchCallbacks callbacks;
+    long long takenShown = 0;
+    callbacks.Taking = [&](long long taken) {
+        takenShown = std::min(taken, toRead);
+        m_view.UpdateWait(takenShown * kTakingWeight, QStringLiteral("0") + QString::fromLatin1(kCounterRead));
+    };
     callbacks.Reading = [&](long long read) {
         const long long shown = std::min(read, toRead);
-        m_view.UpdateWait(shown * kReadingWeight, QString::number(shown) + QString::fromLatin1(kCounterRead));
+        // Once records are read, their memory was all taken.
+        const long long before = shown > 0 ? taking : takenShown * kTakingWeight;
+        m_view.UpdateWait(before + shown * kReadingWeight, QString::number(shown) + QString::fromLatin1(kCounterRead));
     };
     callbacks.Progress = [&](long long count) {
         m_view.UpdateWait(reading + std::min(count, testing), QString::number(count) + counter);

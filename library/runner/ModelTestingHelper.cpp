@@ -26,7 +26,10 @@
 
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <mutex>
 
 namespace runner {
 
@@ -56,7 +59,16 @@ struct TestState {
     long Counter = 0;
     long Step = 1;
     bool Busy = false;
+    // Behind a form the bar first follows the reading of the run's records
+    // (each record's memory taken and its reading, from the threads that
+    // read), then the records tested.
+    std::mutex ReadLock;
+    std::int64_t ReadUnits = 0;
+    std::int64_t ToRead = 0;
 };
+
+// The bar's share that the reading of the records takes.
+constexpr double kReadingShare = 0.5;
 
 TestState& State()
 {
@@ -149,7 +161,9 @@ void OnRecordTested(long record, double& /*target*/, double& model, long isError
             return;
         if (s.GoOn) {
             if (!s.Outputs.empty())
-                (*s.Share)(static_cast<double>(s.Counter) / static_cast<double>(s.Outputs.size()));
+                (*s.Share)(kReadingShare
+                           + (1.0 - kReadingShare) * static_cast<double>(s.Counter)
+                                 / static_cast<double>(s.Outputs.size()));
             keepGoing = (*s.GoOn)() ? 1 : 0;
         } else if (s.Feedback) {
             keepGoing = s.Feedback->Continue(record, kRecordText) ? 1 : 0;
@@ -252,13 +266,27 @@ bool ModelTestingHelper::TestModelRecords(long dataSet, long recordCount, IRun* 
             const long rows = data ? data->Rows() : 0;
             const std::string path = run->Path().toStdString();
             const std::string original = foundation::StringHelpers::EscapeBackslashes(run->OriginalPath()).toStdString();
+            // Every set of the run is read before the test.
+            s.ReadUnits = 0;
+            s.ToRead = 0;
+            for (const int set : {IRun::kTraining, IRun::kValidation})
+                if (const auto read = run->GetDataset(set))
+                    s.ToRead += 2 * static_cast<std::int64_t>(std::max(0, read->Rows()));
             const auto test = [&](const work::ContinueCallback& goOn) {
                 long out = 0;
-                return BridgeEngine::Default().TestingMainFF(
+                // Told from the threads that read: the share never goes back.
+                const IBridgeEngine::RowsRead told = [&s](std::int64_t more) {
+                    const std::lock_guard<std::mutex> guard(s.ReadLock);
+                    s.ReadUnits += more;
+                    if (s.Share && s.ToRead > 0)
+                        (*s.Share)(kReadingShare * std::min(1.0, static_cast<double>(s.ReadUnits)
+                                                                     / static_cast<double>(s.ToRead)));
+                };
+                return BridgeEngine::Default().TestingMainFFTellingRows(
                     &OnRecordTested, dataSet, 0, rows, model->ModelId(), path, original, 1, out, statistics,
                     chromosome,
                     enginekind::HasConstants(kind) ? std::span<const double>(constants) : std::span<const double>(),
-                    goOn);
+                    goOn, s.Share ? told : IBridgeEngine::RowsRead(), s.Share ? told : IBridgeEngine::RowsRead());
             };
             if (auto* form = dynamic_cast<foundation::frmWait*>(feedback)) {
                 // Behind a wait form the engine reads and tests on a thread

@@ -916,36 +916,47 @@ Value FormulaEvaluator::CellValue(const Worksheet& sheet, int row, int column)
     return v;
 }
 
-bool FormulaEvaluator::CalculateAll(const std::function<bool()>& keepGoing)
+bool FormulaEvaluator::CalculateAll(const std::function<bool()>& keepGoing, const std::function<void(double)>& progress)
 {
     // Asked every few thousand cells, and sooner where cells are slow (a
     // model's function with many genes on every row): a stop is seen within
-    // a few milliseconds whatever the formulas.
+    // a few milliseconds whatever the formulas. The share done is told at
+    // the same points.
     constexpr std::size_t kAskEvery = 4096;
     constexpr std::size_t kClockEvery = 32;
     constexpr auto kAskAfter = std::chrono::milliseconds(10);
-    std::size_t done = 0;
+    const bool asking = keepGoing || progress;
+    std::size_t done = 0, total = 0;
     auto askedAt = std::chrono::steady_clock::now();
     const auto next = [&] {
-        if (!keepGoing || ++done % kClockEvery != 0)
+        if (!asking || ++done % kClockEvery != 0)
             return true;
         const auto now = std::chrono::steady_clock::now();
         if (done % kAskEvery != 0 && now - askedAt < kAskAfter)
             return true;
         askedAt = now;
-        return keepGoing();
+        if (progress)
+            progress(static_cast<double>(std::min(done, total)) / static_cast<double>(std::max<std::size_t>(1, total)));
+        return !keepGoing || keepGoing();
     };
     for (int s = 1; s <= m_book.Count(); ++s) {
         Worksheet& sheet = *m_book.Sheet(s);
         for (int c = 1; c <= sheet.MaxColumn(); ++c) {
-            sheet.ForEachStored(c, [](int, Cell& cell) {
-                if (cell.kind == CellKind::Formula)
+            sheet.ForEachStored(c, [&total](int, Cell& cell) {
+                if (cell.kind == CellKind::Formula) {
                     cell.evalState = 0;
+                    ++total;
+                }
             });
-            if (FilledColumn* f = sheet.FilledAt(sheet.FilledStart(c), c))
+            if (FilledColumn* f = sheet.FilledAt(sheet.FilledStart(c), c)) {
                 f->ResetEvalStates();
+                if (f->HasFormula())
+                    total += static_cast<std::size_t>(std::max(0, f->Last() - f->First() + 1));
+            }
         }
     }
+    if (progress)
+        progress(0.0);
     for (int s = 1; s <= m_book.Count(); ++s) {
         Worksheet& sheet = *m_book.Sheet(s);
         for (int c = 1; c <= sheet.MaxColumn(); ++c) {
@@ -968,6 +979,8 @@ bool FormulaEvaluator::CalculateAll(const std::function<bool()>& keepGoing)
                 }
         }
     }
+    if (progress)
+        progress(1.0);
     return true;
 }
 

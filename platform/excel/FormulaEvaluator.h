@@ -38,8 +38,11 @@ public:
     // Computes every formula cell of every sheet and stores its value.
     // `keepGoing`, when given, is asked every few thousand cells or every few
     // milliseconds, whichever comes first; false stops the calculation,
-    // leaving values uncomputed, and CalculateAll is false.
-    bool CalculateAll(const std::function<bool()>& keepGoing = {});
+    // leaving values uncomputed, and CalculateAll is false. `progress`, when
+    // given, hears the share of the formula cells done (0 to 1) each time
+    // `keepGoing` is asked, and 1 at the end.
+    bool CalculateAll(const std::function<bool()>& keepGoing = {},
+                      const std::function<void(double)>& progress = {});
     // Computes one formula as if it stood in the given cell (nothing stored).
     Value Evaluate(const Worksheet& sheet, int row, int column, std::string_view formula);
 

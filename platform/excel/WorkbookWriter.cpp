@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -151,6 +153,10 @@ namespace {
 struct Closing {
     lxw_workbook* wb = nullptr;
     fs::path folder;
+    // The closing thread's id once it has begun and told the bytes it had
+    // read and written then (0: not yet, or the system does not tell).
+    std::atomic<pid_t> tid{0};
+    std::atomic<std::uint64_t> ioBefore{0};
     std::atomic<bool> done{false};
     std::atomic<bool> abandoned{false};
     lxw_error result = LXW_NO_ERROR;
@@ -204,10 +210,31 @@ GivenUpCloses& GivenUp()
     return closes;
 }
 
-// How far packing has come, from the size of the file it writes against
-// the size the sheets' rows will take in it: a few pieces of each sheet's
-// rows are compressed as the packing compresses them, which gives each
-// sheet's share. Below 1 until the packing ends.
+// The bytes a thread of this process has read and written through the
+// system (its rchar and wchar); false when the system does not tell.
+bool ThreadIoBytes(pid_t tid, std::uint64_t& bytes)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%d/io", static_cast<int>(tid));
+    FILE* io = std::fopen(path, "r");
+    if (!io)
+        return false;
+    unsigned long long read = 0, written = 0;
+    const int got = std::fscanf(io, "rchar: %llu wchar: %llu", &read, &written);
+    std::fclose(io);
+    bytes = static_cast<std::uint64_t>(read + written);
+    return got == 2;
+}
+
+// How far packing has come. The close copies each sheet's rows from the
+// file they were written to into the sheet's part (read once, written
+// once), reads that part again and compresses it into the file: the bytes
+// the closing thread has read and written against what that takes tell
+// the share, the copies included. Where the system does not tell a
+// thread's bytes, the size of the file against the size the sheets' rows
+// will take in it: a few pieces of each sheet's rows are compressed as the
+// packing compresses them, which gives each sheet's share. Below 1 until
+// the packing ends.
 class PackingGauge {
 public:
     void Measure(const std::vector<lxw_worksheet*>& sheets)
@@ -222,7 +249,7 @@ public:
             const off_t size = ftello(rows);
             if (size <= 0)
                 continue;
-            std::size_t read = 0, packed = 0;
+            std::size_t read = 0, squeezed = 0;
             for (int k = 0; k < kPieces; ++k) {
                 const off_t at = size * k / kPieces;
                 const ssize_t got = pread(fileno(rows), in.data(), kPiece, at);
@@ -232,13 +259,47 @@ public:
                 if (compress2(out.data(), &length, in.data(), static_cast<uLong>(got), Z_DEFAULT_COMPRESSION) != Z_OK)
                     break;
                 read += static_cast<std::size_t>(got);
-                packed += length;
+                squeezed += length;
                 if (static_cast<off_t>(read) >= size)
                     break;
             }
-            if (read > 0)
-                m_expected += static_cast<double>(size) * static_cast<double>(packed) / static_cast<double>(read);
+            const double packed = read > 0 ? static_cast<double>(size) * static_cast<double>(squeezed)
+                                                 / static_cast<double>(read)
+                                           : 0.0;
+            m_expected += packed;
+            m_sheets.push_back({static_cast<double>(size), packed});
         }
+    }
+    // The share done by the closing thread `tid`, which had read and
+    // written `before` bytes when it began; by the file's size without it.
+    // The sheets are closed one after the other, each copied (its rows read
+    // and written, quick) then compressed (its part read again and the
+    // packed bytes written, most of the time): each byte counts by the time
+    // its step takes. Past most of the way the share still moves, ever
+    // slower, should the close take more than it was thought to.
+    double Share(const fs::path& file, pid_t tid, std::uint64_t before) const
+    {
+        std::uint64_t now = 0;
+        if (tid == 0 || m_sheets.empty() || !ThreadIoBytes(tid, now) || now < before)
+            return Share(file);
+        constexpr double kCopyTime = 0.1; // a byte copied against a byte compressed
+        double left = static_cast<double>(now - before), done = 0.0, all = 0.0;
+        for (const auto& [rows, packed] : m_sheets) {
+            const double copy = 2.0 * rows, pack = rows + packed;
+            all += kCopyTime * rows + rows;
+            const double copied = std::min(left, copy);
+            done += kCopyTime * rows * copied / copy;
+            left -= copied;
+            const double compressed = std::min(left, pack);
+            done += rows * compressed / pack;
+            left -= compressed;
+        }
+        const double share = all > 0 ? done / all : 0.0;
+        constexpr double kSlower = 0.95;
+        if (share <= kSlower)
+            return share;
+        const double rest = 0.99 - kSlower;
+        return kSlower + rest * (1.0 - std::exp(-(share - kSlower) / rest));
     }
     // The share done, 0 to below 1.
     double Share(const fs::path& file) const
@@ -252,6 +313,8 @@ public:
 
 private:
     double m_expected = 0.0;
+    // Each sheet's bytes of rows before packing and packed, as measured.
+    std::vector<std::pair<double, double>> m_sheets;
 };
 
 // Closes the workbook into `file` (in `folder`), which frees it. With
@@ -270,6 +333,12 @@ bool CloseWorkbook(lxw_workbook* wb, const fs::path& folder, const fs::path& fil
     closing->wb = wb;
     closing->folder = folder;
     std::thread thread([closing] {
+        const pid_t tid = ::gettid();
+        std::uint64_t before = 0;
+        if (ThreadIoBytes(tid, before)) {
+            closing->ioBefore = before;
+            closing->tid = tid;
+        }
         closing->result = workbook_close(closing->wb);
         closing->done = true;
         if (closing->abandoned)
@@ -277,8 +346,12 @@ bool CloseWorkbook(lxw_workbook* wb, const fs::path& folder, const fs::path& fil
     });
     // Asked at least once, however soon the packing ends: a stop that comes
     // as the rows end is always heard.
+    // The share told never goes back (the thread's bytes are gone with the
+    // thread, the gauge then reads the file).
+    double share = 0.0;
     for (;;) {
-        if (!keepGoing(gauge.Share(file))) {
+        share = std::max(share, gauge.Share(file, closing->tid.load(), closing->ioBefore.load()));
+        if (!keepGoing(share)) {
             closing->abandoned = true;
             RemoveFolder(folder);
             GivenUp().Add(std::move(thread), closing);

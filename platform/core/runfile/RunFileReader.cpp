@@ -218,10 +218,40 @@ int& PartsThreshold()
 
 void RunFileReader::SetReadInPartsRows(int rows) { PartsThreshold() = rows > 0 ? rows : kReadInPartsRows; }
 
-template <class BadCell, class Changed, class Interrupt, class Check>
-void RunFileReader::ReadDataInParts(const std::string& tableName, const std::string& select, int rows, int columns,
-                                    DataMatrix& m, const BadCell& badCell, const Changed& changed,
-                                    const Interrupt& interrupt, const Check& checkStop)
+std::int64_t RunFileReader::Parts::Total() const
+{
+    std::int64_t total = 0;
+    for (const std::int64_t count : Counts)
+        total += count;
+    return total;
+}
+
+namespace {
+// Runs work(p) for each part on a thread of its own and raises the first
+// part's failure once all have ended.
+template <class Work>
+void RunParts(std::size_t parts, const Work& work)
+{
+    std::vector<std::exception_ptr> failures(parts);
+    std::vector<std::thread> threads;
+    for (std::size_t p = 0; p < parts; ++p)
+        threads.emplace_back([&, p] {
+            try {
+                work(p);
+            } catch (...) {
+                failures[p] = std::current_exception();
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (const auto& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+}
+} // namespace
+
+template <class Interrupt>
+RunFileReader::Parts RunFileReader::CountParts(const std::string& tableName, const Interrupt& interrupt)
 {
     std::int64_t low = 0, high = -1;
     if (const auto ends = m_db->KeyRange(tableName, "row")) {
@@ -229,61 +259,52 @@ void RunFileReader::ReadDataInParts(const std::string& tableName, const std::str
         high = ends->second;
     }
     const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-    const int parts = static_cast<int>(std::min<unsigned>(hardware, 8));
-    const std::int64_t span = (high - low) / parts + 1;
-    const auto range = [&](int p, std::int64_t& from, std::int64_t& to) {
-        from = low + span * p;
-        to = p + 1 == parts ? high : from + span - 1;
-    };
-    // First the records of each part, so that every part writes its own
-    // rows of the matrix in place; then the parts themselves.
-    std::vector<std::int64_t> counts(static_cast<std::size_t>(parts), 0);
-    std::vector<std::exception_ptr> failures(static_cast<std::size_t>(parts));
-    const auto runParts = [&](const auto& work) {
-        std::vector<std::thread> threads;
-        for (int p = 0; p < parts; ++p)
-            threads.emplace_back([&, p] {
-                try {
-                    work(p);
-                } catch (...) {
-                    failures[static_cast<std::size_t>(p)] = std::current_exception();
-                }
-            });
-        for (std::thread& t : threads)
-            t.join();
-        for (const auto& failure : failures)
-            if (failure)
-                std::rethrow_exception(failure);
-    };
+    const int count = static_cast<int>(std::min<unsigned>(hardware, 8));
+    const std::int64_t span = (high - low) / count + 1;
+    Parts parts;
+    for (int p = 0; p < count; ++p) {
+        const std::int64_t from = low + span * p;
+        parts.From.push_back(from);
+        parts.To.push_back(p + 1 == count ? high : from + span - 1);
+    }
+    parts.Counts.assign(parts.From.size(), 0);
     const std::string from = " FROM " + tableName;
-    runParts([&](int p) {
-        std::int64_t a = 0, b = 0;
-        range(p, a, b);
+    RunParts(parts.From.size(), [&](std::size_t p) {
         SqliteDb db(m_path, SqliteDb::Mode::ReadOnly, SqliteDb::Threads::OneAtATime);
         const auto asking = interrupt(&db);
         auto s = db.Prepare("SELECT COUNT(*)" + from + " WHERE row >= ? AND row <= ?");
-        s.Bind(1, a);
-        s.Bind(2, b);
-        counts[static_cast<std::size_t>(p)] = s.Step() ? s.GetInt64(0) : 0;
+        s.Bind(1, parts.From[p]);
+        s.Bind(2, parts.To[p]);
+        parts.Counts[p] = s.Step() ? s.GetInt64(0) : 0;
     });
-    std::vector<std::int64_t> firsts(static_cast<std::size_t>(parts), 0);
+    return parts;
+}
+
+template <class BadCell, class Changed, class Interrupt, class Check>
+void RunFileReader::ReadDataInParts(const Parts& parts, const std::string& select, int columns, DataMatrix& m,
+                                    const BadCell& badCell, const Changed& changed, const Interrupt& interrupt,
+                                    const Check& checkStop)
+{
+    // Every part writes its own rows of the matrix in place: its first row
+    // follows the records of the parts before it.
+    const std::size_t count = parts.Counts.size();
+    const int rows = m.Rows;
+    std::vector<std::int64_t> firsts(count, 0);
     std::int64_t total = 0;
-    for (int p = 0; p < parts; ++p) {
-        firsts[static_cast<std::size_t>(p)] = total;
-        total += counts[static_cast<std::size_t>(p)];
+    for (std::size_t p = 0; p < count; ++p) {
+        firsts[p] = total;
+        total += parts.Counts[p];
     }
     if (total != rows)
         throw changed();
-    runParts([&](int p) {
-        std::int64_t a = 0, b = 0;
-        range(p, a, b);
+    RunParts(count, [&](std::size_t p) {
         SqliteDb db(m_path, SqliteDb::Mode::ReadOnly, SqliteDb::Threads::OneAtATime);
         const auto asking = interrupt(&db);
         auto s = db.Prepare(select + " WHERE row >= ? AND row <= ? ORDER BY row");
-        s.Bind(1, a);
-        s.Bind(2, b);
-        std::int64_t r = firsts[static_cast<std::size_t>(p)];
-        const std::int64_t end = r + counts[static_cast<std::size_t>(p)];
+        s.Bind(1, parts.From[p]);
+        s.Bind(2, parts.To[p]);
+        std::int64_t r = firsts[p];
+        const std::int64_t end = r + parts.Counts[p];
         for (std::int64_t read = 0; s.Step(); ++read) {
             if (r >= end)
                 throw changed();
@@ -403,26 +424,34 @@ DataMatrix RunFileReader::ReadDataAsking(DataTable table, const Interrupt& inter
     if (columns == 0)
         return m;
     // The count of a large table takes long in one step: it is watched.
-    // Its highest row id (found at once) tells whether the table is large.
+    // Its highest row id (found at once) tells whether the table is large;
+    // one read in parts is counted by its parts, in parallel, which also
+    // place each part's records.
     int rows = 0;
     const auto count = [&] { rows = DataRowCount(table); };
-    const bool large = [&] {
-        auto highest = m_db->Prepare(std::string("SELECT max(rowid) FROM ") + DataTableName(table));
-        return highest.Step() && highest.GetInt64(0) >= kWatchedCountRows;
+    const std::int64_t highest = [&] {
+        auto s = m_db->Prepare(std::string("SELECT max(rowid) FROM ") + DataTableName(table));
+        return s.Step() && !s.IsNull(0) ? s.GetInt64(0) : std::int64_t{0};
     }();
-    if (asking && large)
+    const bool inParts = !m_path.empty() && highest >= PartsThreshold();
+    Parts parts;
+    if (inParts) {
+        parts = CountParts(DataTableName(table), interrupt);
+        rows = static_cast<int>(parts.Total());
+    } else if (asking && highest >= kWatchedCountRows) {
         asking->Watching(count);
-    else
+    } else {
         count();
+    }
     m.Columns = columns;
     m.Rows = rows;
     const std::size_t cells = static_cast<std::size_t>(rows) * columns;
     m.Values.reserve(cells);
     AdviseLargePages(m.Values.data(), cells * sizeof(double));
     // The memory of a large table is taken (and cleared) a share at a time,
-    // the question asked between shares: this alone takes seconds on a
-    // loaded machine.
-    constexpr std::size_t kClearCells = std::size_t{1} << 20;
+    // the question asked and the records covered told between shares: this
+    // alone takes seconds on a loaded machine.
+    constexpr std::size_t kClearCells = std::size_t{1} << 18;
     std::int64_t rowsTold = 0;
     while (m.Values.size() < cells) {
         if (!m.Values.empty())
@@ -441,8 +470,8 @@ DataMatrix RunFileReader::ReadDataAsking(DataTable table, const Interrupt& inter
     const auto changed = [&] {
         return MrvnError(9, kSource, std::string("The table ") + DataTableName(table) + " changed while it was read.");
     };
-    if (!m_path.empty() && rows >= PartsThreshold()) {
-        ReadDataInParts(DataTableName(table), select, rows, columns, m, badCell, changed, interrupt, checkStop);
+    if (inParts) {
+        ReadDataInParts(parts, select, columns, m, badCell, changed, interrupt, checkStop);
     } else {
         auto s = m_db->Prepare(select + " ORDER BY row");
         int r = 0;

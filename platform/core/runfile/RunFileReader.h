@@ -97,9 +97,18 @@ private:
     template <class Interrupt, class Check>
     DataMatrix ReadDataAsking(DataTable table, const Interrupt& interrupt, const Check& checkStop,
                               const RowsRead& rowsTaken);
+    // A large table is read in parts, each on a thread of its own: the
+    // parts' row-id ranges and their counts of records (which, summed, are
+    // the table's: no count of the whole table is needed).
+    struct Parts {
+        std::vector<std::int64_t> From, To, Counts;
+        std::int64_t Total() const;
+    };
+    template <class Interrupt>
+    Parts CountParts(const std::string& tableName, const Interrupt& interrupt);
     template <class BadCell, class Changed, class Interrupt, class Check>
-    void ReadDataInParts(const std::string& tableName, const std::string& select, int rows, int columns,
-                         DataMatrix& m, const BadCell& badCell, const Changed& changed, const Interrupt& interrupt,
+    void ReadDataInParts(const Parts& parts, const std::string& select, int columns, DataMatrix& m,
+                         const BadCell& badCell, const Changed& changed, const Interrupt& interrupt,
                          const Check& checkStop);
     void ReadDetails(StoredModel& model, bool outputs = true);
     // The labels of a data table's set, one a column (empty names added or

@@ -3,12 +3,19 @@
 // whole set tested at once, and a stop between two blocks ends the reading.
 #include "library/deploy/EnsembleSamples.h"
 
+#include "library/deploy/DeploymentModelHelper.h"
 #include "library/deploy/RunDeploymentSource.h"
 #include "library/foundation/PromptRecorder.h"
 #include "tests/support/MissingSamples.h"
 
+#include <QTemporaryDir>
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
 
 using namespace modeltest;
 using namespace deploy;
@@ -96,4 +103,66 @@ TEST(DeploymentRecords, AStopBetweenTwoBlocksEndsTheReadingWithoutAnError)
     // The outputs of the blocks before the stop, and no more.
     EXPECT_EQ(prepared.data.training.outputs.size(), 100u);
     EXPECT_LT(prepared.data.training.outputs.size(), prepared.data.training.rows);
+}
+
+// Each long step of a deployment tells its share as it goes, in order and
+// to its end: reading the records (their memory, the reading and the
+// model's test), computing the workbook's values and saving the file. On a
+// run of tens of thousands of records each tells it many times, however
+// fast the machine: a report every few thousand records or cells.
+TEST(DeploymentProgress, EveryLongStepTellsItsShareManyTimesAndReachesItsEnd)
+{
+    PromptRecorder prompts;
+    ModelSample sample;
+    testsupport::GeneratedRun spec;
+    spec.Records = 50000;
+    spec.Inputs = 9;
+    spec.Seed = 3;
+    spec.Response = [](const std::vector<double>& x) { return x[2] * x[8] - x[0]; };
+    ASSERT_TRUE(sample.OpenGenerated(spec));
+    ASSERT_TRUE(sample.SetCategoryProgram());
+    QTemporaryDir dir;
+    struct Told {
+        std::string Step;
+        double Share;
+    };
+    std::mutex lock;
+    std::vector<std::string> steps;
+    std::vector<Told> told;
+    BuildProgress progress;
+    progress.message = [&](const std::string& text) {
+        const std::lock_guard<std::mutex> guard(lock);
+        steps.push_back(text);
+    };
+    progress.progress = [&](double share) {
+        const std::lock_guard<std::mutex> guard(lock);
+        told.push_back({steps.empty() ? std::string() : steps.back(), share});
+    };
+    QString reason;
+    ASSERT_EQ(DeploymentModelHelper::DeployModelToFile(*sample.Run, dir.filePath(QStringLiteral("large.xlsm")),
+                                                       DeployOptions{}, progress, reason),
+              DeployStatus::Saved)
+        << reason.toStdString();
+    const std::vector<std::string> longSteps = {"Reading the records...", "Computing the workbook's values...",
+                                                "Saving the Excel file..."};
+    std::size_t at = 0;
+    for (const std::string& step : longSteps) {
+        SCOPED_TRACE(step);
+        const auto found = std::find(steps.begin() + static_cast<std::ptrdiff_t>(at), steps.end(), step);
+        ASSERT_NE(found, steps.end()) << "the steps in their order";
+        at = static_cast<std::size_t>(found - steps.begin());
+        std::vector<double> shares;
+        for (const Told& t : told)
+            if (t.Step == step)
+                shares.push_back(t.Share);
+        ASSERT_GE(shares.size(), 10u);
+        const auto back = std::is_sorted_until(shares.begin(), shares.end());
+        EXPECT_EQ(back, shares.end()) << "back to " << *back << " after " << *(back - 1) << ", report "
+                                      << (back - shares.begin()) << " of " << shares.size();
+        EXPECT_GE(shares.front(), 0.0);
+        EXPECT_DOUBLE_EQ(shares.back(), 1.0);
+        // Not all at its start or its end: shares in between.
+        const auto between = std::count_if(shares.begin(), shares.end(), [](double s) { return s > 0.0 && s < 1.0; });
+        EXPECT_GE(between, 5);
+    }
 }

@@ -620,6 +620,29 @@ TEST(WaitHelpers, ThePhasesBarMovesOnWithinAColumn)
     WaitHelpers::HideWait(form);
 }
 
+// Work of several steps (a deployment: reading, computing, saving) tells
+// each step's share from its beginning: the bar follows it back to the
+// start of the next step, also from full.
+TEST(WaitHelpers, TheBarFollowsTheNextStepBackFromFull)
+{
+    QWidget owner;
+    frmWait* form = nullptr;
+    WaitHelpers::ShowWait(form, 0, 1000, QStringLiteral("Deploying"), QString(), &owner);
+    std::vector<Shown> seen;
+    WaitHelpers::RunOffWindow(form, [&](const std::function<void(double)>& progress, const std::function<bool()>&) {
+        for (const double share : {0.5, 1.0, 0.0, 0.25}) {
+            progress(share);
+            seen.push_back(WhenBarAt(form, std::lround(share * 1000)));
+        }
+        return 1L;
+    });
+    ASSERT_EQ(seen.size(), 4u);
+    const long bars[] = {500, 1000, 0, 250};
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i].Value, bars[i]) << i;
+    WaitHelpers::HideWait(form);
+}
+
 // The data sets read again after a data preparation's phases: the form that
 // read "Finishing..." once the work was committed reads "Reading the data
 // sets...", and its bar, filling again, starts empty and follows the share

@@ -176,3 +176,31 @@ TEST(frmWait, CannotCancelWhenDisabled)
     EXPECT_FALSE(form.StopSel());
     EXPECT_EQ(form.ContinueFlag(), 1);
 }
+
+// A bar of a thousand steps moved by one step is drawn again: the bar's own
+// rule draws it only once its fill has grown by a chunk of the style (nine
+// pixels, thirty steps here), and a long step's bar would stand for seconds.
+TEST(frmWait, EveryStepOfTheBarIsDrawn)
+{
+    class Paints final : public QObject {
+    public:
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            Count += event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+        int Count = 0;
+    } paints;
+    frmWait form;
+    form.MinValue(0);
+    form.MaxValue(1000);
+    form.show();
+    form.SetCounter(10);
+    Bar(form)->installEventFilter(&paints);
+    for (const long value : {11L, 12L, 14L}) {
+        const int before = paints.Count;
+        form.SetCounter(value);
+        QApplication::processEvents();
+        EXPECT_GT(paints.Count, before) << value;
+    }
+}

@@ -349,6 +349,46 @@ TEST_F(HistoryPresenterTest, TheBarMovesWhileTheRecordsAreReadAndEndsFull)
     EXPECT_EQ(view.CounterLines.back(), QString::number(3 * validation) + QStringLiteral(" processed records."));
 }
 
+// Before the records are read, their memory is taken (a while on a large
+// run): the bar moves while it is taken, its counter line still telling no
+// record read, and goes on from there with the records read.
+TEST_F(HistoryPresenterTest, TheBarMovesWhileTheMemoryForTheRecordsIsTaken)
+{
+    OPEN_OR_SKIP("Diabetes.gep", 2);
+    class TakingTester : public IModelBatchTester {
+    public:
+        bool TestModels(IRun& run, long, const std::vector<std::shared_ptr<IModel>>& models,
+                        const BatchCallbacks& callbacks) override
+        {
+            const long long records = run.GetDataset(IRun::kTraining)->Rows()
+                                      + (run.GetDataset(IRun::kValidation) ? run.GetDataset(IRun::kValidation)->Rows() : 0);
+            for (const long long taken : {0LL, records / 4, records / 2, records})
+                callbacks.Taking(taken);
+            for (const long long read : {records / 2, records})
+                callbacks.Reading(read);
+            std::vector<double> stats(runner::statid::kCount, 0.5);
+            // Test All tests on the validation records.
+            const long long tested = run.GetDataset(IRun::kValidation)->Rows();
+            for (std::size_t i = 0; i < models.size(); ++i) {
+                callbacks.Progress(static_cast<long long>(i + 1) * tested);
+                callbacks.Done(i, stats, 0);
+            }
+            return true;
+        }
+    } taking;
+    presenter->SetTester(&taking);
+    ASSERT_TRUE(presenter->TestAndRefresh(testaction::kTestAll));
+    ASSERT_GE(view.Bar.size(), 6u);
+    EXPECT_TRUE(std::is_sorted(view.Bar.begin(), view.Bar.end()));
+    // Each quarter of the memory taken moves the bar, before any record is read.
+    for (std::size_t i = 1; i < 4; ++i) {
+        EXPECT_GT(view.Bar[i], view.Bar[i - 1]) << i;
+        EXPECT_EQ(view.CounterLines[i], QStringLiteral("0 records read.")) << i;
+    }
+    EXPECT_GT(view.Bar[4], view.Bar[3]);
+    EXPECT_EQ(view.Bar.back(), view.Maximum);
+}
+
 // Each model is made current for its test. Stopped, the operation puts
 // back the model the user had chosen, checked in the list, and the run's
 // changed mark as it was; the figures of the models tested before the stop

@@ -15,6 +15,7 @@
 #include "platform/core/runfile/keys/General.h"
 #include "platform/core/runfile/keys/Operators.h"
 
+#include "tests/support/GeneratedRun.h"
 #include "tests/support/SampleRuns.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +136,20 @@ public:
     }
 
     std::string Folder() const { return m_folder.Path().string(); }
+
+    // Writes a function-finding run of `spec` from the default run into the
+    // folder and opens it. False when it could not be opened.
+    bool OpenGenerated(const testsupport::GeneratedRun& spec)
+    {
+        const fs::path path = m_folder.Path() / "generated" / "generated.gep";
+        // The working copies go to the folder's "work".
+        fs::create_directories(path.parent_path());
+        fs::create_directories(m_folder.Path() / "work");
+        testsupport::WriteGeneratedRun(spec, QStringLiteral(MRVN_BIN_DIR "/templates/FF_1_3.db"),
+                                       QString::fromStdString(path.string()));
+        Run = m_folder.Open(path);
+        return Run != nullptr;
+    }
 
     std::shared_ptr<core::Run> Run;
     std::shared_ptr<IModel> Model;

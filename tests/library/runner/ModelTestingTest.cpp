@@ -3,6 +3,8 @@
 #include "interfaces/HubEvents.h"
 #include "interfaces/IFeedback.h"
 #include "platform/shellbase/EventArgs.h"
+#include "library/foundation/WaitHelpers.h"
+#include "library/foundation/frmWait.h"
 #include "library/runner/EvolveFFTSeries.h"
 #include "library/runner/ModelTestingHelper.h"
 #include "library/runner/StatsCalculations.h"
@@ -11,6 +13,12 @@
 #include "platform/core/runfile/keys/General.h"
 
 #include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
 
 using namespace bridgetest;
 using runner::EvolveFFTSeries;
@@ -124,6 +132,33 @@ TEST_F(ModelTestingTest, RecordWiseTestStoresTheStatisticsUnderTheLock)
     const auto& call = engine.Tests.at(0);
     EXPECT_EQ(call.Flag, 1);
     EXPECT_EQ(call.RecordCount, 3);
+}
+
+// Behind its wait form the test first reads the run's records: the bar
+// follows the reading (each record's memory taken, then its reading, told
+// from the threads that read) up to half way, then the records tested, to
+// the end, never going back.
+TEST_F(ModelTestingTest, BehindItsFormTheBarFollowsTheReadingThenTheRecordsTested)
+{
+    engine.ReadRows = {1, 1, 1};
+    std::mutex lock;
+    std::vector<double> shares;
+    foundation::WaitHelpers::ProgressProbe() = [&](double share) {
+        const std::lock_guard<std::mutex> guard(lock);
+        shares.push_back(share);
+    };
+    QWidget owner;
+    foundation::frmWait form(&owner);
+    const bool tested = ModelTestingHelper::TestModelRecords(1, 3, &run, &form, &parent, true);
+    foundation::WaitHelpers::ProgressProbe() = nullptr;
+    ASSERT_TRUE(tested);
+    // Three records, each taken and read: six steps of the reading, then
+    // one a record tested.
+    ASSERT_EQ(shares.size(), 9u) << ::testing::PrintToString(shares);
+    EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end())) << ::testing::PrintToString(shares);
+    EXPECT_GT(shares.front(), 0.0);
+    EXPECT_DOUBLE_EQ(shares[5], 0.5);
+    EXPECT_DOUBLE_EQ(shares.back(), 1.0);
 }
 
 // A failing engine, or one that throws: no statistics, the row selection

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace excel;
 
@@ -209,4 +211,31 @@ TEST(FormulaEvaluator, AStopIsSeenSoonWhereEveryCellIsSlow)
         EXPECT_LT(calls, 1000);
         EXPECT_GT(calls, 0);
     }
+}
+
+// The calculation tells the share of the formula cells done as it goes,
+// every few thousand cells at the most, in order, from 0 to 1; the values
+// are those of a calculation that tells nothing.
+TEST(FormulaEvaluator, TheShareOfTheFormulasDoneIsToldAsTheyAreComputed)
+{
+    constexpr int kRows = 50000;
+    Workbook book;
+    Worksheet& sheet = book.Add();
+    for (int r = 2; r <= kRows + 1; ++r)
+        sheet.SetNumber(r, 1, r * 0.5);
+    sheet.SetFormulaRange(2, 2, kRows + 1, 2, "=A2*2+1");
+    sheet.SetFormula(1, 3, "=SUM(B2:B" + std::to_string(kRows + 1) + ")");
+    std::vector<double> told;
+    FormulaEvaluator ev(book);
+    ASSERT_TRUE(ev.CalculateAll({}, [&](double share) { told.push_back(share); }));
+    ASSERT_GE(told.size(), std::size_t(kRows / 4096));
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    EXPECT_EQ(told.front(), 0.0);
+    EXPECT_EQ(told.back(), 1.0);
+    EXPECT_GE(std::count_if(told.begin(), told.end(), [](double s) { return s > 0.0 && s < 1.0; }), kRows / 4096 - 1);
+    const double sum = sheet.GetValue(1, 3).number;
+    FormulaEvaluator quiet(book);
+    ASSERT_TRUE(quiet.CalculateAll());
+    EXPECT_EQ(sheet.GetValue(1, 3).number, sum);
+    EXPECT_EQ(sheet.GetValue(kRows + 1, 2).number, (kRows + 1) * 0.5 * 2 + 1);
 }

@@ -590,3 +590,54 @@ TEST_F(RunFileTest, AStoppedReadEndsAtItsNextCheckAndKeepsNothing)
     RunFileReader::SetReadInPartsRows(0);
     EXPECT_EQ(FileBytes(m_path), before) << "a stopped read changed the file";
 }
+
+// Before the first record is read, a large table's memory is taken: the
+// read tells of it as it goes, several times, then of the records read,
+// several times, each to the table's count, on one connection and in parts
+// on threads alike. Nothing is told of the records read before all their
+// memory was taken.
+TEST_F(RunFileTest, TheMemoryTakenAndTheRecordsReadAreToldAsTheyGo)
+{
+    DataMatrix data;
+    data.Rows = 50000;
+    data.Columns = 20;
+    data.Values.resize(std::size_t(data.Rows) * std::size_t(data.Columns));
+    data.RowIds.resize(std::size_t(data.Rows));
+    for (int r = 0; r < data.Rows; ++r) {
+        data.RowIds[std::size_t(r)] = r + 1;
+        for (int c = 0; c < data.Columns; ++c)
+            data.Values[std::size_t(c) * std::size_t(data.Rows) + std::size_t(r)] = r * 0.5 + c;
+    }
+    for (int c = 0; c < data.Columns; ++c)
+        data.Labels.push_back("d" + std::to_string(c));
+    m_db.Begin();
+    writer::WriteData(m_db, DataTable::Training, data);
+    m_db.Commit();
+    m_db.Close();
+    for (const bool inParts : {false, true}) {
+        SCOPED_TRACE(inParts ? "in parts" : "on one connection");
+        RunFileReader::SetReadInPartsRows(inParts ? 1000 : 0);
+        RunFileReader reader(m_path);
+        std::atomic<std::int64_t> taken{0}, read{0};
+        std::atomic<int> takings{0}, readings{0}, readBeforeTaken{0};
+        const DataMatrix whole = reader.ReadData(
+            DataTable::Training, [] { return true; },
+            [&](std::int64_t rows) {
+                if (taken.load() < data.Rows)
+                    ++readBeforeTaken;
+                read += rows;
+                ++readings;
+            },
+            [&](std::int64_t rows) {
+                taken += rows;
+                ++takings;
+            });
+        EXPECT_EQ(whole.Values, data.Values);
+        EXPECT_EQ(taken.load(), data.Rows);
+        EXPECT_EQ(read.load(), data.Rows);
+        EXPECT_GE(takings.load(), 4);
+        EXPECT_GE(readings.load(), 8);
+        EXPECT_EQ(readBeforeTaken.load(), 0);
+    }
+    RunFileReader::SetReadInPartsRows(0);
+}
