@@ -341,6 +341,7 @@ void ctlHistory::ProcessCommand(PanelSender, long id, QString&)
         IRun* run = m_presenter->Run().get();
         foundation::StateHelper::UpdateRunStates(run);
         foundation::StateHelper::GetRunSummaryText(run, 1);
+        foundation::StateHelper::UpdateRunKindStates(this, run);
         return;
     }
     const auto& run = m_presenter->Run();
