@@ -338,6 +338,7 @@ frmAddSimpleModels::frmAddSimpleModels(std::shared_ptr<IRun> run, QWidget* owner
     layout->addWidget(m_list, 1);
     m_result = new QLabel(this);
     m_result->setObjectName(QStringLiteral("lblResult"));
+    m_result->setStyleSheet(Colored(kResultColor));
     m_result->setWordWrap(true);
     layout->addWidget(m_result);
     auto* buttons = new QHBoxLayout;

@@ -22,6 +22,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -414,7 +415,19 @@ TEST(HistoryDialogs, FixedBordersAndTheColumnsOfAddSimpleModels)
         const int variable = static_cast<int>(std::lround(0.15 * width));
         EXPECT_EQ(list->header()->sectionSize(0), variable);
         EXPECT_EQ(list->header()->sectionSize(1), std::lround(0.9 * (width - variable)));
+        simple.ChooseSource(0);
     }
+    // The result of an add is written in dark red-brown, RGB(128, 64, 64).
+    list->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    simple.AddSelected();
+    QApplication::processEvents();
+    EXPECT_EQ(simple.ResultLabel()->text(), QStringLiteral("Added 1 model to History."));
+    const QImage picture = simple.ResultLabel()->grab().toImage();
+    bool resultColour = false;
+    for (int y = 0; y < picture.height() && !resultColour; ++y)
+        for (int x = 0; x < picture.width() && !resultColour; ++x)
+            resultColour = picture.pixelColor(x, y) == QColor(128, 64, 64);
+    EXPECT_TRUE(resultColour);
     simple.hide();
 }
 
