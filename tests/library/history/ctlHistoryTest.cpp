@@ -27,6 +27,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -455,4 +457,37 @@ TEST(ctlHistoryWait, TheSaveBeforeAPassFillsTheBarWithItsShare)
     panel.UpdateSaveWait(0.9);
     EXPECT_EQ(form->Value(), 3);
     panel.EndWait();
+}
+
+// The band of buttons and summary figures shows its last row whole when
+// the panel was filled before it was first shown, as the document does with
+// a panel made before its run had models.
+TEST(ctlHistoryBand, ThePanelFilledBeforeItShowsKeepsItsLastSummaryRowWhole)
+{
+    PromptRecorder prompts;
+    SampleRun sample;
+    if (!sample.Open("Sunspots.gep", 3))
+        MRVN_SAMPLES_NOT_BUILT();
+    QWidget window;
+    window.resize(1010, 700);
+    auto* layout = new QVBoxLayout(&window);
+    auto* panel = new ctlHistory(&window);
+    panel->hide();
+    layout->addWidget(panel);
+    window.show();
+    QApplication::processEvents();
+    QVariantList arguments{ObjectToVariant<IRun>(std::static_pointer_cast<IRun>(sample.Run))};
+    ASSERT_TRUE(panel->Init(arguments));
+    panel->show();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    auto* area = panel->findChild<QScrollArea*>(QStringLiteral("scrTop"));
+    ASSERT_NE(area, nullptr);
+    for (const char* name : {"lblAvgWorkStats(1)", "lblCapAvgWorkStats", "lblAvgWorkStats(2)"}) {
+        QLabel* label = panel->SummaryLabel(QLatin1String(name));
+        ASSERT_NE(label, nullptr) << name;
+        const QRect shown(label->mapTo(area->viewport(), QPoint(0, 0)), label->size());
+        EXPECT_TRUE(area->viewport()->rect().contains(shown))
+            << name << " at " << shown.y() << "+" << shown.height() << " in " << area->viewport()->height();
+    }
 }
