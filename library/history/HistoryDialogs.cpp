@@ -18,10 +18,14 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace history {
 
 namespace {
 constexpr unsigned kGreen = 0x008000, kRed = 0xC00000, kResultColor = 0x804040;
+// The list of "Add Simple Models" as designed, 8670 x 3615 twips.
+constexpr int kSimpleListWidth = 578, kSimpleListHeight = 241;
 
 QString Colored(unsigned rgb) { return QStringLiteral("color: #%1;").arg(rgb, 6, 16, QLatin1Char('0')); }
 } // namespace
@@ -58,6 +62,8 @@ frmWorkingStatistic::frmWorkingStatistic(QWidget* owner) : QDialog(owner)
     connect(m_list, &QListWidget::itemDoubleClicked, this, &frmWorkingStatistic::OKClicked);
     connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) { m_ok->setEnabled(row >= 0); });
     m_ok->setEnabled(false);
+    // A fixed border: the dialog keeps the size of its controls.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void frmWorkingStatistic::Init(IRun& run)
@@ -174,8 +180,8 @@ frmImportModels::frmImportModels(std::shared_ptr<IRun> currentRun, QWidget* owne
     m_importSelected->setObjectName(QStringLiteral("btImportSelected"));
     m_importAll = new QPushButton(QStringLiteral("Import &All"), this);
     m_importAll->setObjectName(QStringLiteral("btImportAll"));
-    auto* close = new QPushButton(QStringLiteral("&Close"), this);
-    close->setObjectName(QStringLiteral("CancelButton"));
+    m_close = new QPushButton(QStringLiteral("&Close"), this);
+    m_close->setObjectName(QStringLiteral("CancelButton"));
     auto* help = new foundation::HelpControl(this);
     connect(help, &foundation::HelpControl::SetContext, this,
             [this, help] { help->SetContextText(m_presenter.Context()); });
@@ -183,12 +189,12 @@ frmImportModels::frmImportModels(std::shared_ptr<IRun> currentRun, QWidget* owne
     buttons->addStretch();
     buttons->addWidget(m_importSelected);
     buttons->addWidget(m_importAll);
-    buttons->addWidget(close);
+    buttons->addWidget(m_close);
     layout->addLayout(buttons);
 
     connect(m_importSelected, &QPushButton::clicked, this, &frmImportModels::ImportSelected);
     connect(m_importAll, &QPushButton::clicked, this, &frmImportModels::ImportAll);
-    connect(close, &QPushButton::clicked, this, [this] {
+    connect(m_close, &QPushButton::clicked, this, [this] {
         hide();
         m_presenter.DisposeImportedRun();
         reject();
@@ -231,6 +237,10 @@ void frmImportModels::Show()
     m_list->setHeaderLabels(QStringList(headers.begin(), headers.end()));
     for (const auto& row : m_presenter.Rows()) {
         auto* item = new QTreeWidgetItem(m_list, QStringList(row.Texts.begin(), row.Texts.end()));
+        // The check mark shows the other run's active model; it is not a
+        // choice of the user (the highlighted rows are imported).
+        item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
+        item->setCheckState(0, row.Selected ? Qt::Checked : Qt::Unchecked);
         for (int c = 0; c < kColumnCount; ++c) {
             item->setForeground(c, QColor(QRgb(row.Color)));
             if (c > 0)
@@ -269,10 +279,12 @@ void frmImportModels::ChooseFile()
         return;
     m_importSelected->setEnabled(false);
     m_importAll->setEnabled(false);
+    m_close->setEnabled(false);
     m_file->setEnabled(false);
     const QString path = AskFile();
     if (!path.isEmpty())
         Init(path);
+    m_close->setEnabled(true);
     m_file->setEnabled(true);
 }
 
@@ -307,7 +319,6 @@ frmAddSimpleModels::frmAddSimpleModels(std::shared_ptr<IRun> run, QWidget* owner
 {
     setObjectName(QStringLiteral("frmAddSimpleModels"));
     setWindowTitle(QStringLiteral("Add Simple Models"));
-    resize(480, 420);
     auto* layout = new QVBoxLayout(this);
     auto* sources = new QHBoxLayout;
     m_sources[0] = new QRadioButton(QStringLiteral("Original Variables"), this);
@@ -322,9 +333,12 @@ frmAddSimpleModels::frmAddSimpleModels(std::shared_ptr<IRun> run, QWidget* owner
     m_list = new QTreeWidget(this);
     m_list->setObjectName(QStringLiteral("lstModels"));
     m_list->setRootIsDecorated(false);
+    m_list->setFixedSize(kSimpleListWidth, kSimpleListHeight);
+    m_list->header()->setStretchLastSection(false);
     layout->addWidget(m_list, 1);
     m_result = new QLabel(this);
     m_result->setObjectName(QStringLiteral("lblResult"));
+    m_result->setStyleSheet(Colored(kResultColor));
     m_result->setWordWrap(true);
     layout->addWidget(m_result);
     auto* buttons = new QHBoxLayout;
@@ -352,6 +366,8 @@ frmAddSimpleModels::frmAddSimpleModels(std::shared_ptr<IRun> run, QWidget* owner
         reject();
     });
     connect(m_list, &QTreeWidget::itemChanged, this, [this] { UpdateButtons(); });
+    // A fixed border: the dialog keeps the size of its controls.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 bool frmAddSimpleModels::Init()
@@ -377,10 +393,18 @@ void frmAddSimpleModels::Show()
     const QSignalBlocker block(m_list);
     m_list->clear();
     const bool derived = m_presenter.CurrentSource() == SimpleModelsPresenter::kDerivedVariables;
-    if (derived)
+    // The variable's column takes nearly the whole list, or beside the
+    // definitions a narrow share of it.
+    const int width = m_list->width();
+    if (derived) {
         m_list->setHeaderLabels({QStringLiteral("Variable"), QStringLiteral("Definition")});
-    else
+        const int variable = static_cast<int>(std::lround(0.15 * width));
+        m_list->header()->resizeSection(0, variable);
+        m_list->header()->resizeSection(1, static_cast<int>(std::lround(0.9 * (width - variable))));
+    } else {
         m_list->setHeaderLabels({QStringLiteral("Variable")});
+        m_list->header()->resizeSection(0, static_cast<int>(std::lround(0.95 * width)));
+    }
     for (const auto& row : m_presenter.Rows()) {
         auto* item =
             new QTreeWidgetItem(m_list, derived ? QStringList{row.Text, row.Definition} : QStringList{row.Text});

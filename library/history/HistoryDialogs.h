@@ -59,6 +59,8 @@ public:
     QLabel* ResultLabel() const { return m_resultLabel; }
     QPushButton* ImportSelectedButton() const { return m_importSelected; }
     QPushButton* ImportAllButton() const { return m_importAll; }
+    QPushButton* CloseButton() const { return m_close; }
+    QPushButton* FileButton() const { return m_file; }
 
     void PromptInfo(const QString& message) override;
     // The opening of the other file behind the wait form, owned by the
@@ -80,6 +82,7 @@ private:
     QPushButton* m_importSelected = nullptr;
     QPushButton* m_importAll = nullptr;
     QPushButton* m_file = nullptr;
+    QPushButton* m_close = nullptr;
 };
 
 // "Add Simple Models": one model per chosen variable.

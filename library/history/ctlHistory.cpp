@@ -83,7 +83,14 @@ protected:
     {
         if (watched == widget() && event->type() == QEvent::LayoutRequest)
             QMetaObject::invokeMethod(this, [this] { FitHeight(); }, Qt::QueuedConnection);
-        return QScrollArea::eventFilter(watched, event);
+        const bool result = QScrollArea::eventFilter(watched, event);
+        // A band sized while the panel was hidden keeps the arrangement of
+        // its former size until its layout is laid over it again: its last
+        // row would stand below the band's edge.
+        if (watched == widget() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+            if (QLayout* layout = widget()->layout(); layout && layout->geometry() != widget()->contentsRect())
+                layout->setGeometry(widget()->contentsRect());
+        return result;
     }
 
 private:
@@ -341,6 +348,7 @@ void ctlHistory::ProcessCommand(PanelSender, long id, QString&)
         IRun* run = m_presenter->Run().get();
         foundation::StateHelper::UpdateRunStates(run);
         foundation::StateHelper::GetRunSummaryText(run, 1);
+        foundation::StateHelper::UpdateRunKindStates(this, run);
         return;
     }
     const auto& run = m_presenter->Run();

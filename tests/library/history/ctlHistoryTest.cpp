@@ -5,13 +5,16 @@
 
 #include "interfaces/IEventArgs.h"
 #include "interfaces/IModelStats.h"
+#include "interfaces/HubEvents.h"
 #include "library/foundation/PromptRecorder.h"
+#include "library/foundation/StateHelper.h"
 #include "library/history/HistoryDialogs.h"
 #include "library/history/HistoryHelpers.h"
 #include "library/foundation/frmWait.h"
 #include "library/history/ctlHistory.h"
 #include "library/results/ResultsText.h"
 #include "platform/automation/NumberText.h"
+#include "tests/library/foundation/FakeServices.h"
 #include "tests/support/MissingSamples.h"
 
 #include <QAction>
@@ -19,10 +22,13 @@
 #include <QClipboard>
 #include <QDir>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -307,6 +313,126 @@ TEST(ImportModelsDialog, ShowsTheValidationColumnsOfARunWithValidationData)
     EXPECT_TRUE(shown);
 }
 
+// The other run's active model is checked in the list of "Import Models";
+// the check mark only shows it. While "..." asks for another file, the
+// dialog cannot be closed under it.
+TEST(ImportModelsDialog, ChecksTheOtherRunsActiveModelAndHoldsCloseWhileAFileIsChosen)
+{
+    PromptRecorder prompts;
+    SampleRun sample;
+    if (!sample.Open("BreastCancer.gep", 1))
+        MRVN_SAMPLES_NOT_BUILT();
+    const QString path = sample.MakeImportFile("BreastCancer.gep", 3, 0, [](core::Run& run) {
+        run.Models()->SetCurrentModel(run.Models()->Item(2));
+    });
+    ASSERT_FALSE(path.isEmpty());
+    frmImportModels form(sample.Run);
+    form.Quiet = true;
+    ASSERT_TRUE(form.Init(path)) << form.Prompts.join(QLatin1Char(';')).toStdString();
+    QTreeWidget* list = form.List();
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    for (int row = 0; row < 3; ++row) {
+        QTreeWidgetItem* item = list->topLevelItem(row);
+        const bool active = item->text(0) == QLatin1String("2");
+        EXPECT_EQ(item->checkState(0), active ? Qt::Checked : Qt::Unchecked) << "row " << row;
+        EXPECT_EQ(item->isSelected(), active) << "row " << row;
+        EXPECT_FALSE(item->flags() & Qt::ItemIsUserCheckable) << "row " << row;
+    }
+    EXPECT_EQ(form.ResultLabel()->text(), QStringLiteral("Selected Models: 1"));
+
+    struct State {
+        bool Close, File, Selected, All;
+    };
+    std::vector<State> whileAsked;
+    form.AskFile = [&] {
+        whileAsked.push_back({form.CloseButton()->isEnabled(), form.FileButton()->isEnabled(),
+                              form.ImportSelectedButton()->isEnabled(), form.ImportAllButton()->isEnabled()});
+        return QString(); // cancelled
+    };
+    form.ChooseFile();
+    ASSERT_EQ(whileAsked.size(), 1u);
+    EXPECT_FALSE(whileAsked[0].Close);
+    EXPECT_FALSE(whileAsked[0].File);
+    EXPECT_FALSE(whileAsked[0].Selected);
+    EXPECT_FALSE(whileAsked[0].All);
+    // A cancelled choice gives "&Close" and "..." back; the import buttons
+    // stay off while the previous list stays on show.
+    EXPECT_TRUE(form.CloseButton()->isEnabled());
+    EXPECT_TRUE(form.FileButton()->isEnabled());
+    EXPECT_FALSE(form.ImportAllButton()->isEnabled());
+    EXPECT_EQ(list->topLevelItemCount(), 3);
+}
+
+// When its run window becomes the active one, the History panel brings the
+// shell's states up to date for its run: the commands, the status bar and
+// the commands of the run's kind.
+TEST(ctlHistoryActivation, TheActiveRunWindowSetsTheStatesOfItsRunsKind)
+{
+    PromptRecorder prompts;
+    ScopedLibraryServices services;
+    SampleRun sample;
+    if (!sample.Open("BreastCancer.gep", 1))
+        MRVN_SAMPLES_NOT_BUILT();
+    ctlHistory panel;
+    QVariantList arguments{ObjectToVariant<IRun>(std::static_pointer_cast<IRun>(sample.Run))};
+    ASSERT_TRUE(panel.Init(arguments));
+    services.Hub.Events.clear();
+    services.States.Applied.clear();
+    QString value;
+    panel.ProcessCommand(PanelSender(&panel), hubevent::kChildActivated, value);
+    EXPECT_TRUE(services.States.Applied.contains(QStringLiteral("FileOpen")));
+    const QStringList actions = services.Hub.Values(foundation::StateHelper::EventProcessAction);
+    EXPECT_TRUE(actions.contains(QStringLiteral("Run.Type.%1").arg(categories::kClassification)))
+        << actions.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(actions.contains(QStringLiteral("AllCategoriesRun"))) << actions.join(QLatin1Char(',')).toStdString();
+}
+
+// "Set Favorite Statistic" and "Add Simple Models" have a fixed border, and
+// the list of "Add Simple Models" gives its columns their shares of its
+// width: the variable 95 % alone, 15 % beside the definitions, which take
+// 90 % of the rest.
+TEST(HistoryDialogs, FixedBordersAndTheColumnsOfAddSimpleModels)
+{
+    PromptRecorder prompts;
+    SampleRun sample;
+    if (!sample.Open("BreastCancer.gep", 1))
+        MRVN_SAMPLES_NOT_BUILT();
+    frmWorkingStatistic statistic;
+    statistic.Init(*sample.Run);
+    statistic.show();
+    QApplication::processEvents();
+    EXPECT_EQ(statistic.minimumSize(), statistic.maximumSize());
+    statistic.hide();
+
+    frmAddSimpleModels simple(sample.Run);
+    ASSERT_TRUE(simple.Init());
+    simple.show();
+    QApplication::processEvents();
+    EXPECT_EQ(simple.minimumSize(), simple.maximumSize());
+    QTreeWidget* list = simple.List();
+    const int width = list->width();
+    EXPECT_EQ(list->header()->sectionSize(0), std::lround(0.95 * width));
+    if (simple.SourceButton(1)->isEnabled()) {
+        simple.ChooseSource(1);
+        const int variable = static_cast<int>(std::lround(0.15 * width));
+        EXPECT_EQ(list->header()->sectionSize(0), variable);
+        EXPECT_EQ(list->header()->sectionSize(1), std::lround(0.9 * (width - variable)));
+        simple.ChooseSource(0);
+    }
+    // The result of an add is written in dark red-brown, RGB(128, 64, 64).
+    list->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    simple.AddSelected();
+    QApplication::processEvents();
+    EXPECT_EQ(simple.ResultLabel()->text(), QStringLiteral("Added 1 model to History."));
+    const QImage picture = simple.ResultLabel()->grab().toImage();
+    bool resultColour = false;
+    for (int y = 0; y < picture.height() && !resultColour; ++y)
+        for (int x = 0; x < picture.width() && !resultColour; ++x)
+            resultColour = picture.pixelColor(x, y) == QColor(128, 64, 64);
+    EXPECT_TRUE(resultColour);
+    simple.hide();
+}
+
 } // namespace
 
 // The wait form shown while the run is saved before a pass fills its bar
@@ -331,4 +457,37 @@ TEST(ctlHistoryWait, TheSaveBeforeAPassFillsTheBarWithItsShare)
     panel.UpdateSaveWait(0.9);
     EXPECT_EQ(form->Value(), 3);
     panel.EndWait();
+}
+
+// The band of buttons and summary figures shows its last row whole when
+// the panel was filled before it was first shown, as the document does with
+// a panel made before its run had models.
+TEST(ctlHistoryBand, ThePanelFilledBeforeItShowsKeepsItsLastSummaryRowWhole)
+{
+    PromptRecorder prompts;
+    SampleRun sample;
+    if (!sample.Open("Sunspots.gep", 3))
+        MRVN_SAMPLES_NOT_BUILT();
+    QWidget window;
+    window.resize(1010, 700);
+    auto* layout = new QVBoxLayout(&window);
+    auto* panel = new ctlHistory(&window);
+    panel->hide();
+    layout->addWidget(panel);
+    window.show();
+    QApplication::processEvents();
+    QVariantList arguments{ObjectToVariant<IRun>(std::static_pointer_cast<IRun>(sample.Run))};
+    ASSERT_TRUE(panel->Init(arguments));
+    panel->show();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    auto* area = panel->findChild<QScrollArea*>(QStringLiteral("scrTop"));
+    ASSERT_NE(area, nullptr);
+    for (const char* name : {"lblAvgWorkStats(1)", "lblCapAvgWorkStats", "lblAvgWorkStats(2)"}) {
+        QLabel* label = panel->SummaryLabel(QLatin1String(name));
+        ASSERT_NE(label, nullptr) << name;
+        const QRect shown(label->mapTo(area->viewport(), QPoint(0, 0)), label->size());
+        EXPECT_TRUE(area->viewport()->rect().contains(shown))
+            << name << " at " << shown.y() << "+" << shown.height() << " in " << area->viewport()->height();
+    }
 }
