@@ -517,12 +517,11 @@ void ctlRun::ShowState()
     m_value->setEnabled(c.Value);
     if (!c.Inputs)
         m_selector->SetEnabled(false);
+    // The confusion matrix stands in every run; a run of numbers, with no
+    // classes to count, shows its cells greyed with "--".
     for (int i = 0; i < 4; ++i)
         if (QWidget* cell = Control(QStringLiteral("lblConfMatrix2(%1)").arg(i)))
-            cell->setVisible(c.Classes);
-    if (auto* title = Control(QStringLiteral("lblConfTitle")))
-        title->setVisible(c.Classes);
-    m_percent->setVisible(c.Classes);
+            cell->setEnabled(c.Classes);
     // During a run the matrix follows the best program of the generation,
     // and the size bar the size beside it.
     if (const auto counts = p.LiveConfusion())

@@ -349,3 +349,35 @@ TEST(ctlRunPanel, TheRunInputsFilterKeysAndKeepTheirLimitsAsTheUserTypes)
     value->insert(QStringLiteral("-5"));
     EXPECT_EQ(value->text(), QStringLiteral("0"));
 }
+
+// The confusion matrix stands on the panel in every run: greyed with "--"
+// and "In Percent" off in a run of numbers, live in a classification run.
+TEST(ctlRunPanel, TheConfusionMatrixIsGreyedInARunOfNumbers)
+{
+    for (const char* name : {"Diabetes.gep", "BreastCancer.gep"}) {
+        SampleRun sample(name);
+        if (!sample.Exists())
+            MRVN_SAMPLES_NOT_BUILT();
+        sample.Open();
+        const bool classes = sample.Run->ProblemCategory() == 1;
+        ctlRun panel;
+        panel.InformHook = [](const QString&, bool) {};
+        QVariantList arguments{ObjectToVariant<IRun>(sample.Run), QVariant::fromValue(0L)};
+        ASSERT_TRUE(panel.Init(arguments));
+        panel.resize(1200, 700);
+        panel.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(panel.Control(QStringLiteral("lblConfTitle"))->isVisible()) << name;
+        auto* percent = panel.Control(QStringLiteral("chkCFShowInPercentage"));
+        EXPECT_TRUE(percent->isVisible()) << name;
+        EXPECT_EQ(percent->isEnabled(), classes) << name;
+        for (int i = 0; i < 4; ++i) {
+            auto* cell = qobject_cast<QLabel*>(panel.Control(QStringLiteral("lblConfMatrix2(%1)").arg(i)));
+            ASSERT_NE(cell, nullptr);
+            EXPECT_TRUE(cell->isVisible()) << name << " " << i;
+            EXPECT_EQ(cell->isEnabled(), classes) << name << " " << i;
+            if (!classes)
+                EXPECT_EQ(cell->text(), QStringLiteral("--")) << i;
+        }
+    }
+}
