@@ -137,7 +137,9 @@ void CustomFitnessForm::Click(int button)
 void CustomFitnessForm::Test()
 {
     double value = 0;
-    if (m_code.trimmed().isEmpty()) {
+    // Only blanks count as nothing: a code of line breaks or tabs goes on
+    // to the test.
+    if (m_code.count(QLatin1Char(' ')) == m_code.size()) {
         m_message = QStringLiteral("Function is empty.");
         return;
     }

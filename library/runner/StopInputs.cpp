@@ -1,4 +1,5 @@
 #include "library/runner/StopInputs.h"
+#include "library/foundation/NumericValidationHelpers.h"
 #include "platform/automation/NumberText.h"
 
 #include <cmath>
@@ -78,6 +79,23 @@ void StopInputs::Restore(long condition, const QString& value, const QString& fr
 bool StopInputs::ShowsRange() const
 {
     return m_condition >= stop::kRandomGenerationNumber && m_condition <= stop::kRandomAccuracyThreshold;
+}
+
+bool StopInputs::AcceptsKey(Box box, std::uint16_t key) const
+{
+    using foundation::NumericValidationHelpers;
+    bool digitsOnly = false;
+    switch (box) {
+    case ValueBox:
+        digitsOnly = m_condition == stop::kGenerationNumber || m_condition == stop::kGenerationOrMaximumFitness;
+        break;
+    case FromBox:
+    case ToBox: digitsOnly = RangeTakesDigitsOnly(); break;
+    case RunsBox: break;
+    }
+    return (digitsOnly ? NumericValidationHelpers::FilterDigitKey(key)
+                       : NumericValidationHelpers::FilterPositiveRealKey(key))
+           != 0;
 }
 
 void StopInputs::EditValue(const QString& text)

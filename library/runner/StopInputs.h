@@ -3,6 +3,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <random>
 #include <utility>
@@ -57,6 +58,14 @@ public:
     bool ShowsRange() const;
     bool ValueEnabled() const { return m_condition != stop::kMaximumFitness; }
     bool RangeTakesDigitsOnly() const { return m_condition == stop::kRandomGenerationNumber; }
+
+    // The boxes of the inputs, for their key filters.
+    enum Box { ValueBox, FromBox, ToBox, RunsBox };
+    // Whether a box takes a typed character (a refused key is dropped): the
+    // stop value takes digits only for the generation conditions, the bounds
+    // digits only for the random generation number, positive real-number keys
+    // otherwise; the number of runs positive real-number keys.
+    bool AcceptsKey(Box box, std::uint16_t key) const;
 
     // The value given to the engine; -1 after a message when the text is
     // empty or not a number. The random conditions draw a new value at each

@@ -419,6 +419,38 @@ void ctlRun::Build()
         m_presenter->Inputs().EditRuns(t);
         m_presenter->Inputs().LeaveRuns();
     });
+    // The limits of a box follow each change, not only its leaving: "1.7"
+    // with the R-square threshold is "1" at once. The text is written back
+    // only when a limit changed it, so that the caret stays where the user
+    // types.
+    auto changed = [this](QLineEdit* box, auto apply, auto shown) {
+        connect(box, &QLineEdit::textEdited, this, [this, box, apply, shown](const QString& text) {
+            if (m_showing || SuspendEvents())
+                return;
+            apply(text);
+            m_presenter->SaveInputs();
+            const QString kept = shown();
+            if (kept != box->text()) {
+                m_showing = true;
+                box->setText(kept);
+                m_showing = false;
+            }
+        });
+    };
+    changed(
+        m_value, [this](const QString& t) { m_presenter->Inputs().EditValue(t); },
+        [this] { return m_presenter->Inputs().ValueText(); });
+    changed(
+        m_from, [this](const QString& t) { m_presenter->Inputs().EditFrom(t); },
+        [this] { return m_presenter->Inputs().FromText(); });
+    changed(
+        m_to, [this](const QString& t) { m_presenter->Inputs().EditTo(t); },
+        [this] { return m_presenter->Inputs().ToText(); });
+    changed(
+        m_runs, [this](const QString& t) { m_presenter->Inputs().EditRuns(t); },
+        [this] { return m_presenter->Inputs().RunsText(); });
+    for (QLineEdit* box : {m_value, m_from, m_to, m_runs})
+        box->installEventFilter(this);
     connect(m_updateCharts, &QCheckBox::toggled, this, [this](bool on) {
         // The charts follow the box whoever ticks it; the user's tick is
         // stored in the run.
@@ -485,12 +517,11 @@ void ctlRun::ShowState()
     m_value->setEnabled(c.Value);
     if (!c.Inputs)
         m_selector->SetEnabled(false);
+    // The confusion matrix stands in every run; a run of numbers, with no
+    // classes to count, shows its cells greyed with "--".
     for (int i = 0; i < 4; ++i)
         if (QWidget* cell = Control(QStringLiteral("lblConfMatrix2(%1)").arg(i)))
-            cell->setVisible(c.Classes);
-    if (auto* title = Control(QStringLiteral("lblConfTitle")))
-        title->setVisible(c.Classes);
-    m_percent->setVisible(c.Classes);
+            cell->setEnabled(c.Classes);
     // During a run the matrix follows the best program of the generation,
     // and the size bar the size beside it.
     if (const auto counts = p.LiveConfusion())

@@ -38,6 +38,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QProgressBar>
 
@@ -510,6 +511,25 @@ void ctlRun::OpenMenu(QMenu* menu, const QPoint& at)
 
 bool ctlRun::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress) {
+        // The key filters of the run's inputs: a refused key is dropped;
+        // editing keys and shortcuts pass.
+        const std::pair<QObject*, StopInputs::Box> boxes[] = {{m_value, StopInputs::ValueBox},
+                                                              {m_from, StopInputs::FromBox},
+                                                              {m_to, StopInputs::ToBox},
+                                                              {m_runs, StopInputs::RunsBox}};
+        for (const auto& [box, which] : boxes)
+            if (watched == box) {
+                auto* key = static_cast<QKeyEvent*>(event);
+                const QString text = key->text();
+                if (text.size() != 1 || text[0].unicode() < 32
+                    || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+                    break;
+                if (!m_presenter->Inputs().AcceptsKey(which, text[0].unicode()))
+                    return true;
+                break;
+            }
+    }
     if (event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         for (int i = 0; i < 4; ++i)

@@ -86,7 +86,9 @@ SeedEditorDialog::SeedEditorDialog(bool withConstants, QWidget* parent)
 {
     setObjectName(withConstants ? QStringLiteral("frmChangeSeedRand") : QStringLiteral("frmChangeSeed"));
     setWindowTitle(QStringLiteral("Change Seed"));
-    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSizeF(8.25);
+    setFont(font);
     resize((withConstants ? 12300 : 9540) / kTwipsPerPixel, (withConstants ? 7305 : 7080) / kTwipsPerPixel);
 
     cbfMenu = new QToolBar(this);
@@ -99,7 +101,9 @@ SeedEditorDialog::SeedEditorDialog(bool withConstants, QWidget* parent)
 
     txtModel = new QPlainTextEdit(this);
     txtModel->setObjectName(QStringLiteral("txtModel"));
-    txtModel->setFont(QFont(QStringLiteral("Courier New"), 10));
+    QFont seedFont(QStringLiteral("Courier New"));
+    seedFont.setPointSizeF(9.75);
+    txtModel->setFont(seedFont);
     txtModel->setLineWrapMode(QPlainTextEdit::NoWrap);
     connect(txtModel, &QPlainTextEdit::textChanged, this, [this] { SetTopControlsState(); });
     connect(txtModel, &QPlainTextEdit::selectionChanged, this, [this] { SetTopControlsState(); });

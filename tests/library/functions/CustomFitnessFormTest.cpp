@@ -119,6 +119,24 @@ TEST(CustomFitnessForm, TheTestChecksTheFieldsInOrder)
     }
 }
 
+// Only blanks make a code empty: line breaks and tabs go on to the test.
+TEST(CustomFitnessForm, OnlyBlanksMakeTheCodeEmpty)
+{
+    struct Case {
+        const char* code;
+        bool empty;
+    };
+    const Case cases[] = {{"", true}, {" ", true}, {"     ", true}, {"\n\n", false}, {"\t", false}, {" \r\n ", false}};
+    for (const Case& c : cases) {
+        FormFixture f;
+        CustomFitnessForm form;
+        form.Init(&f.run);
+        form.SetCode(QString::fromLatin1(c.code));
+        form.Click(CustomFitnessForm::TestButton);
+        EXPECT_EQ(form.Message() == QStringLiteral("Function is empty."), c.empty) << QString::fromLatin1(c.code).toStdString();
+    }
+}
+
 TEST(CustomFitnessForm, TheTestUsesTheTimeOutBoxAndShowsScriptErrors)
 {
     FormFixture f;

@@ -338,6 +338,11 @@ TEST_F(EvolvedSample, PlainSeedEditorTestsTheSeedAndFollowsTheTextBox)
     editor.show();
     EXPECT_EQ(editor.lblContsPerGene, nullptr);
     EXPECT_EQ(editor.flxConstants, nullptr);
+    // The dialog's font and the seed's own, at their point sizes.
+    EXPECT_EQ(editor.font().family(), QStringLiteral("Tahoma"));
+    EXPECT_DOUBLE_EQ(editor.font().pointSizeF(), 8.25);
+    EXPECT_EQ(editor.txtModel->font().family(), QStringLiteral("Courier New"));
+    EXPECT_DOUBLE_EQ(editor.txtModel->font().pointSizeF(), 9.75);
     editor.cmdTest->click();
     EXPECT_TRUE(editor.lblError->text().startsWith("Seed is correct. Fitness: "));
     EXPECT_EQ(editor.lblProgramSize->text(), QString::number(model->ProgramSize()));

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -270,3 +271,113 @@ TEST(ctlRunPanel, TheStatisticsKeepTheirRoomWhileTheFiguresGrow)
 }
 
 } // namespace
+
+namespace {
+
+// Types text into a box key by key, as a user does.
+void Type(QLineEdit* box, const QString& text)
+{
+    box->setFocus();
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(box, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(box, &release);
+    }
+}
+
+void Select(ctlRun& panel, long condition)
+{
+    auto* list = qobject_cast<QComboBox*>(panel.Control(QStringLiteral("cmbStopCondition")));
+    const int index = list->findData(QVariant::fromValue(static_cast<qlonglong>(condition)));
+    ASSERT_GE(index, 0);
+    list->setCurrentIndex(index);
+    emit list->activated(index);
+}
+
+} // namespace
+
+// The stop value, the bounds and the number of runs drop the keys their
+// condition refuses, and keep their limits while the user types.
+TEST(ctlRunPanel, TheRunInputsFilterKeysAndKeepTheirLimitsAsTheUserTypes)
+{
+    SampleRun sample("BreastCancer.gep"); // a classification run: all ten conditions
+    if (!sample.Exists())
+        MRVN_SAMPLES_NOT_BUILT();
+    sample.Open();
+    ctlRun panel;
+    panel.InformHook = [](const QString&, bool) {};
+    QVariantList arguments{ObjectToVariant<IRun>(sample.Run), QVariant::fromValue(0L)};
+    ASSERT_TRUE(panel.Init(arguments));
+    panel.resize(1200, 700);
+    panel.show();
+
+    struct Case {
+        long condition;
+        const char* box;
+        const char* typed;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {stop::kGenerationNumber, "txtStopValue", "12a.5-e", "125"},
+        {stop::kGenerationOrMaximumFitness, "txtStopValue", "3.5", "35"},
+        {stop::kGenerationNumber, "txtStopValue", "3000000000", "2000000000"},
+        {stop::kRSquareThreshold, "txtStopValue", "1.7", "1"},
+        {stop::kRSquareThreshold, "txtStopValue", "0.5x", "0.5"},
+        {stop::kAccuracyThreshold, "txtStopValue", "150", "100"},
+        {stop::kFitnessThreshold, "txtStopValue", "-2.5E1", "2.5E1"},
+        {stop::kRandomGenerationNumber, "txtFrom", "1.5", "15"},
+        {stop::kRandomGenerationNumber, "txtTo", "2a0", "20"},
+        {stop::kRandomRSquareThreshold, "txtFrom", "0.25", "0.25"},
+        {stop::kRandomAccuracyThreshold, "txtTo", "9-9", "99"},
+        {stop::kGenerationNumber, "txtRuns", "2.5x", "2.5"},
+        {stop::kGenerationNumber, "txtRuns", "0", "1"},
+    };
+    for (const Case& c : cases) {
+        Select(panel, c.condition);
+        auto* box = qobject_cast<QLineEdit*>(panel.Control(QLatin1String(c.box)));
+        ASSERT_NE(box, nullptr) << c.box;
+        ASSERT_TRUE(box->isVisible()) << c.box << " " << c.condition;
+        box->clear();
+        Type(box, QLatin1String(c.typed));
+        EXPECT_EQ(box->text(), QLatin1String(c.shown)) << c.box << " " << c.condition << " " << c.typed;
+    }
+    // Text that arrives whole, as a paste does, meets the limits too.
+    Select(panel, stop::kGenerationNumber);
+    auto* value = qobject_cast<QLineEdit*>(panel.Control(QStringLiteral("txtStopValue")));
+    value->clear();
+    value->insert(QStringLiteral("-5"));
+    EXPECT_EQ(value->text(), QStringLiteral("0"));
+}
+
+// The confusion matrix stands on the panel in every run: greyed with "--"
+// and "In Percent" off in a run of numbers, live in a classification run.
+TEST(ctlRunPanel, TheConfusionMatrixIsGreyedInARunOfNumbers)
+{
+    for (const char* name : {"Diabetes.gep", "BreastCancer.gep"}) {
+        SampleRun sample(name);
+        if (!sample.Exists())
+            MRVN_SAMPLES_NOT_BUILT();
+        sample.Open();
+        const bool classes = sample.Run->ProblemCategory() == 1;
+        ctlRun panel;
+        panel.InformHook = [](const QString&, bool) {};
+        QVariantList arguments{ObjectToVariant<IRun>(sample.Run), QVariant::fromValue(0L)};
+        ASSERT_TRUE(panel.Init(arguments));
+        panel.resize(1200, 700);
+        panel.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(panel.Control(QStringLiteral("lblConfTitle"))->isVisible()) << name;
+        auto* percent = panel.Control(QStringLiteral("chkCFShowInPercentage"));
+        EXPECT_TRUE(percent->isVisible()) << name;
+        EXPECT_EQ(percent->isEnabled(), classes) << name;
+        for (int i = 0; i < 4; ++i) {
+            auto* cell = qobject_cast<QLabel*>(panel.Control(QStringLiteral("lblConfMatrix2(%1)").arg(i)));
+            ASSERT_NE(cell, nullptr);
+            EXPECT_TRUE(cell->isVisible()) << name << " " << i;
+            EXPECT_EQ(cell->isEnabled(), classes) << name << " " << i;
+            if (!classes)
+                EXPECT_EQ(cell->text(), QStringLiteral("--")) << i;
+        }
+    }
+}
