@@ -25,6 +25,7 @@
 #include "shell/BaseChild.h"
 #include "support/DeployHooks.h"
 #include "support/LibreOfficeBooks.h"
+#include "support/SheetFigures.h"
 #include "support/MissingTools.h"
 
 #include <QComboBox>
@@ -54,21 +55,7 @@ struct TestingFigures {
     QString Correlation, RSquare;
 };
 
-double Correl(const std::vector<double>& x, const std::vector<double>& y)
-{
-    double mx = 0, my = 0;
-    for (std::size_t i = 0; i < x.size(); ++i)
-        mx += x[i], my += y[i];
-    mx /= double(x.size());
-    my /= double(y.size());
-    double sxy = 0, sxx = 0, syy = 0;
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        sxy += (x[i] - mx) * (y[i] - my);
-        sxx += (x[i] - mx) * (x[i] - mx);
-        syy += (y[i] - my) * (y[i] - my);
-    }
-    return sxy / std::sqrt(sxx * syy);
-}
+using testsupport::Correl;
 
 // The forecasts of the sheet for one model, as its forecast rows make them:
 // the window of the last training record moves one step with the model's
@@ -105,7 +92,7 @@ std::vector<double> SheetForecasts(const QString& runPath, long modelIndex, int 
     return forecasts;
 }
 
-bool Near(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b)); }
+using testsupport::Near;
 
 // The cells of one sheet of a workbook as LibreOffice computed them.
 class Cells {

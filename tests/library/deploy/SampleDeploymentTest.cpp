@@ -8,6 +8,7 @@
 // their combined outputs, correlations, confusion matrices and accuracies are
 // also computed here from the model columns LibreOffice shows.
 #include "library/deploy/EnsembleSamples.h"
+#include "support/SheetFigures.h"
 
 #include "interfaces/IModel.h"
 #include "library/deploy/DeploymentEnsemblesHelper.h"
@@ -47,25 +48,11 @@ struct Deployed {
     int models = 0;
 };
 
-bool Near(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b)); }
+using testsupport::Near;
 
 using OdsCells = std::map<std::pair<int, int>, OdsBook::Cell>;
 
-double Correl(const std::vector<double>& x, const std::vector<double>& y)
-{
-    double mx = 0, my = 0;
-    for (std::size_t i = 0; i < x.size(); ++i)
-        mx += x[i], my += y[i];
-    mx /= double(x.size());
-    my /= double(y.size());
-    double sxy = 0, sxx = 0, syy = 0;
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        sxy += (x[i] - mx) * (y[i] - my);
-        sxx += (x[i] - mx) * (x[i] - mx);
-        syy += (y[i] - my) * (y[i] - my);
-    }
-    return sxy / std::sqrt(sxx * syy);
-}
+using testsupport::Correl;
 
 // The combined outputs and the statistics of an ensemble data sheet (models
 // not embedded: target in A, models from B) computed from the cells
