@@ -19,6 +19,8 @@ using excel::Worksheet;
 namespace {
 
 constexpr std::size_t kProgressEvery = 4096;
+// The input columns of one block of a data sheet (one message each).
+constexpr int kVariablesPerBlock = 241;
 
 std::string Num(std::size_t n) { return std::to_string(n); }
 
@@ -108,14 +110,20 @@ bool WriteDataSheet(Worksheet& sheet, const DeploymentData& d, const RecordSet& 
     const int c = d.Columns();
     const std::size_t n = records.rows;
     if (d.embed) {
-        progress.Say(" " + records.sheetName + " records deployed (variables 1 to " + std::to_string(c - 1) + ").");
-        for (int i = 0; i < c - 1; ++i) {
-            sheet.SetText(1, i + 1, d.headers[i]);
-            auto [numbers, offset] = records.SharedInput(static_cast<std::size_t>(i));
-            sheet.FillNumbers(i + 1, 2, std::move(numbers), offset, n);
+        // The inputs go in blocks of up to 241 columns, each told by its own
+        // message.
+        for (int first = 0; first <= c - 2; first += kVariablesPerBlock) {
+            const int last = std::min(first + kVariablesPerBlock - 1, c - 2);
+            progress.Say(" " + records.sheetName + " records deployed (variables " + std::to_string(first + 1) +
+                         " to " + std::to_string(last + 1) + ").");
+            for (int i = first; i <= last; ++i) {
+                sheet.SetText(1, i + 1, d.headers[i]);
+                auto [numbers, offset] = records.SharedInput(static_cast<std::size_t>(i));
+                sheet.FillNumbers(i + 1, 2, std::move(numbers), offset, n);
+            }
+            if (!progress.Continue())
+                return false;
         }
-        if (!progress.Continue())
-            return false;
     }
     const int targetColumn = d.embed ? c : 1;
     progress.Say(" " + records.sheetName + " records deployed (Target).");
@@ -141,7 +149,7 @@ void WriteModelFormulaColumn(Worksheet& sheet, const DeploymentData& d, std::siz
 bool WriteModelValuesColumn(Worksheet& sheet, const DeploymentData& d, const RecordSet& records, int s,
                             const BuildProgress& progress)
 {
-    progress.Say(" records added to the workbook");
+    progress.Say(" records added to Excel");
     sheet.SetText(1, s, kModelHeader);
     const std::size_t n = records.rows;
     const bool noRows = d.outputType == outputtype::kProbability && !d.IsClassLike();
@@ -534,6 +542,7 @@ bool BuildModelWorkbook(const DeploymentData& d, excel::Workbook& book, const Bu
         if (d.dataSets != datasets::kTraining)
             dataSheets.emplace_back(book.Sheet(both ? 2 : 1), &d.testing);
         for (auto& [sheet, records] : dataSheets) {
+            progress.Say(records == &d.training ? " Training records deployed." : " Validation records deployed.");
             sheet->SetName(records->sheetName);
             if (!sheets::WriteDataSheet(*sheet, d, *records, progress))
                 return false;

@@ -351,3 +351,36 @@ TEST(TimeSeriesWorkbook, TestingModeWithoutForecastsWritesNoReversedRange)
     EXPECT_EQ(s.Kind(12, 1), excel::CellKind::Empty); // no forecast rows
     EXPECT_EQ(s.MaxRow(), 17);                        // the list's header row is the last
 }
+
+TEST(SingleModelWorkbook, ProgressFormTellsEachSheetAndBlockOfVariables)
+{
+    struct Case {
+        bool embed;
+        int inputs;
+        int dataSets;
+        std::vector<std::string> messages;
+    };
+    const std::vector<Case> cases = {
+        {true, 250, deploy::datasets::kBoth,
+         {" Training records deployed.", " Training records deployed (variables 1 to 241).",
+          " Training records deployed (variables 242 to 250).", " Training records deployed (Target).",
+          " Validation records deployed.", " Testing records deployed (variables 1 to 241).",
+          " Testing records deployed (variables 242 to 250).", " Testing records deployed (Target).",
+          "Adding the model code..."}},
+        {true, 241, deploy::datasets::kValidation,
+         {" Validation records deployed.", " Testing records deployed (variables 1 to 241).",
+          " Testing records deployed (Target).", "Adding the model code..."}},
+        {false, 3, deploy::datasets::kTraining,
+         {" Training records deployed.", " Training records deployed (Target).", " records added to Excel"}},
+    };
+    for (const Case& c : cases) {
+        DeploymentData d = Classification(outputtype::kRaw, c.embed, 20, c.inputs);
+        d.dataSets = c.dataSets;
+        std::vector<std::string> said;
+        BuildProgress progress;
+        progress.message = [&said](const std::string& text) { said.push_back(text); };
+        excel::Workbook book;
+        EXPECT_TRUE(BuildModelWorkbook(d, book, progress));
+        EXPECT_EQ(said, c.messages) << "inputs " << c.inputs << ", embedded " << c.embed;
+    }
+}
