@@ -177,23 +177,33 @@ void ctlResults::Build()
     auto* title = AddLabel(QStringLiteral("txtConfMatrixTopLabel"), matrix, QStringLiteral("Confusion Matrix"));
     title->setAlignment(Qt::AlignCenter);
     matrixLayout->addWidget(title, 0, 0, 1, 2);
+    // A right-click on the matrix or one of its cells offers its copy, for a
+    // run that has classes.
+    const auto offerCopy = [this](QWidget* source) {
+        source->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(source, &QWidget::customContextMenuRequested, this, [this, source](const QPoint& at) {
+            if (!m_presenter->PercentageEnabled())
+                return;
+            QMenu menu(this);
+            menu.setObjectName(QStringLiteral("mnuConfusionMatrix"));
+            menu.addAction(QStringLiteral("&Copy Confusion Matrix"), this, [this] { m_presenter->CopyConfusionMatrix(); })
+                ->setObjectName(QStringLiteral("mnuCopyConfusionMatrixData"));
+            menu.exec(source->mapToGlobal(at));
+        });
+    };
+    offerCopy(matrix);
     static const char* const kTips[4] = {"True Positives", "False Negatives", "False Positives", "True Negatives"};
     for (int k = 0; k < 4; ++k) {
         auto* cell = AddLabel(QStringLiteral("lblConfusionMatrix(%1)").arg(11 + k), matrix);
         cell->setAlignment(Qt::AlignCenter);
         cell->setToolTip(QLatin1String(kTips[k]));
         cell->setMinimumWidth(kMatrixCellMinimumWidth);
-        cell->setStyleSheet(k == 0 || k == 3 ? QStringLiteral("color: rgb(0,128,0)")
-                                             : QStringLiteral("color: rgb(128,0,0)"));
-        cell->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(cell, &QWidget::customContextMenuRequested, this, [this, cell](const QPoint& at) {
-            if (!m_presenter->PercentageEnabled())
-                return;
-            QMenu menu(this);
-            menu.addAction(QStringLiteral("&Copy Confusion Matrix"), this,
-                           [this] { m_presenter->CopyConfusionMatrix(); });
-            menu.exec(cell->mapToGlobal(at));
-        });
+        // Green for the right answers, dark red for the wrong ones; grey
+        // while the run has no classes.
+        cell->setStyleSheet((k == 0 || k == 3 ? QStringLiteral("QLabel { color: rgb(0,128,0) }")
+                                              : QStringLiteral("QLabel { color: rgb(128,0,0) }"))
+                            + QStringLiteral(" QLabel:disabled { color: rgb(128,128,128) }"));
+        offerCopy(cell);
         matrixLayout->addWidget(cell, 1 + k / 2, k % 2);
     }
     m_percent = new QCheckBox(QStringLiteral("Show in Percentages"), matrix);
@@ -270,6 +280,7 @@ void ctlResults::Build()
     QAction* copyMatrix = m_statsMenu->addAction(QStringLiteral("Copy Confusion Matrix"), this,
                                                  [this] { m_presenter->CopyConfusionMatrix(); });
     copyMatrix->setObjectName(QStringLiteral("mnuCopyConfusionMatrixData2"));
+    m_items[copyMatrix->objectName()] = copyMatrix;
     connect(m_statsPanel, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { m_statsMenu->popup(m_statsPanel->mapToGlobal(at)); });
     outer->addWidget(m_statsPanel);
@@ -370,7 +381,13 @@ void ctlResults::ShowState()
     for (int k = 0; k < 4; ++k)
         qobject_cast<QLabel*>(Control(QStringLiteral("lblConfusionMatrix(%1)").arg(11 + k)))
             ->setText(p.ConfusionCell(k));
-    Control(QStringLiteral("frConfMatrix"))->setVisible(twoClass || !run);
+    // A run of numbers has no classes: its matrix stays in place, dimmed,
+    // with "--" in its cells and nothing to copy.
+    const bool noClasses = run && !twoClass;
+    Control(QStringLiteral("txtConfMatrixTopLabel"))->setEnabled(!noClasses);
+    for (int k = 0; k < 4; ++k)
+        Control(QStringLiteral("lblConfusionMatrix(%1)").arg(11 + k))->setEnabled(!noClasses);
+    MenuItem(QStringLiteral("mnuCopyConfusionMatrixData2"))->setVisible(!noClasses);
     m_percent->setEnabled(p.PercentageEnabled());
     m_percent->setChecked(p.ShowInPercent());
     m_errorMark->setVisible(p.ErrorMarkVisible());

@@ -95,10 +95,27 @@ TEST_P(ctlResultsTest, ShowsTableAndStatisticsOfTheCategory)
     const bool twoClass = GetParam().Category == categories::kClassification
                           || GetParam().Category == categories::kLogisticRegression
                           || GetParam().Category == categories::kLogicSynthesis;
-    EXPECT_EQ(panel.Control(QStringLiteral("frConfMatrix"))->isVisible(), twoClass);
+    // The confusion matrix stands on the panel for every run; a run without
+    // classes shows it dimmed with "--" in its cells, its percentage box off
+    // and no copy of it on the statistics' menu.
+    EXPECT_TRUE(panel.Control(QStringLiteral("frConfMatrix"))->isVisible());
+    EXPECT_EQ(panel.Control(QStringLiteral("txtConfMatrixTopLabel"))->isEnabled(), twoClass);
+    for (int k = 11; k <= 14; ++k) {
+        const QString cell = QStringLiteral("lblConfusionMatrix(%1)").arg(k);
+        EXPECT_EQ(panel.Control(cell)->isEnabled(), twoClass) << cell.toStdString();
+        if (!twoClass) {
+            EXPECT_EQ(Text(panel, cell.toLatin1().constData()), QStringLiteral("--")) << cell.toStdString();
+        }
+    }
     if (twoClass) {
         EXPECT_TRUE(Text(panel, "lblConfusionMatrix(11)").endsWith(QStringLiteral(" (TP)")));
     }
+    EXPECT_EQ(panel.Control(QStringLiteral("chkCFShowInPercentage"))->isEnabled(), twoClass);
+    bool copyMatrixShown = false;
+    for (QAction* item : panel.StatsMenu()->actions())
+        if (item->text() == QLatin1String("Copy Confusion Matrix"))
+            copyMatrixShown = item->isVisible();
+    EXPECT_EQ(copyMatrixShown, twoClass);
     EXPECT_TRUE(qobject_cast<QPushButton*>(panel.Control(QStringLiteral("cmdSave")))->isEnabled());
     EXPECT_EQ(qobject_cast<QPushButton*>(panel.Control(QStringLiteral("cmdMore")))->isEnabled(),
               GetParam().Category == categories::kLogisticRegression);
