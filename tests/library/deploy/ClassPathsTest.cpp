@@ -7,6 +7,7 @@
 // its program (mean texture - mean radius): 1 where 1 / (1 + e^-(b y + c))
 // is 1/2 or more. Rising, falling and flat lines.
 #include "library/deploy/EnsembleSamples.h"
+#include "GeneratedCodePaths.h"
 
 #include "interfaces/IRunPersist.h"
 #include "library/datasets/DVDataset.h"
@@ -36,36 +37,6 @@ namespace classpaths {
 namespace {
 
 constexpr int kChecked = 60;
-
-QString ArrayText(IDataSet& data, int r)
-{
-    QStringList parts;
-    for (int c = 0; c < data.TerminalCount(); ++c)
-        parts << QString::number(data.GetItem(c, r), 'g', 17);
-    return QStringLiteral("[") + parts.join(QLatin1Char(',')) + QStringLiteral("]");
-}
-
-std::vector<double> RunJavaScript(const QString& code, IDataSet& data, QString& error)
-{
-    script::ScriptEngine engine;
-    QString text = code;
-    text.remove(QStringLiteral("var terminals = new Array();"));
-    const script::ScriptResult declared = engine.AddCode(text);
-    if (!declared.Ok) {
-        error = declared.Error;
-        return {};
-    }
-    std::vector<double> classes;
-    for (int r = 0; r < kChecked; ++r) {
-        const script::ScriptResult v = engine.Evaluate(QStringLiteral("gepModel(%1)").arg(ArrayText(data, r)));
-        if (!v.Ok || !v.IsNumber) {
-            error = v.Error;
-            return {};
-        }
-        classes.push_back(v.Number);
-    }
-    return classes;
-}
 
 // The column of the training sheet whose header starts with `header`, rows 2
 // onwards, after the workbook's formulas are worked out.
@@ -180,16 +151,7 @@ TEST(MostLikelyClass, EveryPathGivesTheClassOfTheModelsLine)
         }
 
         // The Model panel's code and the Scoring panel's script.
-        {
-            codegen::CodeGenerator generator;
-            QVariantList arguments{ObjectToVariant<IRun>(std::shared_ptr<IRun>(sample.Run)),
-                                   model::ScoringHelpers::GrammarsFolder()};
-            ASSERT_TRUE(generator.Init(arguments));
-            const QString code = generator.GenerateCode(QStringLiteral("Javascript"), true, run, 0, 2, QString());
-            paths["model panel code"] = RunJavaScript(code, *training, errors["model panel code"]);
-        }
-        paths["scoring"] =
-            RunJavaScript(model::ScoringHelpers::GenerateJavaScriptModel(sample.Run, 2), *training, errors["scoring"]);
+        deploytest::GeneratedCodePaths(sample.Run, *training, 2, kChecked, paths, errors);
 
         // The workbooks: the values, the embedded model function, and the
         // class column beside the raw output.

@@ -4,6 +4,7 @@
 // workbook's model function, each against the definition worked out here from
 // the model's program (mean texture - mean radius) and the records.
 #include "library/deploy/EnsembleSamples.h"
+#include "GeneratedCodePaths.h"
 
 #include "interfaces/IRunPersist.h"
 #include "library/datasets/DVDataset.h"
@@ -33,46 +34,6 @@ namespace {
 // Records checked on every path (the whole set on the cheap ones would add
 // nothing: every record goes through the same formula).
 constexpr int kChecked = 40;
-
-// The inputs of training record r, as generated code reads them.
-std::vector<double> Inputs(IDataSet& data, int r)
-{
-    std::vector<double> v(std::size_t(data.TerminalCount()));
-    for (int c = 0; c < data.TerminalCount(); ++c)
-        v[std::size_t(c)] = data.GetItem(c, r);
-    return v;
-}
-
-QString ArrayText(const std::vector<double>& values)
-{
-    QStringList parts;
-    for (double v : values)
-        parts << QString::number(v, 'g', 17);
-    return QStringLiteral("[") + parts.join(QLatin1Char(',')) + QStringLiteral("]");
-}
-
-// gepModel of a generated JavaScript text on the first records.
-std::vector<double> RunJavaScript(const QString& code, IDataSet& data, QString& error)
-{
-    script::ScriptEngine engine;
-    QString text = code;
-    text.remove(QStringLiteral("var terminals = new Array();"));
-    const script::ScriptResult declared = engine.AddCode(text);
-    if (!declared.Ok) {
-        error = declared.Error;
-        return {};
-    }
-    std::vector<double> p;
-    for (int r = 0; r < kChecked; ++r) {
-        const script::ScriptResult v = engine.Evaluate(QStringLiteral("gepModel(%1)").arg(ArrayText(Inputs(data, r))));
-        if (!v.Ok || !v.IsNumber) {
-            error = v.Error;
-            return {};
-        }
-        p.push_back(v.Number);
-    }
-    return p;
-}
 
 // The gepModel column of a workbook's training sheet, rows 2 onwards.
 std::vector<double> ModelColumn(const DeploymentData& d, bool evaluate, QString& error)
@@ -199,16 +160,7 @@ TEST(ProbabilityOfClassOne, EveryPathComputesTheSameValue)
         }
 
         // The Model panel's code (with labels) and the Scoring panel's script.
-        {
-            codegen::CodeGenerator generator;
-            QVariantList arguments{ObjectToVariant<IRun>(std::shared_ptr<IRun>(sample.Run)),
-                                   model::ScoringHelpers::GrammarsFolder()};
-            ASSERT_TRUE(generator.Init(arguments));
-            const QString code = generator.GenerateCode(QStringLiteral("Javascript"), true, run, 0, 1, QString());
-            paths["model panel code"] = RunJavaScript(code, *training, errors["model panel code"]);
-        }
-        paths["scoring"] =
-            RunJavaScript(model::ScoringHelpers::GenerateJavaScriptModel(sample.Run, 1), *training, errors["scoring"]);
+        deploytest::GeneratedCodePaths(sample.Run, *training, 1, kChecked, paths, errors);
 
         // The workbook's values, and the embedded workbook: its model function
         // as the workbook computes it, and the line of its code module.
