@@ -104,7 +104,7 @@ void ctlScoring::Build()
 
     // Output, progress and preview.
     auto* right = new QVBoxLayout;
-    auto* output = new QGroupBox(QStringLiteral(" Output "), this);
+    auto* output = new QGroupBox(QStringLiteral(" Output  "), this);
     output->setObjectName(QStringLiteral("frOutput"));
     auto* form = new QFormLayout(output);
     m_outputType = new QComboBox(output);

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -322,6 +323,33 @@ TEST(ScoringSourceGuess, SeparatorAndNamesComeFromTheFirstRecords)
             EXPECT_EQ(selector.NamesBox()->isChecked(), c.Names) << c.Name << (fresh ? "" : " (after another file)");
         }
     }
+}
+
+// The captions the user reads on the panel's tabs, frames, labels and buttons.
+TEST_F(ctlScoringTest, ShowsItsCaptions)
+{
+    Show(QStringLiteral("0"));
+    auto* tabs = Get<QTabWidget>("tcMain");
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(0), "Databases");
+    EXPECT_EQ(tabs->tabText(1), "Text Files");
+    const struct {
+        const char* frame;
+        const char* title;
+    } frames[] = {{"frSourceFile", " Source File "}, {"frOutput", " Output  "}};
+    for (const auto& f : frames) {
+        auto* box = panel.findChild<QGroupBox*>(QLatin1String(f.frame));
+        ASSERT_NE(box, nullptr) << f.frame;
+        EXPECT_EQ(box->title(), QLatin1String(f.title)) << f.frame;
+    }
+    EXPECT_EQ(Get<QPushButton>("cmdStart")->text(), "Start");
+    EXPECT_EQ(Get<QPushButton>("cmdStop")->text(), "Stop");
+    EXPECT_EQ(Get<QPushButton>("cmdFileOutput")->text(), "...");
+    QStringList labels;
+    for (auto* label : panel.findChildren<QLabel*>())
+        labels << label->text();
+    for (const char* caption : {"Model Output:", "Path:", "Content:", "Separator:", "Record:", "Output:"})
+        EXPECT_TRUE(labels.contains(QLatin1String(caption))) << caption;
 }
 
 TEST_F(ctlScoringTest, RemembersTheTabAndTheChoices)
