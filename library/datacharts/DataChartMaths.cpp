@@ -174,8 +174,9 @@ StatsWindow StatsWindowFor(std::int32_t items, std::int64_t start, std::int32_t 
         w.First = 1;
         w.Last = items;
     } else {
-        // The window never starts before the first item nor runs past the last.
-        w.First = 1 + ClampStart(std::max<std::int64_t>(start, 1) - 1, items, kStatsBars);
+        // The window starts where asked and stops at the last item, so a late
+        // start shows fewer bars; a start past the last item leaves it empty.
+        w.First = static_cast<std::int32_t>(std::clamp<std::int64_t>(start, 1, std::int64_t(items) + 1));
         w.Last = std::min(w.First + kStatsBars - 1, items);
     }
     w.Caption = QStringLiteral("Variables %1 to %2").arg(w.First - shift).arg(w.Last - shift);

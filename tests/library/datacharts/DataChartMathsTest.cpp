@@ -183,7 +183,9 @@ TEST(DataChartMaths, StatisticsChartTitlesNamesAndWindows)
         {120, 61, 1, 61, 110, "Variables 61 to 110"},
         {120, 61, 0, 61, 110, "Variables 60 to 109"},
         {120, 71, 1, 71, 120, "Variables 71 to 120"},
-        {120, 101, 1, 71, 120, "Variables 71 to 120"}, // never past the last item
+        {120, 101, 1, 101, 120, "Variables 101 to 120"}, // a late start shows fewer bars
+        {120, 101, 0, 101, 120, "Variables 100 to 119"},
+        {120, 121, 1, 121, 120, "Variables 121 to 120"}, // past the last item: no bars
         {120, 0, 1, 1, 50, "Variables 1 to 50"},
     };
     for (const auto& w : windows) {

@@ -844,6 +844,15 @@ TEST(DataPanelCharts, StatisticsChartBarsLabelsAndCopy)
     EXPECT_TRUE(c.Diagram().X.Categories.empty());
     EXPECT_EQ(chart.Adapter->GetProperty(QStringLiteral("RecordsToPlot")).toInt(), 71);
     EXPECT_EQ(c.Series(0).Point(0).ToolTip, QStringLiteral("Variable Importance, Model 61: m (61)"));
+    // A late start draws the bars left up to the last variable.
+    chart.Show(unused, Settings({{dcsStartAt, 101}}));
+    EXPECT_EQ(c.Title(3).Text, QStringLiteral("Variables 101 to 120"));
+    ASSERT_EQ(c.Series(0).PointCount(), 20);
+    EXPECT_EQ(c.Series(0).Point(0).ToolTip, QStringLiteral("Variable Importance, Model 101: m (101)"));
+    chart.Adapter->SetProperty(QStringLiteral("AddToStartAt"), 0);
+    chart.Show(unused, Settings({{dcsStartAt, 101}}));
+    EXPECT_EQ(c.Title(3).Text, QStringLiteral("Variables 100 to 119"));
+    chart.Adapter->SetProperty(QStringLiteral("AddToStartAt"), 1);
 
     // Values too close to tell apart: no bars; the copy keeps the last drawing.
     StatsItems close;
