@@ -376,10 +376,15 @@ Opened OpenFiles(const QString& path, IFeedback* feedback, const std::function<b
     core::RunFiles::OpenOptions options;
     options.GoOn = goOn;
     options.Progress = progress;
-    options.Versioned = [](const QString& version) { LastVersion() = version; };
+    options.Versioned = [](const QString& version) {
+        LastVersion() = version;
+        if (version == QLatin1String(oldruns::kCurrentVersion))
+            Log(QStringLiteral("Entering Run Load, no upgrade"));
+    };
     options.Upgrade = [&](const QString& working, const QString& version) {
         if (InstalledUpgrader()) {
             InstalledUpgrader()(working, version);
+            Log(QStringLiteral("Entering Run Load"));
             return;
         }
         opened.UpgradeRoad = true;
@@ -390,10 +395,10 @@ Opened OpenFiles(const QString& path, IFeedback* feedback, const std::function<b
                                                      if (feedback)
                                                          feedback->Continue(step, QString::fromStdString(message));
                                                  });
+        Log(QStringLiteral("Entering Run Load"));
     };
     if (feedback)
         feedback->Continue(5, QString());
-    Log(QStringLiteral("Entering Run Load"));
     opened.Run = core::RunFiles::OpenRunFile(openPath, options);
     if (!opened.UpgradeRoad && feedback)
         feedback->Continue(10, QString());

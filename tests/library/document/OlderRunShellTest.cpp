@@ -7,6 +7,8 @@
 #include "interfaces/IRun.h"
 #include "library/document/Base.h"
 #include "library/document/runfile/RunLoadHelper.h"
+#include "library/foundation/Logger.h"
+#include "platform/shellbase/ConfigurationSettings.h"
 #include "library/runner/ctlRun.h"
 #include "platform/core/Run.h"
 #include "platform/core/RunFiles.h"
@@ -114,6 +116,47 @@ TEST_F(OlderRunShellTest, TheUserIsToldWhenAFunctionFindingRunBecomesLogisticReg
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(RunOf(window)->ProblemCategory(), 4);
     EXPECT_TRUE(Prompted(QStringLiteral("the run is now a logistic-regression run")));
+}
+
+// The log tells a current run file, read as it is, from an older one that
+// was upgraded first.
+TEST_F(OlderRunShellTest, TheLogTellsACurrentRunFromAnUpgradedOne)
+{
+    Start();
+    foundation::Logger::ResetForTesting();
+    const QString logPath = m_dir.filePath(QStringLiteral("open.log"));
+    QFile config(m_dir.filePath(QStringLiteral("log.xml")));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write(QStringLiteral(R"(<configuration><appSettings><add key="Log" value="1"/>)"
+                                R"(<add key="LogPath" value="%1"/></appSettings></configuration>)")
+                     .arg(logPath)
+                     .toUtf8());
+    config.close();
+    shellbase::ConfigurationSettings configuration;
+    configuration.Load(config.fileName());
+    foundation::Logger::SetConfiguration(&configuration);
+    // The messages of the opening, without the date in front.
+    const auto logged = [&] {
+        QStringList messages;
+        QFile file(logPath);
+        if (file.open(QIODevice::ReadOnly))
+            for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')))
+                if (line.contains(QStringLiteral(" - CreateRun - ")))
+                    messages << line.section(QStringLiteral(" - CreateRun - "), 1).trimmed();
+        return messages;
+    };
+
+    ASSERT_NE(Open(Sample(QStringLiteral("Diabetes.gep"))), nullptr);
+    const QStringList current = logged();
+    EXPECT_TRUE(current.contains(QStringLiteral("Entering Run Load, no upgrade"))) << current.join('|').toStdString();
+    EXPECT_FALSE(current.contains(QStringLiteral("Entering Run Load"))) << current.join('|').toStdString();
+
+    ASSERT_NE(Open(OldSample(QStringLiteral("BreastCancer.gep"), "4.3")), nullptr);
+    const QStringList upgraded = logged().mid(current.size());
+    EXPECT_TRUE(upgraded.contains(QStringLiteral("Entering Run Load"))) << upgraded.join('|').toStdString();
+    EXPECT_FALSE(upgraded.contains(QStringLiteral("Entering Run Load, no upgrade")))
+        << upgraded.join('|').toStdString();
+    foundation::Logger::ResetForTesting();
 }
 
 // An old run database converts, its models are tested again, and the run
