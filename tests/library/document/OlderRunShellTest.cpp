@@ -2,6 +2,7 @@
 #include "interfaces/CommandIds.h"
 #include "interfaces/HubEvents.h"
 #include "interfaces/IDataSet.h"
+#include "interfaces/IFeedback.h"
 #include "interfaces/IModel.h"
 #include "interfaces/IModelHistory.h"
 #include "interfaces/IRun.h"
@@ -181,6 +182,35 @@ TEST_F(OlderRunShellTest, AnOldRunDatabaseIsConvertedAndItsModelsTestedAgain)
         EXPECT_GT(run->Models()->Item(i)->TrainingAccuracy(), 0) << "model " << i << " was tested again";
     EXPECT_TRUE(Prompted(QStringLiteral("The data set \"Testing\" of the old run could not be converted")));
     EXPECT_EQ(fixture::ReadAll(path), before);
+}
+
+// While the models of a converted run are tested again, the progress form
+// names each model in turn.
+TEST_F(OlderRunShellTest, TheProgressNamesEachModelOfAConvertedRunWhileItIsTestedAgain)
+{
+    Start();
+    const QString path = m_dir.filePath(QStringLiteral("old.mdb"));
+    std::ofstream(Native(path), std::ios::binary)
+        << std::string("\0\1\0\0Standard Jet DB\0", 20) << std::string(2028, '\0');
+    document::RunLoadHelper::SetJetOpener(
+        [](const std::string&) { return std::make_unique<oldfixture::FakeJetReader>(oldfixture::OldRun()); });
+    struct Steps final : IFeedback {
+        QStringList shown;
+        bool Continue(long record, const QString& message) override
+        {
+            if (message.startsWith(QStringLiteral("Upgrading model ")))
+                shown << message + QString::number(record);
+            return true;
+        }
+        void SetMaxValue(long) override {}
+    } steps;
+    long errorNumber = 0;
+    std::shared_ptr<IRun> run = document::RunLoadHelper::LoadRun(path, errorNumber, &steps);
+    ASSERT_NE(run, nullptr);
+    ASSERT_EQ(run->Models()->Count(), 2);
+    EXPECT_EQ(steps.shown, QStringList({QStringLiteral("Upgrading model 1"), QStringLiteral("Upgrading model 2")}));
+    for (long i = 1; i <= 2; ++i)
+        EXPECT_GT(run->Models()->Item(i)->TrainingAccuracy(), 0) << "model " << i << " was tested again";
 }
 
 // A run is opened from a working copy in the temporary folder (an old run
