@@ -9,6 +9,7 @@
 #include "library/document/Base.h"
 #include "library/document/runfile/RunLoadHelper.h"
 #include "library/foundation/Logger.h"
+#include "library/foundation/frmWait.h"
 #include "platform/shellbase/ConfigurationSettings.h"
 #include "library/runner/ctlRun.h"
 #include "platform/core/Run.h"
@@ -194,16 +195,18 @@ TEST_F(OlderRunShellTest, TheProgressNamesEachModelOfAConvertedRunWhileItIsTeste
         << std::string("\0\1\0\0Standard Jet DB\0", 20) << std::string(2028, '\0');
     document::RunLoadHelper::SetJetOpener(
         [](const std::string&) { return std::make_unique<oldfixture::FakeJetReader>(oldfixture::OldRun()); });
-    struct Steps final : IFeedback {
+    // The wait form of the opening, noting what its label reads at each model.
+    struct Steps final : foundation::frmWait {
         QStringList shown;
         bool Continue(long record, const QString& message) override
         {
-            if (message.startsWith(QStringLiteral("Upgrading model ")))
-                shown << message + QString::number(record);
-            return true;
+            const bool goOn = frmWait::Continue(record, message);
+            if (message.startsWith(QStringLiteral("Upgrading model")))
+                shown << LabelText();
+            return goOn;
         }
-        void SetMaxValue(long) override {}
     } steps;
+    steps.show();
     long errorNumber = 0;
     std::shared_ptr<IRun> run = document::RunLoadHelper::LoadRun(path, errorNumber, &steps);
     ASSERT_NE(run, nullptr);
