@@ -201,7 +201,7 @@ void RecalculateStatistics(core::Run& run)
 
 // A converted run keeps no statistics of its models: each is tested again on
 // the training and testing data.
-void RetestModels(core::Run& run)
+void RetestModels(core::Run& run, IFeedback* feedback)
 {
     IModelHistory* history = run.Models();
     if (!history || history->Count() == 0)
@@ -210,13 +210,20 @@ void RetestModels(core::Run& run)
     for (long i = 1; i <= history->Count(); ++i)
         models.push_back(history->Item(i));
     const auto current = history->CurrentModel();
-    for (long set : {kTrainingSet, kTestingSet}) {
-        if (set == kTestingSet && !run.HasTestingSet())
-            continue;
-        auto data = run.GetDataset(static_cast<int>(set));
-        if (!data)
-            continue;
-        runner::ModelTestingHelper::TestModel(models, &run, data->Rows(), 0, set, nullptr, true);
+    // Model by model, so that the progress form names the one being tested.
+    if (feedback)
+        feedback->SetMaxValue(static_cast<long>(models.size()));
+    for (size_t i = 0; i < models.size(); ++i) {
+        if (feedback)
+            feedback->Continue(static_cast<long>(i + 1), QStringLiteral("Upgrading model "));
+        for (long set : {kTrainingSet, kTestingSet}) {
+            if (set == kTestingSet && !run.HasTestingSet())
+                continue;
+            auto data = run.GetDataset(static_cast<int>(set));
+            if (!data)
+                continue;
+            runner::ModelTestingHelper::TestModel({models[i]}, &run, data->Rows(), 0, set, nullptr, true);
+        }
     }
     if (current)
         history->SetCurrentModel(current);
@@ -376,10 +383,15 @@ Opened OpenFiles(const QString& path, IFeedback* feedback, const std::function<b
     core::RunFiles::OpenOptions options;
     options.GoOn = goOn;
     options.Progress = progress;
-    options.Versioned = [](const QString& version) { LastVersion() = version; };
+    options.Versioned = [](const QString& version) {
+        LastVersion() = version;
+        if (version == QLatin1String(oldruns::kCurrentVersion))
+            Log(QStringLiteral("Entering Run Load, no upgrade"));
+    };
     options.Upgrade = [&](const QString& working, const QString& version) {
         if (InstalledUpgrader()) {
             InstalledUpgrader()(working, version);
+            Log(QStringLiteral("Entering Run Load"));
             return;
         }
         opened.UpgradeRoad = true;
@@ -390,10 +402,10 @@ Opened OpenFiles(const QString& path, IFeedback* feedback, const std::function<b
                                                      if (feedback)
                                                          feedback->Continue(step, QString::fromStdString(message));
                                                  });
+        Log(QStringLiteral("Entering Run Load"));
     };
     if (feedback)
         feedback->Continue(5, QString());
-    Log(QStringLiteral("Entering Run Load"));
     opened.Run = core::RunFiles::OpenRunFile(openPath, options);
     if (!opened.UpgradeRoad && feedback)
         feedback->Continue(10, QString());
@@ -416,7 +428,7 @@ std::shared_ptr<IRun> FinishOpening(const QString& path, Opened& opened, IFeedba
                                                   feedback);
         run->Save(run->Path(), 8);
         if (opened.Converting)
-            RetestModels(*run);
+            RetestModels(*run, feedback);
         else
             RecalculateStatistics(*run);
         run->Save(run->Path(), 8);

@@ -2,11 +2,15 @@
 #include "interfaces/CommandIds.h"
 #include "interfaces/HubEvents.h"
 #include "interfaces/IDataSet.h"
+#include "interfaces/IFeedback.h"
 #include "interfaces/IModel.h"
 #include "interfaces/IModelHistory.h"
 #include "interfaces/IRun.h"
 #include "library/document/Base.h"
 #include "library/document/runfile/RunLoadHelper.h"
+#include "library/foundation/Logger.h"
+#include "library/foundation/frmWait.h"
+#include "platform/shellbase/ConfigurationSettings.h"
 #include "library/runner/ctlRun.h"
 #include "platform/core/Run.h"
 #include "platform/core/RunFiles.h"
@@ -116,6 +120,47 @@ TEST_F(OlderRunShellTest, TheUserIsToldWhenAFunctionFindingRunBecomesLogisticReg
     EXPECT_TRUE(Prompted(QStringLiteral("the run is now a logistic-regression run")));
 }
 
+// The log tells a current run file, read as it is, from an older one that
+// was upgraded first.
+TEST_F(OlderRunShellTest, TheLogTellsACurrentRunFromAnUpgradedOne)
+{
+    Start();
+    foundation::Logger::ResetForTesting();
+    const QString logPath = m_dir.filePath(QStringLiteral("open.log"));
+    QFile config(m_dir.filePath(QStringLiteral("log.xml")));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write(QStringLiteral(R"(<configuration><appSettings><add key="Log" value="1"/>)"
+                                R"(<add key="LogPath" value="%1"/></appSettings></configuration>)")
+                     .arg(logPath)
+                     .toUtf8());
+    config.close();
+    shellbase::ConfigurationSettings configuration;
+    configuration.Load(config.fileName());
+    foundation::Logger::SetConfiguration(&configuration);
+    // The messages of the opening, without the date in front.
+    const auto logged = [&] {
+        QStringList messages;
+        QFile file(logPath);
+        if (file.open(QIODevice::ReadOnly))
+            for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')))
+                if (line.contains(QStringLiteral(" - CreateRun - ")))
+                    messages << line.section(QStringLiteral(" - CreateRun - "), 1).trimmed();
+        return messages;
+    };
+
+    ASSERT_NE(Open(Sample(QStringLiteral("Diabetes.gep"))), nullptr);
+    const QStringList current = logged();
+    EXPECT_TRUE(current.contains(QStringLiteral("Entering Run Load, no upgrade"))) << current.join('|').toStdString();
+    EXPECT_FALSE(current.contains(QStringLiteral("Entering Run Load"))) << current.join('|').toStdString();
+
+    ASSERT_NE(Open(OldSample(QStringLiteral("BreastCancer.gep"), "4.3")), nullptr);
+    const QStringList upgraded = logged().mid(current.size());
+    EXPECT_TRUE(upgraded.contains(QStringLiteral("Entering Run Load"))) << upgraded.join('|').toStdString();
+    EXPECT_FALSE(upgraded.contains(QStringLiteral("Entering Run Load, no upgrade")))
+        << upgraded.join('|').toStdString();
+    foundation::Logger::ResetForTesting();
+}
+
 // An old run database converts, its models are tested again, and the run
 // is marked converted: Save asks before writing over the old file.
 TEST_F(OlderRunShellTest, AnOldRunDatabaseIsConvertedAndItsModelsTestedAgain)
@@ -138,6 +183,37 @@ TEST_F(OlderRunShellTest, AnOldRunDatabaseIsConvertedAndItsModelsTestedAgain)
         EXPECT_GT(run->Models()->Item(i)->TrainingAccuracy(), 0) << "model " << i << " was tested again";
     EXPECT_TRUE(Prompted(QStringLiteral("The data set \"Testing\" of the old run could not be converted")));
     EXPECT_EQ(fixture::ReadAll(path), before);
+}
+
+// While the models of a converted run are tested again, the progress form
+// names each model in turn.
+TEST_F(OlderRunShellTest, TheProgressNamesEachModelOfAConvertedRunWhileItIsTestedAgain)
+{
+    Start();
+    const QString path = m_dir.filePath(QStringLiteral("old.mdb"));
+    std::ofstream(Native(path), std::ios::binary)
+        << std::string("\0\1\0\0Standard Jet DB\0", 20) << std::string(2028, '\0');
+    document::RunLoadHelper::SetJetOpener(
+        [](const std::string&) { return std::make_unique<oldfixture::FakeJetReader>(oldfixture::OldRun()); });
+    // The wait form of the opening, noting what its label reads at each model.
+    struct Steps final : foundation::frmWait {
+        QStringList shown;
+        bool Continue(long record, const QString& message) override
+        {
+            const bool goOn = frmWait::Continue(record, message);
+            if (message.startsWith(QStringLiteral("Upgrading model")))
+                shown << LabelText();
+            return goOn;
+        }
+    } steps;
+    steps.show();
+    long errorNumber = 0;
+    std::shared_ptr<IRun> run = document::RunLoadHelper::LoadRun(path, errorNumber, &steps);
+    ASSERT_NE(run, nullptr);
+    ASSERT_EQ(run->Models()->Count(), 2);
+    EXPECT_EQ(steps.shown, QStringList({QStringLiteral("Upgrading model 1"), QStringLiteral("Upgrading model 2")}));
+    for (long i = 1; i <= 2; ++i)
+        EXPECT_GT(run->Models()->Item(i)->TrainingAccuracy(), 0) << "model " << i << " was tested again";
 }
 
 // A run is opened from a working copy in the temporary folder (an old run
