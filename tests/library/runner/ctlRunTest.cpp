@@ -5,6 +5,7 @@
 #include "library/runner/RunChartLists.h"
 #include "interfaces/IDataSet.h"
 #include "interfaces/IEventArgs.h"
+#include "interfaces/ProblemCategory.h"
 #include "interfaces/IModelHistory.h"
 #include "library/charts/ChartWrapper.h"
 #include "platform/automation/ClassRegistry.h"
@@ -295,6 +296,18 @@ void Select(ctlRun& panel, long condition)
     emit list->activated(index);
 }
 
+// The Run panel of an opened sample, shown as in a large window.
+bool ShowPanel(ctlRun& panel, SampleRun& sample)
+{
+    panel.InformHook = [](const QString&, bool) {};
+    QVariantList arguments{ObjectToVariant<IRun>(sample.Run), QVariant::fromValue(0L)};
+    if (!panel.Init(arguments))
+        return false;
+    panel.resize(1200, 700);
+    panel.show();
+    return true;
+}
+
 } // namespace
 
 // The stop value, the bounds and the number of runs drop the keys their
@@ -306,11 +319,7 @@ TEST(ctlRunPanel, TheRunInputsFilterKeysAndKeepTheirLimitsAsTheUserTypes)
         MRVN_SAMPLES_NOT_BUILT();
     sample.Open();
     ctlRun panel;
-    panel.InformHook = [](const QString&, bool) {};
-    QVariantList arguments{ObjectToVariant<IRun>(sample.Run), QVariant::fromValue(0L)};
-    ASSERT_TRUE(panel.Init(arguments));
-    panel.resize(1200, 700);
-    panel.show();
+    ASSERT_TRUE(ShowPanel(panel, sample));
 
     struct Case {
         long condition;
@@ -359,13 +368,9 @@ TEST(ctlRunPanel, TheConfusionMatrixIsGreyedInARunOfNumbers)
         if (!sample.Exists())
             MRVN_SAMPLES_NOT_BUILT();
         sample.Open();
-        const bool classes = sample.Run->ProblemCategory() == 1;
+        const bool classes = sample.Run->ProblemCategory() == categories::kClassification;
         ctlRun panel;
-        panel.InformHook = [](const QString&, bool) {};
-        QVariantList arguments{ObjectToVariant<IRun>(sample.Run), QVariant::fromValue(0L)};
-        ASSERT_TRUE(panel.Init(arguments));
-        panel.resize(1200, 700);
-        panel.show();
+        ASSERT_TRUE(ShowPanel(panel, sample));
         QApplication::processEvents();
         EXPECT_TRUE(panel.Control(QStringLiteral("lblConfTitle"))->isVisible()) << name;
         auto* percent = panel.Control(QStringLiteral("chkCFShowInPercentage"));
