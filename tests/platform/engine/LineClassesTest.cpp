@@ -76,8 +76,9 @@ TEST(LineClasses, TheRuleGivesTheClassOfTheLine)
         for (double x : outputs)
             EXPECT_EQ(rule.Positive(x), LineSaysOne(l.Slope, l.Intercept, x)) << "output " << x;
         // The threshold itself, where the probability is 1/2: class 1.
-        if (l.Slope != 0)
+        if (l.Slope != 0) {
             EXPECT_TRUE(rule.Positive(t));
+        }
         EXPECT_FALSE(rule.Positive(std::numeric_limits<double>::quiet_NaN()));
     }
 }
@@ -155,8 +156,9 @@ TEST(LineClasses, TheFitsRuleOfALogisticRunIsItsLinesAndAClassificationRunsTheTh
         EXPECT_EQ(got.TN, want.TN);
         EXPECT_EQ(got.FP, want.FP);
         EXPECT_EQ(got.FN, want.FN);
-        if (!d.Constant)
+        if (!d.Constant) {
             EXPECT_GT(got.Correct(), 180) << "the line's classes are the better ones";
+        }
 
         FitnessSettings classification;
         classification.ProblemCategory = categories::kClassification;
