@@ -360,8 +360,9 @@ TEST_F(StatesAndLock, TheRunsLockHoldsThroughMenusStatesAndStepsInsideTheRun)
         for (long id : EveryCommand(Form()->MainBar())) {
             const bool stop = std::find(kept.begin(), kept.end(), id) != kept.end();
             for (int i = 1; i <= Form()->MainBar()->Count(); ++i)
-                if (auto* control = Form()->MainBar()->Item(i)->Find(id, true))
+                if (auto* control = Form()->MainBar()->Item(i)->Find(id, true)) {
                     EXPECT_EQ(control->Enabled(), stop) << id << " on bar " << i << " after " << after;
+                }
         }
         EXPECT_TRUE(run->Locked()) << after;
     };

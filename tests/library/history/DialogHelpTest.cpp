@@ -213,7 +213,7 @@ const HelpCase kCases[] = {
          dialog->Init(s.Run.get());
          return dialog;
      },
-     [](QDialog& d, SampleRun&) {
+     [](QDialog&, SampleRun&) {
          return QStringLiteral("location=missingmapp&var=");
      }},
     {"Custom Fitness", "Diabetes.gep",

@@ -304,10 +304,11 @@ TEST_P(ctlResultsTest, TheMainFiguresFoldTheirSecondPairUnderTheFirstInANarrowPa
         const bool under = secondAt.x() == firstAt.x() && secondAt.y() > lastY;
         const bool beside = secondAt.x() > firstAt.x() + first->width() && secondAt.y() <= lastY;
         EXPECT_TRUE(under || beside) << second->objectName().toStdString();
-        if (width > 1000)
+        if (width > 1000) {
             EXPECT_TRUE(beside) << second->objectName().toStdString();
-        else if (regressionLike)
+        } else if (regressionLike) {
             EXPECT_TRUE(under) << second->objectName().toStdString();
+        }
     }
 }
 

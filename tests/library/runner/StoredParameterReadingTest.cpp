@@ -37,8 +37,6 @@ struct StoredCase {
     std::optional<double> Number;      // the number the engine reads; none: no number
 };
 
-void PrintTo(const StoredCase& c, std::ostream* os) { *os << c.Name; }
-
 const StoredCase kCases[] = {
     // A Boolean in each column the row has, beside the fillers of the others.
     {"BooleanTextOne", "11, -1, -1.0, '1'", 1, 1.0},

@@ -381,8 +381,9 @@ TEST(ctlRunPanel, TheConfusionMatrixIsGreyedInARunOfNumbers)
             ASSERT_NE(cell, nullptr);
             EXPECT_TRUE(cell->isVisible()) << name << " " << i;
             EXPECT_EQ(cell->isEnabled(), classes) << name << " " << i;
-            if (!classes)
+            if (!classes) {
                 EXPECT_EQ(cell->text(), QStringLiteral("--")) << i;
+            }
         }
     }
 }
