@@ -191,8 +191,10 @@ TEST_F(CommandDispatch, SaveAsRefusesOpenPathsThenSends)
     m_dialogs->Saves = {own, target};
     Execute(cmd::kSaveAs);
     EXPECT_EQ(m_dialogs->SaveAsked, 2);
+    // The refused path is the run's own file: the message must not speak of
+    // another window.
     ASSERT_FALSE(m_messages.empty());
-    EXPECT_EQ(m_messages.back().Text, QStringLiteral("The file is open in another window. Choose another name."));
+    EXPECT_EQ(m_messages.back().Text, QStringLiteral("This file is open in Morvane. Choose another name."));
     const FakePane::Seen* seen = Last(Pane(), 57604);
     ASSERT_NE(seen, nullptr);
     EXPECT_EQ(seen->ValueType, QStringLiteral("NEWPATH"));

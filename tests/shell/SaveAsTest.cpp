@@ -58,7 +58,9 @@ TEST_F(NewDocumentSaveAs, FailedMoveKeepsTheTargetAndOffersRetry)
     EXPECT_EQ(Read(target), QByteArray("OLD CONTENT"));
     EXPECT_EQ(path, missing);
     ASSERT_EQ(m_messages.size(), 2u);
+    // Yes and No answer a question: the text asks one.
     EXPECT_EQ(m_messages[0].Flags, 4);
+    EXPECT_TRUE(m_messages[0].Text.endsWith(QLatin1Char('?'))) << m_messages[0].Text.toStdString();
 }
 
 TEST_F(NewDocumentSaveAs, RefusesAFileOpenInTheShell)
