@@ -214,7 +214,10 @@ void MainForm::FillRecentFiles(controls::CommandBar* popup)
                     m_context.FileHelper ? m_context.FileHelper->FileName(path) : path.section(separator, -1);
                 caption = path.left(3) + QStringLiteral("...") + separator + fileName;
             }
-            control->SetCaption(QStringLiteral("&") + QString::number(n) + QLatin1Char(' ') + caption);
+            // An "&" of the path is shown as itself, not taken as the
+            // entry's key letter.
+            control->SetCaption(QStringLiteral("&") + QString::number(n) + QLatin1Char(' ')
+                                + QString(caption).replace(QLatin1Char('&'), QStringLiteral("&&")));
             // A compacted caption leaves out the folders: the tooltip names
             // the whole path.
             control->SetToolTip(QDir::toNativeSeparators(path));

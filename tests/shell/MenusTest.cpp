@@ -92,6 +92,24 @@ TEST_F(Menus, RecentFileCaptionsAreCompactedAtTheConfiguredLength)
     EXPECT_FALSE(second->Visible());
 }
 
+TEST_F(Menus, RecentFileCaptionsShowAnAmpersandOfThePath)
+{
+    // The number is the entry's key letter; an "&" in a folder or file name
+    // is shown as written, compacted or not.
+    const QString shortPath = QStringLiteral("/r/R&D/Iris.gep");
+    const QString longPath = QStringLiteral("/r/") + QString(50, QLatin1Char('b')) + QStringLiteral("/Salt & Pepper.gep");
+    IMRUList* list = m_module->Context().MruList;
+    ASSERT_NE(list, nullptr);
+    list->Add(QStringLiteral("Salt & Pepper.gep"), longPath);
+    list->Add(QStringLiteral("Iris.gep"), shortPath);
+    Form()->InitCommandsPopup(FilePopup());
+    EXPECT_EQ(Control(-9000)->Caption(), QStringLiteral("&1 /r/R&&D/Iris.gep"));
+    EXPECT_EQ(Control(-8999)->Caption(), QStringLiteral("&2 /r/.../Salt && Pepper.gep"));
+    // What the menu shows: the number underlined, the path whole.
+    EXPECT_EQ(QKeySequence::mnemonic(Control(-9000)->Caption()), QKeySequence(Qt::ALT | Qt::Key_1));
+    EXPECT_EQ(Control(-9000)->Parameter(), shortPath);
+}
+
 TEST_F(Menus, LastSessionCommandFollowsTheStoredSession)
 {
     Form()->InitCommandsPopup(FilePopup());
