@@ -30,7 +30,6 @@ frmAbout::frmAbout(QWidget* owner, const IResources* resources)
     , m_lblTitle(new QLabel(this))
     , m_lblDisclaimer(new QLabel(this))
     , m_cmdOK(new QPushButton(tr("&OK"), this))
-    , m_cmdSysInfo(new QPushButton(tr("&System Info..."), this))
 {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("About %1").arg(UserPromptLib::GetAppTitle()));
@@ -63,11 +62,8 @@ frmAbout::frmAbout(QWidget* owner, const IResources* resources)
     m_cmdOK->setObjectName(QStringLiteral("cmdOK"));
     m_cmdOK->setDefault(true);
     m_cmdOK->setGeometry(Px(6000), Px(3360), Px(1260), Px(375));
-    m_cmdSysInfo->setObjectName(QStringLiteral("cmdSysInfo"));
-    m_cmdSysInfo->setAutoDefault(false);
-    m_cmdSysInfo->setGeometry(Px(4440), Px(3360), Px(1440), Px(375));
+    // OK is the box's one button, its default and its cancel button (Esc).
     connect(m_cmdOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(m_cmdSysInfo, &QPushButton::clicked, this, &frmAbout::StartSysInfo);
 
     if (!resources)
         resources = LibraryServices::Resources();

@@ -26,7 +26,7 @@ public:
 
     // Shows what the system-information tool would: the operating system,
     // the machine and the libraries the program runs on, read from Qt. No
-    // outside program is started.
+    // outside program is started. The box itself offers no button for it.
     void StartSysInfo();
     static QString SystemInfoText();
 
@@ -35,7 +35,6 @@ private:
     QLabel* m_lblTitle = nullptr;
     QLabel* m_lblDisclaimer = nullptr;
     QPushButton* m_cmdOK = nullptr;
-    QPushButton* m_cmdSysInfo = nullptr;
 };
 
 // The public class the shell creates by the name configured under

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -49,11 +50,32 @@ TEST(frmAbout, LabelsFromResources)
     EXPECT_TRUE(partial.DisclaimerText().isEmpty());
 }
 
+TEST(frmAbout, OkIsTheOnlyButtonAndEscCloses)
+{
+    FakeResources resources;
+    frmAbout form(nullptr, &resources);
+    form.show();
+    const QList<QPushButton*> buttons = form.findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 1);
+    EXPECT_EQ(buttons[0]->text(), QString("&OK"));
+    EXPECT_TRUE(buttons[0]->isDefault());
+    EXPECT_TRUE(buttons[0]->isVisible());
+    // The labels and the button lie inside the box as it is drawn.
+    for (const char* name : {"Image1", "lblTitle", "lblDisclaimer", "cmdOK"}) {
+        const QWidget* child = form.findChild<QWidget*>(name);
+        ASSERT_NE(child, nullptr) << name;
+        EXPECT_TRUE(form.rect().contains(child->geometry())) << name;
+    }
+
+    QTest::keyClick(&form, Qt::Key_Escape);
+    EXPECT_FALSE(form.isVisible());
+}
+
 TEST(frmAbout, SystemInformationComesFromQtNotAProgram)
 {
     PromptRecorder prompts;
     frmAbout form;
-    form.findChild<QPushButton*>("cmdSysInfo")->click();
+    form.StartSysInfo();
     ASSERT_EQ(prompts.Shown.size(), 1);
     EXPECT_EQ(prompts.Shown[0], frmAbout::SystemInfoText());
     EXPECT_TRUE(prompts.Shown[0].contains(QString("Qt: ") + qVersion()));
