@@ -1714,8 +1714,11 @@ DataChartMenu DataPanelPresenter::ChartMenu()
             results::ResultsControlHelper::BuildPointsMenu10(points, total, false);
         else
             results::ResultsControlHelper::BuildPointsMenu50(points, total, false);
+        // The window's entry is checked; a lone "Show All Points" (a short
+        // data set) stays checked whatever the window.
+        results::ResultsControlHelper::CheckMenuByTag(points, current);
         for (const auto& item : points)
-            menu.push_back({item.Caption, item.Tag, item.Tag == current && item.Tag > 0, item.Enabled, item.Visible});
+            menu.push_back({item.Caption, item.Tag, item.Checked, item.Enabled, item.Visible});
     }
     if (auto* adapter = PanelChartAdapter(k))
         adapter->BeforePopupContextMenu(menu);
