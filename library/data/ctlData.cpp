@@ -262,9 +262,10 @@ void ctlData::Build()
     header->addWidget(imgErrors[mark::kOutputType]);
     ctlModelSelector = new chartsui::ModelSelector(this);
     ctlModelSelector->setObjectName(QStringLiteral("ctlModelSelector"));
-    // The model's number and its up-down, as wide as the control's own
-    // least size: the stretch beside it would otherwise take all the room.
-    ctlModelSelector->setFixedWidth(ctlModelSelector->minimumSizeHint().width());
+    // The model's number, its up-down and the active model's R-square or
+    // accuracy: the room the control asks for, no more (the stretch beside
+    // it takes the rest). A narrow window takes the figure's room first.
+    ctlModelSelector->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     header->addWidget(ctlModelSelector);
     header->addStretch();
     header->addWidget(new QLabel(QStringLiteral("Go to Record:"), this));

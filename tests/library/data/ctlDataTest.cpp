@@ -224,6 +224,23 @@ TEST_P(ctlDataTest, ShowsTheTrainingDataWithItsListsAndStatistics)
     }
 }
 
+// The header's model selector shows the active model's training R-square
+// or accuracy beside its number, whole.
+TEST_P(ctlDataTest, TheModelSelectorShowsTheActiveModelsFigure)
+{
+    Restore(QStringLiteral("1"));
+    ASSERT_TRUE(sample.Run->HasModels());
+    auto* readOut = panel.ctlModelSelector->findChild<QLineEdit*>(QStringLiteral("txtRsquare"));
+    ASSERT_NE(readOut, nullptr);
+    QApplication::processEvents();
+    EXPECT_FALSE(readOut->text().trimmed().isEmpty());
+    EXPECT_TRUE(readOut->isVisible());
+    EXPECT_GE(readOut->width(), readOut->fontMetrics().horizontalAdvance(readOut->text()))
+        << readOut->text().toStdString();
+    EXPECT_TRUE(panel.ctlModelSelector->geometry().contains(
+        readOut->mapTo(panel.ctlModelSelector->parentWidget(), readOut->rect().center())));
+}
+
 // The model output list of a class's run shows each of its items whole
 // ("Probability[1]", not "Probabili").
 TEST_P(ctlDataTest, TheModelOutputListShowsEachOfItsItemsWhole)
