@@ -342,12 +342,12 @@ void ctlData::Build()
     picBins = Group(m_chartSide, "picBins", {new QLabel(QStringLiteral("Bins:")), udBins});
     udX = MakeUpDown(this, "udX");
     udY = MakeUpDown(this, "udY");
-    picXY = Group(m_chartSide, "picXY", {new QLabel(QStringLiteral("X:")), udX, new QLabel(QStringLiteral("Y:")), udY});
+    picXY = Group(m_chartSide, "picXY", {new QLabel(QStringLiteral("x:")), udX, new QLabel(QStringLiteral("y:")), udY});
     udLine1 = MakeUpDown(this, "udLine1");
     udLine2 = MakeUpDown(this, "udLine2");
     picBivariateLine =
         Group(m_chartSide, "picBivariateLine",
-              {new QLabel(QStringLiteral("Line 1:")), udLine1, new QLabel(QStringLiteral("Line 2:")), udLine2});
+              {new QLabel(QStringLiteral("x1:")), udLine1, new QLabel(QStringLiteral("x2:")), udLine2});
     cmbScatterRecType = new QComboBox(this);
     cmbScatterRecType->setObjectName(QStringLiteral("cmbScatterRecType"));
     cmbScattRecOptions = new QComboBox(this);
@@ -358,7 +358,7 @@ void ctlData::Build()
     chkRecordsResponse->setObjectName(QStringLiteral("chkRecordsResponse"));
     chkRecordsResponse->setChecked(true);
     picXYRecordScatters = Group(m_chartSide, "picXYRecordScatters",
-                                {new QLabel(QStringLiteral("Record:")), udXScattRec, new QLabel(QStringLiteral("vs")),
+                                {new QLabel(QStringLiteral("x:")), udXScattRec, new QLabel(QStringLiteral("y:")),
                                  cmbScatterRecType, cmbScattRecOptions, udYScattRec, chkRecordsResponse});
     udStats = MakeUpDown(this, "udStats");
     picStats = Group(m_chartSide, "picStats", {new QLabel(QStringLiteral("Statistic:")), udStats});
