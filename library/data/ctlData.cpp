@@ -1004,6 +1004,8 @@ void ctlData::ShowChartMenu(const QPoint& at)
                                 QString::fromUtf8(e.what()));
         return;
     }
+    if (entries.empty())
+        return; // no records shown: no menu
     QMenu menu(this);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const auto& entry = entries[i];

@@ -731,3 +731,21 @@ TEST(DataPanelPresenterMenus, ThePointsListChecksTheWindowAndAShortListsShowAllP
         EXPECT_EQ(entries, c.entries);
     }
 }
+
+// A right click on the chart while no records are shown (a view that cannot
+// be built, such as the derived variables of a run without any) pops up no
+// menu.
+TEST(DataPanelPresenterMenus, NoChartMenuWhileNoRecordsAreShown)
+{
+    PanelOnSample<WindowCharts> panel;
+    if (!panel.Open(true, "Diabetes.gep"))
+        MRVN_SAMPLES_NOT_BUILT();
+    auto& presenter = panel.Presenter;
+    EXPECT_FALSE(presenter.ChartMenu().empty());
+    presenter.OnVariablesChoice(variableschoice::kDerived);
+    ASSERT_TRUE(!presenter.ShownDataSet() || presenter.ShownDataSet()->Rows() == 0)
+        << "the sample has derived variables";
+    EXPECT_TRUE(presenter.ChartMenu().empty());
+    presenter.OnVariablesChoice(variableschoice::kOriginal);
+    EXPECT_FALSE(presenter.ChartMenu().empty());
+}
