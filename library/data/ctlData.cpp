@@ -1024,7 +1024,8 @@ void ctlData::ShowChartMenu(const QPoint& at)
             try {
                 m_presenter->ChartMenuCommand(static_cast<long>(i), entries);
             } catch (const std::exception& e) {
-                foundation::Logger::Log(QStringLiteral("Data_cmbCharts_Click"), QString::fromUtf8(e.what()));
+                foundation::Logger::Log(ChartMenuLogSource(m_presenter->ChartKind(), entries[i].Tag > 0),
+                                        QString::fromUtf8(e.what()));
             }
             Sync();
         });
