@@ -150,9 +150,7 @@ QString ChartMenuLogSource(int chartKind, bool pointsEntry)
     case chartslot::kBivariateLine: menu = pointsEntry ? "mnuBiVariableChartShowPoints" : "mnuBiVariableChart"; break;
     case chartslot::kRecordSequence: menu = pointsEntry ? "mnuSequenceRecShowPoints" : "mnuSequenceRecChart"; break;
     case chartslot::kScatterPlot:
-    case chartslot::kRecordScatterPlot:
-        menu = pointsEntry ? "mnuScatterPlotShowPoints" : "mnuScatterPlotChart";
-        break;
+    case chartslot::kRecordScatterPlot: menu = pointsEntry ? "mnuScatterPlotShowPoints" : "mnuScatterPlotChart"; break;
     default: break;
     }
     return QStringLiteral("Data_%1_Click").arg(QLatin1String(menu));

@@ -345,9 +345,8 @@ void ctlData::Build()
     picXY = Group(m_chartSide, "picXY", {new QLabel(QStringLiteral("x:")), udX, new QLabel(QStringLiteral("y:")), udY});
     udLine1 = MakeUpDown(this, "udLine1");
     udLine2 = MakeUpDown(this, "udLine2");
-    picBivariateLine =
-        Group(m_chartSide, "picBivariateLine",
-              {new QLabel(QStringLiteral("x1:")), udLine1, new QLabel(QStringLiteral("x2:")), udLine2});
+    picBivariateLine = Group(m_chartSide, "picBivariateLine",
+                             {new QLabel(QStringLiteral("x1:")), udLine1, new QLabel(QStringLiteral("x2:")), udLine2});
     cmbScatterRecType = new QComboBox(this);
     cmbScatterRecType->setObjectName(QStringLiteral("cmbScatterRecType"));
     cmbScattRecOptions = new QComboBox(this);
