@@ -1696,6 +1696,8 @@ int MenuOf(int kind)
 
 DataChartMenu DataPanelPresenter::ChartMenu()
 {
+    if (!m_shown || m_shown->Rows() == 0)
+        return {};
     const int k = ChartKind();
     auto kept = m_chartMenus.find(MenuOf(k));
     if (kept == m_chartMenus.end())
@@ -1703,7 +1705,7 @@ DataChartMenu DataPanelPresenter::ChartMenu()
     DataChartMenu menu = kept->second;
     // Points entries, checked at the chart's window.
     IChartAdapter* chart = ChartAdapter(k);
-    if (k != chartslot::kHistogram && k != chartslot::kRecordHistogram && k != chartslot::kStatistics && m_shown) {
+    if (k != chartslot::kHistogram && k != chartslot::kRecordHistogram && k != chartslot::kStatistics) {
         long total = ChartType == dcdVariables ? m_shown->Rows() : m_shown->Columns();
         if (k == chartslot::kRecordScatterPlot && !IncludeResponse)
             total = m_shown->TerminalCount();
@@ -1714,8 +1716,11 @@ DataChartMenu DataPanelPresenter::ChartMenu()
             results::ResultsControlHelper::BuildPointsMenu10(points, total, false);
         else
             results::ResultsControlHelper::BuildPointsMenu50(points, total, false);
+        // The window's entry is checked; a lone "Show All Points" (a short
+        // data set) stays checked whatever the window.
+        results::ResultsControlHelper::CheckMenuByTag(points, current);
         for (const auto& item : points)
-            menu.push_back({item.Caption, item.Tag, item.Tag == current && item.Tag > 0, item.Enabled, item.Visible});
+            menu.push_back({item.Caption, item.Tag, item.Checked, item.Enabled, item.Visible});
     }
     if (auto* adapter = PanelChartAdapter(k))
         adapter->BeforePopupContextMenu(menu);

@@ -189,7 +189,8 @@ public:
     // "Go to Record": the point number of the record whose ID is given; 0
     // when the shown data set has none.
     long FindRecord(long recordId) const;
-    // The chart's context menu (its own entries, then the points entries).
+    // The chart's context menu (its own entries, then the points entries);
+    // none while the shown data set is missing or has no records.
     DataChartMenu ChartMenu();
     void ChartMenuCommand(long index, DataChartMenu& menu);
 

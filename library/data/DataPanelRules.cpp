@@ -140,6 +140,22 @@ bool CountsFromOne(long variablesChoice)
     return variablesChoice == variableschoice::kHistoryModels || variablesChoice == variableschoice::kModelVariables;
 }
 
+QString ChartMenuLogSource(int chartKind, bool pointsEntry)
+{
+    const char* menu = "mnuHistogramChart"; // the histograms and the statistics chart
+    switch (chartKind) {
+    case chartslot::kSequentialDistribution:
+        menu = pointsEntry ? "mnuSequenceVarShowPoints" : "mnuSequenceVarChart";
+        break;
+    case chartslot::kBivariateLine: menu = pointsEntry ? "mnuBiVariableChartShowPoints" : "mnuBiVariableChart"; break;
+    case chartslot::kRecordSequence: menu = pointsEntry ? "mnuSequenceRecShowPoints" : "mnuSequenceRecChart"; break;
+    case chartslot::kScatterPlot:
+    case chartslot::kRecordScatterPlot: menu = pointsEntry ? "mnuScatterPlotShowPoints" : "mnuScatterPlotChart"; break;
+    default: break;
+    }
+    return QStringLiteral("Data_%1_Click").arg(QLatin1String(menu));
+}
+
 QString HelpQuery(long dataChoice, long variablesChoice, bool variablesCharts, long chartKind, int highlightState,
                   long highlightOption)
 {

@@ -96,6 +96,10 @@ inline constexpr int kViewCount = 20;
 // The views whose column controls count from 1.
 bool CountsFromOne(long variablesChoice);
 
+// The log source of a failed click on an entry of a chart's context menu:
+// the menu of the chart kind, or its points list.
+QString ChartMenuLogSource(int chartKind, bool pointsEntry);
+
 // The help query of the current view.
 QString HelpQuery(long dataChoice, long variablesChoice, bool variablesCharts, long chartKind, int highlightState,
                   long highlightOption);

@@ -262,9 +262,10 @@ void ctlData::Build()
     header->addWidget(imgErrors[mark::kOutputType]);
     ctlModelSelector = new chartsui::ModelSelector(this);
     ctlModelSelector->setObjectName(QStringLiteral("ctlModelSelector"));
-    // The model's number and its up-down, as wide as the control's own
-    // least size: the stretch beside it would otherwise take all the room.
-    ctlModelSelector->setFixedWidth(ctlModelSelector->minimumSizeHint().width());
+    // The model's number, its up-down and the active model's R-square or
+    // accuracy: the room the control asks for, no more (the stretch beside
+    // it takes the rest). A narrow window takes the figure's room first.
+    ctlModelSelector->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     header->addWidget(ctlModelSelector);
     header->addStretch();
     header->addWidget(new QLabel(QStringLiteral("Go to Record:"), this));
@@ -341,12 +342,11 @@ void ctlData::Build()
     picBins = Group(m_chartSide, "picBins", {new QLabel(QStringLiteral("Bins:")), udBins});
     udX = MakeUpDown(this, "udX");
     udY = MakeUpDown(this, "udY");
-    picXY = Group(m_chartSide, "picXY", {new QLabel(QStringLiteral("X:")), udX, new QLabel(QStringLiteral("Y:")), udY});
+    picXY = Group(m_chartSide, "picXY", {new QLabel(QStringLiteral("x:")), udX, new QLabel(QStringLiteral("y:")), udY});
     udLine1 = MakeUpDown(this, "udLine1");
     udLine2 = MakeUpDown(this, "udLine2");
-    picBivariateLine =
-        Group(m_chartSide, "picBivariateLine",
-              {new QLabel(QStringLiteral("Line 1:")), udLine1, new QLabel(QStringLiteral("Line 2:")), udLine2});
+    picBivariateLine = Group(m_chartSide, "picBivariateLine",
+                             {new QLabel(QStringLiteral("x1:")), udLine1, new QLabel(QStringLiteral("x2:")), udLine2});
     cmbScatterRecType = new QComboBox(this);
     cmbScatterRecType->setObjectName(QStringLiteral("cmbScatterRecType"));
     cmbScattRecOptions = new QComboBox(this);
@@ -357,7 +357,7 @@ void ctlData::Build()
     chkRecordsResponse->setObjectName(QStringLiteral("chkRecordsResponse"));
     chkRecordsResponse->setChecked(true);
     picXYRecordScatters = Group(m_chartSide, "picXYRecordScatters",
-                                {new QLabel(QStringLiteral("Record:")), udXScattRec, new QLabel(QStringLiteral("vs")),
+                                {new QLabel(QStringLiteral("x:")), udXScattRec, new QLabel(QStringLiteral("y:")),
                                  cmbScatterRecType, cmbScattRecOptions, udYScattRec, chkRecordsResponse});
     udStats = MakeUpDown(this, "udStats");
     picStats = Group(m_chartSide, "picStats", {new QLabel(QStringLiteral("Statistic:")), udStats});
@@ -1003,6 +1003,8 @@ void ctlData::ShowChartMenu(const QPoint& at)
                                 QString::fromUtf8(e.what()));
         return;
     }
+    if (entries.empty())
+        return; // no records shown: no menu
     QMenu menu(this);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const auto& entry = entries[i];
@@ -1021,7 +1023,8 @@ void ctlData::ShowChartMenu(const QPoint& at)
             try {
                 m_presenter->ChartMenuCommand(static_cast<long>(i), entries);
             } catch (const std::exception& e) {
-                foundation::Logger::Log(QStringLiteral("Data_cmbCharts_Click"), QString::fromUtf8(e.what()));
+                foundation::Logger::Log(ChartMenuLogSource(m_presenter->ChartKind(), entries[i].Tag > 0),
+                                        QString::fromUtf8(e.what()));
             }
             Sync();
         });

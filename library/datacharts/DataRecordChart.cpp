@@ -309,6 +309,10 @@ void DataSeqlDistriRowChart::ApplyPrototypeVisibility()
         content.Series(s).Color = kColours[s];
     }
     content.Series(kRecordSeries).Color = kColours[kRecordSeries];
+    // A reference line with nothing to draw (its statistics not calculated)
+    // is left out of the legend.
+    for (int s = 0; s < 8; ++s)
+        content.Series(s).ShowInLegend = content.Series(s).PointCount() > 0;
 }
 
 void DataSeqlDistriRowChart::FitValueAxis()

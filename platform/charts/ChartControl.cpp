@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QGraphicsSceneHoverEvent>
+#include <QGraphicsLayout>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
@@ -643,6 +644,7 @@ void ChartControl::Synchronise()
     m_chart->legend()->setLabelColor(model.TextColor());
 
     bool anyInLegend = false;
+    bool legendChanged = false;
     for (int i = 0; i < model.SeriesCount(); ++i) {
         const ChartSeries& s = model.Series(i);
         QXYSeries* series = m_onScreen[i];
@@ -680,12 +682,19 @@ void ChartControl::Synchronise()
             for (QLegendMarker* marker : m_chart->legend()->markers(series))
                 marker->setVisible(inLegend);
             m_inLegend[i] = inLegend;
+            legendChanged = true;
         }
         anyInLegend = anyInLegend || (s.ShowInLegend && s.Visible);
         SyncSeriesPoints(i, m_x0, m_x1);
     }
     // A small chart gives its legend's room to the plot and its numbers.
     m_chart->legend()->setVisible(model.LegendVisible() && anyInLegend && !IsCompact());
+    // Entries shown again are placed anew: the legend keeps its old places
+    // for them otherwise, over the others.
+    if (legendChanged && m_chart->legend()->layout()) {
+        m_chart->legend()->layout()->invalidate();
+        m_chart->legend()->layout()->activate();
+    }
     m_overlay->PlotAreaChanged();
     m_overlay->update();
     m_syncCostMs = cost.nsecsElapsed() / 1e6;

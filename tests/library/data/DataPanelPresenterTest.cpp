@@ -228,9 +228,9 @@ void Pick(DataPanelPresenter& presenter, const char* caption)
     presenter.ChartMenuCommand(index, menu);
 }
 
-// The presenter on the training data of a copy of BreastCancer (with a
-// fixed model), the charts of Charts in its slots, its view set unless told
-// otherwise. A case names its parts:
+// The presenter on the training data of a copy of BreastCancer (or another
+// sample; with a fixed model), the charts of Charts in its slots, its view
+// set unless told otherwise. A case names its parts:
 // `auto& [sample, charts, view, presenter] = panel;`.
 template <typename Charts>
 struct PanelOnSample {
@@ -240,9 +240,9 @@ struct PanelOnSample {
     DataPanelPresenter Presenter;
 
     // False when the sample runs are not built.
-    bool Open(bool withView = true)
+    bool Open(bool withView = true, const char* sample = "BreastCancer.gep")
     {
-        if (!Sample.Open("BreastCancer.gep"))
+        if (!Sample.Open(sample))
             return false;
         if (withView)
             Presenter.SetView(&View);
@@ -631,4 +631,121 @@ TEST(DataPanelPresenterCopies, AStoppedCopyGivesNothingAndOneGoneThroughTheWhole
     const std::optional<QString> none = presenter.FormCopyColumn(QStringLiteral("no such column"));
     ASSERT_TRUE(none.has_value());
     EXPECT_TRUE(none->isEmpty());
+}
+
+namespace {
+
+// A chart whose window ("RecordsToPlot") the case sets.
+class WindowChart final : public datapaneltest::QuietDataChart {
+public:
+    static inline long Window = 0;
+    QVariant GetProperty(const QString& name) override
+    {
+        if (name == QLatin1String("RecordsToPlot"))
+            return QVariant::fromValue(qlonglong(Window));
+        return {};
+    }
+};
+
+// Puts the window chart in every slot while it lives.
+class WindowCharts {
+public:
+    WindowCharts()
+    {
+        for (int slot = chartslot::kFirst; slot <= chartslot::kLast; ++slot) {
+            const QString name = QString::fromLatin1(ChartClassName(slot));
+            m_previous[name] = DataPanelChartRegistry::Instance().FactoryOf(name);
+            DataPanelChartRegistry::Instance().Register(name, [] { return std::make_unique<WindowChart>(); });
+        }
+    }
+    ~WindowCharts()
+    {
+        for (const auto& [name, factory] : m_previous)
+            DataPanelChartRegistry::Instance().Register(name, factory);
+    }
+
+private:
+    std::map<QString, DataPanelChartRegistry::Factory> m_previous;
+};
+
+// The points entries of a menu (those with a tag), each as caption, then
+// "*" when checked and "~" when disabled.
+std::vector<std::string> PointsEntries(const DataChartMenu& menu)
+{
+    std::vector<std::string> entries;
+    for (const DataChartMenuEntry& e : menu) {
+        if (e.Tag == 0 || e.Caption == QLatin1String("-"))
+            continue;
+        entries.push_back(e.Caption.toStdString() + (e.Checked ? "*" : "") + (e.Enabled ? "" : "~"));
+    }
+    return entries;
+}
+
+} // namespace
+
+// The chart's window is checked in its points list; a window that no entry
+// holds leaves them all unchecked, and the lone "Show All Points" of a short
+// list stays checked and disabled whatever the window (a window chosen on a
+// longer data set draws all of a shorter one).
+TEST(DataPanelPresenterMenus, ThePointsListChecksTheWindowAndAShortListsShowAllPoints)
+{
+    // Diabetes: a few hundred records of a few variables.
+    PanelOnSample<WindowCharts> panel;
+    if (!panel.Open(true, "Diabetes.gep"))
+        MRVN_SAMPLES_NOT_BUILT();
+    auto& presenter = panel.Presenter;
+    ASSERT_GT(presenter.ShownDataSet()->Rows(), 250);
+    ASSERT_EQ(presenter.ShownDataSet()->Columns(), 11) << "ten variables and the response";
+    const struct {
+        const char* name;
+        int chartType, kind;
+        bool includeResponse;
+        long window;
+        std::vector<std::string> entries; // the points entries
+    } cases[] = {
+        {"records, window 100", dcdVariables, chartslot::kSequentialDistribution, true, 100,
+         {"Show 50 Points", "Show 100 Points*", "Show 250 Points"}},
+        {"records, a window no entry holds", dcdVariables, chartslot::kSequentialDistribution, true, 77,
+         {"Show 50 Points", "Show 100 Points", "Show 250 Points"}},
+        {"eleven values of a record, window 10", dcdRecords, chartslot::kRecordSequence, true, 10,
+         {"Show 10 Points*", "Show All Points"}},
+        {"eleven values of a record, window 11", dcdRecords, chartslot::kRecordSequence, true, 11,
+         {"Show 10 Points", "Show All Points*"}},
+        {"ten variables of a record, window 10", dcdRecords, chartslot::kRecordScatterPlot, false, 10,
+         {"Show All Points*~"}},
+        {"ten variables of a record, window 250", dcdRecords, chartslot::kRecordScatterPlot, false, 250,
+         {"Show All Points*~"}},
+        {"ten variables of a record, no window", dcdRecords, chartslot::kRecordScatterPlot, false, 0,
+         {"Show All Points*~"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        presenter.OnChartType(c.chartType);
+        presenter.OnChartKind(c.kind);
+        presenter.IncludeResponse = c.includeResponse;
+        WindowChart::Window = c.window;
+        std::vector<std::string> entries = PointsEntries(presenter.ChartMenu());
+        // The records list runs on to the data set's size: its first three.
+        if (c.chartType == dcdVariables && entries.size() > 3)
+            entries.resize(3);
+        EXPECT_EQ(entries, c.entries);
+    }
+}
+
+// A right click on the chart while no records are shown (a view that cannot
+// be built, such as the derived variables of a run without any) pops up no
+// menu.
+TEST(DataPanelPresenterMenus, NoChartMenuWhileNoRecordsAreShown)
+{
+    PanelOnSample<WindowCharts> panel;
+    if (!panel.Open(true, "Diabetes.gep"))
+        MRVN_SAMPLES_NOT_BUILT();
+    auto& presenter = panel.Presenter;
+    EXPECT_FALSE(presenter.ChartMenu().empty());
+    presenter.OnVariablesChoice(variableschoice::kDerived);
+    ASSERT_TRUE(!presenter.ShownDataSet() || presenter.ShownDataSet()->Rows() == 0)
+        << "the sample has derived variables";
+    EXPECT_TRUE(presenter.ChartMenu().empty());
+    presenter.OnVariablesChoice(variableschoice::kOriginal);
+    EXPECT_FALSE(presenter.ChartMenu().empty());
 }

@@ -243,3 +243,30 @@ TEST(DataPanelRules, RecordIdsAreCheckedBeforeAnythingIsDeleted)
 }
 
 } // namespace
+
+// A failed click on a chart's menu is logged under the handler of the menu
+// that was shown: each chart kind's own menu, or its points list.
+TEST(DataPanelRules, ChartMenuClicksAreLoggedUnderTheirMenusHandler)
+{
+    const struct {
+        int kind;
+        bool points;
+        const char* source;
+    } cases[] = {
+        {chartslot::kSequentialDistribution, false, "Data_mnuSequenceVarChart_Click"},
+        {chartslot::kSequentialDistribution, true, "Data_mnuSequenceVarShowPoints_Click"},
+        {chartslot::kBivariateLine, false, "Data_mnuBiVariableChart_Click"},
+        {chartslot::kBivariateLine, true, "Data_mnuBiVariableChartShowPoints_Click"},
+        {chartslot::kRecordSequence, false, "Data_mnuSequenceRecChart_Click"},
+        {chartslot::kRecordSequence, true, "Data_mnuSequenceRecShowPoints_Click"},
+        {chartslot::kHistogram, false, "Data_mnuHistogramChart_Click"},
+        {chartslot::kRecordHistogram, false, "Data_mnuHistogramChart_Click"},
+        {chartslot::kStatistics, false, "Data_mnuHistogramChart_Click"},
+        {chartslot::kScatterPlot, false, "Data_mnuScatterPlotChart_Click"},
+        {chartslot::kRecordScatterPlot, false, "Data_mnuScatterPlotChart_Click"},
+        {chartslot::kScatterPlot, true, "Data_mnuScatterPlotShowPoints_Click"},
+        {chartslot::kRecordScatterPlot, true, "Data_mnuScatterPlotShowPoints_Click"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ChartMenuLogSource(c.kind, c.points), QLatin1String(c.source)) << c.kind << " " << c.points;
+}

@@ -224,6 +224,23 @@ TEST_P(ctlDataTest, ShowsTheTrainingDataWithItsListsAndStatistics)
     }
 }
 
+// The header's model selector shows the active model's training R-square
+// or accuracy beside its number, whole.
+TEST_P(ctlDataTest, TheModelSelectorShowsTheActiveModelsFigure)
+{
+    Restore(QStringLiteral("1"));
+    ASSERT_TRUE(sample.Run->HasModels());
+    auto* readOut = panel.ctlModelSelector->findChild<QLineEdit*>(QStringLiteral("txtRsquare"));
+    ASSERT_NE(readOut, nullptr);
+    QApplication::processEvents();
+    EXPECT_FALSE(readOut->text().trimmed().isEmpty());
+    EXPECT_TRUE(readOut->isVisible());
+    EXPECT_GE(readOut->width(), readOut->fontMetrics().horizontalAdvance(readOut->text()))
+        << readOut->text().toStdString();
+    EXPECT_TRUE(panel.ctlModelSelector->geometry().contains(
+        readOut->mapTo(panel.ctlModelSelector->parentWidget(), readOut->rect().center())));
+}
+
 // The model output list of a class's run shows each of its items whole
 // ("Probability[1]", not "Probabili").
 TEST_P(ctlDataTest, TheModelOutputListShowsEachOfItsItemsWhole)
@@ -1138,3 +1155,37 @@ TEST(ctlDataPanel, DeleteRecordsGoesToTheHubWithThePanelAsSender)
 }
 
 } // namespace
+
+// The range controls beside the charts carry the captions of the panel's
+// form: the scatter plots' pairs "x:" and "y:", the bivariate line's "x1:"
+// and "x2:", the histograms' "Bins:".
+TEST(ctlDataPanel, TheRangeControlsCarryTheFormsCaptions)
+{
+    PromptRecorder prompts;
+    FixedModelSample sample;
+    if (!sample.Open("Diabetes.gep"))
+        MRVN_SAMPLES_NOT_BUILT();
+    ctlData panel;
+    ShowTraining(panel, sample);
+    const auto captions = [](QWidget* group) {
+        QStringList texts;
+        for (int i = 0; i < group->layout()->count(); ++i) {
+            if (auto* label = qobject_cast<QLabel*>(group->layout()->itemAt(i)->widget()))
+                texts << label->text();
+        }
+        return texts;
+    };
+    const struct {
+        QWidget* group;
+        QStringList captions;
+    } groups[] = {
+        {panel.picXY, {QStringLiteral("x:"), QStringLiteral("y:")}},
+        {panel.picBivariateLine, {QStringLiteral("x1:"), QStringLiteral("x2:")}},
+        {panel.picXYRecordScatters, {QStringLiteral("x:"), QStringLiteral("y:")}},
+        {panel.picBins, {QStringLiteral("Bins:")}},
+    };
+    for (const auto& g : groups) {
+        SCOPED_TRACE(g.group->objectName().toStdString());
+        EXPECT_EQ(captions(g.group), g.captions);
+    }
+}

@@ -655,6 +655,7 @@ TEST(DataPanelCharts, RecordDistributionWithPrototypes)
     EXPECT_EQ(c.Title(1).Text, QStringLiteral("Point 3"));
     EXPECT_EQ(c.Series(DataSeqlDistriRowChart::kRecordSeries).PointCount(), 3);
     EXPECT_EQ(c.Series(0).PointCount(), 0) << "no prototypes before they are calculated";
+    EXPECT_FALSE(c.Series(0).Visible && c.Series(0).ShowInLegend) << "a legend entry for a line not drawn";
     EXPECT_EQ(chart.Adapter->GetProperty(QStringLiteral("RecordsToPlot")).toInt(), 3);
     EXPECT_EQ(c.Title(3).Text, QStringLiteral("Variables 1 to 3"));
     datapanel::DataChartMenu menu = Menu(21, {5, 8, 9, 13, 16});
@@ -666,6 +667,7 @@ TEST(DataPanelCharts, RecordDistributionWithPrototypes)
     ASSERT_EQ(c.Series(0).PointCount(), 3);
     EXPECT_DOUBLE_EQ(c.Series(0).Point(0).Value, 4); // mean of a
     EXPECT_DOUBLE_EQ(c.Series(0).Point(1).Value, 4); // mean of b
+    EXPECT_TRUE(c.Series(0).Visible && c.Series(0).ShowInLegend);
     chart.Adapter->BeforePopupContextMenu(menu);
     EXPECT_FALSE(menu[12].Visible);
     EXPECT_TRUE(menu[13].Checked && menu[13].Enabled);

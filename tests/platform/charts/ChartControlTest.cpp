@@ -9,6 +9,7 @@
 #include <QPrinter>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QGraphicsItem>
 #include <QLegend>
 #include <QValueAxis>
 #include <QChartView>
@@ -709,4 +710,43 @@ TEST(ChartControl, SmallChartsDropTitlesAndLegendForTheirNumbers)
         const int xTicks = int(std::floor((x->max() - x->min()) / x->tickInterval() + 1e-9)) + 1;
         EXPECT_LE(xTicks, c.maxXTicks) << c.size.width();
     }
+}
+
+// Legend entries left out and then shown again (a chart's reference lines
+// once their statistics are there) take places of their own: none is drawn
+// over another.
+TEST(ChartControl, LegendEntriesShownAgainDoNotOverlap)
+{
+    ChartControl control;
+    control.resize(700, 400);
+    ChartModel& model = control.Content();
+    for (const char* name : {"Global Centroid", "C0 Centroid", "C1 Centroid", "Point 1"}) {
+        ChartSeries& s = model.AddSeries(QString::fromLatin1(name));
+        for (int i = 0; i < 10; ++i)
+            s.AddPoint(i, i * i);
+    }
+    for (int i = 0; i < 3; ++i)
+        model.Series(i).ShowInLegend = false;
+    control.show();
+    QApplication::processEvents();
+    control.Synchronise();
+    QApplication::processEvents();
+    for (int i = 0; i < 3; ++i)
+        model.Series(i).ShowInLegend = true;
+    control.Synchronise();
+    QApplication::processEvents();
+
+    // The legend's entries: the items under its group of entries, each a
+    // marker with its label.
+    std::vector<QRectF> places;
+    for (QGraphicsItem* group : control.Chart()->legend()->childItems()) {
+        for (QGraphicsItem* entry : group->childItems()) {
+            if (entry->isVisible() && !entry->childItems().isEmpty())
+                places.push_back(entry->sceneBoundingRect());
+        }
+    }
+    ASSERT_EQ(places.size(), 4u);
+    for (std::size_t a = 0; a < places.size(); ++a)
+        for (std::size_t b = a + 1; b < places.size(); ++b)
+            EXPECT_FALSE(places[a].intersects(places[b])) << "entries " << a << " and " << b;
 }
