@@ -751,6 +751,14 @@ void FunctionList::SetSelectorText(int box, const QString& text)
     NotifyView();
 }
 
+void FunctionList::StepSelector(int box, int delta)
+{
+    const long value = SelectorNumber(box);
+    const long stepped = std::clamp(value + delta, 0L, std::max(0L, m_selectorMax[static_cast<std::size_t>(box)]));
+    if (stepped != value || m_selectorText[static_cast<std::size_t>(box)] != QString::number(stepped))
+        SetSelectorText(box, QString::number(stepped));
+}
+
 // Gestures ------------------------------------------------------------------------
 
 double FunctionList::NextRandom()

@@ -9,6 +9,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -57,6 +58,8 @@ private:
     QLineEdit* m_search;
     QPushButton* m_searchButton;
     QLineEdit* m_values[2]{};
+    // The up-downs of the two boxes: up, then down.
+    QToolButton* m_arrows[2][2]{};
     QLabel* m_captions[3]{};
     QPushButton* m_auto[4]{};
     QPushButton* m_weight[2]{};

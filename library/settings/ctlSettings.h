@@ -100,6 +100,9 @@ private:
     QWidget* BuildOperatorsPage();
     QWidget* BuildConstantsPage();
     QLineEdit* AddNumber(QFormLayout* form, const char* key, const QString& caption, bool upDown = false);
+    // The user leaves a number box: what it holds is taken, then the rules
+    // that hold when a box is left.
+    void LeaveBox(QLineEdit* box);
     QCheckBox* AddCheck(QFormLayout* form, const char* key, const QString& caption);
     QComboBox* AddList(QFormLayout* form, const char* key, const QString& caption);
     void FillLists();

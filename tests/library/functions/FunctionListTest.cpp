@@ -64,6 +64,7 @@ public:
     void ItemUnchecked(FunctionList&, const FunctionItem&) override { Events << "ItemUnchecked"; }
     IModelHistory* GetAllModels(FunctionList&) override { return History; }
     void BeforeAddWeight(FunctionList&, long& cancel) override { cancel = AddWeightAnswer; }
+    void SelectorValueChanged(FunctionList&) override { Events << "SelectorValueChanged"; }
 
     int Count(const QString& event) const { return static_cast<int>(Events.count(event)); }
 
@@ -663,6 +664,39 @@ TEST_F(FunctionListTest, SelectorValuesAreClampedAndTheMissingValueIsIgnored)
     EXPECT_EQ(list.SelectorMaxArity(), list.SelectorMaximum(1));
     list.SetSelectorText(0, "");
     EXPECT_EQ(list.SelectorText(0), "0");
+}
+
+TEST_F(FunctionListTest, TheSelectorUpDownsStepBetweenZeroAndTheirMaximum)
+{
+    list.Init(BuiltInList, "DDFs", true, true, true);
+    const long functionsMax = list.SelectorMaximum(0);
+    const long arityMax = list.SelectorMaximum(1);
+    ASSERT_GT(arityMax, 1);
+    const struct {
+        int Box;
+        QString Start;
+        int Delta;
+        QString Expected;
+    } cases[] = {
+        {1, QString::number(arityMax - 1), 1, QString::number(arityMax)},
+        {1, QString::number(arityMax), 1, QString::number(arityMax)},
+        {1, QStringLiteral("1"), -1, QStringLiteral("0")},
+        {1, QStringLiteral("0"), -1, QStringLiteral("0")},
+        {0, QStringLiteral("18"), -1, QStringLiteral("17")},
+        {0, QStringLiteral("18"), 1, QStringLiteral("19")},
+        {0, QString::number(functionsMax), 1, QString::number(functionsMax)},
+        // An emptied box counts as 0.
+        {0, QString(), 1, QStringLiteral("1")},
+    };
+    for (const auto& c : cases) {
+        list.SetSelectorText(c.Box, c.Start);
+        events.Events.clear();
+        list.StepSelector(c.Box, c.Delta);
+        EXPECT_EQ(list.SelectorText(c.Box), c.Expected) << c.Box << " " << c.Start.toStdString() << " " << c.Delta;
+        // A step that changes the number is a change of the box.
+        EXPECT_EQ(events.Count("SelectorValueChanged"), list.SelectorText(c.Box) != c.Start ? 1 : 0)
+            << c.Box << " " << c.Start.toStdString() << " " << c.Delta;
+    }
 }
 
 TEST_F(FunctionListTest, StatusIdleEnablesEditOnlyOnAFilledUdfList)
