@@ -280,6 +280,15 @@ void ctlFunctionList::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     SetColumnWidths();
+    // A list on a page not shown hears of its new width only as the page
+    // is shown, after this control: the widths follow once it has.
+    QMetaObject::invokeMethod(this, &ctlFunctionList::SetColumnWidths, Qt::QueuedConnection);
+}
+
+void ctlFunctionList::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    QMetaObject::invokeMethod(this, &ctlFunctionList::SetColumnWidths, Qt::QueuedConnection);
 }
 
 void ctlFunctionList::SetColumnWidths()

@@ -565,3 +565,32 @@ TEST_F(FunctionsPanelTest, TheSelectorBoxesHaveTheirCaptionsAndUpDowns)
     EXPECT_FALSE(arrow(udfs, 1, "Up")->isEnabled());
     EXPECT_FALSE(arrow(udfs, 1, "Down")->isEnabled());
 }
+
+// The columns share the list's width as the window has it now, also on the
+// tab shown after the window was resized, and after a further resize.
+TEST_F(FunctionsPanelTest, TheColumnsShareTheWidthTheListHasNow)
+{
+    SampleRun sample("Diabetes.gep");
+    if (!sample.Exists())
+        MRVN_SAMPLES_NOT_BUILT();
+    Open(sample);
+    const auto shares = [](ctlFunctionList* list, std::initializer_list<double> expected) {
+        QCoreApplication::processEvents();
+        QTreeWidget* tree = list->InnerList();
+        const int width = tree->viewport()->width();
+        int c = 0;
+        for (double share : expected) {
+            EXPECT_NEAR(tree->columnWidth(c), share * width, 6) << "column " << c << " of " << width;
+            ++c;
+        }
+    };
+    for (const QSize size : {QSize(1100, 700), QSize(640, 560)}) {
+        SCOPED_TRACE(size.width());
+        panel.resize(size);
+        QCoreApplication::processEvents();
+        panel.Tabs()->setCurrentIndex(1);
+        shares(panel.UdfFuncs(), {0.12, 0.43, 0.15});
+        panel.Tabs()->setCurrentIndex(0);
+        shares(panel.MathFuncs(), {0.12, 0.30, 0.15, 0.15});
+    }
+}
