@@ -717,6 +717,32 @@ void ctlSettings::FunctionSetChanged()
     Show();
 }
 
+void ctlSettings::DataSetsChanged()
+{
+    if (!m_presenter.Run())
+        return;
+    m_presenter.Reload();
+    Show();
+}
+
+void ctlSettings::ResetSamplingValues()
+{
+    if (!m_presenter.Run())
+        return;
+    m_presenter.ResetSamplingValues();
+    Show();
+}
+
+void ctlSettings::ResetMiniBatchMode() { DataSetsChanged(); }
+
+void ctlSettings::ResetSamplingToAll()
+{
+    if (!m_presenter.Run())
+        return;
+    m_presenter.ResetSamplingToAll();
+    Show();
+}
+
 void ctlSettings::RecalculateConfusionMatrixCost()
 {
     m_presenter.RecalculateConfusionMatrixCost();

@@ -84,6 +84,13 @@ public:
     Q_INVOKABLE void ProblemCategoryChanged(const QVariant& run);
     Q_INVOKABLE void FunctionSetChanged();
     Q_INVOKABLE void RecalculateConfusionMatrixCost();
+    // The document changed the run's data sets: the panel shows the
+    // settings as the run now holds them (its next save writes no figure of
+    // the data sets before).
+    Q_INVOKABLE void DataSetsChanged();
+    Q_INVOKABLE void ResetSamplingValues();
+    Q_INVOKABLE void ResetMiniBatchMode();
+    Q_INVOKABLE void ResetSamplingToAll();
 
     // The custom fitness editor: a dialog with the script, the two maxima
     // and the time limit.

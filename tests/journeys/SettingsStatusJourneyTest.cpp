@@ -8,11 +8,18 @@
 #include "library/foundation/RunHelpersLib.h"
 #include "platform/core/runfile/FitnessCatalogue.h"
 #include "platform/core/runfile/keys/Fitness.h"
+#include "platform/core/runfile/keys/Data.h"
+#include "platform/core/runfile/keys/General.h"
 #include "platform/core/runfile/keys/Operators.h"
+#include "library/foundation/RunHelper.h"
 #include "shell/BaseChild.h"
+#include "support/KeyClicks.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 
 namespace journeys {
@@ -113,6 +120,51 @@ TEST_F(SettingsStatusJourney, TheRunMenusSettingsCommandsSetTheSettingsPanel)
     ASSERT_FALSE(keepBest->isChecked());
     ASSERT_TRUE(Shell().ClickMenu(cmd::kKeepBestModelOnly));
     EXPECT_TRUE(keepBest->isChecked()) << "the model management stayed";
+}
+
+// Data > Partition while the Settings panel is in front: the panel shows
+// the new record counts at once, and the next setting the user types does
+// not write the counts of before back into the run.
+TEST_F(SettingsStatusJourney, APartitionReachesTheSettingsPanelInFront)
+{
+    shell::BaseChild* window = OpenSample(QStringLiteral("Diabetes.gep"));
+    ASSERT_NE(window, nullptr);
+    const auto run = RunOf(window);
+    const auto stored = [&run](const char* key) {
+        return foundation::RunHelper::GetParam(QLatin1String(key), run.get(), -1).toLongLong();
+    };
+    const long long total = stored(runfile::keys::kTrainSamples) + stored(runfile::keys::kTestSamples);
+    const long long training = total - 100;
+    ASSERT_NE(training, stored(runfile::keys::kTrainSamples));
+    ASSERT_TRUE(ShowView(window, QStringLiteral("Settings")));
+    QWidget* panel = VisiblePanel(window);
+    ASSERT_NE(panel, nullptr);
+    auto* trainingBox = panel->findChild<QLineEdit*>(QLatin1String(runfile::keys::kTrainSamples));
+    auto* validationBox = panel->findChild<QLineEdit*>(QLatin1String(runfile::keys::kTestSamples));
+    auto* chromosomes = panel->findChild<QLineEdit*>(QLatin1String(runfile::keys::kChromosomes));
+    ASSERT_NE(trainingBox, nullptr);
+    ASSERT_NE(validationBox, nullptr);
+    ASSERT_NE(chromosomes, nullptr);
+
+    Answer([training](QDialog& dialog) {
+        Child<QRadioButton>(dialog, "optPartitionType1")->click();
+        auto* box = Child<QLineEdit>(dialog, "txtDataSet1");
+        box->selectAll();
+        testsupport::KeyClicks(box, QString::number(training));
+        Child<QPushButton>(dialog, "OKButton")->click();
+    });
+    ASSERT_TRUE(Shell().ClickMenu(cmd::kPartitionDataSets));
+    ASSERT_EQ(stored(runfile::keys::kTrainSamples), training);
+    ASSERT_EQ(VisiblePanel(window), panel) << "the Settings panel left the front";
+    EXPECT_EQ(trainingBox->text(), QString::number(training));
+    EXPECT_EQ(validationBox->text(), QStringLiteral("100"));
+
+    chromosomes->selectAll();
+    testsupport::KeyClicks(chromosomes, QStringLiteral("33"));
+    emit chromosomes->editingFinished();
+    EXPECT_EQ(stored(runfile::keys::kChromosomes), 33);
+    EXPECT_EQ(stored(runfile::keys::kTrainSamples), training) << "the count of before was written back";
+    EXPECT_EQ(stored(runfile::keys::kTestSamples), 100) << "the count of before was written back";
 }
 
 } // namespace
