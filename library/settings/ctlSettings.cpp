@@ -635,7 +635,14 @@ void ctlSettings::Restore(IRunParameters*, const std::shared_ptr<IRun>& run, QSt
 
 void ctlSettings::ProcessCommand(PanelSender sender, long id, QString& value)
 {
-    if (id == CommandStatus) {
+    if (id == hubevent::kChildActivated) {
+        // The run's window became active: the shell's states, status bar
+        // and commands follow its run.
+        IRun* run = m_presenter.Run().get();
+        foundation::StateHelper::UpdateRunStates(run);
+        foundation::StateHelper::GetRunSummaryText(run, 1);
+        foundation::StateHelper::UpdateRunKindStates(this, run);
+    } else if (id == CommandStatus) {
         bool ok = false;
         const int page = value.toInt(&ok);
         if (ok && page >= 0 && page < PageCount) {

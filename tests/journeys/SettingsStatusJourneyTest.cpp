@@ -15,9 +15,12 @@
 #include "shell/BaseChild.h"
 #include "support/KeyClicks.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -165,6 +168,34 @@ TEST_F(SettingsStatusJourney, APartitionReachesTheSettingsPanelInFront)
     EXPECT_EQ(stored(runfile::keys::kChromosomes), 33);
     EXPECT_EQ(stored(runfile::keys::kTrainSamples), training) << "the count of before was written back";
     EXPECT_EQ(stored(runfile::keys::kTestSamples), 100) << "the count of before was written back";
+}
+
+// Two runs, each with its Settings panel in front: the window made active
+// puts its own run in the status bar and its own kind in the menus.
+TEST_F(SettingsStatusJourney, ActivatingARunsWindowWithItsSettingsInFrontNamesThatRun)
+{
+    const auto activate = [](shell::BaseChild* window) {
+        auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+        ASSERT_NE(sub, nullptr);
+        sub->mdiArea()->setActiveSubWindow(sub);
+        QApplication::processEvents();
+    };
+    shell::BaseChild* series = OpenSample(QStringLiteral("Sunspots.gep"), QStringLiteral("Front Sunspots.gep"));
+    ASSERT_NE(series, nullptr);
+    ASSERT_TRUE(ShowView(series, QStringLiteral("Settings")));
+    shell::BaseChild* classes =
+        OpenSample(QStringLiteral("BreastCancer.gep"), QStringLiteral("Front BreastCancer.gep"));
+    ASSERT_NE(classes, nullptr);
+    ASSERT_TRUE(ShowView(classes, QStringLiteral("Settings")));
+    EXPECT_TRUE(Shell().StatusText(0).startsWith(QStringLiteral("CL Run: Front BreastCancer")))
+        << Shell().StatusText(0).toStdString();
+
+    activate(series);
+    EXPECT_TRUE(Shell().StatusText(0).startsWith(QStringLiteral("TSP Run: Front Sunspots")))
+        << Shell().StatusText(0).toStdString();
+    activate(classes);
+    EXPECT_TRUE(Shell().StatusText(0).startsWith(QStringLiteral("CL Run: Front BreastCancer")))
+        << Shell().StatusText(0).toStdString();
 }
 
 } // namespace
