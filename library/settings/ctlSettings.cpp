@@ -712,6 +712,10 @@ void ctlSettings::HistoryCleared()
 void ctlSettings::ProblemCategoryChanged(const QVariant& run)
 {
     auto changed = VariantToObject<IRun>(run);
+    // The pages are those of the new category, from the first.
+    m_presenter.SetSuspended(true);
+    m_tabs->setCurrentIndex(GeneralPage);
+    m_presenter.SetSuspended(false);
     m_presenter.SetRun(changed ? changed : m_presenter.Run());
     FillLists();
     Show();

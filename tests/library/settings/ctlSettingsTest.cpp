@@ -846,3 +846,19 @@ TEST_F(SettingsPanelTest, TheDocumentsDataSetCallsReachThePanel)
     EXPECT_EQ(Param(sample.Run, k::kTestRowSelection), QStringLiteral("0"));
     EXPECT_EQ(Param(sample.Run, k::kTrainSamples), QString::number(count));
 }
+
+// A new problem category shows the panel from its first page.
+TEST_F(SettingsPanelTest, ANewProblemCategoryShowsTheFirstPage)
+{
+    SampleRun sample("Diabetes.gep");
+    if (!sample.Exists())
+        MRVN_SAMPLES_NOT_BUILT();
+    sample.Open();
+    OpenPanel open(sample.Run);
+    open.panel.Tabs()->setCurrentIndex(OperatorsPage);
+    ASSERT_EQ(open.panel.Status(), QStringLiteral("2"));
+    document::PanelCalls::Call(&open.panel, "ProblemCategoryChanged",
+                               {ObjectToVariant<IRun>(std::shared_ptr<IRun>(sample.Run))});
+    EXPECT_EQ(open.panel.Status(), QStringLiteral("0"));
+    EXPECT_EQ(open.panel.Tabs()->currentIndex(), GeneralPage);
+}
