@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <random>
 
 namespace functions {
@@ -177,22 +178,31 @@ void FunctionList::LoadSettings(const KeyedTextCollection* settings)
     if (m_settingsRead)
         return;
     if (settings) {
-        // A missing key ends the reading there; the next Init reads again.
+        // The keys in their order; a missing key ends the reading there (the
+        // keys after it keep their values) and the next Init reads again.
+        const auto item = [settings](const char* key) { return settings->Item(QLatin1String(key)); };
+        const std::function<void(const QString&)> readers[] = {
+            [this](const QString& v) { m_checkedColour = static_cast<unsigned>(v.toLong()); },
+            [this](const QString& v) { m_uncheckedColour = static_cast<unsigned>(v.toLong()); },
+            [this](const QString& v) { m_selectorText[0] = v; },
+            [this](const QString& v) { m_selectorText[1] = v; },
+            [this](const QString& v) { m_selectorMax[0] = std::max(0L, v.toLong()); },
+            [this](const QString& v) { m_selectorMax[1] = std::max(0L, v.toLong()); },
+        };
         const char* keys[] = {kCheckedColourKey,   kUncheckedColourKey, kFunctionsDefaultKey,
                               kMaxArityDefaultKey, kFunctionsMaxKey,    kArityMaxKey};
-        for (const char* key : keys)
-            if (!settings->Contains(QLatin1String(key)))
-                return;
-        m_checkedColour = static_cast<unsigned>(settings->Item(QLatin1String(kCheckedColourKey)).toLong());
-        m_uncheckedColour = static_cast<unsigned>(settings->Item(QLatin1String(kUncheckedColourKey)).toLong());
-        m_selectorText[0] = settings->Item(QLatin1String(kFunctionsDefaultKey));
-        m_selectorText[1] = settings->Item(QLatin1String(kMaxArityDefaultKey));
-        m_selectorMax[0] = std::max(0L, settings->Item(QLatin1String(kFunctionsMaxKey)).toLong());
-        m_selectorMax[1] = std::max(0L, settings->Item(QLatin1String(kArityMaxKey)).toLong());
+        bool complete = true;
+        for (std::size_t i = 0; i < std::size(keys) && complete; ++i) {
+            complete = settings->Contains(QLatin1String(keys[i]));
+            if (complete)
+                readers[i](item(keys[i]));
+        }
         ClampSelector(0);
         ClampSelector(1);
         if (settings->Contains(QLatin1String(kShowDefaultKey)))
-            m_showDefault = settings->Item(QLatin1String(kShowDefaultKey)).toInt();
+            m_showDefault = item(kShowDefaultKey).toInt();
+        if (!complete)
+            return;
     }
     m_settingsRead = true;
 }
@@ -749,6 +759,14 @@ void FunctionList::SetSelectorText(int box, const QString& text)
     if (m_events)
         m_events->SelectorValueChanged(*this);
     NotifyView();
+}
+
+void FunctionList::StepSelector(int box, int delta)
+{
+    const long value = SelectorNumber(box);
+    const long stepped = std::clamp(value + delta, 0L, std::max(0L, m_selectorMax[static_cast<std::size_t>(box)]));
+    if (stepped != value || m_selectorText[static_cast<std::size_t>(box)] != QString::number(stepped))
+        SetSelectorText(box, QString::number(stepped));
 }
 
 // Gestures ------------------------------------------------------------------------

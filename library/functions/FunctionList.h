@@ -222,6 +222,9 @@ public:
     // -999999 leaves the box as it is; other values are clamped.
     void SetSelectorFunctions(long value) { SetSelectorValue(0, value); }
     void SetSelectorMaxArity(long value) { SetSelectorValue(1, value); }
+    // The box's up-down: one step up (delta 1) or down (-1), between 0 and
+    // the box's maximum, as if the user had typed the new number.
+    void StepSelector(int box, int delta);
 
     // Gestures ---------------------------------------------------------------
     void RandomSelection();

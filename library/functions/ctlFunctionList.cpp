@@ -18,6 +18,7 @@
 #include <QRegularExpressionValidator>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -85,8 +86,10 @@ ctlFunctionList::ctlFunctionList(FunctionList& list, QWidget* parent)
     selectionRow->addWidget(boxes);
     selectionRow->addWidget(buttons);
     // The first box is the number of draws Random makes (a function drawn
-    // again gains weight), not a count of the ticked functions.
-    const char* captions[] = {"Random Draws:", "Max Arity:"};
+    // again gains weight), not a count of the ticked functions: its tip says so.
+    const char* captions[] = {"Functions:", "Max Arity:"};
+    const char* tips[] = {"How many functions Random draws; a function drawn again gains weight",
+                          "The largest arity of the functions Random draws"};
     for (int box = 0; box < 2; ++box) {
         m_captions[box] = new QLabel(QLatin1String(captions[box]));
         m_values[box] = new QLineEdit;
@@ -95,9 +98,40 @@ ctlFunctionList::ctlFunctionList(FunctionList& list, QWidget* parent)
         // Only digits reach the box.
         m_values[box]->setValidator(
             new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,6}")), m_values[box]));
+        m_values[box]->setToolTip(QLatin1String(tips[box]));
         m_captions[box]->setBuddy(m_values[box]);
         grid->addWidget(m_captions[box], box, 0);
-        grid->addWidget(m_values[box], box, 1);
+        // The box with its up-down beside it: one step a click.
+        auto* field = new QWidget;
+        auto* row = new QHBoxLayout(field);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        row->addWidget(m_values[box], 1);
+        auto* arrows = new QVBoxLayout;
+        arrows->setSpacing(0);
+        for (int side = 0; side < 2; ++side) {
+            const int delta = side == 0 ? 1 : -1;
+            auto* arrow = new QToolButton;
+            arrow->setObjectName(QStringLiteral("vsValues%1%2").arg(box).arg(side == 0 ? "Up" : "Down"));
+            arrow->setArrowType(side == 0 ? Qt::UpArrow : Qt::DownArrow);
+            arrow->setAutoRepeat(true);
+            arrow->setFixedSize(16, 11);
+            connect(arrow, &QToolButton::clicked, this, [this, box, delta] {
+                if (m_rendering)
+                    return;
+                m_inGesture = true;
+                // A number typed and not yet left is stepped from.
+                if (m_values[box]->text() != m_list.SelectorText(box))
+                    m_list.SetSelectorText(box, m_values[box]->text());
+                m_list.StepSelector(box, delta);
+                m_inGesture = false;
+                Render();
+            });
+            arrows->addWidget(arrow);
+            m_arrows[box][side] = arrow;
+        }
+        row->addLayout(arrows);
+        grid->addWidget(field, box, 1);
         connect(m_values[box], &QLineEdit::editingFinished, this, [this, box] {
             if (m_rendering || m_values[box]->text() == m_list.SelectorText(box))
                 return;
@@ -246,6 +280,15 @@ void ctlFunctionList::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     SetColumnWidths();
+    // A list on a page not shown hears of its new width only as the page
+    // is shown, after this control: the widths follow once it has.
+    QMetaObject::invokeMethod(this, &ctlFunctionList::SetColumnWidths, Qt::QueuedConnection);
+}
+
+void ctlFunctionList::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    QMetaObject::invokeMethod(this, &ctlFunctionList::SetColumnWidths, Qt::QueuedConnection);
 }
 
 void ctlFunctionList::SetColumnWidths()
@@ -317,6 +360,9 @@ void ctlFunctionList::Render()
         m_values[box]->setText(m_list.SelectorText(box));
     m_values[0]->setEnabled(controls);
     m_values[1]->setEnabled(m_list.MaxArityEnabled());
+    for (int box = 0; box < 2; ++box)
+        for (QToolButton* arrow : m_arrows[box])
+            arrow->setEnabled(m_values[box]->isEnabled());
     for (int i = 0; i < 4; ++i)
         m_auto[i]->setEnabled(i == 1 ? m_list.DefaultEnabled() : controls);
     for (auto* button : m_weight)

@@ -9,6 +9,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -39,6 +40,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // IFunctionListView
@@ -57,6 +59,8 @@ private:
     QLineEdit* m_search;
     QPushButton* m_searchButton;
     QLineEdit* m_values[2]{};
+    // The up-downs of the two boxes: up, then down.
+    QToolButton* m_arrows[2][2]{};
     QLabel* m_captions[3]{};
     QPushButton* m_auto[4]{};
     QPushButton* m_weight[2]{};

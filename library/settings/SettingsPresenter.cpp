@@ -801,6 +801,26 @@ void SettingsPresenter::Reload()
         m_view->HistoryOptionShown(HistoryOption());
 }
 
+void SettingsPresenter::ResetSamplingValues()
+{
+    if (!m_run)
+        return;
+    Reload();
+    ResetBuckets();
+}
+
+void SettingsPresenter::ResetSamplingToAll()
+{
+    if (!m_run)
+        return;
+    Reload();
+    SetNumber(k::kTrainRowSelection, 0);
+    SetNumber(k::kTestRowSelection, 0);
+    ResetBuckets();
+    UpdateMiniBatch();
+    StoreAll();
+}
+
 void SettingsPresenter::LoadValue(const Binding& b)
 {
     const QString key = QLatin1String(b.Key);

@@ -225,6 +225,14 @@ public:
     // Reads every setting from the run again (after a history or function
     // set change).
     void Reload();
+    // After the host changed the run's data sets: the settings as the run
+    // now holds them, the record counts included, and the bucket count
+    // worked out again from the training records.
+    void ResetSamplingValues();
+    // After the data sets were changed for new ones: both row selections
+    // become "All", with the counts as the run holds them, and every
+    // setting is stored.
+    void ResetSamplingToAll();
 
     // The text of a setting as shown.
     QString Text(const QString& key) const;

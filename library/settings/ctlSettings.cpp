@@ -36,6 +36,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -59,6 +60,9 @@ constexpr long kAnswerYes = 6;
 const char* const kHistoryCaptions[5] = {"Keep Best Model Only", "Keep Current History Only",
                                          "Keep && Append Best Models Only", "Append Optimization Histories",
                                          "Append Compatible Histories"};
+
+// The colour of the Genetic Operators page's headings.
+const QColor kHeadingColour(0x80, 0x40, 0x00);
 
 // The widest figure a number box usually holds: the smallest preset rate.
 const QString kWidestUsualFigure = QStringLiteral("0.000085");
@@ -131,21 +135,27 @@ bool ctlSettings::eventFilter(QObject* watched, QEvent* event)
         // menu that takes the focus for a while is no leaving.
         auto* box = qobject_cast<QLineEdit*>(watched);
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (box && !m_showing && !m_committing && !m_presenter.IsSuspended() && m_presenter.Run()
-            && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-            m_committing = true;
-            const shellbase::ScopeGuard done([this] { m_committing = false; });
-            const QString name = box->objectName();
-            bool changed = false;
-            if (box->text() != m_presenter.Text(name)) {
-                m_presenter.Edit(name, box->text());
-                changed = true;
-            }
-            if (m_presenter.Leave(name) || changed)
-                Show();
-        }
+        if (box && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            LeaveBox(box);
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void ctlSettings::LeaveBox(QLineEdit* box)
+{
+    if (m_showing || m_committing || m_presenter.IsSuspended() || !m_presenter.Run()
+        || !m_controls.count(box->objectName()))
+        return;
+    m_committing = true;
+    const shellbase::ScopeGuard done([this] { m_committing = false; });
+    const QString name = box->objectName();
+    bool changed = false;
+    if (box->text() != m_presenter.Text(name)) {
+        m_presenter.Edit(name, box->text());
+        changed = true;
+    }
+    if (m_presenter.Leave(name) || changed)
+        Show();
 }
 
 QWidget* ctlSettings::ControlFor(const QString& key) const
@@ -403,11 +413,19 @@ QWidget* ctlSettings::BuildOperatorsPage()
     page->setObjectName(QStringLiteral("picGenOperators"));
     auto* outer = new QVBoxLayout(page);
     auto* top = new QHBoxLayout;
-    auto* strategyLabel = new QLabel(QStringLiteral("Strategy:"));
-    QFont bold = strategyLabel->font();
-    bold.setBold(true);
-    strategyLabel->setFont(bold);
-    top->addWidget(strategyLabel);
+    // The page's two headings: bold, in the page's heading colour.
+    const auto heading = [](const QString& text, const QString& name) {
+        auto* label = new QLabel(text);
+        label->setObjectName(name);
+        QFont bold = label->font();
+        bold.setBold(true);
+        label->setFont(bold);
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, kHeadingColour);
+        label->setPalette(palette);
+        return label;
+    };
+    top->addWidget(heading(QStringLiteral("Strategy:"), QStringLiteral("lblGeneOps24")));
     m_strategies = new QComboBox;
     m_strategies->setObjectName(QLatin1String(ks::kStrategies));
     m_strategiesNoRand = new QComboBox;
@@ -440,7 +458,7 @@ QWidget* ctlSettings::BuildOperatorsPage()
     const auto& positions = RatePositions();
     auto* genes = new QGroupBox(QStringLiteral("Gene Operators"));
     auto* geneGrid = new QHBoxLayout(genes);
-    auto* constants = new QGroupBox(QStringLiteral("Random Numerical Constants:"));
+    auto* constants = new QGroupBox;
     auto* constantGrid = new QHBoxLayout(constants);
     QFormLayout* columns[4] = {new QFormLayout, new QFormLayout, new QFormLayout, new QFormLayout};
     geneGrid->addLayout(columns[0]);
@@ -454,11 +472,16 @@ QWidget* ctlSettings::BuildOperatorsPage()
         AddNumber(column, key, QString::fromLatin1(positions[p].Caption));
     }
     outer->addWidget(genes);
+    outer->addWidget(heading(QStringLiteral("Random Numerical Constants:"), QStringLiteral("Label3")));
     outer->addWidget(constants);
     outer->addStretch(1);
 
     page->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(page, &QWidget::customContextMenuRequested, this, [this, page](const QPoint& at) {
+        // The rate being typed is taken, and its box's rules applied, before
+        // the rates are copied or pasted over.
+        if (auto* box = qobject_cast<QLineEdit*>(page->window()->focusWidget()); box && page->isAncestorOf(box))
+            LeaveBox(box);
         QMenu menu;
         menu.addAction(QStringLiteral("Copy All Rates"), this, &ctlSettings::CopyAllRates);
         menu.addAction(QStringLiteral("Paste All Rates"), this, &ctlSettings::PasteAllRates);
@@ -612,7 +635,14 @@ void ctlSettings::Restore(IRunParameters*, const std::shared_ptr<IRun>& run, QSt
 
 void ctlSettings::ProcessCommand(PanelSender sender, long id, QString& value)
 {
-    if (id == CommandStatus) {
+    if (id == hubevent::kChildActivated) {
+        // The run's window became active: the shell's states, status bar
+        // and commands follow its run.
+        IRun* run = m_presenter.Run().get();
+        foundation::StateHelper::UpdateRunStates(run);
+        foundation::StateHelper::GetRunSummaryText(run, 1);
+        foundation::StateHelper::UpdateRunKindStates(this, run);
+    } else if (id == CommandStatus) {
         bool ok = false;
         const int page = value.toInt(&ok);
         if (ok && page >= 0 && page < PageCount) {
@@ -682,6 +712,10 @@ void ctlSettings::HistoryCleared()
 void ctlSettings::ProblemCategoryChanged(const QVariant& run)
 {
     auto changed = VariantToObject<IRun>(run);
+    // The pages are those of the new category, from the first.
+    m_presenter.SetSuspended(true);
+    m_tabs->setCurrentIndex(GeneralPage);
+    m_presenter.SetSuspended(false);
     m_presenter.SetRun(changed ? changed : m_presenter.Run());
     FillLists();
     Show();
@@ -691,6 +725,32 @@ void ctlSettings::FunctionSetChanged()
 {
     // The function set may have lowered genes, head and max complexity.
     m_presenter.Reload();
+    Show();
+}
+
+void ctlSettings::DataSetsChanged()
+{
+    if (!m_presenter.Run())
+        return;
+    m_presenter.Reload();
+    Show();
+}
+
+void ctlSettings::ResetSamplingValues()
+{
+    if (!m_presenter.Run())
+        return;
+    m_presenter.ResetSamplingValues();
+    Show();
+}
+
+void ctlSettings::ResetMiniBatchMode() { DataSetsChanged(); }
+
+void ctlSettings::ResetSamplingToAll()
+{
+    if (!m_presenter.Run())
+        return;
+    m_presenter.ResetSamplingToAll();
     Show();
 }
 

@@ -84,6 +84,13 @@ public:
     Q_INVOKABLE void ProblemCategoryChanged(const QVariant& run);
     Q_INVOKABLE void FunctionSetChanged();
     Q_INVOKABLE void RecalculateConfusionMatrixCost();
+    // The document changed the run's data sets: the panel shows the
+    // settings as the run now holds them (its next save writes no figure of
+    // the data sets before).
+    Q_INVOKABLE void DataSetsChanged();
+    Q_INVOKABLE void ResetSamplingValues();
+    Q_INVOKABLE void ResetMiniBatchMode();
+    Q_INVOKABLE void ResetSamplingToAll();
 
     // The custom fitness editor: a dialog with the script, the two maxima
     // and the time limit.
@@ -100,6 +107,9 @@ private:
     QWidget* BuildOperatorsPage();
     QWidget* BuildConstantsPage();
     QLineEdit* AddNumber(QFormLayout* form, const char* key, const QString& caption, bool upDown = false);
+    // The user leaves a number box: what it holds is taken, then the rules
+    // that hold when a box is left.
+    void LeaveBox(QLineEdit* box);
     QCheckBox* AddCheck(QFormLayout* form, const char* key, const QString& caption);
     QComboBox* AddList(QFormLayout* form, const char* key, const QString& caption);
     void FillLists();

@@ -8,11 +8,21 @@
 #include "library/foundation/RunHelpersLib.h"
 #include "platform/core/runfile/FitnessCatalogue.h"
 #include "platform/core/runfile/keys/Fitness.h"
+#include "platform/core/runfile/keys/Data.h"
+#include "platform/core/runfile/keys/General.h"
 #include "platform/core/runfile/keys/Operators.h"
+#include "library/foundation/RunHelper.h"
 #include "shell/BaseChild.h"
+#include "support/KeyClicks.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 
 namespace journeys {
@@ -113,6 +123,79 @@ TEST_F(SettingsStatusJourney, TheRunMenusSettingsCommandsSetTheSettingsPanel)
     ASSERT_FALSE(keepBest->isChecked());
     ASSERT_TRUE(Shell().ClickMenu(cmd::kKeepBestModelOnly));
     EXPECT_TRUE(keepBest->isChecked()) << "the model management stayed";
+}
+
+// Data > Partition while the Settings panel is in front: the panel shows
+// the new record counts at once, and the next setting the user types does
+// not write the counts of before back into the run.
+TEST_F(SettingsStatusJourney, APartitionReachesTheSettingsPanelInFront)
+{
+    shell::BaseChild* window = OpenSample(QStringLiteral("Diabetes.gep"));
+    ASSERT_NE(window, nullptr);
+    const auto run = RunOf(window);
+    const auto stored = [&run](const char* key) {
+        return foundation::RunHelper::GetParam(QLatin1String(key), run.get(), -1).toLongLong();
+    };
+    const long long total = stored(runfile::keys::kTrainSamples) + stored(runfile::keys::kTestSamples);
+    const long long training = total - 100;
+    ASSERT_NE(training, stored(runfile::keys::kTrainSamples));
+    ASSERT_TRUE(ShowView(window, QStringLiteral("Settings")));
+    QWidget* panel = VisiblePanel(window);
+    ASSERT_NE(panel, nullptr);
+    auto* trainingBox = panel->findChild<QLineEdit*>(QLatin1String(runfile::keys::kTrainSamples));
+    auto* validationBox = panel->findChild<QLineEdit*>(QLatin1String(runfile::keys::kTestSamples));
+    auto* chromosomes = panel->findChild<QLineEdit*>(QLatin1String(runfile::keys::kChromosomes));
+    ASSERT_NE(trainingBox, nullptr);
+    ASSERT_NE(validationBox, nullptr);
+    ASSERT_NE(chromosomes, nullptr);
+
+    Answer([training](QDialog& dialog) {
+        Child<QRadioButton>(dialog, "optPartitionType1")->click();
+        auto* box = Child<QLineEdit>(dialog, "txtDataSet1");
+        box->selectAll();
+        testsupport::KeyClicks(box, QString::number(training));
+        Child<QPushButton>(dialog, "OKButton")->click();
+    });
+    ASSERT_TRUE(Shell().ClickMenu(cmd::kPartitionDataSets));
+    ASSERT_EQ(stored(runfile::keys::kTrainSamples), training);
+    ASSERT_EQ(VisiblePanel(window), panel) << "the Settings panel left the front";
+    EXPECT_EQ(trainingBox->text(), QString::number(training));
+    EXPECT_EQ(validationBox->text(), QStringLiteral("100"));
+
+    chromosomes->selectAll();
+    testsupport::KeyClicks(chromosomes, QStringLiteral("33"));
+    emit chromosomes->editingFinished();
+    EXPECT_EQ(stored(runfile::keys::kChromosomes), 33);
+    EXPECT_EQ(stored(runfile::keys::kTrainSamples), training) << "the count of before was written back";
+    EXPECT_EQ(stored(runfile::keys::kTestSamples), 100) << "the count of before was written back";
+}
+
+// Two runs, each with its Settings panel in front: the window made active
+// puts its own run in the status bar and its own kind in the menus.
+TEST_F(SettingsStatusJourney, ActivatingARunsWindowWithItsSettingsInFrontNamesThatRun)
+{
+    const auto activate = [](shell::BaseChild* window) {
+        auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+        ASSERT_NE(sub, nullptr);
+        sub->mdiArea()->setActiveSubWindow(sub);
+        QApplication::processEvents();
+    };
+    shell::BaseChild* series = OpenSample(QStringLiteral("Sunspots.gep"), QStringLiteral("Front Sunspots.gep"));
+    ASSERT_NE(series, nullptr);
+    ASSERT_TRUE(ShowView(series, QStringLiteral("Settings")));
+    shell::BaseChild* classes =
+        OpenSample(QStringLiteral("BreastCancer.gep"), QStringLiteral("Front BreastCancer.gep"));
+    ASSERT_NE(classes, nullptr);
+    ASSERT_TRUE(ShowView(classes, QStringLiteral("Settings")));
+    EXPECT_TRUE(Shell().StatusText(0).startsWith(QStringLiteral("CL Run: Front BreastCancer")))
+        << Shell().StatusText(0).toStdString();
+
+    activate(series);
+    EXPECT_TRUE(Shell().StatusText(0).startsWith(QStringLiteral("TSP Run: Front Sunspots")))
+        << Shell().StatusText(0).toStdString();
+    activate(classes);
+    EXPECT_TRUE(Shell().StatusText(0).startsWith(QStringLiteral("CL Run: Front BreastCancer")))
+        << Shell().StatusText(0).toStdString();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "library/functions/FunctionList.h"
+#include "interfaces/KeyedTextCollection.h"
 #include "platform/core/FunctionSet.h"
 #include "tests/support/MissingSamples.h"
 
@@ -64,6 +65,7 @@ public:
     void ItemUnchecked(FunctionList&, const FunctionItem&) override { Events << "ItemUnchecked"; }
     IModelHistory* GetAllModels(FunctionList&) override { return History; }
     void BeforeAddWeight(FunctionList&, long& cancel) override { cancel = AddWeightAnswer; }
+    void SelectorValueChanged(FunctionList&) override { Events << "SelectorValueChanged"; }
 
     int Count(const QString& event) const { return static_cast<int>(Events.count(event)); }
 
@@ -663,6 +665,76 @@ TEST_F(FunctionListTest, SelectorValuesAreClampedAndTheMissingValueIsIgnored)
     EXPECT_EQ(list.SelectorMaxArity(), list.SelectorMaximum(1));
     list.SetSelectorText(0, "");
     EXPECT_EQ(list.SelectorText(0), "0");
+}
+
+TEST_F(FunctionListTest, TheSelectorUpDownsStepBetweenZeroAndTheirMaximum)
+{
+    list.Init(BuiltInList, "DDFs", true, true, true);
+    const long functionsMax = list.SelectorMaximum(0);
+    const long arityMax = list.SelectorMaximum(1);
+    ASSERT_GT(arityMax, 1);
+    const struct {
+        int Box;
+        QString Start;
+        int Delta;
+        QString Expected;
+    } cases[] = {
+        {1, QString::number(arityMax - 1), 1, QString::number(arityMax)},
+        {1, QString::number(arityMax), 1, QString::number(arityMax)},
+        {1, QStringLiteral("1"), -1, QStringLiteral("0")},
+        {1, QStringLiteral("0"), -1, QStringLiteral("0")},
+        {0, QStringLiteral("18"), -1, QStringLiteral("17")},
+        {0, QStringLiteral("18"), 1, QStringLiteral("19")},
+        {0, QString::number(functionsMax), 1, QString::number(functionsMax)},
+        // An emptied box counts as 0.
+        {0, QString(), 1, QStringLiteral("1")},
+    };
+    for (const auto& c : cases) {
+        list.SetSelectorText(c.Box, c.Start);
+        events.Events.clear();
+        list.StepSelector(c.Box, c.Delta);
+        EXPECT_EQ(list.SelectorText(c.Box), c.Expected) << c.Box << " " << c.Start.toStdString() << " " << c.Delta;
+        // A step that changes the number is a change of the box.
+        EXPECT_EQ(events.Count("SelectorValueChanged"), list.SelectorText(c.Box) != c.Start ? 1 : 0)
+            << c.Box << " " << c.Start.toStdString() << " " << c.Delta;
+    }
+}
+
+// The list's six settings are read in their order; a missing key ends the
+// reading there, the keys after it keep their values, and the next set-up
+// reads again. Once all were read they are not read again.
+TEST_F(FunctionListTest, SettingsAreReadInOrderUntilAKeyIsMissing)
+{
+    FunctionList fresh;
+    const QString designArity = fresh.SelectorText(1);
+    const long designMaximum = fresh.SelectorMaximum(0);
+    KeyedTextCollection partial;
+    partial.Add(QStringLiteral("Functions.Checked.Forecolor"), QStringLiteral("255"));
+    partial.Add(QStringLiteral("Functions.UnChecked.Forecolor"), QStringLiteral("65280"));
+    partial.Add(QStringLiteral("Functions.NumberOfFunctions.Default"), QStringLiteral("7"));
+    partial.Add(QStringLiteral("Functions.Random.Functions.Max"), QStringLiteral("50"));
+    fresh.LoadSettings(&partial);
+    EXPECT_EQ(fresh.CheckedColour(), 255u);
+    EXPECT_EQ(fresh.UncheckedColour(), 65280u);
+    EXPECT_EQ(fresh.SelectorText(0), "7");
+    EXPECT_EQ(fresh.SelectorText(1), designArity) << "read past the missing key";
+    EXPECT_EQ(fresh.SelectorMaximum(0), designMaximum) << "read past the missing key";
+
+    KeyedTextCollection full;
+    for (const auto& [key, value] : {std::pair{"Functions.Checked.Forecolor", "1"},
+                                     {"Functions.UnChecked.Forecolor", "2"},
+                                     {"Functions.NumberOfFunctions.Default", "30"},
+                                     {"Functions.MaxArity.Default", "3"},
+                                     {"Functions.Random.Functions.Max", "20"},
+                                     {"Functions.Random.Arity.Max", "3"}})
+        full.Add(QLatin1String(key), QLatin1String(value));
+    fresh.LoadSettings(&full);
+    EXPECT_EQ(fresh.CheckedColour(), 1u);
+    EXPECT_EQ(fresh.SelectorMaximum(0), 20);
+    EXPECT_EQ(fresh.SelectorText(0), "20") << "the default is held within its maximum";
+    EXPECT_EQ(fresh.SelectorText(1), "3");
+    fresh.LoadSettings(&partial);
+    EXPECT_EQ(fresh.CheckedColour(), 1u) << "read a second time";
 }
 
 TEST_F(FunctionListTest, StatusIdleEnablesEditOnlyOnAFilledUdfList)

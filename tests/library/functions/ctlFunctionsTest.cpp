@@ -29,7 +29,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QToolButton>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -503,4 +505,92 @@ TEST_F(FunctionsPanelTest, TheShellHearsOfCopyStatusAndSelectedFunctions)
     view.ImportFile.clear();
     panel.Restore(nullptr, sample.Run, status);
     EXPECT_EQ(status, "1");
+}
+
+TEST_F(FunctionsPanelTest, TheSelectorBoxesHaveTheirCaptionsAndUpDowns)
+{
+    SampleRun sample("Diabetes.gep");
+    if (!sample.Exists())
+        MRVN_SAMPLES_NOT_BUILT();
+    Open(sample);
+    const auto caption = [](ctlFunctionList* list, QLineEdit* box) -> QString {
+        for (auto* label : list->findChildren<QLabel*>())
+            if (label->buddy() == box)
+                return label->text();
+        return {};
+    };
+    const auto arrow = [](ctlFunctionList* list, int box, const char* side) {
+        return list->findChild<QToolButton*>(QStringLiteral("vsValues%1%2").arg(box).arg(side));
+    };
+    for (ctlFunctionList* list : {panel.MathFuncs(), panel.UdfFuncs()}) {
+        EXPECT_EQ(caption(list, list->SelectorBox(0)), "Functions:");
+        EXPECT_EQ(caption(list, list->SelectorBox(1)), "Max Arity:");
+    }
+
+    // Each box has its up-down beside it, one step a click, within its bounds.
+    ctlFunctionList* math = panel.MathFuncs();
+    for (int box = 0; box < 2; ++box) {
+        for (const char* side : {"Up", "Down"}) {
+            QToolButton* button = arrow(math, box, side);
+            ASSERT_TRUE(button) << box << side;
+            EXPECT_TRUE(button->isVisible() && button->isEnabled()) << box << side;
+            const QRect boxRect = math->SelectorBox(box)->geometry();
+            const QPoint at = button->mapTo(math->SelectorBox(box)->parentWidget(), QPoint(0, 0));
+            EXPECT_GE(at.x(), boxRect.right()) << box << side;
+        }
+    }
+    QLineEdit* functions = math->SelectorBox(0);
+    QLineEdit* arity = math->SelectorBox(1);
+    const int drawn = functions->text().toInt();
+    arrow(math, 0, "Up")->click();
+    EXPECT_EQ(functions->text().toInt(), drawn + 1);
+    EXPECT_EQ(panel.Presenter().MathFuncs().SelectorFunctions(), drawn + 1);
+    arrow(math, 0, "Down")->click();
+    arrow(math, 0, "Down")->click();
+    EXPECT_EQ(functions->text().toInt(), drawn - 1);
+    const long maxArity = panel.Presenter().MathFuncs().SelectorMaximum(1);
+    arity->setText(QString::number(maxArity));
+    arrow(math, 1, "Up")->click();
+    EXPECT_EQ(arity->text(), QString::number(maxArity));
+    arrow(math, 1, "Down")->click();
+    EXPECT_EQ(arity->text(), QString::number(maxArity - 1));
+
+    // The static UDF list draws at any arity: its arity box and up-down are off.
+    ctlFunctionList* udfs = panel.UdfFuncs();
+    panel.Tabs()->setCurrentIndex(1);
+    panel.UseUdfsBox()->click();
+    ASSERT_TRUE(udfs->SelectorBox(0)->isEnabled());
+    EXPECT_TRUE(arrow(udfs, 0, "Up")->isEnabled());
+    EXPECT_FALSE(udfs->SelectorBox(1)->isEnabled());
+    EXPECT_FALSE(arrow(udfs, 1, "Up")->isEnabled());
+    EXPECT_FALSE(arrow(udfs, 1, "Down")->isEnabled());
+}
+
+// The columns share the list's width as the window has it now, also on the
+// tab shown after the window was resized, and after a further resize.
+TEST_F(FunctionsPanelTest, TheColumnsShareTheWidthTheListHasNow)
+{
+    SampleRun sample("Diabetes.gep");
+    if (!sample.Exists())
+        MRVN_SAMPLES_NOT_BUILT();
+    Open(sample);
+    const auto shares = [](ctlFunctionList* list, std::initializer_list<double> expected) {
+        QCoreApplication::processEvents();
+        QTreeWidget* tree = list->InnerList();
+        const int width = tree->viewport()->width();
+        int c = 0;
+        for (double share : expected) {
+            EXPECT_NEAR(tree->columnWidth(c), share * width, 6) << "column " << c << " of " << width;
+            ++c;
+        }
+    };
+    for (const QSize size : {QSize(1100, 700), QSize(640, 560)}) {
+        SCOPED_TRACE(size.width());
+        panel.resize(size);
+        QCoreApplication::processEvents();
+        panel.Tabs()->setCurrentIndex(1);
+        shares(panel.UdfFuncs(), {0.12, 0.43, 0.15});
+        panel.Tabs()->setCurrentIndex(0);
+        shares(panel.MathFuncs(), {0.12, 0.30, 0.15, 0.15});
+    }
 }

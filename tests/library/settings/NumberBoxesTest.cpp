@@ -14,6 +14,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QMenu>
+#include <QPalette>
 #include <QComboBox>
 #include <QDialog>
 #include <QPushButton>
@@ -605,4 +608,50 @@ TEST_F(SettingsNumberBoxes, LabelsGoWithTheConstantsSwitch)
         for (QWidget* control : controls)
             EXPECT_TRUE(labelOf(open.panel, control)->isEnabled()) << control->objectName().toStdString();
     }
+}
+
+// A right click on the Genetic Operators page opens its rates menu: the rate
+// being typed is taken first, with the rules of leaving its box, so the copy
+// holds what the box shows. The page's headings are bold in their colour.
+TEST_F(SettingsNumberBoxes, TheRatesMenuTakesTheRateBeingTyped)
+{
+    auto run = MakeRun(FunctionFinding, {});
+    Panel open(run);
+    open.panel.Tabs()->setCurrentIndex(OperatorsPage);
+    QWidget* page = open.panel.findChild<QWidget*>(QStringLiteral("picGenOperators"));
+    ASSERT_NE(page, nullptr);
+    for (const char* name : {"lblGeneOps24", "Label3"}) {
+        auto* heading = page->findChild<QLabel*>(QLatin1String(name));
+        ASSERT_NE(heading, nullptr) << name;
+        EXPECT_TRUE(heading->isVisible()) << name;
+        EXPECT_TRUE(heading->font().bold()) << name;
+        EXPECT_EQ(heading->palette().color(QPalette::WindowText), QColor(0x80, 0x40, 0x00)) << name;
+    }
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("lblGeneOps24"))->text(), QStringLiteral("Strategy:"));
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("Label3"))->text(), QStringLiteral("Random Numerical Constants:"));
+
+    QLineEdit* mutation = open.Box(k::kMutation);
+    ASSERT_NE(mutation, nullptr);
+    mutation->setFocus();
+    mutation->setText(QStringLiteral("5"));
+    QApplication::clipboard()->clear();
+    QStringList offered;
+    QTimer::singleShot(0, [&offered] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* action : menu->actions())
+            offered << action->text();
+        for (QAction* action : menu->actions())
+            if (action->text() == QStringLiteral("Copy All Rates"))
+                action->trigger();
+        menu->close();
+    });
+    emit page->customContextMenuRequested(QPoint(5, 5));
+    EXPECT_EQ(offered, QStringList({QStringLiteral("Copy All Rates"), QStringLiteral("Paste All Rates")}));
+    // Mutation is one of the eight rates held within 0 and 1.
+    EXPECT_EQ(mutation->text(), QStringLiteral("1"));
+    EXPECT_DOUBLE_EQ(open.Stored(k::kMutation), 1.0);
+    EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QStringLiteral("Mutation:\t1\r\n")))
+        << QApplication::clipboard()->text().left(40).toStdString();
 }

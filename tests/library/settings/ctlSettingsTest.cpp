@@ -7,6 +7,7 @@
 #include "interfaces/IModelHistory.h"
 #include "interfaces/IRunPersist.h"
 #include "library/document/Base.h"
+#include "library/document/PanelCalls.h"
 #include "library/foundation/RunHelper.h"
 #include "platform/core/runfile/keys/Data.h"
 #include "platform/core/runfile/keys/Fitness.h"
@@ -812,4 +813,52 @@ TEST_F(SettingsPanelTest, EverySettingOfEveryCategorySurvivesSaveAndReopen)
         for (const auto& [key, text] : shown)
             EXPECT_EQ(reopened.Text(key).toStdString(), text.toStdString()) << name << " " << key.toStdString();
     }
+}
+
+// The document tells the panel of new data sets by name, as it tells every
+// panel: each name reaches the panel, which then shows the run's figures;
+// after data sets changed for new ones both row selections are "All".
+TEST_F(SettingsPanelTest, TheDocumentsDataSetCallsReachThePanel)
+{
+    SampleRun sample("Diabetes.gep");
+    if (!sample.Exists())
+        MRVN_SAMPLES_NOT_BUILT();
+    sample.Open();
+    OpenPanel open(sample.Run);
+    ASSERT_TRUE(open.panel.Presenter().SelectCode(QLatin1String(k::kTrainRowSelection), 2));
+    ASSERT_TRUE(open.panel.Presenter().Edit(QLatin1String(k::kTrainSamples), QStringLiteral("100")));
+    auto* training = open.Find<QLineEdit>(k::kTrainSamples);
+    auto* scheme = open.Find<QComboBox>(k::kTrainRowSelection);
+    auto* testScheme = open.Find<QComboBox>(k::kTestRowSelection);
+    ASSERT_TRUE(training && scheme && testScheme);
+    long long count = 300;
+    for (const char* member : {"DataSetsChanged", "ResetSamplingValues", "ResetMiniBatchMode", "ResetSamplingToAll"}) {
+        SCOPED_TRACE(member);
+        // The document changed the data sets behind the panel.
+        ++count;
+        foundation::RunHelper::SetParam(QLatin1String(k::kTrainSamples), count, sample.Run.get());
+        document::PanelCalls::Call(&open.panel, member);
+        EXPECT_EQ(training->text(), QString::number(count));
+    }
+    EXPECT_EQ(scheme->currentText(), QStringLiteral("All"));
+    EXPECT_EQ(testScheme->currentText(), QStringLiteral("All"));
+    EXPECT_EQ(Param(sample.Run, k::kTrainRowSelection), QStringLiteral("0"));
+    EXPECT_EQ(Param(sample.Run, k::kTestRowSelection), QStringLiteral("0"));
+    EXPECT_EQ(Param(sample.Run, k::kTrainSamples), QString::number(count));
+}
+
+// A new problem category shows the panel from its first page.
+TEST_F(SettingsPanelTest, ANewProblemCategoryShowsTheFirstPage)
+{
+    SampleRun sample("Diabetes.gep");
+    if (!sample.Exists())
+        MRVN_SAMPLES_NOT_BUILT();
+    sample.Open();
+    OpenPanel open(sample.Run);
+    open.panel.Tabs()->setCurrentIndex(OperatorsPage);
+    ASSERT_EQ(open.panel.Status(), QStringLiteral("2"));
+    document::PanelCalls::Call(&open.panel, "ProblemCategoryChanged",
+                               {ObjectToVariant<IRun>(std::shared_ptr<IRun>(sample.Run))});
+    EXPECT_EQ(open.panel.Status(), QStringLiteral("0"));
+    EXPECT_EQ(open.panel.Tabs()->currentIndex(), GeneralPage);
 }
