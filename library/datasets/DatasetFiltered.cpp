@@ -43,8 +43,8 @@ double DatasetFiltered::Predict(int outputType, double o, const runfile::ClassRu
         // and a classification model, by the threshold.
         if (rule.Direction != runfile::ClassRule::Way::Rising)
             return rule.Positive(o) ? c1 : c0;
-        return foundation::MathHelper::IsLessTol(o, rule.Threshold, foundation::MathHelper::MachineTolerance) ? c0
-                                                                                                              : c1;
+        using foundation::MathHelper;
+        return MathHelper::IsLessTol(o, rule.Threshold, MathHelper::MachineTolerance) ? c0 : c1;
     case Probability: return o > 0.5 ? 1.0 : 0.0;
     default: return o;
     }

@@ -170,10 +170,14 @@ TEST(DataPanelRules, ALogisticModelsRawOutputsAreHighlightedByItsLine)
         std::vector<long> Expected;
     } cases[] = {
         {"falling line, hits", runfile::LogisticRule(-4, 2, 0.5), criterion::kHits, {13, 14, 15, 17, 18}},
-        {"falling line, misclassifications", runfile::LogisticRule(-4, 2, 0.5), criterion::kMisclassifications,
+        {"falling line, misclassifications",
+         runfile::LogisticRule(-4, 2, 0.5),
+         criterion::kMisclassifications,
          {11, 12, 16}},
         {"falling line, false positives", runfile::LogisticRule(-4, 2, 0.5), criterion::kFalsePositives, {11, 16}},
-        {"flat line at class 1, true positives", runfile::LogisticRule(0, 1, 0.5), criterion::kTruePositives,
+        {"flat line at class 1, true positives",
+         runfile::LogisticRule(0, 1, 0.5),
+         criterion::kTruePositives,
          {12, 13, 15, 17}},
         // A rising line classes as the threshold does.
         {"rising line, hits", runfile::LogisticRule(4, -2, 0.5), criterion::kHits, {11, 12, 15, 16, 17}},
@@ -188,8 +192,8 @@ TEST(DataPanelRules, ALogisticModelsRawOutputsAreHighlightedByItsLine)
         EXPECT_EQ(picked, c.Expected);
     }
     // Probabilities are the line's already: 1/2 and above is class 1.
-    HighlightInput probability{kPoints, kTargets, kRaw, outputtype::kProbability, 0.5, 0,
-                               runfile::LogisticRule(-4, 2, 0.5)};
+    HighlightInput probability{
+        kPoints, kTargets, kRaw, outputtype::kProbability, 0.5, 0, runfile::LogisticRule(-4, 2, 0.5)};
     EXPECT_EQ(CollectHighlights(criterion::kHits, probability).size(), 5u);
 }
 
