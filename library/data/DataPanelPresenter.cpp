@@ -762,7 +762,8 @@ std::shared_ptr<IDataSet> DataPanelPresenter::GetFilteredView(const std::shared_
         auto model = ActiveModel();
         if (outputs || !CriterionNeedsModel(RecordsFilter))
             filtered->Init(data, static_cast<int>(RecordsFilter), outputs, outputs ? model.get() : nullptr,
-                           ok ? precision : 0.0, static_cast<int>(OutputType));
+                           ok ? precision : 0.0, static_cast<int>(OutputType),
+                           m_run->ProblemCategory() == categories::kLogisticRegression);
     } else if (!CriterionNeedsModel(RecordsFilter)) {
         filtered->Init(data, static_cast<int>(RecordsFilter), nullptr, nullptr, ok ? precision : 0.0,
                        static_cast<int>(OutputType));
@@ -1426,6 +1427,7 @@ void DataPanelPresenter::ApplyHighlight(IChartAdapter* target, IDataSet& data)
     }
     std::vector<double> outputs;
     double rounding = 0.5;
+    std::optional<runfile::ClassRule> line;
     if (needsModel) {
         auto modelOutputs = GetModelOutputsDataSet();
         if (!modelOutputs || modelOutputs->Rows() < rows) {
@@ -1435,10 +1437,13 @@ void DataPanelPresenter::ApplyHighlight(IChartAdapter* target, IDataSet& data)
         outputs.resize(static_cast<std::size_t>(rows));
         for (int r = 0; r < rows; ++r)
             outputs[static_cast<std::size_t>(r)] = modelOutputs->GetItem(0, r);
-        if (auto model = ActiveModel())
+        if (auto model = ActiveModel()) {
             rounding = model->RoundingThreshold();
+            if (m_run->ProblemCategory() == categories::kLogisticRegression)
+                line = runfile::LogisticRule(model->Slope(), model->Intercept(), rounding);
+        }
     }
-    HighlightInput input{points, targets, outputs, OutputType, rounding, threshold};
+    HighlightInput input{points, targets, outputs, OutputType, rounding, threshold, line};
     const HighlightNumbers set = CollectHighlights(HighlightOption, input);
     chart.SetProperty(QStringLiteral("HighlightRecordNumbers"), QVariant::fromValue(set));
     chart.SetProperty(QStringLiteral("HighlightOptions"), static_cast<qlonglong>(HighlightOption));

@@ -252,7 +252,10 @@ HighlightNumbers CollectHighlights(long code, const HighlightInput& in)
         default: {
             if (!needsModel)
                 break;
-            const double p = PredictedClass(in.OutputType, o, in.RoundingThreshold, lower, upper);
+            const bool byLine = in.OutputType == outputtype::kRaw && in.LogisticLine
+                                && in.LogisticLine->Direction != runfile::ClassRule::Way::Rising;
+            const double p = byLine ? (in.LogisticLine->Positive(o) ? upper : lower)
+                                    : PredictedClass(in.OutputType, o, in.RoundingThreshold, lower, upper);
             picked = datasets::DatasetFiltered::Passes(static_cast<int>(code), t, o, p, lower, upper, 0.0);
         }
         }

@@ -1,8 +1,10 @@
 #pragma once
 #include "library/data/IDataPanelChartAdapter.h"
+#include "platform/core/runfile/ModelProbability.h"
 
 #include <QString>
 
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -129,6 +131,10 @@ struct HighlightInput {
     long OutputType = outputtype::kRaw;
     double RoundingThreshold = 0.5;
     double Threshold = 0; // criteria 9 to 12
+    // A logistic-regression model's class rule, its fitted line: a falling
+    // line's raw outputs are of class 1 at the threshold and below. Unset
+    // for a classification model, whose class is RoundingThreshold's.
+    std::optional<runfile::ClassRule> LogisticLine = std::nullopt;
 };
 // The records a criterion (1 to 12) picks, point number -> target. The class
 // values are the smallest and largest target.

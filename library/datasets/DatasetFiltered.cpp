@@ -32,9 +32,19 @@ QString DatasetFiltered::FilterText(int filter)
 
 double DatasetFiltered::Predict(int outputType, double o, double threshold, double c0, double c1)
 {
+    return Predict(outputType, o, runfile::ThresholdRule(threshold), c0, c1);
+}
+
+double DatasetFiltered::Predict(int outputType, double o, const runfile::ClassRule& rule, double c0, double c1)
+{
     switch (outputType) {
     case Raw:
-        return foundation::MathHelper::IsLessTol(o, threshold, foundation::MathHelper::MachineTolerance) ? c0 : c1;
+        // A falling or flat logistic line classes by the line; a rising one,
+        // and a classification model, by the threshold.
+        if (rule.Direction != runfile::ClassRule::Way::Rising)
+            return rule.Positive(o) ? c1 : c0;
+        using foundation::MathHelper;
+        return MathHelper::IsLessTol(o, rule.Threshold, MathHelper::MachineTolerance) ? c0 : c1;
     case Probability: return o > 0.5 ? 1.0 : 0.0;
     default: return o;
     }
@@ -65,7 +75,7 @@ bool DatasetFiltered::Passes(int filter, double t, double o, double p, double c0
 }
 
 void DatasetFiltered::Init(std::shared_ptr<IDataSet> source, int filter, const std::shared_ptr<IDataSet>& modelData,
-                           const IModel* model, double precision, int outputType)
+                           const IModel* model, double precision, int outputType, bool logisticLine)
 {
     if (!source)
         ViewErrors::BuildRefused(91, ViewName(), "Init", "No source data set was given.");
@@ -102,6 +112,9 @@ void DatasetFiltered::Init(std::shared_ptr<IDataSet> source, int filter, const s
     if (!targets.empty())
         std::tie(c0, c1) = foundation::MathHelper::GetClassValues(targets);
     const double threshold = withModel ? model->RoundingThreshold() : 0.0;
+    const runfile::ClassRule rule = withModel && logisticLine
+                                        ? runfile::LogisticRule(model->Slope(), model->Intercept(), threshold)
+                                        : runfile::ThresholdRule(threshold);
 
     int kept = 0;
     for (int i = 0; i < sourceRows; ++i) {
@@ -110,7 +123,7 @@ void DatasetFiltered::Init(std::shared_ptr<IDataSet> source, int filter, const s
         double p = 0.0;
         if (withModel) {
             o = modelData->GetItem(0, i);
-            p = Predict(outputType, o, threshold, c0, c1);
+            p = Predict(outputType, o, rule, c0, c1);
         }
         if (!Passes(filter, t, o, p, c0, c1, precision))
             continue;

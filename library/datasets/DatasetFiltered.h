@@ -1,6 +1,8 @@
 #pragma once
 #include "DataSetView.h"
 
+#include "platform/core/runfile/ModelProbability.h"
+
 #include <memory>
 
 class IModel;
@@ -43,9 +45,12 @@ public:
     // Builds the view. modelData holds the model output of each source record
     // in its column 0; model gives the rounding threshold. Both may be null
     // (outputs and predictions are then 0). A model data set with fewer rows
-    // than the source is refused and the view stays empty.
+    // than the source is refused and the view stays empty. With logisticLine
+    // the model is a logistic-regression model: its raw outputs are classed
+    // by its fitted line, as everywhere else (a falling line's class 1 lies
+    // at the threshold and below).
     void Init(std::shared_ptr<IDataSet> source, int filter, const std::shared_ptr<IDataSet>& modelData,
-              const IModel* model, double precision, int outputType);
+              const IModel* model, double precision, int outputType, bool logisticLine = false);
 
     int TerminalCount() const override { return m_source ? Columns() - 1 : -1; }
     double GetMax(int column, int startRow = 0, int endRow = 0) const override;
@@ -65,8 +70,10 @@ public:
     // Whether a record passes: t its response, o the model output, p the
     // prediction made from o, c0 / c1 the class values.
     static bool Passes(int filter, double t, double o, double p, double c0, double c1, double precision);
-    // The prediction made from an output by the output type.
+    // The prediction made from an output by the output type; a raw output
+    // is classed by the threshold, or by the rule of the model's class.
     static double Predict(int outputType, double o, double threshold, double c0, double c1);
+    static double Predict(int outputType, double o, const runfile::ClassRule& rule, double c0, double c1);
 
 protected:
     const char* ViewName() const override { return "DatasetFiltered"; }

@@ -158,6 +158,45 @@ TEST(DataPanelRules, HighlightCriteriaPickTheRecordsCountedByHand)
     EXPECT_EQ(CollectHighlights(criterion::kPositives, noModel).size(), 4u);
 }
 
+TEST(DataPanelRules, ALogisticModelsRawOutputsAreHighlightedByItsLine)
+{
+    // The eight classification records with the threshold 0.5 where the
+    // line is 1/2. Falling line: class 1 at 0.5 and below, so the
+    // predictions are 1 0 1 0 1 1 1 0.
+    const struct {
+        const char* Name;
+        std::optional<runfile::ClassRule> Line;
+        long Criterion;
+        std::vector<long> Expected;
+    } cases[] = {
+        {"falling line, hits", runfile::LogisticRule(-4, 2, 0.5), criterion::kHits, {13, 14, 15, 17, 18}},
+        {"falling line, misclassifications",
+         runfile::LogisticRule(-4, 2, 0.5),
+         criterion::kMisclassifications,
+         {11, 12, 16}},
+        {"falling line, false positives", runfile::LogisticRule(-4, 2, 0.5), criterion::kFalsePositives, {11, 16}},
+        {"flat line at class 1, true positives",
+         runfile::LogisticRule(0, 1, 0.5),
+         criterion::kTruePositives,
+         {12, 13, 15, 17}},
+        // A rising line classes as the threshold does.
+        {"rising line, hits", runfile::LogisticRule(4, -2, 0.5), criterion::kHits, {11, 12, 15, 16, 17}},
+        {"no line, hits", std::nullopt, criterion::kHits, {11, 12, 15, 16, 17}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        HighlightInput in{kPoints, kTargets, kRaw, outputtype::kRaw, 0.5, 0, c.Line};
+        std::vector<long> picked;
+        for (const auto& [point, target] : CollectHighlights(c.Criterion, in))
+            picked.push_back(point);
+        EXPECT_EQ(picked, c.Expected);
+    }
+    // Probabilities are the line's already: 1/2 and above is class 1.
+    HighlightInput probability{
+        kPoints, kTargets, kRaw, outputtype::kProbability, 0.5, 0, runfile::LogisticRule(-4, 2, 0.5)};
+    EXPECT_EQ(CollectHighlights(criterion::kHits, probability).size(), 5u);
+}
+
 TEST(DataPanelRules, ThresholdEdgesAndErrors)
 {
     EXPECT_TRUE(AtOrAbove(0.499999999999999, 0.5));

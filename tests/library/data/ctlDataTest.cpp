@@ -837,6 +837,44 @@ TEST(ctlDataPanel, CountingLockAndNotifications)
     EXPECT_EQ(panel.Grid()->Rows(), sample.Run->GetDataset(IRun::kValidation)->Rows());
 }
 
+// A logistic model whose fitted line falls: its class 1 lies at the
+// threshold and below. The records filter on the raw outputs keeps the
+// records that the line misclassifies, as the Results panel counts them.
+TEST(ctlDataPanel, AFallingLogisticLineFiltersTheRecordsItMisclassifies)
+{
+    PromptRecorder prompts;
+    FixedModelSample sample;
+    if (!sample.Open("BreastCancerLogistic.gep"))
+        MRVN_SAMPLES_NOT_BUILT();
+    // The line -0.5 x + 2 is 1/2 at the model's threshold 4.
+    sample.Model->SetSlope(-0.5);
+    sample.Model->SetIntercept(2.0);
+    ASSERT_EQ(sample.Model->RoundingThreshold(), 4.0);
+    ctlData panel;
+    ShowTraining(panel, sample);
+    panel.optRecords->setChecked(true);
+    QApplication::processEvents();
+    Choose(panel.cmbOutputType, outputtype::kRaw);
+
+    // The fixed model's output is mean texture - mean radius (d1 - d0).
+    const auto training = sample.Run->GetDataset(IRun::kTraining);
+    const int y = training->TerminalCount();
+    const double positive = training->GetMax(y);
+    long wrong = 0, wrongByThreshold = 0;
+    for (int r = 0; r < training->Rows(); ++r) {
+        const double output = training->GetItem(1, r) - training->GetItem(0, r);
+        const bool isPositive = training->GetItem(y, r) == positive;
+        wrong += (output <= 4.0) != isPositive ? 1 : 0;
+        wrongByThreshold += (output >= 4.0) != isPositive ? 1 : 0;
+    }
+    ASSERT_NE(wrong, wrongByThreshold) << "the records tell the line's classes from the threshold's";
+    Choose(panel.cmbRecordsFilter, criterion::kMisclassifications);
+    EXPECT_EQ(panel.Grid()->Rows(), wrong);
+    EXPECT_EQ(panel.txtFilterCount->text(), QString::number(wrong));
+    Choose(panel.cmbRecordsFilter, criterion::kHits);
+    EXPECT_EQ(panel.Grid()->Rows(), training->Rows() - wrong);
+}
+
 TEST(ctlDataPanel, SyncActiveModelMovesTheRunsModelWithTheVariable)
 {
     PromptRecorder prompts;

@@ -88,6 +88,46 @@ TEST(DatasetFiltered, PredictionsByOutputType)
     EXPECT_EQ(RowsOf(*hits), (std::vector<long>{1, 2}));
 }
 
+TEST(DatasetFiltered, ALogisticModelsRawOutputsAreClassedByItsLine)
+{
+    // Outputs (0.2, 0.7, 0.4, 0.6) against the threshold 0.5, where each
+    // line below is 1/2. A rising line's class 1 lies at the threshold and
+    // above, as a classification model's; a falling line's at the threshold
+    // and below; a flat line gives every record the class of its value.
+    const std::vector<double> t{0, 1, 1, 0};
+    const std::vector<double> o{0.2, 0.7, 0.4, 0.6};
+    auto source = std::make_shared<TableDataSet>(std::vector<std::vector<double>>{{0, 1, 2, 3}, t});
+    auto modelData = std::make_shared<TableDataSet>(std::vector<std::vector<double>>{o, t});
+    const struct {
+        const char* line;
+        double slope, intercept;
+        bool logistic;
+        int code;
+        std::vector<long> records;
+    } cases[] = {
+        {"rising", 4, -2, true, DatasetFiltered::Misclassifications, {3, 4}},
+        {"falling", -4, 2, true, DatasetFiltered::Misclassifications, {1, 2}},
+        {"falling", -4, 2, true, DatasetFiltered::Hits, {3, 4}},
+        {"falling", -4, 2, true, DatasetFiltered::TruePositives, {3}},
+        {"falling", -4, 2, true, DatasetFiltered::FalsePositives, {1}},
+        {"falling", -4, 2, true, DatasetFiltered::FalseNegatives, {2}},
+        {"flat at class 1", 0, 1, true, DatasetFiltered::TruePositives, {2, 3}},
+        {"flat at class 0", 0, -1, true, DatasetFiltered::TrueNegatives, {1, 4}},
+        // A classification model's class is its threshold's, whatever it
+        // holds as slope and intercept.
+        {"classification", -4, 2, false, DatasetFiltered::Misclassifications, {3, 4}},
+    };
+    for (const auto& c : cases) {
+        FakeModel model;
+        model.threshold = 0.5;
+        model.slope = c.slope;
+        model.intercept = c.intercept;
+        DatasetFiltered view;
+        view.Init(source, c.code, modelData, &model, 0, DatasetFiltered::Raw, c.logistic);
+        EXPECT_EQ(RowsOf(view), c.records) << c.line << ", code " << c.code;
+    }
+}
+
 TEST(DatasetFiltered, ASecondClassOnlyInTheLastRecordIsFound)
 {
     // Class 1 appears only in the last record: positives must find it.
