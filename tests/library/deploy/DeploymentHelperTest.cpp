@@ -134,10 +134,12 @@ TEST(ModelCode, EveryLineEndsWithCrLfAndLongLinesBreakWhateverTheGeneratorEndedT
                                   "End Function\n";
     const std::string code = PrepareModelCode(generated, "gepModel", false);
     for (std::size_t i = 0; i < code.size(); ++i) {
-        if (code[i] == '\n')
+        if (code[i] == '\n') {
             EXPECT_TRUE(i > 0 && code[i - 1] == '\r') << i;
-        if (code[i] == '\r')
+        }
+        if (code[i] == '\r') {
             EXPECT_TRUE(i + 1 < code.size() && code[i + 1] == '\n') << i;
+        }
     }
     EXPECT_EQ(Breaks(code), 1);
     EXPECT_EQ(Joined(code), "Public Function gepModel(ByRef r As Range) As Double\r\n    y = 1\r\n    y = " + longLine
