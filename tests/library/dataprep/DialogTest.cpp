@@ -27,6 +27,8 @@
 #include <QTableWidget>
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTimer>
@@ -302,6 +304,15 @@ TEST(CategoryMappingDialog, PastedLinesShowAsTheyWerePasted)
     EXPECT_EQ(table->item(0, 4)->text(), QStringLiteral("7"));
     EXPECT_EQ(table->item(1, 4)->text(), QStringLiteral("8"));
     EXPECT_EQ(table->item(2, 4)->text(), QStringLiteral("3.0")) << "a row without a line keeps its mapping";
+    // Every column's caption shows whole, also in bold, as the captions of a
+    // selected row's cells show.
+    const QHeaderView* header = table->horizontalHeader();
+    QFont bold = header->font();
+    bold.setBold(true);
+    for (int c = 0; c < table->columnCount(); ++c)
+        EXPECT_GE(header->sectionSize(c),
+                  QFontMetrics(bold).horizontalAdvance(table->horizontalHeaderItem(c)->text()) + 8)
+            << table->horizontalHeaderItem(c)->text().toStdString();
     Child<QPushButton>(dialog, "OKButton")->click();
     EXPECT_TRUE(dialog.OKPressed);
     EXPECT_EQ(run.GetDataset(IRun::kTraining)->GetItem(1, 0), 7.0);
