@@ -242,7 +242,10 @@ double CategoryMappingPresenter::MappingOf(int column, const QString& representa
 
 QString CategoryMappingPresenter::MappingText(int row) const
 {
-    const double mapping = m_rows.at(static_cast<std::size_t>(row)).Mapping;
+    const Row& r = m_rows.at(static_cast<std::size_t>(row));
+    if (!r.Pasted.isEmpty())
+        return r.Pasted;
+    const double mapping = r.Mapping;
     if (mapping == std::floor(mapping) && std::isfinite(mapping))
         return NumberText::FormatUserFixed(mapping, 1);
     return NumberText::FormatUser(mapping);
@@ -317,21 +320,26 @@ QString CategoryMappingPresenter::CopyText() const
 int CategoryMappingPresenter::Paste(const QString& text, QString& message)
 {
     const QStringList lines = Lines(text);
-    int taken = 0;
+    std::vector<std::pair<int, QString>> shown; // each row taken with its line
     try {
         for (int i = 0; i < lines.size() && i < static_cast<int>(m_rows.size()); ++i) {
             double value = 0;
             if (lines[i].trimmed().isEmpty() || !ParseNumber(lines[i].trimmed(), value))
                 continue;
             SetCategoryMapping(i, value);
-            ++taken;
+            shown.emplace_back(i, lines[i]);
         }
     } catch (const std::exception&) {
         foundation::Logger::LogCurrentException(QStringLiteral("CategoryMappingPresenter::Paste"));
     }
+    const int taken = static_cast<int>(shown.size());
     if (taken == 0)
         message = kPasteMessage;
     ShowVariable(m_position);
+    // The Mapping cells show the lines as they were pasted.
+    for (const auto& [row, line] : shown)
+        if (row < static_cast<int>(m_rows.size()))
+            m_rows[static_cast<std::size_t>(row)].Pasted = line;
     return taken;
 }
 

@@ -24,6 +24,7 @@ public:
         double Mapping = 0.0;
         long Count = 0;
         QString Percentage;
+        QString Pasted; // the pasted text the Mapping cell shows, until the variable is shown again
     };
     struct Pending {
         int Column = 0;
@@ -56,7 +57,8 @@ public:
     void ShowVariable(int k);
     QString Name() const { return m_name; }
     const std::vector<Row>& Rows() const { return m_rows; }
-    // The Mapping cell of a row: whole numbers with one decimal (2.0).
+    // The Mapping cell of a row: whole numbers with one decimal (2.0); a
+    // pasted line as it was pasted.
     QString MappingText(int row) const;
 
     // A typed mapping; false with the message when it is not a number or

@@ -310,9 +310,11 @@ bool PartitionPresenter::Ok(QString& message)
         RestoreFoundSettings();
         throw;
     }
-    // Stopped, failed or refused: the run keeps the settings the dialog
-    // found (the dialog's choices come back with the split that is done).
-    if (result != datalib::kSuccess)
+    // Stopped or failed: the run keeps the settings the dialog found (the
+    // dialog's choices come back with the split that is done). Refused for
+    // a constant response, the dialog stays open and the choices clicked
+    // stay stored, as they do when the dialog is then cancelled.
+    if (result != datalib::kSuccess && result != datalib::kConstantResponse)
         RestoreFoundSettings();
 
     if (result == datalib::kConstantResponse) {

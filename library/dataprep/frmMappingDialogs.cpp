@@ -12,16 +12,19 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 
@@ -55,6 +58,16 @@ QTableWidget* MappingTable(const QStringList& captions)
     table->setStyleSheet(QStringLiteral("QTableWidget { gridline-color: rgb(180, 180, 210); }"));
     table->setContextMenuPolicy(Qt::CustomContextMenu);
     table->horizontalHeader()->setStretchLastSection(true);
+    // Every caption shows whole ("Representation" is wider than a column's
+    // default width), also in bold, as the captions over a selected row's
+    // cells show; the columns stay resizable.
+    QHeaderView* header = table->horizontalHeader();
+    QFont bold = header->font();
+    bold.setBold(true);
+    const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 4;
+    for (int c = 0; c < table->columnCount(); ++c)
+        table->setColumnWidth(c, std::max({table->columnWidth(c), header->sectionSizeHint(c),
+                                           QFontMetrics(bold).horizontalAdvance(captions[c]) + margins}));
     return table;
 }
 

@@ -4,6 +4,7 @@
 #include "interfaces/IModelHistory.h"
 #include "interfaces/IRun.h"
 #include "interfaces/ProblemCategory.h"
+#include "library/deploy/DeploymentHelper.h"
 #include "library/foundation/UserPromptLib.h"
 
 #include <algorithm>
@@ -57,6 +58,13 @@ QString UserFunctionsRefusal(IRun& run, const Models& models, bool embed)
                                 "using the Javascript code.");
     }
     return {};
+}
+
+QString VbaLimitsRefusal(long model)
+{
+    return QStringLiteral("Unable to deploy Model ") + QString::number(model)
+           + QStringLiteral(" to Excel due to limitations in Excel's VBA.\n"
+                            "Try reducing the line length by not using labels or choose smaller models.");
 }
 
 bool PrepareEnsembleData(IRun& run, const Models& models, const DeployOptions& options, PreparedEnsemble& prepared,
@@ -154,6 +162,16 @@ DeployStatus PrepareEnsembleDeployment(IRun& run, const QString& path, const Mod
     auto prepared = std::make_shared<PreparedEnsemble>();
     if (!PrepareEnsembleData(run, models, options, *prepared, reason))
         return DeployStatus::Failed;
+    // Every module as it goes into the workbook, its function numbered: one
+    // with lines the office program cannot read refuses the ensemble.
+    for (const auto& [index, one] : prepared->Models) {
+        if (one->data.embed
+            && DeploymentHelper::ExceedsVbaLimits(
+                ensemble::RenameModelCode(one->data.code, one->data.functionName, index))) {
+            reason = VbaLimitsRefusal(index);
+            return DeployStatus::Refused;
+        }
+    }
     work = [prepared, path, timeSeries](const BuildProgress& progress, QString& reason) {
         progress.Say("Reading the records...");
         auto data = std::make_shared<EnsembleData>();

@@ -27,6 +27,9 @@ using Models = std::vector<std::shared_ptr<IModel>>;
 // The refusal of the first model that uses user-defined or derived functions
 // when the models are embedded; empty when all can be embedded.
 QString UserFunctionsRefusal(IRun& run, const Models& models, bool embed);
+// The refusal of a model (by its number) whose code module holds lines
+// longer than the office program reads.
+QString VbaLimitsRefusal(long model);
 
 // The shared data of the run and every model's outputs and module. The run's
 // current model is the same afterwards.

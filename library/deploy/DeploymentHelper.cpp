@@ -11,7 +11,7 @@ namespace DeploymentHelper {
 
 namespace {
 constexpr std::size_t kBreakAt = 800;
-constexpr int kMaxContinuations = 24;
+constexpr int kMaxContinuations = kMaxVbaContinuations;
 } // namespace
 
 std::string ColumnLetters(int column) { return excel::ColumnLetters(column); }
@@ -235,9 +235,55 @@ std::string ReplaceWord(const std::string& code, const std::string& word, const 
 
 } // namespace
 
+std::string WithCrLfLines(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size() + text.size() / 32);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r') {
+            out += "\r\n";
+            if (i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else if (c == '\n') {
+            out += "\r\n";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool ExceedsVbaLimits(const std::string& code)
+{
+    int continued = 0; // continuation lines of the statement so far
+    std::size_t start = 0;
+    while (start <= code.size()) {
+        std::size_t end = code.find("\r\n", start);
+        if (end == std::string::npos)
+            end = code.size();
+        const std::size_t length = end - start;
+        if (length > kMaxVbaLine)
+            return true;
+        // A line ending in " _" goes on in the next one.
+        if (length >= 2 && code.compare(end - 2, 2, " _") == 0) {
+            if (++continued > kMaxVbaContinuations)
+                return true;
+        } else {
+            continued = 0;
+        }
+        if (end == code.size())
+            break;
+        start = end + 2;
+    }
+    return false;
+}
+
 std::string PrepareModelCode(const std::string& generated, const std::string& f, bool logicSynthesis)
 {
-    std::string code = generated;
+    // The generator ends its lines with LF; the office program reads a
+    // module's lines by CR LF, and the long lines are found by them too.
+    std::string code = WithCrLfLines(generated);
     if (f != kModelHeader)
         code = ReplaceWord(code, kModelHeader, f);
     code = BreakLongCodeLines(code);

@@ -83,8 +83,21 @@ void FillFormulaDown(excel::Worksheet& sheet, int column, int row, int n, int fo
 std::string BreakLongCodeLines(const std::string& code);
 std::string BreakLongLine(const std::string& line);
 // The generated code's function renamed to F, and for logic synthesis its
-// truth value returned as 1 or 0 ("As Long", IIf(blTemp, 1, 0)).
+// truth value returned as 1 or 0 ("As Long", IIf(blTemp, 1, 0)). Every line
+// of the result ends with CR LF, as the language reads a module, whichever
+// ending the generator gave it.
 std::string PrepareModelCode(const std::string& generated, const std::string& functionName, bool logicSynthesis);
+// The text with every line ending made CR LF (a lone LF or a lone CR too).
+std::string WithCrLfLines(const std::string& text);
+
+// The longest physical line of a module the language reads, and the most
+// continuation lines one statement may take.
+inline constexpr std::size_t kMaxVbaLine = 1023;
+inline constexpr int kMaxVbaContinuations = 24;
+// Whether the module holds a line that the office program refuses to read:
+// a line of more than 1023 characters, or a statement continued over more
+// than 24 lines.
+bool ExceedsVbaLimits(const std::string& code);
 
 // ToIdentifier of a column name for a header cell.
 std::string Identifier(const std::string& name);

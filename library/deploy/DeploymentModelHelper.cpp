@@ -5,6 +5,7 @@
 #include "interfaces/IModelHistory.h"
 #include "interfaces/IRun.h"
 #include "interfaces/ProblemCategory.h"
+#include "library/deploy/DeploymentHelper.h"
 #include "library/foundation/UserPromptLib.h"
 
 namespace deploy {
@@ -41,6 +42,12 @@ QString LabelsRefusal(IRun& run)
     return {};
 }
 
+QString VbaLimitsRefusal()
+{
+    return QStringLiteral("Unable to deploy the model to Excel due to limitations in Excel's VBA.\n"
+                          "Try reducing the line length by not using labels or choose a smaller model.");
+}
+
 bool CheckUserFunctions(IRun& run, bool embedModel)
 {
     const QString refusal = UserFunctionsRefusal(run, embedModel);
@@ -73,6 +80,12 @@ DeployStatus PrepareModelDeployment(IRun& run, const QString& path, const Deploy
     auto prepared = std::make_shared<PreparedDeployment>();
     if (!prepared->Prepare(run, options, reason))
         return DeployStatus::Failed;
+    // A module with lines the office program cannot read would leave the
+    // workbook's model columns without a model: nothing is written.
+    if (prepared->data.embed && DeploymentHelper::ExceedsVbaLimits(prepared->data.code)) {
+        reason = VbaLimitsRefusal();
+        return DeployStatus::Refused;
+    }
     work = [prepared, path](const BuildProgress& progress, QString& reason) {
         progress.Say("Reading the records...");
         if (!prepared->ReadRecords(

@@ -40,6 +40,9 @@ bool CheckLabels(IRun& run);
 // The same, without messages: the refusal text, or empty.
 QString UserFunctionsRefusal(IRun& run, bool embedModel);
 QString LabelsRefusal(IRun& run);
+// The refusal of a model whose code module holds lines longer than the
+// office program reads (DeploymentHelper::ExceedsVbaLimits).
+QString VbaLimitsRefusal();
 
 } // namespace DeploymentModelHelper
 } // namespace deploy

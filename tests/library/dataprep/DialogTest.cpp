@@ -26,7 +26,12 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QApplication>
+#include <QClipboard>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -263,6 +268,55 @@ TEST(ClassMergingDialog, StatisticsShowTheGeneralForm)
         EXPECT_EQ(stats->child(c.Child)->text(0), QLatin1String(c.Caption));
         EXPECT_EQ(stats->child(c.Child)->text(1), QLatin1String(c.Value));
     }
+}
+
+// Paste Mapping from the table's context menu: the Mapping cells show the
+// lines as they were pasted, and the rows take their numbers.
+TEST(CategoryMappingDialog, PastedLinesShowAsTheyWerePasted)
+{
+    Prompts prompts;
+    PreparedRun prepared;
+    auto& run = *prepared.Run;
+    frmCategoryMapping dialog;
+    dialog.Init(&run);
+    dialog.show();
+    auto* table = Child<QTableWidget>(dialog, "rcMappings");
+    ASSERT_EQ(table->rowCount(), 3);
+    QApplication::clipboard()->setText(QStringLiteral("7\r\n8\r\n"));
+    bool chosen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        poll.stop();
+        for (QAction* a : menu->actions())
+            if (a->objectName() == QLatin1String("mnuPaste"))
+                menu->setActiveAction(a);
+        chosen = menu->activeAction() != nullptr;
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(menu, &enter);
+    });
+    poll.start(10);
+    emit table->customContextMenuRequested(table->visualItemRect(table->item(0, 4)).center());
+    ASSERT_TRUE(chosen) << "no Paste Mapping in the menu";
+    EXPECT_TRUE(prompts.Shown.empty());
+    EXPECT_EQ(table->item(0, 4)->text(), QStringLiteral("7"));
+    EXPECT_EQ(table->item(1, 4)->text(), QStringLiteral("8"));
+    EXPECT_EQ(table->item(2, 4)->text(), QStringLiteral("3.0")) << "a row without a line keeps its mapping";
+    // Every column's caption shows whole, also in bold, as the captions of a
+    // selected row's cells show.
+    const QHeaderView* header = table->horizontalHeader();
+    QFont bold = header->font();
+    bold.setBold(true);
+    for (int c = 0; c < table->columnCount(); ++c)
+        EXPECT_GE(header->sectionSize(c),
+                  QFontMetrics(bold).horizontalAdvance(table->horizontalHeaderItem(c)->text()) + 8)
+            << table->horizontalHeaderItem(c)->text().toStdString();
+    Child<QPushButton>(dialog, "OKButton")->click();
+    EXPECT_TRUE(dialog.OKPressed);
+    EXPECT_EQ(run.GetDataset(IRun::kTraining)->GetItem(1, 0), 7.0);
+    EXPECT_EQ(run.GetDataset(IRun::kTraining)->GetItem(1, 1), 8.0);
 }
 
 TEST(CategoryMappingDialog, AnEditedCellReachesTheDataAndCancelUndoesIt)

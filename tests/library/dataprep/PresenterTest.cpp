@@ -271,11 +271,18 @@ TEST(PartitionPresenter, AConstantTrainingResponseIsRefusedAndNothingChanges)
         db.Exec("UPDATE TrainingSet SET d2 = 0 WHERE row <= 2");
     }
     run.ReloadDataSets();
+    ASSERT_NE(PartitionPresenter::Partitions, Param(run, keys::kPartitionType));
     PartitionPresenter p(&run);
     p.SetMethod(PartitionPresenter::Partitions);
+    p.SetPercentages(true);
+    p.SetPercentages(false);
     p.TypeText(1, QStringLiteral("1")); // raised to 2 by OK: records 1 and 2, both of class 0
     QString message;
     EXPECT_FALSE(p.Ok(message));
+    // The choices clicked stay stored: the dialog is still open, and a
+    // Cancel now keeps them as it keeps every click.
+    EXPECT_EQ(PartitionPresenter::Partitions, Param(run, keys::kPartitionType));
+    EXPECT_EQ(0, Param(run, keys::kPartitionShowPercentage));
     EXPECT_EQ(PartitionPresenter::ConstantResponseMessage(1), message);
     EXPECT_TRUE(message.contains(QStringLiteral("only 1 kind of class in the Training dataset.\r\n\r\nPlease")));
     EXPECT_EQ(6, run.GetDataset(IRun::kTraining)->Rows());

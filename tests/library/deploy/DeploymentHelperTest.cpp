@@ -122,6 +122,62 @@ TEST(ModelCode, LogicSynthesisReturnsOneOrZeroAndLabelsRenameTheFunction)
               "f = gepModelA + a_gepModel + gepModel2 + f(1) - f");
 }
 
+// The generator ends its lines with LF; the office program reads a module's
+// lines by CR LF, and the long lines are found by them.
+TEST(ModelCode, EveryLineEndsWithCrLfAndLongLinesBreakWhateverTheGeneratorEndedThem)
+{
+    const std::string longLine = Line(900, {805});
+    const std::string generated = "Public Function gepModel(ByRef r As Range) As Double\n"
+                                  "    y = 1\r"
+                                  "    y = " + longLine + "\n"
+                                  "    gepModel = y\r\n"
+                                  "End Function\n";
+    const std::string code = PrepareModelCode(generated, "gepModel", false);
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        if (code[i] == '\n') {
+            EXPECT_TRUE(i > 0 && code[i - 1] == '\r') << i;
+        }
+        if (code[i] == '\r') {
+            EXPECT_TRUE(i + 1 < code.size() && code[i + 1] == '\n') << i;
+        }
+    }
+    EXPECT_EQ(Breaks(code), 1);
+    EXPECT_EQ(Joined(code), "Public Function gepModel(ByRef r As Range) As Double\r\n    y = 1\r\n    y = " + longLine
+                                + "\r\n    gepModel = y\r\nEnd Function\r\n");
+    EXPECT_FALSE(ExceedsVbaLimits(code));
+}
+
+// A module the office program cannot read: a line of more than 1023
+// characters, or a statement continued over more than 24 lines.
+TEST(VbaLimits, LinesTheLanguageCannotReadAreFound)
+{
+    const auto continued = [](int continuations) {
+        std::string s = "y = 1";
+        for (int i = 0; i < continuations; ++i)
+            s += " _\r\n + 1";
+        return s + "\r\n";
+    };
+    const struct {
+        std::string code;
+        bool exceeds;
+    } cases[] = {
+        {"", false},
+        {"y = 1\r\n", false},
+        {std::string(1023, 'x') + "\r\n", false},
+        {std::string(1024, 'x') + "\r\n", true},
+        {"y = 1\r\n" + std::string(1024, 'x'), true}, // the last line too
+        {continued(24), false},
+        {continued(25), true},
+        {continued(24) + continued(24), false}, // each statement counts its own
+        // Broken by the preparation: 3,000 characters in pieces of about 800.
+        {PrepareModelCode("y = " + Line(3000, {805, 1610, 2415}) + "\n", "gepModel", false), false},
+        // No space to break at: the line stays longer than the language reads.
+        {PrepareModelCode("y = " + std::string(1100, 'x') + "\n", "gepModel", false), true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ExceedsVbaLimits(c.code), c.exceeds) << c.code.substr(0, 40);
+}
+
 // The target's label names the model's function in the code module and in
 // every formula: whatever it holds, the name is a plain identifier.
 TEST(ModelCode, TheFunctionNameFromALabelIsAPlainIdentifier)
