@@ -91,8 +91,14 @@ int FoldingRow::Arrange(const QRect& rect, bool place) const
         line.clear();
     };
     for (QLayoutItem* item : m_items) {
-        if (!TakesRoom(item))
+        if (!TakesRoom(item)) {
+            // A group whose widgets are all hidden is still shown itself:
+            // left at the size it was made with, it would lie over the
+            // controls beside it and take their clicks.
+            if (place && !item->isEmpty())
+                item->setGeometry(QRect(area.topLeft(), QSize(0, 0)));
             continue;
+        }
         QSize size = item->sizeHint().expandedTo(item->minimumSize());
         size.setWidth(std::min(size.width(), std::max(area.width(), item->minimumSize().width())));
         // An item that folds itself (a row of these inside a frame) is as

@@ -5,17 +5,11 @@
 #include "interfaces/IDataSet.h"
 #include "interfaces/IRun.h"
 #include "library/foundation/RunHelper.h"
-#include "platform/core/Run.h"
-#include "platform/engine/SettingsCheck.h"
 
 namespace runner::RunControlHelpers {
 
 namespace {
 const QString kLineBreak = QStringLiteral("\r\n");
-
-// The check before a run refuses a function set with the engine's own check
-// and words: the run, a layer below the engine, asks it through this.
-[[maybe_unused]] const bool kFunctionSetCheckSet = (core::Run::SetFunctionSetCheck(&engine::CheckFunctionRows), true);
 } // namespace
 
 bool ResultHoldsModels(long code, long resultCount)

@@ -28,6 +28,7 @@
 #include "platform/core/runfile/keys/General.h"
 #include "platform/core/runfile/keys/Operators.h"
 #include "platform/core/runfile/keys/Status.h"
+#include "platform/engine/SettingsCheck.h"
 
 #include <sqlite3.h>
 
@@ -481,12 +482,6 @@ bool Run::UsesIncrement(long id) const { return runfile::fitness::UsesIncrement(
 bool Run::UsesRelativeSimpleModel(long id) const { return runfile::fitness::UsesRelativeSimpleModel(id); }
 bool Run::UsesReward(long id) const { return runfile::fitness::UsesReward(id); }
 
-namespace {
-std::atomic<Run::FunctionSetCheck> g_functionSetCheck{nullptr};
-} // namespace
-
-void Run::SetFunctionSetCheck(FunctionSetCheck check) { g_functionSetCheck = check; }
-
 bool Run::ValidateSettings(QString& reason) const
 {
     // The limits the engine applies, read from the parameters as the engine
@@ -519,11 +514,11 @@ bool Run::ValidateSettings(QString& reason) const
         reason = QString::fromStdString(why);
         return false;
     }
-    if (const FunctionSetCheck check = g_functionSetCheck.load())
-        if (const std::string why = check(m_functions->ToRows()); !why.empty()) {
-            reason = QString::fromStdString(why);
-            return false;
-        }
+    // The function set in the engine's own words.
+    if (const std::string why = engine::CheckFunctionRows(m_functions->ToRows()); !why.empty()) {
+        reason = QString::fromStdString(why);
+        return false;
+    }
     if (const std::string why = runfile::limits::CheckRunSettings(settings); !why.empty()) {
         reason = QString::fromStdString(why);
         return false;

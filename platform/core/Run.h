@@ -112,12 +112,6 @@ public:
     bool UsesRelativeSimpleModel(long fitnessId) const override;
     bool UsesReward(long fitnessId) const override;
     bool ValidateSettings(QString& reason) const override;
-    // The engine's check of a run's function set, which lives in a layer
-    // above this one: the control library sets it when it loads, so that
-    // the check before a run refuses a function set in the engine's words.
-    // Without it the engine alone checks the function set as it reads it.
-    using FunctionSetCheck = std::string (*)(const std::vector<runfile::FunctionRow>& rows);
-    static void SetFunctionSetCheck(FunctionSetCheck check);
     IFunctionSet* FunctionSet() override;
     bool UsesUdfs() const override;
     bool UsesDdfs() const override;

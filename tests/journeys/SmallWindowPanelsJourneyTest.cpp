@@ -9,7 +9,7 @@
 #include "library/document/pages/HomePage.h"
 #include "shell/BaseChild.h"
 #include "shell/MainForm.h"
-#include "support/CutViews.h"
+#include "support/LayoutChecks.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -41,7 +41,10 @@ protected:
     {
         ASSERT_NE(panel, nullptr) << what;
         QApplication::processEvents();
-        const QStringList faults = testsupport::CutOrCovered(*panel);
+        // The lists' shown items; the function list's columns are the
+        // user's to widen.
+        const QStringList faults =
+            layoutchecks::CutCoveredOrOutOfReach(*panel, {/*EveryListItem=*/false, /*TreeCells=*/false});
         EXPECT_TRUE(faults.isEmpty()) << what << ":\n" << faults.join(QLatin1Char('\n')).toStdString();
     }
 };

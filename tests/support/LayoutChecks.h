@@ -1,11 +1,14 @@
 #pragma once
-// What a user sees of a panel, read from its widgets: the captions, figures
-// and boxes that are cut, the controls drawn over one another, and the parts
-// that neither the window nor a scroll bar brings into view. Each finding is
-// one line, "name: what", so that a failing case says where to look.
+// What a user sees of a panel or a dialog, read from its widgets: the
+// captions, figures and boxes that are cut, the controls drawn over one
+// another, and the parts that neither the window nor a scroll bar brings
+// into view. Each finding is one line, "name: what", so that a failing case
+// says where to look.
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +23,7 @@
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QWidget>
 
@@ -32,6 +36,48 @@ inline QString NameOf(const QWidget* widget)
 {
     return widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className())
                                           : widget->objectName();
+}
+
+// Its name and the text it shows.
+inline QString Describe(const QWidget* widget)
+{
+    QString text;
+    if (const auto* label = qobject_cast<const QLabel*>(widget))
+        text = label->text();
+    else if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+        text = button->text();
+    else if (const auto* box = qobject_cast<const QComboBox*>(widget))
+        text = box->currentText();
+    return NameOf(widget) + QStringLiteral(" \"") + text.left(60) + QLatin1Char('"');
+}
+
+// How wide a button must be to show its caption whole; 0 when it shows none.
+inline int CaptionWidth(const QAbstractButton* button)
+{
+    if (button->text().isEmpty())
+        return 0;
+    if (const auto* push = qobject_cast<const QPushButton*>(button))
+        // The caption and the style's margins around it, or the button's own
+        // size where its style draws it in less.
+        return std::min(push->fontMetrics().horizontalAdvance(QString(push->text()).remove(QLatin1Char('&')))
+                            + 2 * push->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, push),
+                        push->sizeHint().width());
+    if (const auto* tool = qobject_cast<const QToolButton*>(button))
+        return tool->arrowType() != Qt::NoArrow || tool->toolButtonStyle() == Qt::ToolButtonIconOnly
+                   ? 0
+                   : tool->sizeHint().width();
+    return button->sizeHint().width();
+}
+
+// Whether the widget shows a text of its own that another must not cover.
+inline bool ShowsText(const QWidget* widget)
+{
+    if (const auto* label = qobject_cast<const QLabel*>(widget))
+        return !label->text().trimmed().isEmpty();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+        return CaptionWidth(button) > 0;
+    return qobject_cast<const QComboBox*>(widget) || qobject_cast<const QLineEdit*>(widget)
+           || qobject_cast<const QAbstractSpinBox*>(widget);
 }
 
 // The part of the panel the window shows: the panel's rectangle within
@@ -187,9 +233,18 @@ inline bool OwnsItsChildren(const QWidget* holder)
            || qobject_cast<const QAbstractSpinBox*>(holder);
 }
 
+// How far the check reads lists: every item a closed list may show and
+// every cell of a tree (a statistics pane), or only the item shown now and
+// no tree cells (a grid of records or functions, whose columns the user
+// widens).
+struct Scope {
+    bool EveryListItem = true;
+    bool TreeCells = true;
+};
+
 // Everything the panel shows cut, drawn over another control, or out of
 // the user's reach; one "name: what" each.
-inline QStringList CutCoveredOrOutOfReach(QWidget& panel)
+inline QStringList CutCoveredOrOutOfReach(QWidget& panel, Scope scope = {})
 {
     QStringList found;
     QList<QWidget*> shown;
@@ -203,25 +258,28 @@ inline QStringList CutCoveredOrOutOfReach(QWidget& panel)
         auto* label = qobject_cast<QLabel*>(widget);
         const QString what = name + QStringLiteral(": ") + (label ? label->text().left(60) : QString());
         if (widget->width() <= 0 || widget->height() <= 0) {
-            found << what + QStringLiteral(" (no room at all)");
+            // A holder whose widgets are all hidden shows nothing.
+            const auto children = widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+            if (ShowsText(widget)
+                || std::any_of(children.begin(), children.end(), [widget](const QWidget* child) {
+                       return !child->isWindow() && child->isVisibleTo(widget);
+                   }))
+                found << what + QStringLiteral(" (no room at all)");
             continue;
         }
         if (OutOfReach(widget, panel)) {
             found << what + QStringLiteral(" (cut or out of reach)");
             continue;
         }
-        if (auto* button = qobject_cast<QPushButton*>(widget)) {
-            // The caption and the style's margins around it, or the button's
-            // own size where its style draws it in less.
-            const int needed =
-                std::min(button->fontMetrics().horizontalAdvance(QString(button->text()).remove(QLatin1Char('&')))
-                             + 2 * button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button),
-                         button->sizeHint().width());
-            if (button->width() < needed)
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            if (button->width() < CaptionWidth(button))
                 found << name + QStringLiteral(": ") + button->text() + QStringLiteral(" (caption cut)");
+            else if (CaptionWidth(button) > 0 && button->height() < button->minimumSizeHint().height())
+                found << name + QStringLiteral(": ") + button->text() + QStringLiteral(" (caption cut below)");
         } else if (auto* list = qobject_cast<QComboBox*>(widget)) {
             for (const QString& item : CutItems(*list))
-                found << name + QStringLiteral(" item: ") + item;
+                if (scope.EveryListItem || item == list->currentText())
+                    found << name + QStringLiteral(" item: ") + item;
         } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
             // A figure shown in part reads as another figure; a path or a
             // name scrolls in its box as the user types it.
@@ -239,7 +297,7 @@ inline QStringList CutCoveredOrOutOfReach(QWidget& panel)
                 drawsText && field && !field->text().isEmpty()
                 && field->fontMetrics().horizontalAdvance(field->text()) > TextRoom(*field))
                 found << name + QStringLiteral(": ") + field->text() + QStringLiteral(" (shown in part)");
-        } else if (auto* tree = qobject_cast<QTreeWidget*>(widget)) {
+        } else if (auto* tree = qobject_cast<QTreeWidget*>(widget); tree && scope.TreeCells) {
             for (const QString& text : CutTreeTexts(*tree))
                 found << name + QStringLiteral(" item: ") + text;
         } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
@@ -270,7 +328,51 @@ inline QStringList CutCoveredOrOutOfReach(QWidget& panel)
                 found << NameOf(a) + QStringLiteral(" and ") + NameOf(b) + QStringLiteral(" (drawn over each other)");
         }
     }
+    // Nor does one text cover another, wherever the two are held.
+    QList<QWidget*> texts;
+    for (QWidget* widget : shown)
+        if (ShowsText(widget))
+            texts << widget;
+    const auto shownRect = [&panel](const QWidget* widget) {
+        QRect at(widget->mapTo(&panel, QPoint(0, 0)), widget->size());
+        for (const QWidget* holder = widget->parentWidget(); holder && holder != &panel;
+             holder = holder->parentWidget())
+            at &= QRect(holder->mapTo(&panel, QPoint(0, 0)), holder->size());
+        return at;
+    };
+    for (int i = 0; i < texts.size(); ++i)
+        for (int k = i + 1; k < texts.size(); ++k) {
+            QWidget* a = texts[i];
+            QWidget* b = texts[k];
+            if (a->parentWidget() == b->parentWidget() || a->isAncestorOf(b) || b->isAncestorOf(a))
+                continue; // siblings are checked above
+            if (shownRect(a).intersects(shownRect(b)))
+                found << Describe(a) + QStringLiteral(" is drawn over ") + Describe(b);
+        }
     return found;
+}
+
+// A dialog as its user meets it: everything it shows whole and in reach,
+// and a window wide enough for its title beside the title bar's buttons.
+inline QStringList DialogFaults(QWidget& dialog)
+{
+    QStringList found = CutCoveredOrOutOfReach(dialog);
+    const int title = QFontMetrics(dialog.font()).horizontalAdvance(dialog.windowTitle());
+    if (dialog.width() < title + 120)
+        found << QStringLiteral("the title \"%1\" needs a wider window than %2 px")
+                     .arg(dialog.windowTitle())
+                     .arg(dialog.width());
+    return found;
+}
+
+// MRVN_PANEL_PICTURES=<folder>: a picture of the widget as it is shown.
+inline void SavePicture(QWidget& widget, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("MRVN_PANEL_PICTURES");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 } // namespace layoutchecks

@@ -12,7 +12,7 @@
 #include "library/foundation/HelpControl.h"
 #include "library/foundation/PromptRecorder.h"
 #include "library/deploy/RequestHooks.h"
-#include "library/deploy/LayoutFaults.h"
+#include "support/LayoutChecks.h"
 #include "library/foundation/RegistryLib.h"
 #include "platform/shellbase/SettingsStore.h"
 #include "tests/support/MissingSamples.h"
@@ -202,10 +202,10 @@ TEST(DeployModelDialog, ShowsEveryTextWholeAsTheEmbeddingNoteComesAndGoes)
             SCOPED_TRACE(std::string(file) + (embed ? ", embedded" : ", not embedded"));
             dialog.EmbedBox()->setChecked(embed);
             QCoreApplication::processEvents();
-            deploytest::SavePicture(dialog, QStringLiteral("deploy-model-%1-%2")
+            layoutchecks::SavePicture(dialog, QStringLiteral("deploy-model-%1-%2")
                                                 .arg(QFileInfo(QString::fromLatin1(file)).baseName())
                                                 .arg(embed ? QStringLiteral("embedded") : QStringLiteral("values")));
-            const QStringList faults = deploytest::LayoutFaults(dialog);
+            const QStringList faults = layoutchecks::DialogFaults(dialog);
             EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
             QLayout* layout = dialog.layout();
             const int need = layout->hasHeightForWidth() ? layout->totalHeightForWidth(dialog.width())

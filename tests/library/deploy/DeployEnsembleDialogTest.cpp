@@ -15,7 +15,7 @@
 #include "library/foundation/PromptRecorder.h"
 #include "library/foundation/ScopedUserLocale.h"
 #include "library/deploy/RequestHooks.h"
-#include "library/deploy/LayoutFaults.h"
+#include "support/LayoutChecks.h"
 #include "library/foundation/RegistryLib.h"
 #include "library/foundation/RunHelper.h"
 #include "library/runner/StatsCalculations.h"
@@ -506,10 +506,10 @@ TEST_F(DeployEnsembleDialog, ShowsEveryTextWholeAndTheNoteWhereModelsAreEmbedded
             SCOPED_TRACE(std::string(file) + (embed ? ", embedded" : ", not embedded"));
             dialog.EmbedBox()->setChecked(embed);
             QApplication::processEvents();
-            deploytest::SavePicture(dialog, QStringLiteral("deploy-ensemble-%1-%2")
+            layoutchecks::SavePicture(dialog, QStringLiteral("deploy-ensemble-%1-%2")
                                                 .arg(QFileInfo(QString::fromLatin1(file)).baseName())
                                                 .arg(embed ? QStringLiteral("embedded") : QStringLiteral("values")));
-            const QStringList faults = deploytest::LayoutFaults(dialog);
+            const QStringList faults = layoutchecks::DialogFaults(dialog);
             EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
             QHeaderView* header = dialog.ModelList()->header();
             for (int c = 0; c < header->count(); ++c)
@@ -714,17 +714,17 @@ TEST_F(DeployEnsembleDialog, OpensWithinASmallWindowAndFoldsWhenShrunk)
             dialog.show();
             QApplication::processEvents();
             EXPECT_LE(dialog.width(), ownerWidth) << "the dialog is wider than its window";
-            QStringList faults = deploytest::LayoutFaults(dialog);
+            QStringList faults = layoutchecks::DialogFaults(dialog);
             EXPECT_TRUE(faults.isEmpty()) << "at its opening size " << dialog.width() << " x " << dialog.height()
                                           << ":\n"
                                           << faults.join(QLatin1Char('\n')).toStdString();
             dialog.resize(650, dialog.height());
             QApplication::processEvents();
             EXPECT_LE(dialog.width(), 650) << "the dialog cannot be made that narrow";
-            faults = deploytest::LayoutFaults(dialog);
+            faults = layoutchecks::DialogFaults(dialog);
             EXPECT_TRUE(faults.isEmpty()) << "shrunk to " << dialog.width() << " x " << dialog.height() << ":\n"
                                           << faults.join(QLatin1Char('\n')).toStdString();
-            deploytest::SavePicture(dialog, QStringLiteral("deploy-ensemble-%1-650")
+            layoutchecks::SavePicture(dialog, QStringLiteral("deploy-ensemble-%1-650")
                                                 .arg(QFileInfo(QString::fromLatin1(file)).baseName()));
         }
     }
