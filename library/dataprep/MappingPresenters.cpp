@@ -229,7 +229,7 @@ void CategoryMappingPresenter::ShowVariable(int k)
     for (const auto& c : categories)
         m_rows.push_back({QStringLiteral("d") + QString::number(column), c.Representation,
                           MappingOf(column, c.Representation, c.Mapping), c.Count,
-                          RunHelper::FormatPercent(total > 0 ? c.Count * 100.0 / total : 0.0)});
+                          RunHelper::FormatPercent(total > 0 ? c.Count * 100.0 / total : 0.0), QString()});
 }
 
 double CategoryMappingPresenter::MappingOf(int column, const QString& representation, double written) const
