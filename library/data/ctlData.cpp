@@ -334,10 +334,11 @@ void ctlData::Build()
 
     // Range controls.
     udVariableSequence = MakeUpDown(this, "udVariableSequence");
-    picVariableSeq =
-        Group(m_chartSide, "picVariableSeq", {new QLabel(QStringLiteral("Variable:")), udVariableSequence});
+    // The variable, record and statistic numbers stand without a caption:
+    // the chart beside them names what they count.
+    picVariableSeq = Group(m_chartSide, "picVariableSeq", {udVariableSequence});
     udRecordSequence = MakeUpDown(this, "udRecordSequence");
-    picRecordSeq = Group(m_chartSide, "picRecordSeq", {new QLabel(QStringLiteral("Record:")), udRecordSequence});
+    picRecordSeq = Group(m_chartSide, "picRecordSeq", {udRecordSequence});
     udBins = MakeUpDown(this, "udBins");
     picBins = Group(m_chartSide, "picBins", {new QLabel(QStringLiteral("Bins:")), udBins});
     udX = MakeUpDown(this, "udX");
@@ -360,7 +361,7 @@ void ctlData::Build()
                                 {new QLabel(QStringLiteral("x:")), udXScattRec, new QLabel(QStringLiteral("y:")),
                                  cmbScatterRecType, cmbScattRecOptions, udYScattRec, chkRecordsResponse});
     udStats = MakeUpDown(this, "udStats");
-    picStats = Group(m_chartSide, "picStats", {new QLabel(QStringLiteral("Statistic:")), udStats});
+    picStats = Group(m_chartSide, "picStats", {udStats});
     auto* ranges = new QHBoxLayout;
     for (QWidget* w : {picVariableSeq, picRecordSeq, picBins, picXY, picBivariateLine, picXYRecordScatters, picStats})
         ranges->addWidget(w);

@@ -1196,7 +1196,8 @@ TEST(ctlDataPanel, DeleteRecordsGoesToTheHubWithThePanelAsSender)
 
 // The range controls beside the charts carry the captions of the panel's
 // form: the scatter plots' pairs "x:" and "y:", the bivariate line's "x1:"
-// and "x2:", the histograms' "Bins:".
+// and "x2:", the histograms' "Bins:"; the variable, record and statistic
+// numbers have none.
 TEST(ctlDataPanel, TheRangeControlsCarryTheFormsCaptions)
 {
     PromptRecorder prompts;
@@ -1221,6 +1222,9 @@ TEST(ctlDataPanel, TheRangeControlsCarryTheFormsCaptions)
         {panel.picBivariateLine, {QStringLiteral("x1:"), QStringLiteral("x2:")}},
         {panel.picXYRecordScatters, {QStringLiteral("x:"), QStringLiteral("y:")}},
         {panel.picBins, {QStringLiteral("Bins:")}},
+        {panel.picVariableSeq, {}},
+        {panel.picRecordSeq, {}},
+        {panel.picStats, {}},
     };
     for (const auto& g : groups) {
         SCOPED_TRACE(g.group->objectName().toStdString());
