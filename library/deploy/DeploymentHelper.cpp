@@ -11,7 +11,6 @@ namespace DeploymentHelper {
 
 namespace {
 constexpr std::size_t kBreakAt = 800;
-constexpr int kMaxContinuations = kMaxVbaContinuations;
 } // namespace
 
 std::string ColumnLetters(int column) { return excel::ColumnLetters(column); }
@@ -163,7 +162,7 @@ std::string BreakLongLine(const std::string& line)
     // Halves to the even number.
     const double ratio = static_cast<double>(line.size()) / static_cast<double>(kBreakAt);
     int breaks = static_cast<int>(std::nearbyint(ratio));
-    breaks = std::min(breaks, kMaxContinuations);
+    breaks = std::min(breaks, kMaxVbaContinuations);
     // Which spaces may take a break: outside text literals and before any
     // comment.
     std::vector<char> allowed(line.size(), 0);

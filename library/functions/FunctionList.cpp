@@ -22,7 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
+#include <functional>
 #include <random>
 
 namespace functions {
@@ -181,21 +181,23 @@ void FunctionList::LoadSettings(const KeyedTextCollection* settings)
         // The keys in their order; a missing key ends the reading there (the
         // keys after it keep their values) and the next Init reads again.
         const auto item = [settings](const char* key) { return settings->Item(QLatin1String(key)); };
-        const std::function<void(const QString&)> readers[] = {
-            [this](const QString& v) { m_checkedColour = static_cast<unsigned>(v.toLong()); },
-            [this](const QString& v) { m_uncheckedColour = static_cast<unsigned>(v.toLong()); },
-            [this](const QString& v) { m_selectorText[0] = v; },
-            [this](const QString& v) { m_selectorText[1] = v; },
-            [this](const QString& v) { m_selectorMax[0] = std::max(0L, v.toLong()); },
-            [this](const QString& v) { m_selectorMax[1] = std::max(0L, v.toLong()); },
+        const struct {
+            const char* Key;
+            std::function<void(const QString&)> Read;
+        } entries[] = {
+            {kCheckedColourKey, [this](const QString& v) { m_checkedColour = static_cast<unsigned>(v.toLong()); }},
+            {kUncheckedColourKey, [this](const QString& v) { m_uncheckedColour = static_cast<unsigned>(v.toLong()); }},
+            {kFunctionsDefaultKey, [this](const QString& v) { m_selectorText[0] = v; }},
+            {kMaxArityDefaultKey, [this](const QString& v) { m_selectorText[1] = v; }},
+            {kFunctionsMaxKey, [this](const QString& v) { m_selectorMax[0] = std::max(0L, v.toLong()); }},
+            {kArityMaxKey, [this](const QString& v) { m_selectorMax[1] = std::max(0L, v.toLong()); }},
         };
-        const char* keys[] = {kCheckedColourKey,   kUncheckedColourKey, kFunctionsDefaultKey,
-                              kMaxArityDefaultKey, kFunctionsMaxKey,    kArityMaxKey};
         bool complete = true;
-        for (std::size_t i = 0; i < std::size(keys) && complete; ++i) {
-            complete = settings->Contains(QLatin1String(keys[i]));
-            if (complete)
-                readers[i](item(keys[i]));
+        for (const auto& entry : entries) {
+            complete = settings->Contains(QLatin1String(entry.Key));
+            if (!complete)
+                break;
+            entry.Read(item(entry.Key));
         }
         ClampSelector(0);
         ClampSelector(1);

@@ -4,6 +4,7 @@
 
 #include "library/foundation/Hourglass.h"
 #include "library/foundation/Logger.h"
+#include "library/foundation/UpDownField.h"
 #include "library/foundation/UserPromptLib.h"
 
 #include <QComboBox>
@@ -102,21 +103,8 @@ ctlFunctionList::ctlFunctionList(FunctionList& list, QWidget* parent)
         m_captions[box]->setBuddy(m_values[box]);
         grid->addWidget(m_captions[box], box, 0);
         // The box with its up-down beside it: one step a click.
-        auto* field = new QWidget;
-        auto* row = new QHBoxLayout(field);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(0);
-        row->addWidget(m_values[box], 1);
-        auto* arrows = new QVBoxLayout;
-        arrows->setSpacing(0);
-        for (int side = 0; side < 2; ++side) {
-            const int delta = side == 0 ? 1 : -1;
-            auto* arrow = new QToolButton;
-            arrow->setObjectName(QStringLiteral("vsValues%1%2").arg(box).arg(side == 0 ? "Up" : "Down"));
-            arrow->setArrowType(side == 0 ? Qt::UpArrow : Qt::DownArrow);
-            arrow->setAutoRepeat(true);
-            arrow->setFixedSize(16, 11);
-            connect(arrow, &QToolButton::clicked, this, [this, box, delta] {
+        const foundation::UpDownField field =
+            foundation::WithUpDown(m_values[box], QStringLiteral("vsValues%1").arg(box), [this, box](int delta) {
                 if (m_rendering)
                     return;
                 m_inGesture = true;
@@ -127,11 +115,8 @@ ctlFunctionList::ctlFunctionList(FunctionList& list, QWidget* parent)
                 m_inGesture = false;
                 Render();
             });
-            arrows->addWidget(arrow);
-            m_arrows[box][side] = arrow;
-        }
-        row->addLayout(arrows);
-        grid->addWidget(field, box, 1);
+        m_arrows[box] = field.Arrows;
+        grid->addWidget(field.Field, box, 1);
         connect(m_values[box], &QLineEdit::editingFinished, this, [this, box] {
             if (m_rendering || m_values[box]->text() == m_list.SelectorText(box))
                 return;

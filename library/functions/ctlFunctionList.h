@@ -1,6 +1,8 @@
 #pragma once
 #include "library/functions/FunctionList.h"
 
+#include <array>
+
 #include <QWidget>
 
 class QComboBox;
@@ -60,7 +62,7 @@ private:
     QPushButton* m_searchButton;
     QLineEdit* m_values[2]{};
     // The up-downs of the two boxes: up, then down.
-    QToolButton* m_arrows[2][2]{};
+    std::array<QToolButton*, 2> m_arrows[2]{};
     QLabel* m_captions[3]{};
     QPushButton* m_auto[4]{};
     QPushButton* m_weight[2]{};

@@ -10,6 +10,7 @@
 #include "interfaces/IHub.h"
 #include "library/foundation/ClipBoardHelpers.h"
 #include "library/foundation/LibraryServices.h"
+#include "library/foundation/UpDownField.h"
 #include "library/foundation/RegistryLib.h"
 #include "library/foundation/RunHelpersLib.h"
 #include "library/foundation/TextBoxWidth.h"
@@ -189,35 +190,23 @@ QLineEdit* ctlSettings::AddNumber(QFormLayout* form, const char* key, const QStr
     label->setBuddy(box);
     if (upDown) {
         // The up-down beside the box: one step a click, the box's own rules.
-        auto* field = new QWidget;
-        auto* row = new QHBoxLayout(field);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(0);
-        row->addWidget(box, 1);
-        auto* arrows = new QVBoxLayout;
-        arrows->setSpacing(0);
-        for (const int delta : {1, -1}) {
-            auto* arrow = new QToolButton;
-            arrow->setObjectName(name + (delta > 0 ? QStringLiteral("Up") : QStringLiteral("Down")));
-            arrow->setArrowType(delta > 0 ? Qt::UpArrow : Qt::DownArrow);
-            // Held down, an arrow steps on; not those of the time series,
-            // whose every step has the host form the records anew.
-            arrow->setAutoRepeat(name != QLatin1String(k::kTsEmbeddDim) && name != QLatin1String(k::kTsDelayTime)
-                                 && name != QLatin1String(k::kTsTestSamples));
-            arrow->setFixedSize(16, 11);
-            connect(arrow, &QToolButton::clicked, this, [this, name, delta] {
+        // Held down, an arrow steps on; not those of the time series, whose
+        // every step has the host form the records anew.
+        const bool repeat = name != QLatin1String(k::kTsEmbeddDim) && name != QLatin1String(k::kTsDelayTime)
+                            && name != QLatin1String(k::kTsTestSamples);
+        const foundation::UpDownField field = foundation::WithUpDown(
+            box, name,
+            [this, name](int delta) {
                 if (m_showing || m_committing || m_presenter.IsSuspended())
                     return;
                 m_committing = true;
                 const shellbase::ScopeGuard done([this] { m_committing = false; });
                 m_presenter.Step(name, delta);
                 Show();
-            });
-            arrows->addWidget(arrow);
-            m_upDowns[name].push_back(arrow);
-        }
-        row->addLayout(arrows);
-        form->addRow(label, field);
+            },
+            repeat);
+        m_upDowns[name].assign(field.Arrows.begin(), field.Arrows.end());
+        form->addRow(label, field.Field);
     } else {
         form->addRow(label, box);
     }
