@@ -49,13 +49,21 @@ namespace {
 
 using foundation::RunHelper;
 
-// The report's text is set at 13 pixels (about 10 points): the smaller
-// size of older reports is hard to read on today's screens.
-const QString kFont = QStringLiteral("<font style='FONT-SIZE: 13px' face='Tahoma,sans-serif'>");
-const QString kUntestedFont = QStringLiteral("<font style='FONT-SIZE: 13px' face='Tahoma,sans-serif' color='Red'>");
-const QString kCodeFont = QStringLiteral("<font style='FONT-SIZE: 13px' face='Courier,monospace'>");
-// The value beside a label: close to it, not pushed to the page's edge.
-const QString kValueCell = QStringLiteral("<td style='padding-left: 24px'>");
+// The report's fragments are set in the report's own small type: Tahoma at
+// 10 pixels (font size 1), model expressions in Courier.
+const QString kFont = QStringLiteral("<font style='FONT-SIZE: 10px' face='Tahoma,sans-serif' size='1'>");
+const QString kCodeFont = QStringLiteral("<font style='FONT-SIZE: 10px' face='Courier,monospace' size='1'>");
+// The two red "ne" cells of an untested model and the note above the tables.
+const QString kUntestedFitnessCell =
+    QStringLiteral("<td><font style='FONT-SIZE: 10px' face='Tahoma,sans-serif' color='Red' size='1'>ne</font></td>");
+const QString kUntestedStatisticCell =
+    QStringLiteral("<td><font style='FONT-SIZE: 10px' face='Tahoma,sans-serif' size='1' color='Red'>ne</font></td>");
+const QString kUntestedNoteFont =
+    QStringLiteral("<font style='FONT-SIZE: 10px' face='Tahoma,sans-serif' size='1' color='#ff0000'>");
+// A label and its value share a settings row half and half, the value to
+// the right.
+const QString kLabelCell = QStringLiteral("<td width='50%'>");
+const QString kValueCell = QStringLiteral("<td width='50%' align='right'>");
 
 // The templates read so far, by file, and the folder tests point to. A run's
 // opening reads its category's template on its worker (a read on the
@@ -115,8 +123,10 @@ bool IsUpDownKey(const QString& key)
 // One row of the fitness settings; value is HTML already.
 QString SettingsRowText(const QString& id, const QString& label, const QString& value)
 {
-    const QString& font = kFont;
-    return QStringLiteral("<tr id='") + id + QStringLiteral("'>   <td>") + font + label
+    // This row writes its font's size in lower case, as the report's other
+    // settings rows in the templates do.
+    const QString font = QStringLiteral("<font style='font-size: 10px' face='Tahoma,sans-serif' size='1'>");
+    return QStringLiteral("<tr id='") + id + QStringLiteral("'>   ") + kLabelCell + font + label
            + QStringLiteral("</font></td>   ") + kValueCell + font + value + QStringLiteral("</font></td></tr>");
 }
 
@@ -508,7 +518,7 @@ QString RunHTMLPage::FitnessSettingsRows() const
 
 QString RunHTMLPage::LogisticBinsRow() const
 {
-    return QStringLiteral("<tr><td>") + kFont + QStringLiteral("Bins:</font></td>") + kValueCell + kFont
+    return QStringLiteral("<tr>") + kLabelCell + kFont + QStringLiteral("Bins:</font></td>") + kValueCell + kFont
            + ParamText(keys::kBuckets) + QStringLiteral("</font></td></tr>");
 }
 
@@ -529,11 +539,13 @@ QString RunHTMLPage::VariablesSection() const
     for (int i = 0; i < inputs; ++i)
         names << training->GetLabel(i).toHtmlEscaped() + QStringLiteral(" (d") + QString::number(i) + QLatin1Char(')');
     const QString response = training->GetLabel(training->Columns() - 1).toHtmlEscaped();
+    // The list of inputs can be long: it reads from the left and wraps.
+    const QString value = QStringLiteral("<td valign='top'>") + kFont;
     return QStringLiteral("<div id='Variables'><h4>Variables</h4><table border='0' cellpadding='2' cellspacing='0'>")
-           + QStringLiteral("<tr><td valign='top'>") + kFont + QStringLiteral("Response:</font></td>") + kValueCell
-           + kFont + response + QStringLiteral("</font></td></tr>") + QStringLiteral("<tr><td valign='top' nowrap>")
-           + kFont + QStringLiteral("Input Variables (") + QString::number(inputs) + QStringLiteral("):</font></td>")
-           + kValueCell + kFont + names.join(QStringLiteral(", ")) + QStringLiteral("</font></td></tr></table></div>");
+           + QStringLiteral("<tr><td valign='top'>") + kFont + QStringLiteral("Response:</font></td>") + value
+           + response + QStringLiteral("</font></td></tr>") + QStringLiteral("<tr><td valign='top' nowrap>") + kFont
+           + QStringLiteral("Input Variables (") + QString::number(inputs) + QStringLiteral("):</font></td>") + value
+           + names.join(QStringLiteral(", ")) + QStringLiteral("</font></td></tr></table></div>");
 }
 
 void RunHTMLPage::FillFunctionSet()
@@ -544,13 +556,13 @@ void RunHTMLPage::FillFunctionSet()
         const bool udfs = RunHelper::GetParamWhole(keys::kUseUDFs, m_run.get(), 0) == 1;
         const std::vector<FunctionItem> records = functions->GetFunctions();
         const int count = std::min<int>(functions->FunctionCount(), static_cast<int>(records.size()));
-        const QString narrow = QStringLiteral("<td align='center' style='padding-left: 12px'>") + kFont;
+        const QString narrow = QStringLiteral("<td width='10%' align='center'>") + kFont;
         for (int i = 0; i < count; ++i) {
             const FunctionItem& f = records[static_cast<size_t>(i)];
             if (!f.selected || (!udfs && f.itemtype == 2))
                 continue;
             const QString wide = f.shortdef.isEmpty() ? f.name : f.shortdef;
-            rows += QStringLiteral("<tr><td nowrap>") + kFont + wide.toHtmlEscaped() + QStringLiteral("</font></td>")
+            rows += QStringLiteral("<tr><td width='80%'>") + kFont + wide.toHtmlEscaped() + QStringLiteral("</font></td>")
                     + narrow + f.symbol.toHtmlEscaped() + QStringLiteral("</font></td>") + narrow
                     + QString::number(f.weight) + QStringLiteral("</font></td>") + narrow + QString::number(f.arity)
                     + QStringLiteral("</font></td></tr>");
@@ -578,7 +590,7 @@ QStringList RunHTMLPage::ModelHistory(bool showFullReport, bool testing)
         section << ModelTable(*current, classLike, category, testing, untested);
     }
     if (untested)
-        section.prepend(QStringLiteral("<p align='center'>") + kUntestedFont
+        section.prepend(QStringLiteral("<p align='center'>") + kUntestedNoteFont
                         + (category == categories::kTimeSeries
                                ? QStringLiteral("To evaluate the performance on the testing set, test all the ")
                                : QStringLiteral("To evaluate the performance on the validation set, test all the "))
@@ -633,9 +645,9 @@ QString RunHTMLPage::ModelTable(IModel& model, bool classLike, long category, bo
         section += Cell(WorkingStatisticText(1, model));
         section += Cell(WorkingStatisticText(2, model));
     } else {
-        section += QStringLiteral("<td>") + kUntestedFont + QStringLiteral("ne</font></td>");
+        section += kUntestedFitnessCell;
         section += Cell(WorkingStatisticText(1, model));
-        section += QStringLiteral("<td>") + kUntestedFont + QStringLiteral("ne</font></td>");
+        section += kUntestedStatisticCell;
         untested = true;
     }
     section += QStringLiteral("</tr><tr><td colspan='") + (classLike ? QStringLiteral("10") : QStringLiteral("9"))

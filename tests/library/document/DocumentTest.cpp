@@ -695,11 +695,16 @@ TEST_F(DocumentTest, ReportTablesAreLaidOutForReading)
         return std::make_pair(found, table->cellAt(cell.row(), cell.column() + 1).firstCursorPosition());
     };
 
-    // A value stands close to its label, not at the far edge of the page.
+    // A value stands on its label's line, to the right of it, within the
+    // settings table: not at the far edge of the page.
     for (const QString& label : {QStringLiteral("Training Records:"), QStringLiteral("Number of Genes:")}) {
         const auto [labelAt, valueAt] = valueOf(label);
         ASSERT_FALSE(valueAt.isNull()) << label.toStdString();
-        EXPECT_LT(left(valueAt) - left(labelAt), 300) << label.toStdString();
+        QTextCursor valueEnd = valueAt;
+        valueEnd.movePosition(QTextCursor::EndOfBlock);
+        EXPECT_EQ(browser->cursorRect(valueAt).top(), browser->cursorRect(labelAt).top()) << label.toStdString();
+        EXPECT_GT(left(valueAt), browser->cursorRect(labelAt).right()) << label.toStdString();
+        EXPECT_LT(left(valueEnd), browser->viewport()->width() * 2 / 3) << label.toStdString();
     }
     // Column headings of the function set are not broken inside a word.
     for (const QString& heading : {QStringLiteral("Weight"), QStringLiteral("Arity"), QStringLiteral("Symbol")}) {
@@ -749,7 +754,7 @@ TEST_F(DocumentTest, ReportOfEveryCategoryIsFilled)
         ChangeView(run, QStringLiteral("RunReport"));
         const QString html = Report(base)->PageHtml();
         EXPECT_TRUE(html.contains(QLatin1String(c.Row)));
-        EXPECT_TRUE(html.contains(QStringLiteral("<tr><td nowrap>"))) << "the selected functions are listed";
+        EXPECT_TRUE(html.contains(QStringLiteral("<tr><td width='80%'>"))) << "the selected functions are listed";
         EXPECT_TRUE(html.contains(QStringLiteral("id='Variables'"))) << "the variables are listed";
         EXPECT_EQ(html.contains(QStringLiteral("id='TrainingResults'")), run->Models()->Count() > 0);
         EXPECT_TRUE(Leftovers(html).isEmpty()) << Leftovers(html).join(QLatin1Char(' ')).toStdString();

@@ -83,6 +83,20 @@ TEST_F(ReportPageTest, FitnessSettingsRowsFollowTheFitnessFunction)
         for (const char* row : c.Absent)
             EXPECT_FALSE(html.contains(QLatin1String(row))) << c.Id << " " << row;
     }
+
+    // A settings row in the report's own form: label and value half and
+    // half, the value to the right, in the report's small type.
+    run->SetFitnessFunction(25);
+    const QString font = QStringLiteral("<font style='font-size: 10px' face='Tahoma,sans-serif' size='1'>");
+    EXPECT_TRUE(Page(run).contains(QStringLiteral("<tr id='singlemargin'>   <td width='50%'>") + font
+                                   + QStringLiteral("Margin:</font></td>   <td width='50%' align='right'>") + font));
+    // A selected function: its description in the wide column, then its
+    // symbol, weight and arity.
+    const QString small = QStringLiteral("<font style='FONT-SIZE: 10px' face='Tahoma,sans-serif' size='1'>");
+    const QString narrow = QStringLiteral("<td width='10%' align='center'>") + small;
+    EXPECT_TRUE(Page(run).contains(QStringLiteral("<tr><td width='80%'>") + small + QStringLiteral("x + y</font></td>")
+                                   + narrow + QStringLiteral("+</font></td>") + narrow + QStringLiteral("4</font></td>")
+                                   + narrow + QStringLiteral("2</font></td></tr>")));
 }
 
 TEST_F(ReportPageTest, ModelHistoryListsModelsAndMarksUntestedOnes)
@@ -101,9 +115,17 @@ TEST_F(ReportPageTest, ModelHistoryListsModelsAndMarksUntestedOnes)
     const QString full = Page(run, true);
     EXPECT_EQ(full.count(QStringLiteral("<table width='100%' border='1'")), 2);
     EXPECT_EQ(full.count(QStringLiteral("bgcolor='#FFFFDD'")), 1) << "the checked model is highlighted";
-    EXPECT_TRUE(full.contains(QStringLiteral("color='Red'>ne</font>")));
+    // The untested fitness and statistic in red, and the note above the
+    // tables.
+    EXPECT_EQ(full.count(QStringLiteral(
+                  "<td><font style='FONT-SIZE: 10px' face='Tahoma,sans-serif' color='Red' size='1'>ne</font></td>")),
+              2);
+    EXPECT_EQ(full.count(QStringLiteral(
+                  "<td><font style='FONT-SIZE: 10px' face='Tahoma,sans-serif' size='1' color='Red'>ne</font></td>")),
+              2);
     EXPECT_TRUE(full.contains(QStringLiteral(
-        "To evaluate the performance on the validation set, test all the models in the History Panel.")));
+        "<p align='center'><font style='FONT-SIZE: 10px' face='Tahoma,sans-serif' size='1' color='#ff0000'>"
+        "To evaluate the performance on the validation set, test all the models in the History Panel.</font></p>")));
     EXPECT_FALSE(full.contains(QStringLiteral("<ModelHistory/>")));
 
     const QString current = Page(run, false);
@@ -120,7 +142,7 @@ TEST_F(ReportPageTest, ModelHistoryListsModelsAndMarksUntestedOnes)
 
 // The model history as the panel's browser lays it out: the headings in one
 // row above the model's values, the validation figures the model holds
-// (as the History panel shows them), and text of a readable size.
+// (as the History panel shows them), in the report's 10-pixel type.
 TEST_F(ReportPageTest, ModelHistoryTableReadsAsATable)
 {
     std::shared_ptr<IRun> run = OpenSample(QStringLiteral("Diabetes.gep"));
@@ -160,13 +182,13 @@ TEST_F(ReportPageTest, ModelHistoryTableReadsAsATable)
     EXPECT_EQ(cellText(first.row() + 1, first.column() + 5), QLocale().toString(912.5));
     EXPECT_EQ(cellText(first.row() + 1, first.column() + 6), QLocale().toString(874.25)) << "not \"ne\"";
     EXPECT_FALSE(page->toPlainText().contains(QStringLiteral("test all the models in the History Panel")));
-    // Text of about 10 points (13 pixels), not 7.
+    // The report's own small type: 10 pixels.
     QTextCursor value = table->cellAt(first.row() + 1, first.column() + 1).firstCursorPosition();
     value.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
     const QTextCharFormat format = value.charFormat();
     const int pixels = format.hasProperty(QTextFormat::FontPixelSize) ? format.intProperty(QTextFormat::FontPixelSize)
                                                                       : int(format.fontPointSize() * 96 / 72);
-    EXPECT_GE(pixels, 12);
+    EXPECT_EQ(pixels, 10);
 }
 
 // After a run only the figures a model was evaluated with are stored: the
