@@ -1,5 +1,6 @@
 #include "library/functions/ctlFunctionList.h"
 
+#include "library/foundation/ComboBoxAPI.h"
 #include "library/foundation/FoldingRow.h"
 
 #include "library/foundation/Hourglass.h"
@@ -27,6 +28,9 @@
 
 namespace functions {
 namespace {
+
+// The Show list's width on the panel's form.
+constexpr int kShowListWidth = 136;
 
 // Colours are stored as the configuration writes them: blue, green, red
 // from the high byte down.
@@ -149,7 +153,7 @@ ctlFunctionList::ctlFunctionList(FunctionList& list, QWidget* parent)
     connect(m_remove, &QPushButton::clicked, this, run(&FunctionList::RemoveSelected));
 
     // In a narrow window the editing frame goes under the selection, and
-    // the bar's weight buttons under its search.
+    // the bar's search and weight buttons under its Show list.
     auto* top = new foundation::FoldingRow;
     top->addWidget(selection);
     top->addWidget(m_editFrame);
@@ -163,7 +167,8 @@ ctlFunctionList::ctlFunctionList(FunctionList& list, QWidget* parent)
     m_search->setObjectName(QStringLiteral("txtSearch"));
     m_weight[0] = MakeButton(QStringLiteral("Add Weight"), QStringLiteral("cmdWeight0"));
     m_weight[1] = MakeButton(QStringLiteral("Reduce Weight"), QStringLiteral("cmdWeight1"));
-    bar->addWidget(foundation::FoldingRow::Group({m_captions[2], m_show, m_search, m_searchButton}));
+    bar->addWidget(foundation::FoldingRow::Group({m_captions[2], m_show}));
+    bar->addWidget(foundation::FoldingRow::Group({m_search, m_searchButton}));
     bar->addWidget(foundation::FoldingRow::Group({m_weight[0], m_weight[1]}));
     connect(m_show, &QComboBox::activated, this, [this](int position) {
         if (m_rendering)
@@ -336,6 +341,12 @@ void ctlFunctionList::Render()
     for (const auto& entry : m_list.ShowEntries())
         m_show->addItem(entry.Text, QVariant::fromValue(static_cast<qlonglong>(entry.Code)));
     m_show->setCurrentIndex(m_list.ShowPosition());
+    // Whichever choice is shown reads whole in the closed box (never
+    // narrower than the form's 136 pixels), and the opened list is as wide
+    // as its longest choice.
+    foundation::ComboBoxAPI::FitBoxToItems(*m_show);
+    m_show->setMinimumWidth(std::max(m_show->minimumWidth(), kShowListWidth));
+    foundation::ComboBoxAPI::FitDropDownWidth(*m_show, *this);
     const bool controls = m_list.ControlsEnabled();
     m_show->setEnabled(controls);
     m_captions[0]->setEnabled(controls);

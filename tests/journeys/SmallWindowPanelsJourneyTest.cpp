@@ -37,14 +37,15 @@ protected:
         JourneyFixture::TearDown();
     }
     // The faults of the view the run window shows, with what it is.
-    static void ExpectWhole(QWidget* panel, const std::string& what)
+    // everyListItem: each item of the panel's lists must read whole once
+    // chosen, not only the shown one.
+    static void ExpectWhole(QWidget* panel, const std::string& what, bool everyListItem = false)
     {
         ASSERT_NE(panel, nullptr) << what;
         QApplication::processEvents();
-        // The lists' shown items; the function list's columns are the
-        // user's to widen.
+        // The function list's columns are the user's to widen.
         const QStringList faults =
-            layoutchecks::CutCoveredOrOutOfReach(*panel, {/*EveryListItem=*/false, /*TreeCells=*/false});
+            layoutchecks::CutCoveredOrOutOfReach(*panel, {everyListItem, /*TreeCells=*/false});
         EXPECT_TRUE(faults.isEmpty()) << what << ":\n" << faults.join(QLatin1Char('\n')).toStdString();
     }
 };
@@ -71,7 +72,7 @@ TEST_P(SmallWindowPanelsJourney, HistoryModelAndFunctionsShowEveryTextWhole)
         ASSERT_NE(tabs, nullptr);
         for (int tab = 0; tab < tabs->count(); ++tab) {
             tabs->setCurrentIndex(tab);
-            ExpectWhole(functions, "Functions, tab " + tabs->tabText(tab).toStdString());
+            ExpectWhole(functions, "Functions, tab " + tabs->tabText(tab).toStdString(), /*everyListItem=*/true);
         }
         tabs->setCurrentIndex(0);
 

@@ -27,6 +27,9 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QAbstractItemView>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -592,5 +595,39 @@ TEST_F(FunctionsPanelTest, TheColumnsShareTheWidthTheListHasNow)
         shares(panel.UdfFuncs(), {0.12, 0.43, 0.15});
         panel.Tabs()->setCurrentIndex(0);
         shares(panel.MathFuncs(), {0.12, 0.30, 0.15, 0.15});
+    }
+}
+
+// The Show list keeps its form's width at least; whichever choice a user
+// makes reads whole in the closed box, and the opened list shows every
+// choice whole, on both tabs.
+TEST_F(FunctionsPanelTest, TheShowListShowsEveryChoiceWhole)
+{
+    SampleRun sample("Diabetes.gep");
+    if (!sample.Exists())
+        MRVN_SAMPLES_NOT_BUILT();
+    Open(sample);
+    panel.resize(700, 560);
+    for (ctlFunctionList* list : {panel.MathFuncs(), panel.UdfFuncs()}) {
+        panel.Tabs()->setCurrentIndex(list == panel.MathFuncs() ? 0 : 1);
+        QCoreApplication::processEvents();
+        auto* show = list->findChild<QComboBox*>(QStringLiteral("cmbShow"));
+        ASSERT_NE(show, nullptr);
+        ASSERT_GE(show->count(), 3);
+        EXPECT_GE(show->width(), 136);
+        int longest = 0;
+        for (int i = 0; i < show->count(); ++i)
+            longest = std::max(longest, show->fontMetrics().horizontalAdvance(show->itemText(i)));
+        // The closed box's text field holds the longest choice.
+        QStyleOptionComboBox option;
+        option.initFrom(show);
+        const int field =
+            show->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, show).width();
+        EXPECT_GE(field, longest) << list->objectName().toStdString();
+        // The opened list.
+        show->showPopup();
+        QCoreApplication::processEvents();
+        EXPECT_GE(show->view()->viewport()->width(), longest) << list->objectName().toStdString();
+        show->hidePopup();
     }
 }
