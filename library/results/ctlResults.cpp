@@ -55,8 +55,6 @@ constexpr int kViewsMinimumHeight = 150;
 // The least width of a cell of the confusion matrix: room for a count.
 constexpr int kMatrixCellMinimumWidth = 60;
 
-// Rows of the table a print carries at most; the results file holds all.
-constexpr long kMaxPrintedRows = 5000;
 constexpr int kTwipsPerPixel = 15;
 // The records whose figures set the least width of a column of the table,
 // and the room a cell keeps beside its text.
@@ -512,91 +510,15 @@ QString ctlResults::GetCaption(long)
 
 bool ctlResults::CanPrint() const
 {
-    // A shown table or chart can be printed.
-    return m_presenter->Run() && (m_presenter->Mode() != resultsmode::kTable || m_presenter->ProcessedCount() > 0);
+    // The panel prints its charts; the table is saved or copied, never
+    // printed.
+    return m_presenter->Run() && m_presenter->Mode() == resultsmode::kCharts;
 }
 
 void ctlResults::PrintContents(QPrinter* printer)
 {
-    if (!printer)
-        return;
-    if (m_presenter->Mode() == resultsmode::kCharts) {
+    if (printer && m_presenter->Mode() == resultsmode::kCharts)
         PrintCharts(printer);
-        return;
-    }
-    try {
-        PrintTable(printer);
-    } catch (const std::exception&) {
-        PromptInfo(QStringLiteral("Printer error. Please check that the printer is installed and ready."));
-    }
-}
-
-void ctlResults::PrintTable(QPrinter* printer)
-{
-    QPainter painter;
-    if (!painter.begin(printer))
-        throw MrvnError(482, "Varnholt_ctlResults_PrintContents", "The printer cannot be opened.");
-    const QRect page = printer->pageLayout().paintRectPixels(printer->resolution());
-    const int width = page.width();
-    int y = 0;
-    // The statistics panel as it shows.
-    QTextDocument stats;
-    stats.setHtml(m_presenter->StatsPanel().Caption);
-    stats.setTextWidth(width);
-    painter.save();
-    stats.drawContents(&painter);
-    painter.restore();
-    y += int(stats.size().height()) + 20;
-    const QString matrix = m_presenter->ConfusionMatrixText();
-    const QFontMetrics metrics(painter.font(), printer);
-    const int line = metrics.height() + 4;
-    if (!matrix.isEmpty()) {
-        for (const QString& text : matrix.split(QStringLiteral("\r\n"))) {
-            const QStringList cells = text.split(QLatin1Char('\t'));
-            for (int c = 0; c < cells.size(); ++c)
-                painter.drawText(c * width / 4, y + metrics.ascent(), cells[c]);
-            y += line;
-        }
-        y += line;
-    }
-    if (m_presenter->Mode() != resultsmode::kTable) {
-        painter.drawText(0, y + metrics.ascent(), QStringLiteral("Charts are printed from the chart view."));
-        painter.end();
-        return;
-    }
-    // The table in the grid's order, a header on every page.
-    const QStringList lines = m_presenter->TableText().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    if (lines.isEmpty()) {
-        painter.end();
-        return;
-    }
-    const QStringList header = lines.first().split(QLatin1Char('\t'));
-    const int columns = int(header.size());
-    const auto drawRow = [&](const QStringList& cells, bool bold) {
-        QFont font = painter.font();
-        font.setBold(bold);
-        painter.setFont(font);
-        for (int c = 0; c < cells.size() && c < columns; ++c)
-            painter.drawText(c * width / columns, y + metrics.ascent(), cells[c]);
-        y += line;
-    };
-    drawRow(header, true);
-    const long rows = std::min<long>(long(lines.size()) - 1, kMaxPrintedRows);
-    for (long r = 1; r <= rows; ++r) {
-        if (y + line > page.height()) {
-            printer->newPage();
-            y = 0;
-            drawRow(header, true);
-        }
-        drawRow(lines[r].split(QLatin1Char('\t')), false);
-    }
-    if (long(lines.size()) - 1 > rows) {
-        y += line;
-        painter.drawText(
-            0, y + metrics.ascent(),
-            QStringLiteral("%1 more records are in the results file (Save...).").arg(long(lines.size()) - 1 - rows));
-    }
-    painter.end();
 }
 
 void ctlResults::Dispose(bool)

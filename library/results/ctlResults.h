@@ -205,7 +205,6 @@ private:
     void ShowState();
     void OnGridMouseDown(int button, int shift, float x, float y);
     QLabel* AddLabel(const QString& name, QWidget* parent, const QString& text = {});
-    void PrintTable(QPrinter* printer);
 
     void BuildCharts(QWidget* navigationHost);
     void BuildChartMenus();

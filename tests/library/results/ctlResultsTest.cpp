@@ -119,7 +119,7 @@ TEST_P(ctlResultsTest, ShowsTableAndStatisticsOfTheCategory)
     EXPECT_TRUE(qobject_cast<QPushButton*>(panel.Control(QStringLiteral("cmdSave")))->isEnabled());
     EXPECT_EQ(qobject_cast<QPushButton*>(panel.Control(QStringLiteral("cmdMore")))->isEnabled(),
               GetParam().Category == categories::kLogisticRegression);
-    EXPECT_TRUE(panel.CanPrint());
+    EXPECT_FALSE(panel.CanPrint()) << "the table is saved or copied, not printed";
     EXPECT_TRUE(panel.Supports(1));
     EXPECT_FALSE(panel.Supports(2));
     EXPECT_EQ(panel.GetCaption(1), QStringLiteral("&Copy Data"));
@@ -212,17 +212,16 @@ TEST_P(ctlResultsTest, GridMenuSortsAndCopies)
     }
 }
 
-TEST_P(ctlResultsTest, PrintsToPdfAndSavesResultsFiles)
+TEST_P(ctlResultsTest, SavesResultsFilesAndNeverPrintsTheTable)
 {
+    // A print asked for while the table shows puts nothing on paper.
     const QString pdf = QString::fromStdString(sample.Folder()) + QStringLiteral("/results.pdf");
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
+    ASSERT_EQ(panel.Presenter().Mode(), results::resultsmode::kTable);
     panel.PrintContents(&printer);
-    QFile file(pdf);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(file.read(5) == "%PDF-");
-    EXPECT_GT(file.size(), 2000);
+    EXPECT_FALSE(QFile::exists(pdf));
     EXPECT_TRUE(prompts.Shown.isEmpty());
 
     const QString saved = QString::fromStdString(sample.Folder()) + QStringLiteral("/saved.txt");
