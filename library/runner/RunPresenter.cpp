@@ -229,7 +229,9 @@ RunPresenter::Controls RunPresenter::ControlStates() const
     Controls c;
     c.Start = !locked && m_run;
     c.Continue = c.Simplify = c.Complexify = !locked && hasModel;
-    c.Stop = locked && !m_stopRequested;
+    // STOP stays on while the run comes to its end: a second press asks
+    // again for what the first asked.
+    c.Stop = locked;
     c.Inputs = !locked;
     c.Value = !locked && m_inputs.ValueEnabled();
     c.Classes = m_run && !RunHelper::IsRegressionLike(m_run.get());

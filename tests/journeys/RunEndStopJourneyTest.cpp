@@ -103,8 +103,9 @@ TEST_F(RunEndStopJourney, StopDuringTheEndsSaveEndsTheSeriesWithTheFileWholeAndS
     const QByteArray started = Checksum(run->Path());
     ASSERT_FALSE(started.isEmpty());
 
-    // STOP while the save is held: the button greys, the window answers,
-    // the series stays active and the file as the start left it.
+    // STOP while the save is held: the window answers, the series stays
+    // active and the file as the start left it; STOP stays on until the
+    // run has ended, and a second press changes nothing.
     ASSERT_TRUE(ClickButton(window, QStringLiteral("cmdStop")));
     {
         TurnCounter counter;
@@ -113,7 +114,8 @@ TEST_F(RunEndStopJourney, StopDuringTheEndsSaveEndsTheSeriesWithTheFileWholeAndS
     }
     QAbstractButton* stop = Button(window, QStringLiteral("cmdStop"));
     ASSERT_NE(stop, nullptr);
-    EXPECT_FALSE(stop->isEnabled()) << "STOP was taken";
+    EXPECT_TRUE(stop->isEnabled()) << "STOP went grey before the run ended";
+    ASSERT_TRUE(ClickButton(window, QStringLiteral("cmdStop")));
     QAbstractButton* start = Button(window, QStringLiteral("cmdStart"));
     ASSERT_NE(start, nullptr);
     EXPECT_FALSE(start->isEnabled()) << "the run's end is under way";

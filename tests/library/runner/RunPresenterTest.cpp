@@ -564,7 +564,10 @@ TEST_F(RunPresenterTest, StopWhileTheEngineRunsIsAnsweredAtItsNextCallback)
     panel.Presenter.SetUpdateCharts(false);
     EXPECT_FALSE(panel.Presenter.ChartsFollow());
     panel.Presenter.Stop();
-    EXPECT_FALSE(panel.Presenter.ControlStates().Stop);
+    // STOP stays on until the run has come to its end; a second press
+    // changes nothing.
+    EXPECT_TRUE(panel.Presenter.ControlStates().Stop);
+    panel.Presenter.Stop();
     panel.Presenter.WaitForSeries();
     ASSERT_EQ(m_engine->GenerationsPerCall.size(), 1u);
     EXPECT_LT(m_engine->GenerationsPerCall[0], 1000000);
