@@ -778,12 +778,15 @@ void ctlData::SyncControls()
         view.Slot >= chartslot::kFirst && view.Slot <= chartslot::kLast && p.ChartAdapter(view.Slot) ? view.Slot : 0);
     if (QWidget* host = ChartHost(view.Slot))
         host->setEnabled(view.HostEnabled);
-    picVariableSeq->setVisible(view.VariableSequence);
+    // The kind's own box, one at a time: the bivariate line's lies over the
+    // variable's, whose variable is its x1.
+    const bool bivariate = view.BivariateLine && !timeSeriesView;
+    picVariableSeq->setVisible(view.VariableSequence && !bivariate);
     picRecordSeq->setVisible(view.RecordSequence);
     picBins->setVisible(view.Bins && !timeSeriesView);
     picXY->setVisible(view.XY);
     picXYRecordScatters->setVisible(view.XYRecords);
-    picBivariateLine->setVisible(view.BivariateLine && !timeSeriesView);
+    picBivariateLine->setVisible(bivariate);
     picStats->setVisible(view.Stats);
     picHighLight->setVisible(view.Highlight && p.ChartType == dcdVariables);
     picRecordsFilter->setVisible(p.ChartType == dcdRecords && !timeSeriesView);

@@ -736,6 +736,16 @@ TEST_P(ctlDataTest, TheBandsLieAsThePanelsFormHasThem)
             else
                 EXPECT_EQ(at.right(), charts.right()) << box->objectName().toStdString();
         }
+        // The chart kind's own box: one at a time, right of the kind.
+        int boxes = 0;
+        for (QWidget* box : {panel.picVariableSeq, panel.picRecordSeq, panel.picXY, panel.picBivariateLine,
+                             panel.picXYRecordScatters, panel.picStats}) {
+            if (!box->isVisible())
+                continue;
+            ++boxes;
+            EXPECT_GT(At(panel, box).left(), kind.right()) << box->objectName().toStdString();
+        }
+        EXPECT_LE(boxes, 1) << "the chart kind's boxes stand side by side";
         // "Sync Active Model" in the first row, over the chart kind's box.
         if (panel.chkSyncWithModel->isVisible()) {
             const QRect sync = At(panel, panel.chkSyncWithModel);
@@ -1402,7 +1412,7 @@ TEST(ctlDataPanel, DeleteRecordsGoesToTheHubWithThePanelAsSender)
 
 } // namespace
 
-// The range controls beside the charts carry the captions of the panel's
+// The range controls over the charts carry the captions of the panel's
 // form: the scatter plots' pairs "x:" and "y:", the bivariate line's "x1:"
 // and "x2:", the histograms' "Bins:"; the variable, record and statistic
 // numbers have none.
@@ -1414,12 +1424,11 @@ TEST(ctlDataPanel, TheRangeControlsCarryTheFormsCaptions)
         MRVN_SAMPLES_NOT_BUILT();
     ctlData panel;
     ShowTraining(panel, sample);
+    // The group's captions in their order, on one line or two.
     const auto captions = [](QWidget* group) {
         QStringList texts;
-        for (int i = 0; i < group->layout()->count(); ++i) {
-            if (auto* label = qobject_cast<QLabel*>(group->layout()->itemAt(i)->widget()))
-                texts << label->text();
-        }
+        for (QLabel* label : group->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            texts << label->text();
         return texts;
     };
     const struct {
