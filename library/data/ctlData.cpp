@@ -421,9 +421,9 @@ void ctlData::Build()
     chkRecordsResponse->setChecked(true);
     // The record scatter plot's box is two lines high, over both rows: the
     // x record and the response, then the y side.
-    picXYRecordScatters = TwoLines(b, "picXYRecordScatters",
-                                   {new QLabel(QStringLiteral("x:")), udXScattRec, chkRecordsResponse},
-                                   {new QLabel(QStringLiteral("y:")), cmbScatterRecType, cmbScattRecOptions, udYScattRec});
+    picXYRecordScatters =
+        TwoLines(b, "picXYRecordScatters", {new QLabel(QStringLiteral("x:")), udXScattRec, chkRecordsResponse},
+                 {new QLabel(QStringLiteral("y:")), cmbScatterRecType, cmbScattRecOptions, udYScattRec});
     controlRows->addWidget(picXYRecordScatters, 0, kBoxColumn, 2, 1);
     udStats = MakeUpDown(this, "udStats");
     picStats = Group(b, "picStats", {udStats});
@@ -1206,7 +1206,9 @@ void ctlData::LayOut(bool originalData)
     } else {
         m_grid->setFixedHeight(kGridHeight);
     }
-    m_rows->setStretchFactor(m_grid, originalData ? 1 : 0);
+    const int stretch = originalData ? 1 : 0;
+    if (m_rows->stretch(m_rows->indexOf(m_grid)) != stretch)
+        m_rows->setStretchFactor(m_grid, stretch);
 }
 
 namespace {

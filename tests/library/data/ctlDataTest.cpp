@@ -684,7 +684,8 @@ TEST_P(ctlDataTest, TheBandsLieAsThePanelsFormHasThem)
         EXPECT_EQ(table.height(), 250);
         EXPECT_LE(table.left() - rows.left(), 12);
         EXPECT_LE(rows.right() - table.right(), 12);
-        EXPECT_GT(table.top(), At(panel, panel.cmbData->isVisible() ? panel.cmbData : panel.cmbDataNoValidation).bottom());
+        EXPECT_GT(table.top(),
+                  At(panel, panel.cmbData->isVisible() ? panel.cmbData : panel.cmbDataNoValidation).bottom());
         EXPECT_EQ(At(panel, panel.txtGoToRecord).right(), table.right());
         // The chart controls: two rows under the grid, over the charts.
         EXPECT_GT(kinds.top(), table.bottom());
@@ -751,9 +752,9 @@ TEST_P(ctlDataTest, TheBandsLieAsThePanelsFormHasThem)
             const QRect sync = At(panel, panel.chkSyncWithModel);
             EXPECT_GE(sync.top(), kinds.top());
             EXPECT_LE(sync.bottom(), kinds.bottom() + 2);
-            QWidget* under = panel.picXY->isVisible() ? panel.picXY
+            QWidget* under = panel.picXY->isVisible()              ? panel.picXY
                              : panel.picBivariateLine->isVisible() ? panel.picBivariateLine
-                                                                  : panel.picVariableSeq;
+                                                                   : panel.picVariableSeq;
             const int indent = under == panel.picVariableSeq ? 0 : 20;
             EXPECT_EQ(sync.left(), At(panel, under).left() + indent) << under->objectName().toStdString();
             EXPECT_LT(sync.bottom(), At(panel, under).top());
