@@ -328,7 +328,7 @@ void ctlData::Build()
     m_rows->addLayout(header);
 
     // The grid: the whole width, a fixed height over the charts; the whole
-    // panel in the original-data view (SyncControls).
+    // panel for the original data (LayOut).
     m_grid = new controls::MRVNFlexGrid(this, foundation::LibraryServices::Configuration());
     m_grid->setObjectName(QStringLiteral("dgData"));
     m_grid->SetHighlightColour(m_grid->RowColour(controls::MRVNFlexGrid::StatusOutOfSelection));

@@ -15,11 +15,11 @@
 
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QHBoxLayout;
 class QScrollBar;
 class QSpacerItem;
 class QSpinBox;
