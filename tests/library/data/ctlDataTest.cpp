@@ -658,7 +658,7 @@ TEST_P(ctlDataTest, TheBandsLieAsThePanelsFormHasThem)
     // cut, covered or out of reach.
     const auto expectWhole = [&](const char* what) {
         QApplication::processEvents();
-        const QStringList faults = layoutchecks::CutCoveredOrOutOfReach(panel, {false, false});
+        const QStringList faults = layoutchecks::CutCoveredOrOutOfReach(panel);
         EXPECT_TRUE(faults.isEmpty()) << what << ":\n" << faults.join(QLatin1Char('\n')).toStdString();
     };
     const QRect grid = At(panel, panel.Grid());
