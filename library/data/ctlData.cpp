@@ -37,8 +37,8 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QSpacerItem>
 #include <QSpinBox>
-#include <QSplitter>
 #include <QStyle>
 #include <QStackedWidget>
 #include <QTableView>
@@ -53,6 +53,31 @@ namespace {
 
 // The least width of the figures' column of a statistics pane.
 constexpr int kStatsFigureColumnWidth = 100;
+
+// The panel's design in pixels: its margins, the gaps between its bands
+// and between the lines of its chart controls, the grid's height over the
+// charts, the statistics panes' width and their gap to the charts.
+constexpr int kMarginLeft = 10;
+constexpr int kMarginTop = 8;
+constexpr int kMarginRight = 7;
+constexpr int kMarginBottom = 5;
+constexpr int kBandGap = 8;
+constexpr int kLineGap = 4;
+constexpr int kGridHeight = 250;
+constexpr int kStatsWidth = 260;
+constexpr int kStatsGap = 5;
+// The charts never get less: a smaller window scrolls the panel instead.
+constexpr int kChartLeastHeight = 200;
+// "Sync Active Model" stands over the up-down of the bivariate line's x1
+// and of the scatter plot's x, past their captions.
+constexpr int kSyncCaptionIndent = 20;
+
+// The columns of the chart controls' two rows.
+constexpr int kKindColumn = 0;      // the chart type, then the chart kind
+constexpr int kBoxColumn = 1;       // "Sync Active Model", then the kind's own box
+constexpr int kStretchColumn = 2;   // the room left
+constexpr int kHighlightColumn = 3; // highlighting or browsing, both rows
+constexpr int kBinsColumn = 4;      // the bins, in the chart kind's row
 
 QLabel* MakeErrorMark(QWidget* parent, const char* name)
 {
@@ -84,6 +109,28 @@ QWidget* Group(QWidget* parent, const char* name, std::initializer_list<QWidget*
         layout->addWidget(child);
     }
     layout->addStretch();
+    return group;
+}
+
+// A box of two lines, each left-aligned.
+QWidget* TwoLines(QWidget* parent, const char* name, std::initializer_list<QWidget*> first,
+                  std::initializer_list<QWidget*> second)
+{
+    auto* group = new QWidget(parent);
+    group->setObjectName(QLatin1String(name));
+    auto* lines = new QVBoxLayout(group);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(kLineGap);
+    for (const auto& children : {first, second}) {
+        auto* line = new QHBoxLayout;
+        line->setContentsMargins(0, 0, 0, 0);
+        for (QWidget* child : children) {
+            child->setParent(group);
+            line->addWidget(child);
+        }
+        line->addStretch();
+        lines->addLayout(line);
+    }
     return group;
 }
 
@@ -225,10 +272,15 @@ void ctlData::Build()
     panelLayout->setContentsMargins(0, 0, 0, 0);
     auto* body = new foundation::ScrolledBody(QStringLiteral("scrDataBody"), QStringLiteral("pnlDataBody"), this);
     panelLayout->addWidget(body);
-    QVBoxLayout* root = body->Rows();
-    root->setContentsMargins(4, 4, 4, 4);
+    // Bands from top to bottom: the selectors, the grid across the whole
+    // width, the two rows of chart controls, and the charts with the
+    // statistics panes at their right.
+    m_rows = body->Rows();
+    m_rows->setContentsMargins(kMarginLeft, kMarginTop, kMarginRight, kMarginBottom);
+    m_rows->setSpacing(kBandGap);
 
-    // Header: data, variables, output type, model, go to record.
+    // Header: data, variables, output type; the model and "Go to Record:"
+    // at the right end, over the grid's right edge.
     auto* header = new QHBoxLayout;
     header->addWidget(new QLabel(QStringLiteral("Data:"), this));
     cmbData = new QComboBox(this);
@@ -260,6 +312,7 @@ void ctlData::Build()
     header->addWidget(cmbOutputType);
     imgErrors[mark::kOutputType] = MakeErrorMark(this, "imgOutputTypeError");
     header->addWidget(imgErrors[mark::kOutputType]);
+    header->addStretch();
     ctlModelSelector = new chartsui::ModelSelector(this);
     ctlModelSelector->setObjectName(QStringLiteral("ctlModelSelector"));
     // The model's number, its up-down and the active model's R-square or
@@ -267,37 +320,58 @@ void ctlData::Build()
     // it takes the rest). A narrow window takes the figure's room first.
     ctlModelSelector->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     header->addWidget(ctlModelSelector);
-    header->addStretch();
     header->addWidget(new QLabel(QStringLiteral("Go to Record:"), this));
     txtGoToRecord = new QLineEdit(this);
     txtGoToRecord->setObjectName(QStringLiteral("txtGoToRecord"));
     txtGoToRecord->setMaximumWidth(80);
     header->addWidget(txtGoToRecord);
-    root->addLayout(header);
+    m_rows->addLayout(header);
 
-    auto* splitter = new QSplitter(Qt::Horizontal, this);
-    m_grid = new controls::MRVNFlexGrid(splitter, foundation::LibraryServices::Configuration());
+    // The grid: the whole width, a fixed height over the charts; the whole
+    // panel for the original data (LayOut).
+    m_grid = new controls::MRVNFlexGrid(this, foundation::LibraryServices::Configuration());
     m_grid->setObjectName(QStringLiteral("dgData"));
     m_grid->SetHighlightColour(m_grid->RowColour(controls::MRVNFlexGrid::StatusOutOfSelection));
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     m_grid->Grid()->setContextMenuPolicy(Qt::CustomContextMenu);
-    splitter->addWidget(m_grid);
+    m_grid->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_grid->setFixedHeight(kGridHeight);
+    m_rows->addWidget(m_grid);
 
-    m_chartSide = new QWidget(splitter);
-    auto* side = new QVBoxLayout(m_chartSide);
-    side->setContentsMargins(0, 0, 0, 0);
-    auto* kinds = new QHBoxLayout;
-    optVariables = new QRadioButton(QStringLiteral("Variables"), m_chartSide);
+    // The chart band. Its own grid: the chart column, which takes the
+    // width the statistics column leaves, and the statistics column.
+    m_chartBand = new QWidget(this);
+    m_chartBand->setObjectName(QStringLiteral("pnlChartBand"));
+    auto* band = new QGridLayout(m_chartBand);
+    band->setContentsMargins(0, 0, 0, 0);
+    band->setHorizontalSpacing(kStatsGap);
+    band->setColumnStretch(0, 1);
+    band->setColumnStretch(1, 0);
+    band->setColumnMinimumWidth(1, kStatsWidth);
+    band->setRowStretch(0, 0);
+    band->setRowStretch(1, 1);
+    m_rows->addWidget(m_chartBand, 1);
+    QWidget* const b = m_chartBand;
+
+    // The chart controls, two rows over the chart column: the chart type
+    // and the chart kind at the left, the kind's own boxes beside them,
+    // highlighting or browsing (two lines high) and the bins at the right.
+    auto* controlRows = new QGridLayout;
+    controlRows->setContentsMargins(0, 0, 0, 0);
+    controlRows->setVerticalSpacing(kLineGap);
+    controlRows->setColumnStretch(kStretchColumn, 1);
+    band->addLayout(controlRows, 0, 0);
+
+    optVariables = new QRadioButton(QStringLiteral("Variables"), this);
     optVariables->setObjectName(QStringLiteral("optChartType0"));
-    optRecords = new QRadioButton(QStringLiteral("Records"), m_chartSide);
+    optRecords = new QRadioButton(QStringLiteral("Records"), this);
     optRecords->setObjectName(QStringLiteral("optChartType1"));
     optVariables->setChecked(true);
-    kinds->addWidget(optVariables);
-    kinds->addWidget(optRecords);
-    kinds->addWidget(new QLabel(QStringLiteral("Chart:"), m_chartSide));
-    cmbCharts = new QComboBox(m_chartSide);
+    picChartControls = Group(b, "picChartControls", {optVariables, optRecords});
+    controlRows->addWidget(picChartControls, 0, kKindColumn);
+    cmbCharts = new QComboBox(this);
     cmbCharts->setObjectName(QStringLiteral("cmbCharts"));
-    cmbChartsRecords = new QComboBox(m_chartSide);
+    cmbChartsRecords = new QComboBox(this);
     cmbChartsRecords->setObjectName(QStringLiteral("cmbChartsRecords"));
     // The lists are filled after the panel is first shown: they grow to
     // their longest chart name then, instead of keeping the empty width.
@@ -305,48 +379,36 @@ void ctlData::Build()
         list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         list->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     }
-    kinds->addWidget(cmbCharts);
-    kinds->addWidget(cmbChartsRecords);
-    kinds->addStretch();
-    side->addLayout(kinds);
+    picChartType = Group(b, "picChartType", {new QLabel(QStringLiteral("Chart:")), cmbCharts, cmbChartsRecords});
+    controlRows->addWidget(picChartType, 1, kKindColumn);
 
-    chartStack = new QStackedWidget(m_chartSide);
-    chartStack->setObjectName(QStringLiteral("ChartArea"));
-    auto* empty = new QWidget(chartStack);
-    chartStack->addWidget(empty);
-    for (int slot = chartslot::kFirst; slot <= chartslot::kLast; ++slot) {
-        auto* host = new chartsui::ChartWrapper(chartStack);
-        host->setObjectName(QStringLiteral("ChartControl%1").arg(slot));
-        host->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(host, &QWidget::customContextMenuRequested, this,
-                [this, host](const QPoint& p) { ShowChartMenu(host->mapToGlobal(p)); });
-        m_hosts[static_cast<std::size_t>(slot)] = host;
-        chartStack->addWidget(host);
-    }
-    chartStack->setMinimumHeight(200);
-    side->addWidget(chartStack, 1);
-    hsChart = new QScrollBar(Qt::Horizontal, m_chartSide);
-    hsChart->setObjectName(QStringLiteral("hsChart"));
-    hsStatsChart = new QScrollBar(Qt::Horizontal, m_chartSide);
-    hsStatsChart->setObjectName(QStringLiteral("hsStatsChart"));
-    side->addWidget(hsChart);
-    side->addWidget(hsStatsChart);
+    // "Sync Active Model" over the box of the variable it follows.
+    chkSyncWithModel = new QCheckBox(QStringLiteral("Sync Active Model"), b);
+    chkSyncWithModel->setObjectName(QStringLiteral("chkSyncWithModel"));
+    m_syncRow = new QHBoxLayout;
+    m_syncRow->setContentsMargins(0, 0, 0, 0);
+    m_syncRow->setSpacing(0);
+    m_syncIndent = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    m_syncRow->addSpacerItem(m_syncIndent);
+    m_syncRow->addWidget(chkSyncWithModel);
+    m_syncRow->addStretch();
+    controlRows->addLayout(m_syncRow, 0, kBoxColumn);
 
-    // Range controls.
+    // Range controls: one box a chart kind, in one place.
     udVariableSequence = MakeUpDown(this, "udVariableSequence");
     // The variable, record and statistic numbers stand without a caption:
     // the chart beside them names what they count.
-    picVariableSeq = Group(m_chartSide, "picVariableSeq", {udVariableSequence});
+    picVariableSeq = Group(b, "picVariableSeq", {udVariableSequence});
     udRecordSequence = MakeUpDown(this, "udRecordSequence");
-    picRecordSeq = Group(m_chartSide, "picRecordSeq", {udRecordSequence});
+    picRecordSeq = Group(b, "picRecordSeq", {udRecordSequence});
     udBins = MakeUpDown(this, "udBins");
-    picBins = Group(m_chartSide, "picBins", {new QLabel(QStringLiteral("Bins:")), udBins});
+    picBins = Group(b, "picBins", {new QLabel(QStringLiteral("Bins:")), udBins});
     udX = MakeUpDown(this, "udX");
     udY = MakeUpDown(this, "udY");
-    picXY = Group(m_chartSide, "picXY", {new QLabel(QStringLiteral("x:")), udX, new QLabel(QStringLiteral("y:")), udY});
+    picXY = Group(b, "picXY", {new QLabel(QStringLiteral("x:")), udX, new QLabel(QStringLiteral("y:")), udY});
     udLine1 = MakeUpDown(this, "udLine1");
     udLine2 = MakeUpDown(this, "udLine2");
-    picBivariateLine = Group(m_chartSide, "picBivariateLine",
+    picBivariateLine = Group(b, "picBivariateLine",
                              {new QLabel(QStringLiteral("x1:")), udLine1, new QLabel(QStringLiteral("x2:")), udLine2});
     cmbScatterRecType = new QComboBox(this);
     cmbScatterRecType->setObjectName(QStringLiteral("cmbScatterRecType"));
@@ -357,18 +419,27 @@ void ctlData::Build()
     chkRecordsResponse = new QCheckBox(QStringLiteral("Include Response"), this);
     chkRecordsResponse->setObjectName(QStringLiteral("chkRecordsResponse"));
     chkRecordsResponse->setChecked(true);
-    picXYRecordScatters = Group(m_chartSide, "picXYRecordScatters",
-                                {new QLabel(QStringLiteral("x:")), udXScattRec, new QLabel(QStringLiteral("y:")),
-                                 cmbScatterRecType, cmbScattRecOptions, udYScattRec, chkRecordsResponse});
+    // The record scatter plot's box is two lines high, over both rows: the
+    // x record and the response, then the y side.
+    picXYRecordScatters =
+        TwoLines(b, "picXYRecordScatters", {new QLabel(QStringLiteral("x:")), udXScattRec, chkRecordsResponse},
+                 {new QLabel(QStringLiteral("y:")), cmbScatterRecType, cmbScattRecOptions, udYScattRec});
+    controlRows->addWidget(picXYRecordScatters, 0, kBoxColumn, 2, 1);
     udStats = MakeUpDown(this, "udStats");
-    picStats = Group(m_chartSide, "picStats", {udStats});
-    auto* ranges = new QHBoxLayout;
-    for (QWidget* w : {picVariableSeq, picRecordSeq, picBins, picXY, picBivariateLine, picXYRecordScatters, picStats})
-        ranges->addWidget(w);
-    ranges->addStretch();
-    side->addLayout(ranges);
+    picStats = Group(b, "picStats", {udStats});
+    // The bivariate line's box first: "Sync X1 && Active Model" stands over
+    // its x1.
+    auto* boxes = new QHBoxLayout;
+    boxes->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* w : {picBivariateLine, picXY, picVariableSeq, picRecordSeq, picStats})
+        boxes->addWidget(w);
+    boxes->addStretch();
+    controlRows->addLayout(boxes, 1, kBoxColumn);
+    controlRows->addWidget(picBins, 1, kBinsColumn);
 
-    // Highlighting and the records filter.
+    // Highlighting and the records filter share their place, two lines
+    // high: the check box or caption and the criterion's value, then the
+    // criterion.
     chkHighlight = new QCheckBox(QStringLiteral("Highlight Records"), this);
     chkHighlight->setObjectName(QStringLiteral("chkHighlight"));
     cmbHighlightOptions = new QComboBox(this);
@@ -384,10 +455,11 @@ void ctlData::Build()
     imgErrors[mark::kHighlight] = MakeErrorMark(this, "imgErrorHighlight");
     for (QLineEdit* e : {txtHighlightPrecision, txtHighlightPrecisionAbsolute, txtHighlightCount})
         e->setMaximumWidth(70);
-    picHighLight = Group(m_chartSide, "picHighLight",
-                         {chkHighlight, cmbHighlightOptions, udHighlight, txtHighlightPrecision,
-                          txtHighlightPrecisionAbsolute, txtHighlightCount, imgErrors[mark::kHighlight]});
-    side->addWidget(picHighLight);
+    picHighLight = TwoLines(b, "picHighLight",
+                            {chkHighlight, udHighlight, txtHighlightPrecision, txtHighlightPrecisionAbsolute,
+                             txtHighlightCount, imgErrors[mark::kHighlight]},
+                            {cmbHighlightOptions});
+    controlRows->addWidget(picHighLight, 0, kHighlightColumn, 2, 1);
     cmbRecordsFilter = new QComboBox(this);
     cmbRecordsFilter->setObjectName(QStringLiteral("cmbRecordsFilter"));
     txtFilterCount = new QLineEdit(this);
@@ -400,24 +472,66 @@ void ctlData::Build()
     imgErrors[mark::kFilter] = MakeErrorMark(this, "imgErrorFilterRecords");
     for (QLineEdit* e : {txtFilterCount, txtRecordFilterPrecision, txtRecordsFilterAbsolute})
         e->setMaximumWidth(70);
-    picRecordsFilter = Group(m_chartSide, "picRecordsFilter",
-                             {new QLabel(QStringLiteral("Browse Records:")), cmbRecordsFilter, txtFilterCount,
-                              txtRecordFilterPrecision, txtRecordsFilterAbsolute, imgErrors[mark::kFilter]});
-    side->addWidget(picRecordsFilter);
+    picRecordsFilter = TwoLines(b, "picRecordsFilter",
+                                {new QLabel(QStringLiteral("Browse Records:")), txtFilterCount,
+                                 txtRecordFilterPrecision, txtRecordsFilterAbsolute, imgErrors[mark::kFilter]},
+                                {cmbRecordsFilter});
+    controlRows->addWidget(picRecordsFilter, 0, kHighlightColumn, 2, 1);
     // These lists too are filled after the panel is first shown, with
     // entries as long as "Outliers (Error Percentage)".
     for (QComboBox* list : {cmbHighlightOptions, cmbRecordsFilter, cmbScatterRecType, cmbScattRecOptions}) {
         list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         list->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     }
-    chkSyncWithModel = new QCheckBox(QStringLiteral("Sync Active Model"), m_chartSide);
-    chkSyncWithModel->setObjectName(QStringLiteral("chkSyncWithModel"));
-    side->addWidget(chkSyncWithModel);
+    // Each row as high as its tallest box, whichever kind's boxes show, so
+    // that the charts keep their place as the chart kind changes; the
+    // two-line boxes take both rows.
+    int line = 0;
+    for (QWidget* w : std::initializer_list<QWidget*>{cmbCharts, udBins, txtFilterCount, chkHighlight, optVariables})
+        line = std::max(line, w->sizeHint().height());
+    controlRows->setRowMinimumHeight(0, line);
+    controlRows->setRowMinimumHeight(1, line);
 
-    // Statistics panes.
-    pgStatsData = new QTreeWidget(m_chartSide);
+    // "Calculate" in the chart kind's row, at the right edge over the
+    // statistics panes.
+    cmdCalculateStats = new QPushButton(QStringLiteral("Calculate"), b);
+    cmdCalculateStats->setObjectName(QStringLiteral("cmdCalculateStats"));
+    band->addWidget(cmdCalculateStats, 0, 1, Qt::AlignRight | Qt::AlignBottom);
+
+    // The chart area: the charts, and under them the scroll bar while one
+    // shows.
+    auto* chartColumn = new QVBoxLayout;
+    chartColumn->setContentsMargins(0, 0, 0, 0);
+    chartColumn->setSpacing(0);
+    chartStack = new QStackedWidget(b);
+    chartStack->setObjectName(QStringLiteral("ChartArea"));
+    auto* empty = new QWidget(chartStack);
+    chartStack->addWidget(empty);
+    for (int slot = chartslot::kFirst; slot <= chartslot::kLast; ++slot) {
+        auto* host = new chartsui::ChartWrapper(chartStack);
+        host->setObjectName(QStringLiteral("ChartControl%1").arg(slot));
+        host->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(host, &QWidget::customContextMenuRequested, this,
+                [this, host](const QPoint& p) { ShowChartMenu(host->mapToGlobal(p)); });
+        m_hosts[static_cast<std::size_t>(slot)] = host;
+        chartStack->addWidget(host);
+    }
+    chartStack->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    chartStack->setMinimumHeight(kChartLeastHeight);
+    chartColumn->addWidget(chartStack, 1);
+    hsChart = new QScrollBar(Qt::Horizontal, b);
+    hsChart->setObjectName(QStringLiteral("hsChart"));
+    hsStatsChart = new QScrollBar(Qt::Horizontal, b);
+    hsStatsChart->setObjectName(QStringLiteral("hsStatsChart"));
+    chartColumn->addWidget(hsChart);
+    chartColumn->addWidget(hsStatsChart);
+    band->addLayout(chartColumn, 1, 0);
+
+    // Statistics panes: one place, right of the charts, as high as the
+    // charts with their scroll bar.
+    pgStatsData = new QTreeWidget(b);
     pgStatsData->setObjectName(QStringLiteral("pgStats0"));
-    pgStatsRecord = new QTreeWidget(m_chartSide);
+    pgStatsRecord = new QTreeWidget(b);
     pgStatsRecord->setObjectName(QStringLiteral("pgStats1"));
     for (QTreeWidget* tree : {pgStatsData, pgStatsRecord}) {
         tree->setColumnCount(2);
@@ -426,20 +540,15 @@ void ctlData::Build()
         tree->header()->setSectionResizeMode(1, QHeaderView::Fixed);
         tree->header()->setStretchLastSection(false);
         tree->header()->resizeSection(1, kStatsFigureColumnWidth);
+        // As wide as the column, which is the panes' design width unless
+        // their captions and figures need more.
+        tree->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Expanding);
         tree->setMinimumHeight(140);
         tree->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(tree, &QWidget::customContextMenuRequested, this,
                 [this, tree](const QPoint& p) { ShowStatsMenu(tree, tree->viewport()->mapToGlobal(p)); });
-        side->addWidget(tree);
+        band->addWidget(tree, 1, 1);
     }
-    cmdCalculateStats = new QPushButton(QStringLiteral("Calculate"), m_chartSide);
-    cmdCalculateStats->setObjectName(QStringLiteral("cmdCalculateStats"));
-    side->addWidget(cmdCalculateStats);
-
-    splitter->addWidget(m_chartSide);
-    splitter->setStretchFactor(0, 3);
-    splitter->setStretchFactor(1, 2);
-    root->addWidget(splitter, 1);
 
     // ---- wiring: each action goes to the presenter, then the widget mirrors it.
     const auto act = [this](const char* source, auto&& step) {
@@ -664,17 +773,20 @@ void ctlData::SyncControls()
     cmbChartsRecords->setVisible(p.ChartType == dcdRecords);
 
     const ChartView& view = p.Chart();
-    m_chartSide->setVisible(!original);
+    LayOut(original);
     chartStack->setCurrentIndex(
         view.Slot >= chartslot::kFirst && view.Slot <= chartslot::kLast && p.ChartAdapter(view.Slot) ? view.Slot : 0);
     if (QWidget* host = ChartHost(view.Slot))
         host->setEnabled(view.HostEnabled);
-    picVariableSeq->setVisible(view.VariableSequence);
+    // The kind's own box, one at a time: the bivariate line's lies over the
+    // variable's, whose variable is its x1.
+    const bool bivariate = view.BivariateLine && !timeSeriesView;
+    picVariableSeq->setVisible(view.VariableSequence && !bivariate);
     picRecordSeq->setVisible(view.RecordSequence);
     picBins->setVisible(view.Bins && !timeSeriesView);
     picXY->setVisible(view.XY);
     picXYRecordScatters->setVisible(view.XYRecords);
-    picBivariateLine->setVisible(view.BivariateLine && !timeSeriesView);
+    picBivariateLine->setVisible(bivariate);
     picStats->setVisible(view.Stats);
     picHighLight->setVisible(view.Highlight && p.ChartType == dcdVariables);
     picRecordsFilter->setVisible(p.ChartType == dcdRecords && !timeSeriesView);
@@ -742,6 +854,12 @@ void ctlData::SyncControls()
         chkSyncWithModel->setText(QStringLiteral("Sync X && Active Model"));
     chkSyncWithModel->setVisible(k == chartslot::kSequentialDistribution || k == chartslot::kBivariateLine
                                  || k == chartslot::kHistogram || k == chartslot::kScatterPlot);
+    // Over the variable it follows: past the caption "x1:" or "x:".
+    const int indent = k == chartslot::kBivariateLine || k == chartslot::kScatterPlot ? kSyncCaptionIndent : 0;
+    if (m_syncIndent->sizeHint().width() != indent) {
+        m_syncIndent->changeSize(indent, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+        m_syncRow->invalidate();
+    }
     // A synchronised model is moved by the variable, not by the selector.
     ctlModelSelector->SetEnabled(run->HasModels() && !timeSeriesView && !p.SyncActiveModel);
 
@@ -1074,6 +1192,24 @@ void ctlData::GoToRecord()
 }
 
 void ctlData::resizeEvent(QResizeEvent* event) { QWidget::resizeEvent(event); }
+
+void ctlData::LayOut(bool originalData)
+{
+    // The original data have the panel to themselves: the grid reaches the
+    // bottom and the chart band takes no room. Otherwise the grid keeps its
+    // height and the charts take what is left. Nothing changes when the
+    // view stays the same.
+    m_chartBand->setVisible(!originalData);
+    if (originalData) {
+        m_grid->setMinimumHeight(kGridHeight);
+        m_grid->setMaximumHeight(QWIDGETSIZE_MAX);
+    } else {
+        m_grid->setFixedHeight(kGridHeight);
+    }
+    const int stretch = originalData ? 1 : 0;
+    if (m_rows->stretch(m_rows->indexOf(m_grid)) != stretch)
+        m_rows->setStretchFactor(m_grid, stretch);
+}
 
 namespace {
 const bool kRegistered = [] {

@@ -15,14 +15,17 @@
 
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QScrollBar;
+class QSpacerItem;
 class QSpinBox;
 class QStackedWidget;
 class QTreeWidget;
+class QVBoxLayout;
 
 namespace chartsui {
 class ChartWrapper;
@@ -123,6 +126,9 @@ private:
     void ShowChartMenu(const QPoint& at);
     void ShowStatsMenu(QTreeWidget* clicked, const QPoint& at);
     void ReadRanges();
+    // The bands for the view: the grid over the charts, or the grid alone
+    // for the original data.
+    void LayOut(bool originalData);
     void GoToRecord();
     // Moves the active model when "Sync Active Model" asks for it.
     void SyncActiveModel(const Range& changed);
@@ -142,10 +148,12 @@ public:
     QComboBox* cmbOutputType = nullptr;
     chartsui::ModelSelector* ctlModelSelector = nullptr;
     QLineEdit* txtGoToRecord = nullptr;
+    QWidget* picChartControls = nullptr;
     QRadioButton* optVariables = nullptr;
     QRadioButton* optRecords = nullptr;
     QComboBox* cmbCharts = nullptr;
     QComboBox* cmbChartsRecords = nullptr;
+    QWidget* picChartType = nullptr;
     QStackedWidget* chartStack = nullptr;
     QScrollBar* hsChart = nullptr;
     QScrollBar* hsStatsChart = nullptr;
@@ -187,7 +195,12 @@ public:
     QPushButton* cmdCalculateStats = nullptr;
     std::array<QLabel*, mark::kCount> imgErrors{};
     controls::MRVNFlexGrid* m_grid = nullptr;
-    QWidget* m_chartSide = nullptr;
+    // The chart controls, the charts and the statistics panes, under the
+    // grid.
+    QWidget* m_chartBand = nullptr;
+    QVBoxLayout* m_rows = nullptr;
+    QHBoxLayout* m_syncRow = nullptr;
+    QSpacerItem* m_syncIndent = nullptr;
     std::array<chartsui::ChartWrapper*, chartslot::kArraySize> m_hosts{};
 };
 

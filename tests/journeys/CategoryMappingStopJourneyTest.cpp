@@ -90,18 +90,26 @@ QStringList MappingTexts(QDialog& dialog)
     return texts;
 }
 
-// The Data panel's texts of x0 in its first records.
+// The Data panel's texts of x0 in its first records, read a page of the
+// grid at a time as a user scrolls; the grid is left at its first record.
 QStringList ShownX0(datapanel::ctlData& panel)
 {
     QStringList texts;
-    const controls::MRVNFlexGrid& grid = *panel.Grid();
+    controls::MRVNFlexGrid& grid = *panel.Grid();
     long column = -1;
     for (long c = 0; c < grid.GridCols() && column < 0; ++c)
         if (grid.GridText(0, c) == QLatin1String("x0"))
             column = c;
     EXPECT_GE(column, 0) << "the Data panel shows no x0";
-    for (long r = 1; column >= 0 && r <= kShownRecords && r < grid.GridRows(); ++r)
-        texts << grid.GridText(r, column);
+    for (int page = 0; column >= 0 && texts.size() < kShownRecords && page < kShownRecords; ++page) {
+        grid.SetTopRow(texts.size() + 1);
+        // Each row by its point number, so that a row shown on two pages
+        // is read once.
+        for (long r = 1; r < grid.GridRows() && texts.size() < kShownRecords; ++r)
+            if (grid.GridText(r, 0) == QString::number(texts.size() + 1))
+                texts << grid.GridText(r, column);
+    }
+    grid.SetTopRow(1);
     return texts;
 }
 

@@ -27,6 +27,7 @@
 #include "platform/core/runfile/RunFileReader.h"
 #include "library/foundation/ClipBoardHelpers.h"
 #include "platform/shellbase/EventArgs.h"
+#include "tests/support/LayoutChecks.h"
 #include "tests/support/MissingSamples.h"
 #include "tests/support/StatsTree.h"
 #include "tests/library/data/QuietDataChart.h"
@@ -44,6 +45,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTreeWidget>
@@ -635,6 +637,223 @@ TEST_P(ctlDataTest, NormalisedDataShowTheGeneralForm)
               results::GeneralText(highest));
 }
 
+// Where a widget lies on the panel.
+QRect At(const QWidget& panel, const QWidget* widget)
+{
+    return QRect(widget->mapTo(&panel, QPoint(0, 0)), widget->size());
+}
+
+// The panel's bands, top to bottom: the selectors, the grid across the
+// whole width and 250 high, the two rows of chart controls, then the
+// charts with the statistics panes at their right, 260 wide and 5 apart,
+// down to the panel's bottom. A change of height changes only the charts
+// and the panes; the original data have the panel to themselves.
+TEST_P(ctlDataTest, TheBandsLieAsThePanelsFormHasThem)
+{
+    panel.resize(1000, 700);
+    Restore(QStringLiteral("1"));
+    auto* body = panel.findChild<QScrollArea*>(QStringLiteral("scrDataBody"));
+    ASSERT_NE(body, nullptr);
+    // The panel reads as one row of texts above another: no band is
+    // cut, covered or out of reach.
+    const auto expectWhole = [&](const char* what) {
+        QApplication::processEvents();
+        const QStringList faults = layoutchecks::CutCoveredOrOutOfReach(panel);
+        EXPECT_TRUE(faults.isEmpty()) << what << ":\n" << faults.join(QLatin1Char('\n')).toStdString();
+    };
+    const QRect grid = At(panel, panel.Grid());
+    const auto expectBands = [&](const char* what) {
+        SCOPED_TRACE(what);
+        QApplication::processEvents();
+        // What the panel's rows take; a statistics pane whose captions and
+        // figures need more than its 260 pixels widens the panel.
+        EXPECT_EQ(body->verticalScrollBar()->maximum(), 0) << "the panel scrolls down at 1000 x 700";
+        const QRect rows = At(panel, body->widget());
+        QTreeWidget* stats = panel.optVariables->isChecked() ? panel.pgStatsData : panel.pgStatsRecord;
+        ASSERT_TRUE(stats->isVisible());
+        ASSERT_TRUE(panel.chartStack->isVisible());
+        const QRect charts = At(panel, panel.chartStack);
+        const QRect panes = At(panel, stats);
+        const QRect kinds = At(panel, panel.picChartControls);
+        const QRect kind = At(panel, panel.picChartType);
+        const QRect calculate = At(panel, panel.cmdCalculateStats);
+        const QRect table = At(panel, panel.Grid());
+        // The grid: the whole width less the margins, 250 high, under the
+        // selectors; "Go to Record:" ends over its right edge.
+        EXPECT_EQ(table.topLeft(), grid.topLeft()) << "the grid moved";
+        EXPECT_EQ(table.height(), 250);
+        EXPECT_LE(table.left() - rows.left(), 12);
+        EXPECT_LE(rows.right() - table.right(), 12);
+        EXPECT_GT(table.top(),
+                  At(panel, panel.cmbData->isVisible() ? panel.cmbData : panel.cmbDataNoValidation).bottom());
+        EXPECT_EQ(At(panel, panel.txtGoToRecord).right(), table.right());
+        // The chart controls: two rows under the grid, over the charts.
+        EXPECT_GT(kinds.top(), table.bottom());
+        EXPECT_EQ(kinds.left(), table.left());
+        EXPECT_EQ(kind.left(), table.left());
+        EXPECT_GE(kind.top(), kinds.bottom());
+        EXPECT_GT(charts.top(), kind.bottom());
+        // The charts at the grid's left, the panes 5 right of them, 260
+        // wide, ending where the grid ends; both down to the bottom.
+        EXPECT_EQ(charts.left(), table.left());
+        EXPECT_EQ(panes.left(), charts.right() + 1 + 5);
+        EXPECT_EQ(panes.width(), std::max(260, stats->minimumWidth()));
+        EXPECT_EQ(panes.right(), table.right());
+        EXPECT_EQ(panes.top(), charts.top());
+        EXPECT_LE(rows.bottom() - panes.bottom(), 8);
+        QRect chartColumn = charts;
+        for (QScrollBar* bar : {panel.hsChart, panel.hsStatsChart}) {
+            if (!bar->isVisible())
+                continue;
+            const QRect at = At(panel, bar);
+            EXPECT_EQ(at.top(), chartColumn.bottom() + 1) << "the scroll bar is not right under the charts";
+            EXPECT_EQ(at.left(), charts.left());
+            EXPECT_EQ(at.width(), charts.width());
+            chartColumn |= at;
+        }
+        EXPECT_EQ(panes.bottom(), chartColumn.bottom()) << "the panes and the charts end apart";
+        // "Calculate" at the grid's right edge, over the panes, in the chart
+        // kind's row.
+        EXPECT_EQ(calculate.right(), table.right());
+        EXPECT_GE(calculate.left(), panes.left());
+        EXPECT_LT(calculate.bottom(), panes.top());
+        EXPECT_TRUE(calculate.contains(QPoint(calculate.center().x(), kind.center().y())))
+            << "\"Calculate\" is not in the chart kind's row";
+        // Highlighting, browsing and the bins end at the charts' right edge;
+        // browsing stands left of the bins when both show.
+        const bool bins = panel.picBins->isVisible();
+        if (bins) {
+            EXPECT_EQ(At(panel, panel.picBins).right(), charts.right());
+            EXPECT_GE(At(panel, panel.picBins).top(), kinds.bottom());
+        }
+        for (QWidget* box : {panel.picHighLight, panel.picRecordsFilter}) {
+            if (!box->isVisible())
+                continue;
+            const QRect at = At(panel, box);
+            EXPECT_GE(at.top(), kinds.top()) << box->objectName().toStdString();
+            EXPECT_LE(at.bottom(), kind.bottom()) << box->objectName().toStdString();
+            if (bins)
+                EXPECT_LT(at.right(), At(panel, panel.picBins).left()) << box->objectName().toStdString();
+            else
+                EXPECT_EQ(at.right(), charts.right()) << box->objectName().toStdString();
+        }
+        // The chart kind's own box: one at a time, right of the kind.
+        int boxes = 0;
+        for (QWidget* box : {panel.picVariableSeq, panel.picRecordSeq, panel.picXY, panel.picBivariateLine,
+                             panel.picXYRecordScatters, panel.picStats}) {
+            if (!box->isVisible())
+                continue;
+            ++boxes;
+            EXPECT_GT(At(panel, box).left(), kind.right()) << box->objectName().toStdString();
+        }
+        EXPECT_LE(boxes, 1) << "the chart kind's boxes stand side by side";
+        // "Sync Active Model" in the first row, over the chart kind's box.
+        if (panel.chkSyncWithModel->isVisible()) {
+            const QRect sync = At(panel, panel.chkSyncWithModel);
+            EXPECT_GE(sync.top(), kinds.top());
+            EXPECT_LE(sync.bottom(), kinds.bottom() + 2);
+            QWidget* under = panel.picXY->isVisible()              ? panel.picXY
+                             : panel.picBivariateLine->isVisible() ? panel.picBivariateLine
+                                                                   : panel.picVariableSeq;
+            const int indent = under == panel.picVariableSeq ? 0 : 20;
+            EXPECT_EQ(sync.left(), At(panel, under).left() + indent) << under->objectName().toStdString();
+            EXPECT_LT(sync.bottom(), At(panel, under).top());
+        }
+    };
+
+    expectBands("first showing");
+    expectWhole("first showing");
+    const QRect charts = At(panel, panel.chartStack);
+    const QRect panes = At(panel, panel.pgStatsData);
+    const QRect kind = At(panel, panel.picChartType);
+
+    // Only the charts and the panes follow the panel's height.
+    panel.resize(1000, 800);
+    QApplication::processEvents();
+    expectBands("100 higher");
+    EXPECT_EQ(At(panel, panel.picChartType), kind);
+    EXPECT_EQ(At(panel, panel.chartStack), charts.adjusted(0, 0, 0, 100));
+    EXPECT_EQ(At(panel, panel.pgStatsData), panes.adjusted(0, 0, 0, 100));
+    panel.resize(1000, 700);
+    QApplication::processEvents();
+    EXPECT_EQ(At(panel, panel.chartStack), charts);
+
+    // A scroll bar under the charts takes its height from them, not from
+    // the panes.
+    for (QScrollBar* bar : {panel.hsChart, panel.hsStatsChart}) {
+        const bool shown = bar->isVisible();
+        bar->show();
+        expectBands(bar->objectName().toLatin1().constData());
+        EXPECT_EQ(At(panel, panel.chartStack).height(), charts.height() - bar->height() * (shown ? 0 : 1));
+        EXPECT_EQ(At(panel, panel.pgStatsData), panes);
+        bar->setVisible(shown);
+    }
+
+    // Every chart kind keeps the bands, and the charts keep their place.
+    const bool timeSeries = GetParam().Category == categories::kTimeSeries;
+    for (int k : {chartslot::kHistogram, chartslot::kScatterPlot, chartslot::kBivariateLine, chartslot::kStatistics,
+                  chartslot::kSequentialDistribution}) {
+        if (panel.cmbCharts->findData(QVariant::fromValue(static_cast<qlonglong>(k))) < 0)
+            continue;
+        Choose(panel.cmbCharts, k);
+        const std::string what = "Variables, kind " + std::to_string(k);
+        expectBands(what.c_str());
+        EXPECT_EQ(At(panel, panel.chartStack).top(), charts.top()) << what;
+        expectWhole(what.c_str());
+    }
+    if (panel.optRecords->isEnabled()) {
+        panel.optRecords->setChecked(true);
+        QApplication::processEvents();
+        for (int k : {chartslot::kRecordHistogram, chartslot::kRecordScatterPlot, chartslot::kRecordSequence}) {
+            Choose(panel.cmbChartsRecords, k);
+            const std::string what = "Records, kind " + std::to_string(k);
+            expectBands(what.c_str());
+            EXPECT_EQ(At(panel, panel.chartStack).top(), charts.top()) << what;
+            expectWhole(what.c_str());
+        }
+        panel.optVariables->setChecked(true);
+        QApplication::processEvents();
+    } else {
+        EXPECT_TRUE(timeSeries);
+    }
+
+    // The original data: the grid down to the bottom, no chart band.
+    QComboBox* data = panel.cmbData->isVisible() ? panel.cmbData : panel.cmbDataNoValidation;
+    if (data->findData(QVariant::fromValue(static_cast<qlonglong>(datachoice::kOriginal))) >= 0) {
+        Choose(data, datachoice::kOriginal);
+        QApplication::processEvents();
+        const QRect whole = At(panel, panel.Grid());
+        EXPECT_EQ(whole.topLeft(), grid.topLeft());
+        EXPECT_EQ(whole.right(), At(panel, body->viewport()).right() - 7);
+        EXPECT_LE(At(panel, body->viewport()).bottom() - whole.bottom(), 8)
+            << "the original data end above the panel's bottom";
+        for (QWidget* w : std::initializer_list<QWidget*>{panel.chartStack, panel.pgStatsData, panel.pgStatsRecord,
+                                                          panel.cmdCalculateStats, panel.picChartControls,
+                                                          panel.picChartType, panel.chkSyncWithModel})
+            EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+        EXPECT_EQ(At(panel, panel.txtGoToRecord).right(), whole.right());
+        expectWhole("original data");
+        panel.resize(1000, 800);
+        QApplication::processEvents();
+        EXPECT_EQ(At(panel, panel.Grid()), whole.adjusted(0, 0, 0, 100));
+        panel.resize(1000, 700);
+        Choose(data, datachoice::kTraining);
+        expectBands("training again");
+    }
+
+    // A small panel scrolls instead of squeezing the charts or cutting a
+    // caption.
+    for (const QSize size : {QSize(700, 560), QSize(800, 560), QSize(480, 420)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height());
+        panel.resize(size);
+        QApplication::processEvents();
+        EXPECT_GE(panel.chartStack->height(), 200);
+        EXPECT_EQ(panel.Grid()->height(), 250);
+        EXPECT_GT(body->verticalScrollBar()->maximum(), 0);
+        expectWhole("small panel");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Samples, ctlDataTest, testing::ValuesIn(kSamples),
                          [](const testing::TestParamInfo<SampleCase>& info) {
                              QString name = QString::fromLatin1(info.param.Name);
@@ -1194,7 +1413,7 @@ TEST(ctlDataPanel, DeleteRecordsGoesToTheHubWithThePanelAsSender)
 
 } // namespace
 
-// The range controls beside the charts carry the captions of the panel's
+// The range controls over the charts carry the captions of the panel's
 // form: the scatter plots' pairs "x:" and "y:", the bivariate line's "x1:"
 // and "x2:", the histograms' "Bins:"; the variable, record and statistic
 // numbers have none.
@@ -1206,12 +1425,11 @@ TEST(ctlDataPanel, TheRangeControlsCarryTheFormsCaptions)
         MRVN_SAMPLES_NOT_BUILT();
     ctlData panel;
     ShowTraining(panel, sample);
+    // The group's captions in their order, on one line or two.
     const auto captions = [](QWidget* group) {
         QStringList texts;
-        for (int i = 0; i < group->layout()->count(); ++i) {
-            if (auto* label = qobject_cast<QLabel*>(group->layout()->itemAt(i)->widget()))
-                texts << label->text();
-        }
+        for (QLabel* label : group->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            texts << label->text();
         return texts;
     };
     const struct {
