@@ -3,7 +3,6 @@
 
 #include "interfaces/IEventArgs.h"
 #include "interfaces/IRun.h"
-#include "interfaces/MrvnError.h"
 #include "interfaces/ProblemCategory.h"
 #include "library/charts/ModelSelector.h"
 #include "library/charts/ResultsChartAdapters.h"
@@ -34,12 +33,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
-#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <algorithm>

@@ -53,6 +53,8 @@ using foundation::RunHelper;
 // 10 pixels (font size 1), model expressions in Courier.
 const QString kFont = QStringLiteral("<font style='FONT-SIZE: 10px' face='Tahoma,sans-serif' size='1'>");
 const QString kCodeFont = QStringLiteral("<font style='FONT-SIZE: 10px' face='Courier,monospace' size='1'>");
+// The fitness settings rows write the size in lower case.
+const QString kSettingsRowFont = QStringLiteral("<font style='font-size: 10px' face='Tahoma,sans-serif' size='1'>");
 // The two red "ne" cells of an untested model and the note above the tables.
 const QString kUntestedFitnessCell =
     QStringLiteral("<td><font style='FONT-SIZE: 10px' face='Tahoma,sans-serif' color='Red' size='1'>ne</font></td>");
@@ -123,11 +125,9 @@ bool IsUpDownKey(const QString& key)
 // One row of the fitness settings; value is HTML already.
 QString SettingsRowText(const QString& id, const QString& label, const QString& value)
 {
-    // This row writes its font's size in lower case, as the report's other
-    // settings rows in the templates do.
-    const QString font = QStringLiteral("<font style='font-size: 10px' face='Tahoma,sans-serif' size='1'>");
-    return QStringLiteral("<tr id='") + id + QStringLiteral("'>   ") + kLabelCell + font + label
-           + QStringLiteral("</font></td>   ") + kValueCell + font + value + QStringLiteral("</font></td></tr>");
+    return QStringLiteral("<tr id='") + id + QStringLiteral("'>   ") + kLabelCell + kSettingsRowFont + label
+           + QStringLiteral("</font></td>   ") + kValueCell + kSettingsRowFont + value
+           + QStringLiteral("</font></td></tr>");
 }
 
 // The model holds figures for the validation (time series: testing) set:
