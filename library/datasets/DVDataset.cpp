@@ -50,6 +50,18 @@ long DVDataset::GetTargetClassCount(int classIndex) const
     if (m_source && m_source->HasClassRecordStatistics()) {
         m_classCounts[0] = m_source->GetTargetClassCount(0);
         m_classCounts[1] = m_source->GetTargetClassCount(1);
+    } else if (m_classCounts[0] == -1 && Columns() > 0) {
+        // Until the source has its class statistics, the view counts the
+        // classes of the response it holds: records at the response's
+        // minimum are class 0, at its maximum class 1, as the run's data
+        // sets count them.
+        m_classCounts[0] = m_classCounts[1] = 0;
+        for (const double y : ColumnValues(Columns() - 1)) {
+            if (y == ResponseMin())
+                ++m_classCounts[0];
+            else if (y == ResponseMax())
+                ++m_classCounts[1];
+        }
     }
     if (m_classCounts[0] == -1)
         return 0;

@@ -20,7 +20,8 @@ public:
               const std::vector<long>& columnIndexes, int rows, int columns);
 
     // Re-read from the source whenever the source has class statistics;
-    // 0 until counts were ever read, and for any index but 0 and 1.
+    // until then counted once in the view's own response (records at the
+    // source's response minimum and maximum). 0 for any index but 0 and 1.
     long GetTargetClassCount(int classIndex) const override;
 
 protected:

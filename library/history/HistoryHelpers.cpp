@@ -1,6 +1,7 @@
 #include "library/history/HistoryHelpers.h"
 
 #include "interfaces/IModel.h"
+#include "interfaces/IModelStats.h"
 #include "interfaces/IRun.h"
 #include "platform/core/runfile/keys/HistoryAndCode.h"
 #include "interfaces/ProblemCategory.h"
@@ -252,6 +253,13 @@ double ShownWorkStat(const IModel& model, long code, long dataSet)
         return training ? model.TrainingCorrelationCoefficient() : model.TestingCorrelationCoefficient();
     default: return training ? model.TrainingWorkStats() : model.TestingWorkStats();
     }
+}
+
+bool NeverTested(const IModel& model)
+{
+    if (const auto* stats = dynamic_cast<const IModelStats*>(&model); stats && stats->StatsCalculated(2))
+        return false;
+    return model.TestingFitness() == 0 && !(model.TestingMaxFitness() > 0);
 }
 
 long WorkingStatisticCode(IRun& run)

@@ -57,6 +57,11 @@ bool CopyStoredWorkStats(IModel& model, long code);
 // the History panel shows it, read and never written: codes 2, 5 and 22 read
 // the model's own stored figure, the others the figure last computed.
 double ShownWorkStat(const IModel& model, long code, long dataSet);
+// True for a model that holds no figures of the testing data: not tested on
+// it in this session, and its testing fitness the 0 of a model never tested
+// (a time-series model before its first testing pass), with no maximum
+// fitness beside it.
+bool NeverTested(const IModel& model);
 // The code of the run's working statistic: the stored one, else the
 // category's default.
 long WorkingStatisticCode(IRun& run);

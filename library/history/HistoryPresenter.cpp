@@ -243,7 +243,9 @@ std::vector<std::shared_ptr<IModel>> HistoryPresenter::CurrentFigureModels(int d
 {
     const foundation::StaleStats::Marks stale(m_run.get(), dataSet);
     std::vector<std::shared_ptr<IModel>> models = HistoryModels();
-    std::erase_if(models, [&](const std::shared_ptr<IModel>& m) { return stale.Contains(*m); });
+    std::erase_if(models, [&](const std::shared_ptr<IModel>& m) {
+        return stale.Contains(*m) || (dataSet == foundation::StaleStats::kTesting && HistoryHelpers::NeverTested(*m));
+    });
     return models;
 }
 
@@ -295,7 +297,7 @@ void HistoryPresenter::FillModelList()
     long lastRun = 0;
     double bestTrain = 0, bestTest = 0;
     long bestTrainModel = 0, bestTestModel = 0;
-    bool anyTrain = false, anyTest = false;
+    bool anyTrain = false, anyTest = false, anyTested = false;
     for (const auto& item : *m_list) {
         IModel& model = *item->ItemModel;
         HistoryRow row;
@@ -314,7 +316,12 @@ void HistoryPresenter::FillModelList()
                                           model.TrainingCalcError() != 0
                                               ? QStringLiteral("--")
                                               : HistoryHelpers::FormatWorkStat(item->TrainingWorkStats(), code));
-        if (m_hasTesting) {
+        // A model never tested on the testing data has no figures of it.
+        const bool untested = m_hasTesting && HistoryHelpers::NeverTested(model);
+        anyTested = anyTested || (m_hasTesting && !untested);
+        if (untested) {
+            row.Texts[5] = row.Texts[7] = QStringLiteral("--");
+        } else if (m_hasTesting) {
             row.Texts[5] = StaleStats::Figure(staleTesting, model, StatText(item->TestingFitness()));
             row.Texts[7] = StaleStats::Figure(staleTesting, model,
                                               model.TestingCalcError() != 0
@@ -335,7 +342,7 @@ void HistoryPresenter::FillModelList()
             bestTrainModel = item->Index();
         }
         const double testFitness = item->TestingFitness();
-        if (!testStale && testFitness != kNotComputed && std::isfinite(testFitness)
+        if (!testStale && !untested && testFitness != kNotComputed && std::isfinite(testFitness)
             && (!anyTest || testFitness >= bestTest)) {
             anyTest = true;
             bestTest = testFitness;
@@ -358,9 +365,11 @@ void HistoryPresenter::FillModelList()
     ShowAverages(1);
     const auto bestWork = [&](int dataSet) {
         const auto m = HistoryHelpers::FindBestModel(CurrentFigureModels(dataSet), code, dataSet);
-        if (!m)
-            return (dataSet == 1 ? anyStaleTrain : anyStaleTest) ? QStringLiteral(" ") + StaleStats::Text()
-                                                                 : QStringLiteral(" UNDEFINED");
+        if (!m) {
+            if (dataSet == 1 ? anyStaleTrain : anyStaleTest)
+                return QStringLiteral(" ") + StaleStats::Text();
+            return dataSet == 2 && !anyTested && !m_rows.empty() ? QStringLiteral(" --") : QStringLiteral(" UNDEFINED");
+        }
         return QStringLiteral(" Model %1: %2")
             .arg(m->Index())
             .arg(HistoryHelpers::FormatWorkStat(dataSet == 1 ? m->TrainingWorkStats() : m->TestingWorkStats(), code));
@@ -385,8 +394,15 @@ void HistoryPresenter::ShowAverages(int dataSet)
     long fitnessCount = 0;
     std::vector<double> work;
     const auto models = CurrentFigureModels(dataSet);
-    if (models.empty() && !HistoryModels().empty()) {
-        m_summary.AvgFitness[i] = m_summary.AvgWorkStat[i] = QStringLiteral(" ") + foundation::StaleStats::Text();
+    const auto all = HistoryModels();
+    if (models.empty() && !all.empty()) {
+        // No model tested on the testing data yet, or only on data that
+        // changed since.
+        const bool untested = dataSet == foundation::StaleStats::kTesting
+                              && std::all_of(all.begin(), all.end(),
+                                             [](const auto& m) { return HistoryHelpers::NeverTested(*m); });
+        m_summary.AvgFitness[i] = m_summary.AvgWorkStat[i] =
+            untested ? QStringLiteral(" --") : QStringLiteral(" ") + foundation::StaleStats::Text();
         return;
     }
     for (const auto& model : models) {

@@ -247,6 +247,10 @@ void ctlHistory::Build()
                 other->setSelected(false);
         item->setSelected(true);
         m_presenter->ItemChecked(position);
+        // The fill that shows the new check mark leaves no row highlighted;
+        // the clicked row is, as the user picked it.
+        if (QTreeWidgetItem* clicked = m_list->topLevelItem(static_cast<int>(position) - 1))
+            clicked->setSelected(true);
     });
     connect(m_list, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { OpenListMenu(m_list->viewport()->mapToGlobal(at)); });
@@ -577,8 +581,10 @@ void ctlHistory::ReportError(const QString& source, const QString& message)
 
 void ctlHistory::SetBusy(bool busy)
 {
-    for (QPushButton* button : m_buttons)
-        button->setEnabled(!busy);
+    // Idle again, a button is on only where the run allows it: the tests
+    // need testing data.
+    for (int i = 0; i < testaction::kButtonCount; ++i)
+        m_buttons[static_cast<std::size_t>(i)]->setEnabled(!busy && m_presenter->ButtonEnabled(i));
     m_list->setEnabled(!busy);
     for (auto* labels : {&m_fitness, &m_workStat, &m_avgFitness, &m_avgWorkStat})
         for (QLabel* label : *labels)
@@ -650,6 +656,10 @@ void ctlHistory::Refreshed()
             item->setCheckState(0, row.Checked ? Qt::Checked : Qt::Unchecked);
         }
         m_list->addTopLevelItems(added);
+        // A row shows another model after a sort, a keep or a delete: no
+        // highlight of the earlier rows stays for the commands of the
+        // highlighted rows to take for the user's choice.
+        m_list->selectionModel()->clear();
     }
     m_filling = false;
     m_widest.fill(0);

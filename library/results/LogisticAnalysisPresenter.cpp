@@ -686,10 +686,22 @@ LogisticAnalysisPresenter::Outcome LogisticAnalysisPresenter::ComputeFigures(con
         // works them out); the chart gets the curve thinned to what it shows.
         const std::size_t n = std::min(m_targets.size(), m_outputs.size());
         std::vector<double> x(n + 1), y(n + 1);
-        const long roc =
-            n < 1 ? -1
-                  : engine::CalculateROCDuringRun(long(n), m_targetMax, 0, std::span<const double>(m_outputs).first(n),
-                                                  std::span<const double>(m_targets).first(n), x, y, m_area, goOn);
+        // The curve of the model's probabilities, as every figure of the
+        // window follows its line: a falling line ranks the records by
+        // their outputs turned round, a flat one gives them all one rank.
+        const engine::ClassRule way = ModelRule(model, own);
+        std::vector<double> ranked;
+        std::span<const double> ranks = std::span<const double>(m_outputs).first(n);
+        if (way.Direction != engine::ClassRule::Way::Rising) {
+            ranked.resize(n);
+            for (std::size_t i = 0; i < n; ++i)
+                ranked[i] = way.Direction == engine::ClassRule::Way::Falling ? -m_outputs[i] : 0.0;
+            ranks = ranked;
+        }
+        const long roc = n < 1 ? -1
+                               : engine::CalculateROCDuringRun(long(n), m_targetMax, 0, ranks,
+                                                               std::span<const double>(m_targets).first(n), x, y,
+                                                               m_area, goOn);
         if (roc == engine::kRocStopped || stop())
             return Outcome::Stopped;
         if (roc != 0)

@@ -60,6 +60,7 @@ long Whole(double v)
 QString Plain(double v) { return GeneralText(v); }
 QString WholeText(double v) { return rch::FormatPercentValue(v, percentmode::kWhole, true, kNoMarker); }
 QString Decimal(double v) { return rch::FormatPercentValue(v, percentmode::kDecimal, true, kNoMarker); }
+// The Matthews correlation ranges from -1 to 1: a negative one is a figure.
 QString SignedDecimal(double v) { return rch::FormatPercentValue(v, percentmode::kDecimal, false, kNoMarker); }
 QString Coefficient(double v)
 {
@@ -289,7 +290,7 @@ void ResultsCLStatsFormatter::FormatStatistics(IRun* run, IMarkupLabel* label, s
                     {QStringLiteral("Positive Predictive Value"), v(ShareOfOne(S(s, 9)))},
                     {QStringLiteral("Negative Predictive Value"), v(ShareOfOne(S(s, 10)))},
                     {QStringLiteral("Jaccard Similarity"), v(Decimal(S(s, 31)))},
-                    {QStringLiteral("Matthews Correlation Coefficient"), v(Decimal(S(s, 32)))},
+                    {QStringLiteral("Matthews Correlation Coefficient"), v(SignedDecimal(S(s, 32)))},
                     {QStringLiteral("Recall"), v(rch::FormatPercentStat(s))},
                     {QStringLiteral("Precision"), v(rch::FormatPercentStat2(s))},
                     {QStringLiteral("F1 Measure"), v(Decimal(S(s, 35)))},
@@ -346,7 +347,7 @@ void ResultsLSStatsFormatter::FormatStatistics(IRun* run, IMarkupLabel* label, s
                     {QStringLiteral("Precision"), rch::FormatPercentStat2(s)},
                     {QStringLiteral("F1 Measure"), Plain(S(s, 35))},
                     {QStringLiteral("Jaccard Similarity"), Decimal(S(s, 31))},
-                    {QStringLiteral("Matthews Correlation Coefficient"), Decimal(S(s, 32))},
+                    {QStringLiteral("Matthews Correlation Coefficient"), SignedDecimal(S(s, 32))},
                     {QStringLiteral("Correlation Coefficient"), Coefficient(S(s, 22))},
                     {QStringLiteral("R-square"), Stat(S(s, 2))},
                     {QStringLiteral("RMSE"), Decimal(S(s, 17))}},

@@ -91,9 +91,23 @@ bool FillClassificationStatistics(std::span<const double> targets, std::span<con
     if (stats.size() < static_cast<std::size_t>(stat::kCount))
         return true;
     bool stopped = false;
-    const double auc = withAuc ? AreaUnderRoc(targets, outputs, targetMax,
-                                              [&] { return !(stopped = !work::GoOn(goOn)); })
-                               : stats[stat::kAuc];
+    double auc = stats[stat::kAuc];
+    if (withAuc) {
+        // The area follows the model's classes, as every other figure here:
+        // a falling line ranks the records the other way up (ties count one
+        // half either way, so its area is one minus the outputs' own), and a
+        // flat one gives every record the same probability.
+        switch (rule.Direction) {
+        case ClassRule::Way::Rising:
+        case ClassRule::Way::Falling: {
+            const double area =
+                AreaUnderRoc(targets, outputs, targetMax, [&] { return !(stopped = !work::GoOn(goOn)); });
+            auc = rule.Direction == ClassRule::Way::Falling ? 1.0 - area : area;
+            break;
+        }
+        case ClassRule::Way::Flat: auc = 0.5; break;
+        }
+    }
     if (stopped)
         return false;
     const Confusion c = CountConfusion(targets, outputs, rule, targetMax);

@@ -40,7 +40,10 @@ bool FillClassificationStatistics(std::span<const double> targets, std::span<con
                                   double roundingThreshold, std::span<double> stats,
                                   const work::ContinueCallback& goOn = {}, bool withAuc = true);
 // The same with the classes of a model's class rule (a logistic model's
-// line); the threshold element is the rule's threshold.
+// line); the threshold element is the rule's threshold. The AUC is that of
+// the rule's ranking: of the outputs for a rising line, of the outputs
+// turned round for a falling one, 0.5 for a flat one (the area of the
+// model's Probability[1] in each case).
 bool FillClassificationStatistics(std::span<const double> targets, std::span<const double> outputs, double targetMax,
                                   const ClassRule& rule, std::span<double> stats,
                                   const work::ContinueCallback& goOn = {}, bool withAuc = true);

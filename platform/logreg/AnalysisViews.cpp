@@ -1,5 +1,7 @@
 #include "platform/logreg/AnalysisViews.h"
 
+#include "platform/core/runfile/ModelProbability.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -11,9 +13,6 @@ namespace {
 
 // Probabilities of exactly 0 or 1 would make a likelihood of -inf.
 constexpr double kProbabilityFloor = 1e-15;
-// The rounding rule's tolerance: an output this close below the threshold
-// still counts as reaching it.
-constexpr double kThresholdTolerance = 1e-14;
 // Rates are fractions of record counts: closer than this they are equal.
 constexpr double kRateTolerance = 1e-12;
 
@@ -96,6 +95,27 @@ ConfusionView Count(const AnalysisInput& input, CallsPositive callsPositive)
 }
 
 double LogOf(double p) { return std::log(std::clamp(p, kProbabilityFloor, 1.0 - kProbabilityFloor)); }
+
+// The classes of the model's line at its threshold: a rising line calls the
+// outputs at the threshold and above positive, a falling one those at it and
+// below, a flat one every record alike.
+runfile::ClassRule LineRule(const AnalysisInput& input)
+{
+    return runfile::LogisticRule(input.Slope, input.Intercept, input.Threshold);
+}
+
+// The key that ranks the records as the line's probability does, without
+// the ties a probability rounded to 0 or 1 would make: the output, turned
+// round for a falling line, the same for all on a flat one.
+double RankKey(const runfile::ClassRule& rule, double output)
+{
+    switch (rule.Direction) {
+    case runfile::ClassRule::Way::Falling: return -output;
+    case runfile::ClassRule::Way::Flat: return 0.0;
+    case runfile::ClassRule::Way::Rising: break;
+    }
+    return output;
+}
 
 } // namespace
 
@@ -211,22 +231,26 @@ RocView Roc(const AnalysisInput& input)
     const long negatives = long(n) - positives;
     if (positives == 0 || negatives == 0)
         return view;
-    // Each record's output and class, the largest output first; the records
-    // of one output make one point together, in whatever order.
+    // Each record's rank key and class, the most probable positive first;
+    // the records of one key make one point together, in whatever order.
+    const runfile::ClassRule rule = LineRule(input);
     std::vector<std::pair<double, bool>> ranked(n);
-    ForRecords(input, n, [&](std::size_t i) { ranked[i] = {input.Outputs[i], input.Targets[i] == input.TargetMax}; });
+    ForRecords(input, n, [&](std::size_t i) {
+        ranked[i] = {RankKey(rule, input.Outputs[i]), input.Targets[i] == input.TargetMax};
+    });
     StableSortAsking(
         ranked, [](const std::pair<double, bool>& a, const std::pair<double, bool>& b) { return a.first > b.first; },
         input);
     view.Points.push_back({std::numeric_limits<double>::infinity(), 0, 0});
     long tp = 0, fp = 0;
     for (std::size_t i = 0; i < n;) {
-        const double threshold = ranked[i].first;
+        const double key = ranked[i].first;
         // At least the record the point starts with: an output that is not a
         // number equals none, itself included.
         do
             (ranked[i].second ? tp : fp) += 1;
-        while (++i < n && ranked[i].first == threshold);
+        while (++i < n && ranked[i].first == key);
+        const double threshold = rule.Direction == runfile::ClassRule::Way::Falling ? -key : key;
         const RocPoint point{threshold, double(fp) / double(negatives), double(tp) / double(positives)};
         const RocPoint& before = view.Points.back();
         view.Area += (point.FalsePositiveRate - before.FalsePositiveRate)
@@ -255,10 +279,8 @@ double ConfusionView::Matthews() const
 
 ConfusionView ConfusionAtThreshold(const AnalysisInput& input)
 {
-    return Count(input, [&](std::size_t i) {
-        const double d = input.Outputs[i] - input.Threshold;
-        return d >= 0 || -d < kThresholdTolerance;
-    });
+    const runfile::ClassRule rule = LineRule(input);
+    return Count(input, [&](std::size_t i) { return rule.Positive(input.Outputs[i]); });
 }
 
 ConfusionView ConfusionAtProbability(const AnalysisInput& input, double cutoff)

@@ -85,9 +85,11 @@ struct LogisticFitView {
 };
 LogisticFitView FitView(const AnalysisInput& input, long points = 101);
 
-// The ROC curve: one point per distinct output, from the largest down
-// (records at or above it called positive), starting at (0, 0) and ending at
-// (1, 1). The area is by trapezoids, so a tie across the classes counts half.
+// The ROC curve of the model's probabilities: one point per distinct output,
+// from the most probable down (records at or above it called positive; for
+// a falling line at or below it; a flat line makes one point), starting at
+// (0, 0) and ending at (1, 1). The area is by trapezoids, so a tie across
+// the classes counts half.
 struct RocPoint {
     double Threshold = 0; // the output; the first point has none (+inf)
     double FalsePositiveRate = 0, TruePositiveRate = 0;
@@ -113,7 +115,9 @@ struct ConfusionView {
     double Accuracy() const;
     double Matthews() const;
 };
-// Called positive when output >= threshold (the model's rounding rule).
+// Called positive by the model's line at its threshold
+// (runfile::LogisticRule): a rising line where the output reaches the
+// threshold, a falling one where the threshold reaches the output.
 ConfusionView ConfusionAtThreshold(const AnalysisInput& input);
 // Called positive when the probability >= cutoff.
 ConfusionView ConfusionAtProbability(const AnalysisInput& input, double cutoff);

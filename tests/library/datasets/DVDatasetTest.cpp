@@ -266,7 +266,6 @@ TEST(DVDataset, ClassCountsAreReadFromTheSourceWhenItHasThem)
 {
     auto source = std::make_shared<TableDataSet>(std::vector<std::vector<double>>{{1, 2, 3}, {0, 1, 1}});
     auto view = MakeDV({{1, 2, 3}, {0, 1, 1}}, source);
-    EXPECT_EQ(view->GetTargetClassCount(0), 0);
     source->classStats = true;
     source->classCounts[0] = 1;
     source->classCounts[1] = 2;
@@ -277,4 +276,33 @@ TEST(DVDataset, ClassCountsAreReadFromTheSourceWhenItHasThem)
     source->classStats = false;
     source->classCounts[0] = 50;
     EXPECT_EQ(view->GetTargetClassCount(0), 1);
+}
+
+// Before its source has class statistics the view counts the classes of the
+// response it holds, at the source's response minimum and maximum, and keeps
+// them; a source that has its statistics is read from then on.
+TEST(DVDataset, ClassCountsBeforeTheSourceHasStatisticsAreTheViewsOwn)
+{
+    const struct {
+        std::vector<double> Response;
+        long Negatives, Positives;
+    } cases[] = {
+        {{0, 1, 1}, 1, 2},
+        {{1, 0, 1, 0, 0}, 3, 2},
+        {{5, 9, 5, 9, 9, 9}, 2, 4},
+        {{3, 3}, 2, 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<double> variable(c.Response.size(), 1.0);
+        auto source = std::make_shared<TableDataSet>(std::vector<std::vector<double>>{variable, c.Response});
+        auto view = MakeDV({variable, c.Response}, source);
+        EXPECT_EQ(view->GetTargetClassCount(0), c.Negatives) << c.Response.size();
+        EXPECT_EQ(view->GetTargetClassCount(1), c.Positives) << c.Response.size();
+        EXPECT_EQ(view->GetTargetClassCount(2), 0);
+        source->classStats = true;
+        source->classCounts[0] = 70;
+        source->classCounts[1] = 80;
+        EXPECT_EQ(view->GetTargetClassCount(0), 70);
+        EXPECT_EQ(view->GetTargetClassCount(1), 80);
+    }
 }

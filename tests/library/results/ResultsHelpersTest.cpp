@@ -469,10 +469,38 @@ TEST_F(Formatters, ClassificationFillsEveryPlaceholderAndText)
     const QStringList lines = f.ToString().split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), 18) << "17 lines, each with CR LF";
     EXPECT_EQ(lines[0], QStringLiteral("Fitness\t900"));
-    EXPECT_EQ(lines[8], QStringLiteral("Matthews Correlation Coefficient\tUNDEFINED"));
+    EXPECT_EQ(lines[8], QStringLiteral("Matthews Correlation Coefficient\t-0.25"));
     EXPECT_EQ(lines[12], QStringLiteral("AUC ROC\t0.875"));
     EXPECT_EQ(lines[16], QStringLiteral("Rounding Threshold\t0.5"));
     EXPECT_TRUE(lines[17].isEmpty());
+}
+
+// The Matthews correlation ranges from -1 to 1: the label and the copied
+// text of both classifying formatters show a negative one as the figure it
+// is, the same in both; only a figure that is not a number is undefined.
+TEST_F(Formatters, TheMatthewsCorrelationKeepsItsSign)
+{
+    Write(statstemplates::kClassification, QStringLiteral("@MATHCORREL@"));
+    Write(statstemplates::kLogicSynthesis, QStringLiteral("@MATHCORREL@"));
+    const struct {
+        double Value;
+        const char* Shown;
+    } cases[] = {
+        {-1, "-1"}, {-0.3519, "-0.3519"}, {-0.5227, "-0.5227"}, {0, "0"}, {0.75, "0.75"},
+        {std::nan(""), "UNDEFINED"},
+    };
+    for (const auto& c : cases) {
+        s[32] = c.Value;
+        const QString line = QStringLiteral("Matthews Correlation Coefficient\t") + QLatin1String(c.Shown);
+        ResultsCLStatsFormatter cl;
+        cl.FormatStatistics(&run, &label, s, 1);
+        EXPECT_EQ(label.Caption, QLatin1String(c.Shown)) << c.Value;
+        EXPECT_TRUE(cl.ToString().split(QStringLiteral("\r\n")).contains(line)) << cl.ToString().toStdString();
+        ResultsLSStatsFormatter ls;
+        ls.FormatStatistics(&run, &label, s, 1);
+        EXPECT_EQ(label.Caption, QLatin1String(c.Shown)) << c.Value;
+        EXPECT_TRUE(ls.ToString().split(QStringLiteral("\r\n")).contains(line)) << ls.ToString().toStdString();
+    }
 }
 
 TEST_F(Formatters, ClassificationWithCalculationErrors)

@@ -127,6 +127,41 @@ TEST(LineClasses, ConfusionCountsAreTheLinesOnEveryLine)
     }
 }
 
+// The area under the ROC curve of a test is that of the model's own
+// Probability[1]: worked out here pair by pair from the probabilities, for
+// rising, falling and flat lines.
+TEST(LineClasses, TheAreaUnderTheRocIsThatOfTheLinesProbability)
+{
+    Rng rng(23);
+    std::vector<double> targets, outputs;
+    for (int i = 0; i < 300; ++i) {
+        const bool positive = rng.Uniform(0, 1) < 0.35;
+        // Class 1 mostly at low outputs, with ties among the outputs.
+        outputs.push_back(std::round((positive ? rng.Uniform(-1, 0.4) : rng.Uniform(-0.4, 1)) * 40) / 40);
+        targets.push_back(positive ? 1.0 : 0.0);
+    }
+    for (const Line& l : kLines) {
+        SCOPED_TRACE(l.Name);
+        double won = 0, pairs = 0;
+        for (std::size_t i = 0; i < targets.size(); ++i)
+            for (std::size_t j = 0; j < targets.size(); ++j)
+                if (targets[i] == 1 && targets[j] == 0) {
+                    const auto line = runfile::LogisticLine(l.Slope, l.Intercept);
+                    const double pi = runfile::ProbabilityOfOne(line, outputs[i]);
+                    const double pj = runfile::ProbabilityOfOne(line, outputs[j]);
+                    won += pi > pj ? 1.0 : pi == pj ? 0.5 : 0.0;
+                    pairs += 1;
+                }
+        const runfile::ClassRule rule = runfile::LogisticRule(l.Slope, l.Intercept, ThresholdOf(l.Slope, l.Intercept));
+        std::vector<double> stats(stat::kCount);
+        ASSERT_TRUE(FillClassificationStatistics(targets, outputs, 1.0, rule, stats));
+        EXPECT_NEAR(stats[stat::kAuc], won / pairs, 1e-12);
+    }
+    // The data: a falling line's area is well above 1/2, the outputs' own
+    // well below.
+    EXPECT_LT(AreaUnderRoc(targets, outputs, 1.0), 0.3);
+}
+
 TEST(LineClasses, TheFitsRuleOfALogisticRunIsItsLinesAndAClassificationRunsTheThreshold)
 {
     // Class 1 mostly at low outputs (a falling line), at high outputs (a

@@ -175,6 +175,62 @@ TEST(LogisticAnalysisViews, RocTiesAndMissingClasses)
     }
 }
 
+// The model's own classes and ranking are its line's, whichever way it
+// runs: the confusion at its threshold, the ROC curve and the statistics
+// view agree with what the records' probabilities say, worked out here one
+// record and one pair at a time.
+TEST(LogisticAnalysisViews, EveryFigureFollowsTheLine)
+{
+    struct Line {
+        const char* Name;
+        double Slope, Intercept;
+    };
+    const Line lines[] = {
+        {"rising", 1.5, -0.75}, {"falling", -1.5, 0.75}, {"steep falling", -10, 5}, {"flat", 0, 0.3}};
+    // Class 1 mostly at low outputs, one tie across the classes.
+    const std::vector<double> outputs{-2, -1, -1, 0, 0.5, 1, 2, 3};
+    const std::vector<double> targets{1, 1, 0, 1, 0, 1, 0, 0};
+    for (const Line& l : lines) {
+        SCOPED_TRACE(l.Name);
+        logreg::AnalysisInput input;
+        input.Outputs = outputs;
+        input.Targets = targets;
+        input.Slope = l.Slope;
+        input.Intercept = l.Intercept;
+        input.Threshold = l.Slope != 0 ? -l.Intercept / l.Slope : 0.0;
+        long tp = 0, tn = 0, fp = 0, fn = 0;
+        double won = 0, pairs = 0;
+        for (std::size_t i = 0; i < outputs.size(); ++i) {
+            const double p = logreg::Probability(outputs[i], l.Slope, l.Intercept);
+            const bool predicted = p >= 0.5, actual = targets[i] == 1;
+            (actual ? (predicted ? tp : fn) : (predicted ? fp : tn)) += 1;
+            for (std::size_t j = 0; j < outputs.size(); ++j) {
+                if (!actual || targets[j] != 0)
+                    continue;
+                const double q = logreg::Probability(outputs[j], l.Slope, l.Intercept);
+                won += p > q ? 1.0 : p == q ? 0.5 : 0.0;
+                pairs += 1;
+            }
+        }
+        const auto c = logreg::ConfusionAtThreshold(input);
+        EXPECT_EQ(c.TP, tp);
+        EXPECT_EQ(c.TN, tn);
+        EXPECT_EQ(c.FP, fp);
+        EXPECT_EQ(c.FN, fn);
+        const auto roc = logreg::Roc(input);
+        ASSERT_TRUE(roc.Ok);
+        EXPECT_NEAR(roc.Area, won / pairs, 1e-15);
+        std::map<std::string, double> shown;
+        for (const auto& st : logreg::Statistics(input))
+            shown[st.Name] = st.Value;
+        EXPECT_NEAR(shown["Accuracy"], double(tp + tn) / double(outputs.size()), 1e-15);
+        EXPECT_NEAR(shown["Area under the ROC Curve"], won / pairs, 1e-15);
+        EXPECT_NEAR(shown["Gini Coefficient"], 2 * won / pairs - 1, 1e-15);
+        const double d = std::sqrt(double(tp + fp) * double(tp + fn) * double(tn + fp) * double(tn + fn));
+        EXPECT_NEAR(shown["Matthews Correlation"], d > 0 ? (double(tp) * tn - double(fp) * fn) / d : 0.0, 1e-15);
+    }
+}
+
 TEST(LogisticAnalysisViews, ConfusionAtTheModelThresholdAndAtCutoffs)
 {
     struct Case {
