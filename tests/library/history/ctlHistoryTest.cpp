@@ -7,6 +7,7 @@
 #include "interfaces/IModelStats.h"
 #include "interfaces/HubEvents.h"
 #include "library/foundation/PromptRecorder.h"
+#include "library/foundation/RunHelper.h"
 #include "library/foundation/StateHelper.h"
 #include "library/history/HistoryDialogs.h"
 #include "library/history/HistoryHelpers.h"
@@ -14,6 +15,7 @@
 #include "library/history/ctlHistory.h"
 #include "library/results/ResultsText.h"
 #include "platform/automation/NumberText.h"
+#include "platform/core/runfile/keys/General.h"
 #include "tests/library/foundation/FakeServices.h"
 #include "tests/support/MissingSamples.h"
 
@@ -25,6 +27,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
@@ -361,6 +364,127 @@ TEST(ImportModelsDialog, ChecksTheOtherRunsActiveModelAndHoldsCloseWhileAFileIsC
     EXPECT_TRUE(form.FileButton()->isEnabled());
     EXPECT_FALSE(form.ImportAllButton()->isEnabled());
     EXPECT_EQ(list->topLevelItemCount(), 3);
+}
+
+// The area under the ROC curve of a pair by pair count: the positives'
+// share of the pairs a positive ranks above a negative, a tie half.
+double PairwiseArea(const IDataSet& set, int column)
+{
+    const int target = set.TerminalCount();
+    const double positive = set.GetMax(target, 0, 0);
+    double won = 0, pairs = 0;
+    for (int i = 0; i < set.Rows(); ++i)
+        for (int j = 0; j < set.Rows(); ++j)
+            if (set.GetItem(target, i) == positive && set.GetItem(target, j) != positive) {
+                const double a = set.GetItem(column, i), b = set.GetItem(column, j);
+                won += a > b ? 1.0 : a == b ? 0.5 : 0.0;
+                pairs += 1;
+            }
+    return won / pairs;
+}
+
+// "Area Under the ROC Curve" as the favourite statistic of a classification
+// run: Refresh All and Test All give every model its area on the training
+// and the validation data. Model k of the fixture adds input k up in every
+// gene (values from 1 to 10), so it ranks the records as input k does:
+// the areas are worked out from the data, pair by pair.
+TEST(ctlHistoryFavourite, TheAreaUnderTheRocCurveOfEveryModelOnBothDataSets)
+{
+    PromptRecorder prompts;
+    SampleRun sample;
+    if (!sample.Open("BreastCancer.gep", 3))
+        MRVN_SAMPLES_NOT_BUILT();
+    ctlHistory panel;
+    panel.Presenter().Validate = [](IRun*) { return true; };
+    QVariantList arguments{ObjectToVariant<IRun>(std::static_pointer_cast<IRun>(sample.Run))};
+    ASSERT_TRUE(panel.Init(arguments));
+    panel.RunDialog = [&](QDialog& dialog) {
+        auto& form = static_cast<frmWorkingStatistic&>(dialog);
+        form.SetSelectedStatistic(workstat::kAucRoc);
+        form.OKClicked();
+    };
+    panel.SetFavoriteStatistic();
+    ASSERT_EQ(panel.List()->headerItem()->text(6), QStringLiteral("Training AUC ROC"));
+    const auto training = sample.Run->GetDataset(IRun::kTraining);
+    const auto validation = sample.Run->GetDataset(IRun::kValidation);
+    ASSERT_TRUE(training && validation);
+    // The figures a column shows against the areas of the data set.
+    const auto expectAreas = [&](int c, const IDataSet& set) {
+        ASSERT_EQ(panel.List()->topLevelItemCount(), 3);
+        for (int k = 0; k < 3; ++k) {
+            const QString shown = panel.List()->topLevelItem(k)->text(c);
+            bool number = false;
+            const double value = QLocale().toDouble(shown, &number);
+            ASSERT_TRUE(number) << "model " << k + 1 << " shows " << shown.toStdString();
+            EXPECT_NEAR(value, PairwiseArea(set, k), 1e-12) << "model " << k + 1 << ", column " << c;
+        }
+    };
+    // Test All: the validation areas.
+    panel.Button(testaction::kTestAll)->click();
+    expectAreas(7, *validation);
+    // Refresh All: both.
+    panel.Button(testaction::kRefreshAll)->click();
+    expectAreas(6, *training);
+    expectAreas(7, *validation);
+}
+
+// A time-series run in testing mode: a model never tested on the testing
+// points shows no testing fitness and no testing working statistic, and the
+// testing summary shows none; a model that holds testing figures shows them,
+// a 0 among them when a test gave it.
+TEST(ctlHistorySeries, AModelNeverTestedOnTheTestingPointsShowsNoTestingFigures)
+{
+    PromptRecorder prompts;
+    SampleRun sample;
+    if (!sample.Open("Sunspots.gep", 5))
+        MRVN_SAMPLES_NOT_BUILT();
+    foundation::RunHelper::SetParam(QLatin1String(runfile::keys::kTsIsTesting), 1, sample.Run.get());
+    const struct {
+        double Fitness, MaxFitness, RSquare;
+        bool TestedNow; // tested in this session
+        bool Shown;     // its testing figures are shown
+    } rows[] = {
+        {0, 0, 0, false, false},        // never tested
+        {0, 1000, 0, false, true},      // tested earlier: a 0 it scored
+        {0, 0, 0, true, true},          // tested now, whatever its maximum
+        {250, 1000, 0.25, false, true}, // tested earlier
+        {0, 0, 0, false, false},        // never tested
+    };
+    const auto models = sample.Run->Models()->Items();
+    ASSERT_EQ(models.size(), std::size(rows));
+    for (std::size_t i = 0; i < models.size(); ++i) {
+        models[i]->SetTestingFitness(rows[i].Fitness);
+        models[i]->SetTestingMaxFitness(rows[i].MaxFitness);
+        models[i]->SetTestingRSquare(rows[i].RSquare);
+        dynamic_cast<IModelStats&>(*models[i]).SetStatsCalculated(2, rows[i].TestedNow);
+    }
+    ctlHistory panel;
+    QVariantList arguments{ObjectToVariant<IRun>(std::static_pointer_cast<IRun>(sample.Run))};
+    ASSERT_TRUE(panel.Init(arguments));
+    panel.Presenter().ChangeWorkingStatistic(workstat::kRSquare);
+    ASSERT_EQ(panel.List()->headerItem()->text(7), QStringLiteral("Testing R-square"));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        QTreeWidgetItem* row = panel.List()->topLevelItem(int(i));
+        const QString dash = QStringLiteral("--");
+        EXPECT_EQ(row->text(5), rows[i].Shown ? results::GeneralText(rows[i].Fitness) : dash) << "row " << i;
+        EXPECT_EQ(row->text(7), rows[i].Shown ? results::GeneralText(rows[i].RSquare) : dash) << "row " << i;
+    }
+    // The best testing fitness is that of a tested model; the average counts
+    // the three tested ones.
+    EXPECT_EQ(panel.SummaryLabel(QStringLiteral("lblFitness(2)"))->text(),
+              QStringLiteral(" Model %1: ").arg(models[3]->Index()) + results::GeneralText(250.0));
+    EXPECT_EQ(panel.SummaryLabel(QStringLiteral("lblAvgFitness(2)"))->text(),
+              QStringLiteral(" ") + results::GeneralText(250.0 / 3));
+
+    // No model tested: the testing summary shows nothing.
+    for (const auto& model : models) {
+        model->SetTestingFitness(0);
+        model->SetTestingMaxFitness(0);
+        dynamic_cast<IModelStats&>(*model).SetStatsCalculated(2, false);
+    }
+    panel.Refresh();
+    for (const char* name : {"lblFitness(2)", "lblRsquare(2)", "lblAvgFitness(2)", "lblAvgWorkStats(2)"})
+        EXPECT_EQ(panel.SummaryLabel(QLatin1String(name))->text(), QStringLiteral(" --")) << name;
 }
 
 // When its run window becomes the active one, the History panel brings the
