@@ -125,6 +125,40 @@ TEST_F(AnalysisPresenter, TablesShowTheGeneralForm)
               QStringLiteral("0.333333333333333 - 0.666666666666667"));
 }
 
+// A model whose line falls (slope -1): its Probability[1] ranks the six
+// records the other way up, 1 of the 9 positive-negative pairs in order, and
+// calls the outputs at its threshold 0 and below positive. The ROC view's
+// area and curve, the statistics and the confusion matrix all say so.
+TEST_F(AnalysisPresenter, EveryFigureOfAFallingLineIsTheLines)
+{
+    sample.Model->SetSlope(-1);
+    sample.Model->SetIntercept(0);
+    ASSERT_TRUE(presenter->Analyse());
+    EXPECT_NEAR(presenter->Area(), 1.0 / 9, 1e-15);
+    const auto& curve = presenter->RocCurve();
+    ASSERT_FALSE(curve.X.empty());
+    // The curve of the line's ranking: its first record (output -2) is a
+    // negative.
+    EXPECT_GT(curve.X[1], 0.0);
+    EXPECT_EQ(curve.Y[1], 0.0);
+    QString statistics;
+    for (const QStringList& row : [&] {
+             QList<QStringList> rows;
+             for (std::size_t r = 0; r < Table(AnalysisTableId::Statistics).Rows.size(); ++r)
+                 rows << Table(AnalysisTableId::Statistics).FullRow(r);
+             return rows;
+         }())
+        statistics += row.join(QLatin1Char('=')) + QLatin1Char(';');
+    // Called positive at 0 and below: outputs 0 (+), -1 and -2 (-); above
+    // it 0.5 (-), 1 and 2 (+): 2 of the 6 records right.
+    EXPECT_TRUE(statistics.contains(QStringLiteral("Accuracy=") + GeneralText(1.0 / 3))) << statistics.toStdString();
+    EXPECT_TRUE(statistics.contains(QStringLiteral("Area under the ROC Curve=") + GeneralText(1.0 / 9)))
+        << statistics.toStdString();
+    EXPECT_EQ(Table(AnalysisTableId::Confusion).FullRow(0), (QStringList{"Actual Positive", "1", "2", "3"}));
+    EXPECT_EQ(Table(AnalysisTableId::Confusion).FullRow(1), (QStringList{"Actual Negative", "2", "1", "3"}));
+    EXPECT_TRUE(presenter->SummaryText().contains(GeneralText(1.0 / 9))) << presenter->SummaryText().toStdString();
+}
+
 TEST_F(AnalysisPresenter, CopiesGiveTheHeadersAndEveryDigit)
 {
     ASSERT_TRUE(presenter->Analyse());

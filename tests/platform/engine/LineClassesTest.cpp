@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <limits>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,25 @@ Confusion LineCounts(std::span<const double> targets, std::span<const double> ou
         (actual ? (predicted ? c.TP : c.FN) : (predicted ? c.FP : c.TN)) += 1;
     }
     return c;
+}
+
+// The area under the ROC curve of the line's Probability[1], pair by pair:
+// the share of the positive-negative pairs whose positive is the more
+// probable, a tie counting one half.
+double ProbabilityArea(std::span<const double> targets, std::span<const double> outputs, double slope,
+                       double intercept)
+{
+    const auto line = runfile::LogisticLine(slope, intercept);
+    double won = 0, pairs = 0;
+    for (std::size_t i = 0; i < targets.size(); ++i)
+        for (std::size_t j = 0; j < targets.size(); ++j)
+            if (targets[i] == 1 && targets[j] != 1) {
+                const double pi = runfile::ProbabilityOfOne(line, outputs[i]);
+                const double pj = runfile::ProbabilityOfOne(line, outputs[j]);
+                won += pi > pj ? 1.0 : pi == pj ? 0.5 : 0.0;
+                pairs += 1;
+            }
+    return won / pairs;
 }
 
 // The threshold of a line, where it is 1/2; any number for a flat one.
@@ -142,20 +162,10 @@ TEST(LineClasses, TheAreaUnderTheRocIsThatOfTheLinesProbability)
     }
     for (const Line& l : kLines) {
         SCOPED_TRACE(l.Name);
-        double won = 0, pairs = 0;
-        for (std::size_t i = 0; i < targets.size(); ++i)
-            for (std::size_t j = 0; j < targets.size(); ++j)
-                if (targets[i] == 1 && targets[j] == 0) {
-                    const auto line = runfile::LogisticLine(l.Slope, l.Intercept);
-                    const double pi = runfile::ProbabilityOfOne(line, outputs[i]);
-                    const double pj = runfile::ProbabilityOfOne(line, outputs[j]);
-                    won += pi > pj ? 1.0 : pi == pj ? 0.5 : 0.0;
-                    pairs += 1;
-                }
         const runfile::ClassRule rule = runfile::LogisticRule(l.Slope, l.Intercept, ThresholdOf(l.Slope, l.Intercept));
         std::vector<double> stats(stat::kCount);
         ASSERT_TRUE(FillClassificationStatistics(targets, outputs, 1.0, rule, stats));
-        EXPECT_NEAR(stats[stat::kAuc], won / pairs, 1e-12);
+        EXPECT_NEAR(stats[stat::kAuc], ProbabilityArea(targets, outputs, l.Slope, l.Intercept), 1e-12);
     }
     // The data: a falling line's area is well above 1/2, the outputs' own
     // well below.
@@ -256,6 +266,8 @@ TEST(LineClasses, AModelsTestClassifiesEverySetByTheStoredLineOrTheFittedOne)
             EXPECT_EQ(stats[stat::kTN], want.TN);
             EXPECT_EQ(stats[stat::kFP], want.FP);
             EXPECT_EQ(stats[stat::kFN], want.FN);
+            // The area under the ROC curve is that of the line's probability.
+            EXPECT_NEAR(stats[stat::kAuc], ProbabilityArea(data.Target, data.Inputs, slope, intercept), 1e-12);
             // The fitness classifies as the statistics do.
             const ConfusionMeasures m = Measure(want);
             EXPECT_NEAR(stats[stat::kFitness], 1000.0 * m.Sensitivity * m.Specificity, 1e-9);
