@@ -18,6 +18,8 @@
 #include "platform/core/runfile/keys/General.h"
 #include "tests/library/foundation/FakeServices.h"
 #include "tests/support/MissingSamples.h"
+#include "tests/support/PopupMenus.h"
+#include "platform/core/runfile/RunFileReader.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,10 +34,12 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 using namespace historytest;
 using namespace history;
@@ -263,6 +267,29 @@ TEST_P(ctlHistoryTest, TheListAndTheSummaryShowTheGeneralForm)
               QLatin1Char(' ') + results::GeneralText((0.501656125659714 + 3.01875e-05) / 2));
 }
 
+// The test buttons need testing data: after a refresh, which turns every
+// button off while it works, Test Current, Test All and Test New are on
+// exactly when the run has a validation set (time series: its testing
+// points in testing mode); the refresh buttons always.
+TEST_P(ctlHistoryTest, AfterARefreshTheTestButtonsAreOnOnlyWithTestingData)
+{
+    if (!Open(3))
+        MRVN_SAMPLES_NOT_BUILT();
+    const bool testing = GetParam().Category == categories::kTimeSeries
+                             ? foundation::RunHelper::GetParamWhole(QLatin1String(runfile::keys::kTsIsTesting),
+                                                                    sample.Run.get(), 0)
+                                   == 1
+                             : sample.Run->GetDataset(IRun::kValidation) != nullptr;
+    panel.show();
+    QTest::mouseClick(panel.Button(testaction::kRefreshAll), Qt::LeftButton);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char(';')).toStdString();
+    for (int action : {testaction::kTestCurrent, testaction::kTestAll, testaction::kTestNew})
+        EXPECT_EQ(panel.Button(action)->isEnabled(), testing) << panel.Button(action)->text().toStdString();
+    for (int action : {testaction::kRefreshAll, testaction::kRefreshNew, testaction::kRefreshCurrent})
+        EXPECT_TRUE(panel.Button(action)->isEnabled()) << panel.Button(action)->text().toStdString();
+    panel.hide();
+}
+
 INSTANTIATE_TEST_SUITE_P(EverySample, ctlHistoryTest, ::testing::ValuesIn(kSamples), sampleruns::CaseName);
 
 // The Import Models dialog, opened from the panel on a copy of a run with
@@ -364,6 +391,201 @@ TEST(ImportModelsDialog, ChecksTheOtherRunsActiveModelAndHoldsCloseWhileAFileIsC
     EXPECT_TRUE(form.FileButton()->isEnabled());
     EXPECT_FALSE(form.ImportAllButton()->isEnabled());
     EXPECT_EQ(list->topLevelItemCount(), 3);
+}
+
+// ---------------------------------------------------------------------------
+// The list is filled anew after a sort, a delete, a keep and a renumbering:
+// the rows then show other models than before, so no row stays highlighted.
+// Delete, Keep Selected Models and Copy Selected act only on the rows the
+// user picks afterwards, with the mouse on the list; the saved run file
+// keeps exactly the models the user kept.
+
+constexpr int kRunColumn = 1, kGenerationColumn = 2, kTrainingFitnessColumn = 4;
+
+// A click on a row as a user makes it: on the row's "History" cell, away
+// from the check box of the first column.
+void ClickRow(QTreeWidget& list, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTreeWidgetItem* item = list.topLevelItem(row);
+    ASSERT_NE(item, nullptr) << "row " << row;
+    list.scrollToItem(item);
+    const QRect cell = list.visualItemRect(item);
+    const QPoint at(list.header()->sectionViewportPosition(kRunColumn) + 4, cell.center().y());
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, modifiers, at);
+    QApplication::processEvents();
+}
+
+void ClickHeader(QTreeWidget& list, int column)
+{
+    QHeaderView* header = list.header();
+    const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QApplication::processEvents();
+}
+
+// A key to the widget that has the focus, as typed keys go.
+void PressKey(Qt::Key key)
+{
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, key);
+    QApplication::processEvents();
+}
+
+// The model numbers of the highlighted rows, in list order.
+QStringList Highlighted(const QTreeWidget& list)
+{
+    QStringList numbers;
+    for (int r = 0; r < list.topLevelItemCount(); ++r)
+        if (list.topLevelItem(r)->isSelected())
+            numbers << list.topLevelItem(r)->text(0);
+    return numbers;
+}
+
+std::set<long> RunNumbers(IRun& run)
+{
+    std::set<long> numbers;
+    for (const auto& model : run.Models()->Items())
+        numbers.insert(model->Index());
+    return numbers;
+}
+
+class ctlHistorySelection : public ::testing::Test {
+protected:
+    bool Open(int models)
+    {
+        if (!sample.Open("BreastCancer.gep", models))
+            return false;
+        panel.ConfirmHook = [this](const QString& question) {
+            questions << question;
+            return true;
+        };
+        panel.Presenter().Validate = [](IRun*) { return true; };
+        panel.resize(1100, 600);
+        QVariantList arguments{ObjectToVariant<IRun>(std::static_pointer_cast<IRun>(sample.Run))};
+        if (!panel.Init(arguments))
+            return false;
+        panel.show();
+        panel.activateWindow();
+        return QTest::qWaitForWindowActive(&panel);
+    }
+    // The list's context menu, as a right click on the list opens it, and
+    // its entry clicked when it is on.
+    popupmenus::Picked PickFromMenu(const QString& entry)
+    {
+        QTreeWidget& list = *panel.List();
+        const QPoint at = list.visualItemRect(list.topLevelItem(0)).center();
+        return popupmenus::Pick([&] { emit list.customContextMenuRequested(at); }, {entry});
+    }
+    // The model numbers of the run saved to a file of its own.
+    std::set<long> SavedNumbers()
+    {
+        const QString path = QString::fromStdString(sample.Folder()) + QStringLiteral("/saved.gep");
+        core::RunFiles::SaveRunAs(*sample.Run, path);
+        std::set<long> numbers;
+        for (const auto& model : runfile::RunFileReader(path.toStdString()).ReadModels(false))
+            numbers.insert(model.Index);
+        return numbers;
+    }
+
+    PromptRecorder prompts;
+    SampleRun sample;
+    ctlHistory panel;
+    QStringList questions;
+};
+
+TEST_F(ctlHistorySelection, DeleteAfterASortRemovesOnlyTheModelPickedAfterIt)
+{
+    if (!Open(6))
+        MRVN_SAMPLES_NOT_BUILT();
+    QTreeWidget& list = *panel.List();
+    const std::set<long> before = RunNumbers(*sample.Run);
+
+    // A model picked, then the list sorted twice by generation: the rows
+    // show other models now, and none is highlighted.
+    ClickRow(list, 4);
+    ASSERT_EQ(Highlighted(list), QStringList{QStringLiteral("5")});
+    ClickHeader(list, kGenerationColumn);
+    EXPECT_TRUE(Highlighted(list).isEmpty()) << Highlighted(list).join(QLatin1Char(' ')).toStdString();
+    ClickHeader(list, kGenerationColumn);
+    EXPECT_TRUE(Highlighted(list).isEmpty()) << Highlighted(list).join(QLatin1Char(' ')).toStdString();
+
+    // The Delete key on the list with no row highlighted deletes nothing.
+    ASSERT_EQ(QApplication::focusWidget(), &list) << "the click did not give the list the focus";
+    PressKey(Qt::Key_Delete);
+    EXPECT_TRUE(questions.isEmpty()) << questions.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(RunNumbers(*sample.Run), before);
+
+    // The model picked now is the one deleted, and nothing else.
+    ClickRow(list, 1);
+    ASSERT_EQ(Highlighted(list).size(), 1);
+    const long picked = Highlighted(list).front().toLong();
+    PressKey(Qt::Key_Delete);
+    EXPECT_EQ(questions.size(), 1);
+    std::set<long> kept = before;
+    kept.erase(picked);
+    EXPECT_EQ(RunNumbers(*sample.Run), kept) << "picked " << picked;
+    EXPECT_TRUE(Highlighted(list).isEmpty()) << "after the delete";
+    EXPECT_EQ(SavedNumbers(), kept);
+}
+
+TEST_F(ctlHistorySelection, CopyAndKeepSelectedTakeOnlyTheRowsPickedAfterTheLastFill)
+{
+    if (!Open(5))
+        MRVN_SAMPLES_NOT_BUILT();
+    QTreeWidget& list = *panel.List();
+
+    // Picked, then sorted by training fitness: Copy Selected and Keep
+    // Selected Models have nothing to take.
+    ClickRow(list, 0);
+    ASSERT_EQ(Highlighted(list).size(), 1);
+    ClickHeader(list, kTrainingFitnessColumn);
+    EXPECT_TRUE(Highlighted(list).isEmpty());
+    for (const char* entry : {"Copy Selected", "Keep Selected Models", "Delete Selected Models"}) {
+        const auto none = PickFromMenu(QLatin1String(entry));
+        ASSERT_TRUE(none.Found) << entry;
+        EXPECT_FALSE(none.Enabled) << entry << " is on with no row highlighted";
+    }
+
+    // A row picked after the sort: the copy holds its model alone.
+    ClickRow(list, 2);
+    const QString copied = list.topLevelItem(2)->text(0);
+    QApplication::clipboard()->clear();
+    const auto one = PickFromMenu(QStringLiteral("Copy Selected"));
+    ASSERT_TRUE(one.Found && one.Enabled);
+    const QStringList lines = QApplication::clipboard()->text().split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 2) << QApplication::clipboard()->text().toStdString();
+    EXPECT_EQ(lines[1].section(QLatin1Char('\t'), 0, 0), copied);
+
+    // Renumbered: the list is filled again and no row stays highlighted.
+    const auto rename = PickFromMenu(QStringLiteral("Rename All Models"));
+    ASSERT_TRUE(rename.Found && rename.Enabled);
+    EXPECT_TRUE(Highlighted(list).isEmpty()) << "after Rename All Models";
+
+    // Two rows picked: Keep Selected Models keeps those two.
+    ClickRow(list, 1);
+    ClickRow(list, 3, Qt::ControlModifier);
+    const std::set<long> picked{list.topLevelItem(1)->text(0).toLong(), list.topLevelItem(3)->text(0).toLong()};
+    ASSERT_EQ(Highlighted(list).size(), 2);
+    const auto keep = PickFromMenu(QStringLiteral("Keep Selected Models"));
+    ASSERT_TRUE(keep.Found && keep.Enabled);
+    EXPECT_EQ(RunNumbers(*sample.Run), picked);
+    EXPECT_TRUE(Highlighted(list).isEmpty()) << "after the keep";
+    EXPECT_EQ(SavedNumbers(), picked);
+}
+
+// Checking a row's box makes its model current and highlights that row
+// alone, although the list shows the new check mark anew.
+TEST_F(ctlHistorySelection, TheCheckedRowIsTheHighlightedOne)
+{
+    if (!Open(4))
+        MRVN_SAMPLES_NOT_BUILT();
+    QTreeWidget& list = *panel.List();
+    ClickRow(list, 0);
+    list.topLevelItem(2)->setCheckState(0, Qt::Checked);
+    QApplication::processEvents();
+    EXPECT_EQ(sample.Run->Models()->CurrentModel()->Index(), 3);
+    EXPECT_EQ(Highlighted(list), QStringList{QStringLiteral("3")});
 }
 
 // The area under the ROC curve of a pair by pair count: the positives'
