@@ -517,7 +517,7 @@ TEST_F(ctlHistorySelection, DeleteAfterASortRemovesOnlyTheModelPickedAfterIt)
     EXPECT_EQ(RunNumbers(*sample.Run), before);
 
     // The model picked now is the one deleted, and nothing else.
-    ClickRow(list, 1);
+    ASSERT_NO_FATAL_FAILURE(ClickRow(list, 1));
     ASSERT_EQ(Highlighted(list).size(), 1);
     const long picked = Highlighted(list).front().toLong();
     PressKey(Qt::Key_Delete);
@@ -541,14 +541,19 @@ TEST_F(ctlHistorySelection, CopyAndKeepSelectedTakeOnlyTheRowsPickedAfterTheLast
     ASSERT_EQ(Highlighted(list).size(), 1);
     ClickHeader(list, kTrainingFitnessColumn);
     EXPECT_TRUE(Highlighted(list).isEmpty());
+    // The states the right click gives the menu's entries, read without
+    // clicking one.
+    panel.OpenListMenu(QPoint());
     for (const char* entry : {"Copy Selected", "Keep Selected Models", "Delete Selected Models"}) {
-        const auto none = PickFromMenu(QLatin1String(entry));
-        ASSERT_TRUE(none.Found) << entry;
-        EXPECT_FALSE(none.Enabled) << entry << " is on with no row highlighted";
+        const auto actions = panel.HistoryMenu()->actions();
+        const auto found = std::find_if(actions.begin(), actions.end(),
+                                        [&](const QAction* a) { return a->text() == QLatin1String(entry); });
+        ASSERT_NE(found, actions.end()) << entry;
+        EXPECT_FALSE((*found)->isEnabled()) << entry << " is on with no row highlighted";
     }
 
     // A row picked after the sort: the copy holds its model alone.
-    ClickRow(list, 2);
+    ASSERT_NO_FATAL_FAILURE(ClickRow(list, 2));
     const QString copied = list.topLevelItem(2)->text(0);
     QApplication::clipboard()->clear();
     const auto one = PickFromMenu(QStringLiteral("Copy Selected"));
@@ -563,8 +568,8 @@ TEST_F(ctlHistorySelection, CopyAndKeepSelectedTakeOnlyTheRowsPickedAfterTheLast
     EXPECT_TRUE(Highlighted(list).isEmpty()) << "after Rename All Models";
 
     // Two rows picked: Keep Selected Models keeps those two.
-    ClickRow(list, 1);
-    ClickRow(list, 3, Qt::ControlModifier);
+    ASSERT_NO_FATAL_FAILURE(ClickRow(list, 1));
+    ASSERT_NO_FATAL_FAILURE(ClickRow(list, 3, Qt::ControlModifier));
     const std::set<long> picked{list.topLevelItem(1)->text(0).toLong(), list.topLevelItem(3)->text(0).toLong()};
     ASSERT_EQ(Highlighted(list).size(), 2);
     const auto keep = PickFromMenu(QStringLiteral("Keep Selected Models"));
