@@ -355,7 +355,9 @@ void ctlCode::Build()
             QApplication::restoreOverrideCursor();
         }
     });
-    m_zoom->lineEdit()->installEventFilter(new ZoomKeys(m_zoom, [this](const QString& text) {
+    // Typed keys reach the combo box, which hands them to its line edit by
+    // a direct call that passes no event filter: the filter sits on the box.
+    m_zoom->installEventFilter(new ZoomKeys(m_zoom, [this](const QString& text) {
         if (!m_updating)
             m_presenter->ZoomEntered(text);
     }));
