@@ -542,7 +542,7 @@ void ctlSettings::Show()
         m_history[i]->setAutoExclusive(true);
         // Tab comes into the options on the checked one; the arrows move
         // between them.
-        m_history[i]->setFocusPolicy(option < 1 || option > 5 || option == i + 1 ? Qt::StrongFocus : Qt::ClickFocus);
+        m_history[i]->setFocusPolicy((option < 1 || option > 5 || option == i + 1) ? Qt::StrongFocus : Qt::ClickFocus);
     }
     m_clearHistory->setEnabled(m_presenter.HasModels());
 

@@ -120,8 +120,11 @@ protected:
         QTreeWidgetItem* before = currentItem();
         QTreeWidget::keyPressEvent(event);
         QTreeWidgetItem* after = currentItem();
-        if (after && after != before && Landed)
+        if (after && after != before && Landed) {
             Landed(after);
+            // The view shows; the keys stay with the tree for the next node.
+            setFocus(Qt::OtherFocusReason);
+        }
     }
 };
 
