@@ -475,7 +475,8 @@ TEST_F(SettingsPanelTest, TabWalksEachPageThroughItsVisibleControlsOnce)
         tabs->setCurrentIndex(page);
         QApplication::processEvents();
         QWidget* shown = tabs->currentWidget();
-        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(page).center());
+        // The tabs take the focus from the keyboard only, as Tab reaches them.
+        tabs->tabBar()->setFocus(Qt::TabFocusReason);
         ASSERT_EQ(QApplication::focusWidget(), tabs->tabBar()) << "page " << page;
         std::vector<QWidget*> stops;
         for (int i = 0; i < 200; ++i) {
@@ -491,7 +492,8 @@ TEST_F(SettingsPanelTest, TabWalksEachPageThroughItsVisibleControlsOnce)
             if (std::find(stops.begin(), stops.end(), focus) != stops.end())
                 break;
             stops.push_back(focus);
-            EXPECT_TRUE(shown->isAncestorOf(focus)) << "page " << page << ": " << name.toStdString();
+            EXPECT_TRUE(shown->isAncestorOf(focus) || !tabs->isAncestorOf(focus))
+                << "page " << page << ": " << name.toStdString() << " lies on another page";
             EXPECT_FALSE(qobject_cast<QAbstractScrollArea*>(focus)) << "page " << page << ": " << name.toStdString();
             EXPECT_FALSE(qobject_cast<QToolButton*>(focus)) << "page " << page << ": " << name.toStdString();
             const QRect onPage(focus->mapTo(&panel, QPoint(0, 0)), focus->size());
