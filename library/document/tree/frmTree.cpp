@@ -181,7 +181,12 @@ frmTree::frmTree(QWidget* parent) : QWidget(parent), m_tree(new KeyedTree(this))
             Log(QStringLiteral("tvTree_NodeClick"), Describe(e));
         }
     };
-    connect(m_tree, &QTreeWidget::itemClicked, this, click);
+    connect(m_tree, &QTreeWidget::itemClicked, this, [this, click](QTreeWidgetItem* item) {
+        click(item);
+        // The node clicked shows its view; the keys stay where the user
+        // clicked, so that the arrows walk on from the node.
+        m_tree->setFocus(Qt::MouseFocusReason);
+    });
     static_cast<KeyedTree*>(m_tree)->Landed = click;
     m_tree->installEventFilter(this);
     setAcceptDrops(true);
