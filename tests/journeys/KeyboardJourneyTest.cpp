@@ -16,6 +16,7 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -262,8 +263,22 @@ TEST_F(KeyboardJourney, CtrlTabChangesNoWindowWhileTheWindowIsLocked)
                 return false;
         return true;
     };
+    // The user clicks a control of the run window that stays on while the
+    // run evolves (not STOP), so that the keys go to the window.
+    QWidget* runPanel = VisiblePanel(window);
+    ASSERT_NE(runPanel, nullptr);
+    for (QWidget* control : runPanel->findChildren<QWidget*>()) {
+        if (window->isAncestorOf(QApplication::focusWidget()))
+            break;
+        if (control->isVisible() && control->isEnabled() && (control->focusPolicy() & Qt::ClickFocus)
+            && !qobject_cast<QAbstractButton*>(control) && !control->size().isEmpty())
+            QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(2, 2));
+        while (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    }
+    ASSERT_TRUE(window->isAncestorOf(QApplication::focusWidget())) << "no control of the run window took the focus";
     for (int turn = 0; turn < 2; ++turn) {
-        QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : Shell().Form();
+        QWidget* focus = QApplication::focusWidget();
         QTest::keyPress(focus, Qt::Key_Control);
         QTest::keyClick(focus, Qt::Key_Tab, Qt::ControlModifier);
         QTest::keyRelease(focus, Qt::Key_Control);
