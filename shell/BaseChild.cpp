@@ -12,9 +12,11 @@
 #include "shell/ShellContext.h"
 #include "interfaces/HubEvents.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QThreadPool>
 #include <QTimer>
@@ -239,6 +241,13 @@ bool BaseChild::IsRunWindow() const { return m_docType && m_docType->TypeName() 
 
 void BaseChild::SetLocked(bool locked)
 {
+    // A lock takes the focus from the view it disables (Qt hands it on to
+    // the next control that takes it, in another part of the main window);
+    // the active window gives it back to the view as the lock ends.
+    if (locked && !m_locked) {
+        QWidget* focus = window()->focusWidget();
+        m_focusBeforeLock = IsActiveChild() && (!focus || isAncestorOf(focus) || focus->isAncestorOf(this));
+    }
     if (m_control) {
         try {
             automation::Let(m_control, QStringLiteral("Enabled"), !locked);
@@ -246,7 +255,37 @@ void BaseChild::SetLocked(bool locked)
             m_context.Log(QStringLiteral("BaseChild::Locked"), Describe(e));
         }
     }
+    const bool unlocked = m_locked && !locked;
     m_locked = locked;
+    if (unlocked && IsActiveChild()) {
+        QWidget* focus = window()->focusWidget();
+        if (m_focusBeforeLock || !focus || isAncestorOf(focus) || focus->isAncestorOf(this))
+            FocusView();
+    }
+}
+
+bool BaseChild::IsActiveChild() const
+{
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    return sub && sub->mdiArea() && sub->mdiArea()->activeSubWindow() == sub;
+}
+
+void BaseChild::FocusView()
+{
+    auto* control = qobject_cast<QWidget*>(m_control.data());
+    if (!control || !control->isVisible()) {
+        setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (control->metaObject()->indexOfMethod("FocusView()") >= 0) {
+        try {
+            automation::Call(control, QStringLiteral("FocusView"));
+            return;
+        } catch (const MrvnError& e) {
+            m_context.Log(QStringLiteral("BaseChild::FocusView"), Describe(e));
+        }
+    }
+    control->setFocus(Qt::OtherFocusReason);
 }
 
 QStringList BaseChild::CurrentStates() const

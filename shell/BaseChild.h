@@ -83,6 +83,9 @@ public:
     bool Unload(int reason = ProgramClose);
     // The window became the active one: tells the hub (-13).
     void OnActivated();
+    // Gives the keyboard focus to the view the window shows (its control's
+    // "FocusView" where it has one, else the control).
+    void FocusView();
 
     // IEventSink
     void SetHub(IHub* hub) override;
@@ -111,6 +114,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The window is the main window's active run window.
+    bool IsActiveChild() const;
     void FitControl();
     void ReleaseControl();
 
@@ -120,6 +125,8 @@ private:
     QString m_controlName;
     QLabel* m_lblLoading;
     bool m_locked = false;
+    // The view had the keyboard focus when the lock came.
+    bool m_focusBeforeLock = false;
     bool m_isUnloading = false;
     long m_lastSequence = 0;
     QString m_key;

@@ -33,8 +33,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+
+#include <functional>
 
 namespace shell {
 namespace {
@@ -44,6 +47,51 @@ namespace {
 const QStringList kStoredProperties = {
     QStringLiteral("Top"),    QStringLiteral("Left"),        QStringLiteral("Width"),
     QStringLiteral("Height"), QStringLiteral("WindowState"), QStringLiteral("AutoHandleWM_MDIACTIVATE"),
+};
+
+// The MDI area switches its windows on Ctrl+Tab, whatever window the key
+// was typed in, as long as the area lies among the widget's parents: a
+// dialog a panel opened would switch the run windows behind it. This filter
+// is asked first (the application's filters are asked from the newest) and
+// takes the key from the area in a dialog, and in the main window while it
+// is locked, when the windows may not change.
+class WindowSwitchGuard final : public QObject {
+public:
+    WindowSwitchGuard(QMainWindow* form, QMdiArea* area, std::function<bool()> locked)
+        : QObject(form)
+        , m_form(form)
+        , m_area(area)
+        , m_locked(std::move(locked))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab) || !(key->modifiers() & Qt::ControlModifier))
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || !Inside(widget))
+            return false;
+        return widget->window() != m_form || m_locked();
+    }
+
+private:
+    bool Inside(QWidget* widget) const
+    {
+        for (QWidget* parent = widget->parentWidget(); parent; parent = parent->parentWidget())
+            if (parent == m_area)
+                return true;
+        return false;
+    }
+
+    QMainWindow* m_form;
+    QMdiArea* m_area;
+    std::function<bool()> m_locked;
 };
 
 } // namespace
@@ -59,6 +107,7 @@ MainForm::MainForm(ShellContext& context, QWidget* parent)
     SetCaption(m_context.AppTitle);
     m_mdiArea->setObjectName(QStringLiteral("MDIClient"));
     setCentralWidget(m_mdiArea);
+    new WindowSwitchGuard(this, m_mdiArea, [this] { return m_locked || m_commandLock; });
     m_tmrRedraw.setInterval(100);
     m_tmrRedraw.setSingleShot(false);
     connect(&m_tmrRedraw, &QTimer::timeout, this, [this] {

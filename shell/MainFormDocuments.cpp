@@ -345,7 +345,7 @@ void MainForm::ActivateChild(QObject*, IEventArgs& args)
         return;
     if (auto* sub = qobject_cast<QMdiSubWindow*>(child->parentWidget()))
         m_mdiArea->setActiveSubWindow(sub);
-    child->setFocus();
+    child->FocusView();
     args.SetHandled(true);
 }
 
@@ -357,6 +357,8 @@ void MainForm::ShowChild(BaseChild* child)
         sub->showMaximized();
         m_mdiArea->setActiveSubWindow(sub);
     }
+    // The keys the user types next go to the view of the window shown.
+    child->FocusView();
 }
 
 BaseChild* MainForm::CreateChild(std::shared_ptr<DocumentType> type)

@@ -32,6 +32,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -324,6 +326,10 @@ void ctlData::Build()
     txtGoToRecord = new QLineEdit(this);
     txtGoToRecord->setObjectName(QStringLiteral("txtGoToRecord"));
     txtGoToRecord->setMaximumWidth(80);
+    // A record ID is a whole number: digits and Backspace go in, every other
+    // key is discarded.
+    txtGoToRecord->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), txtGoToRecord));
     header->addWidget(txtGoToRecord);
     m_rows->addLayout(header);
 
@@ -1175,7 +1181,9 @@ void ctlData::ShowStatsMenu(QTreeWidget* clicked, const QPoint& at)
 
 void ctlData::GoToRecord()
 {
-    // The box is disabled while it looks, and enabled again on every path.
+    // The box is disabled while it looks, and enabled again on every path;
+    // the typing focus it had comes back with it.
+    const bool typing = txtGoToRecord->hasFocus();
     txtGoToRecord->setEnabled(false);
     try {
         bool ok = false;
@@ -1189,6 +1197,8 @@ void ctlData::GoToRecord()
         foundation::Logger::Log(QStringLiteral("Data_txtGoToRecord_KeyPress"), QString::fromUtf8(e.what()));
     }
     txtGoToRecord->setEnabled(true);
+    if (typing)
+        txtGoToRecord->setFocus(Qt::OtherFocusReason);
 }
 
 void ctlData::resizeEvent(QResizeEvent* event) { QWidget::resizeEvent(event); }

@@ -41,6 +41,7 @@
 #include "interfaces/HubEvents.h"
 #include "platform/shellbase/ScopeGuard.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 
 #include <cmath>
@@ -228,8 +229,53 @@ void Base::ShowFirstView()
     if (!m_firstViewPending)
         return;
     m_firstViewPending = false;
-    if (!VisiblePanel() && !m_release)
+    if (!VisiblePanel() && !m_release) {
         ShowPanel(PanelWidget(RunPanel));
+        FollowWithFocus();
+    }
+}
+
+void Base::FocusView()
+{
+    // Before its first view the window shows none: the view, once shown,
+    // takes the focus (ShowFirstView, ChangeView).
+    if (m_firstViewPending)
+        return;
+    QWidget* panel = VisiblePanel();
+    if (!panel || !isEnabled()) {
+        setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // A panel left keeps its controls (it moves out of sight): only what
+    // lies inside the panel shown takes the focus.
+    QWidget* last = panel->focusWidget();
+    if (last && panel->isAncestorOf(last) && last->isVisible() && last->isEnabled()) {
+        last->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    for (QWidget* next = panel->nextInFocusChain(); next && next != panel; next = next->nextInFocusChain()) {
+        if (!panel->isAncestorOf(next))
+            continue;
+        if ((next->focusPolicy() & Qt::TabFocus) && next->isVisible() && next->isEnabled()) {
+            next->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    panel->setFocus(Qt::OtherFocusReason);
+}
+
+void Base::FollowWithFocus()
+{
+    // The view changed under the keyboard focus of this window (or the
+    // window has none): the focus goes with the view. A focus elsewhere (the
+    // run tree, another window) stays where it is. A main window not yet
+    // active (a run opened from the command line) keeps it for its
+    // activation.
+    QWidget* focus = window()->isActiveWindow() ? QApplication::focusWidget() : window()->focusWidget();
+    if (focus && focus->window() != window())
+        return;
+    if (!focus || isAncestorOf(focus) || focus->isAncestorOf(this))
+        FocusView();
 }
 
 void Base::CompleteStep()
@@ -546,6 +592,7 @@ bool Base::ChangeView(const QString& viewName)
             panel->ProcessCommand(PanelSender(this), panelevent::kShowStatus, status);
             panel->Restore(m_run ? m_run->Parameters() : nullptr, m_run, status);
             foundation::StateHelper::UpdateClipboardStates(panel);
+            FollowWithFocus();
             return true;
         }
     }
@@ -558,6 +605,7 @@ bool Base::ChangeView(const QString& viewName)
         reportPanel->SetIsActive(true);
         QString empty;
         reportPanel->Restore(m_run ? m_run->Parameters() : nullptr, m_run, empty);
+        FollowWithFocus();
     }
     return true;
 }

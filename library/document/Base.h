@@ -93,6 +93,9 @@ public:
     // Shows the window's first view, the Run panel, when no view was shown
     // since Init; the opener calls it once it asked for the view it wants.
     Q_INVOKABLE void ShowFirstView();
+    // Gives the keyboard focus to the view shown: the control of the panel
+    // that last had it, else the panel's first control that takes Tab.
+    Q_INVOKABLE void FocusView();
     Q_INVOKABLE QObject* GetRunPanel() { return PanelWidget(RunPanel); }
     Q_INVOKABLE QObject* GetHistoryPanel() { return PanelWidget(History); }
     Q_INVOKABLE QObject* GetDataPanel() { return PanelWidget(Data); }
@@ -176,6 +179,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The focus follows a view shown while it was in this window.
+    void FollowWithFocus();
     QWidget* CreatePanel(int index);
     // One step of the window's completion after Init: a turn each.
     void CompleteStep();

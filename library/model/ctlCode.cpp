@@ -355,10 +355,15 @@ void ctlCode::Build()
             QApplication::restoreOverrideCursor();
         }
     });
-    m_zoom->lineEdit()->installEventFilter(new ZoomKeys(m_zoom, [this](const QString& text) {
+    // Typed keys reach the combo box, which hands them to its line edit by
+    // a direct call that passes no event filter: the filter sits on the box
+    // (and on the line edit, for keys sent to it).
+    auto* zoomKeys = new ZoomKeys(m_zoom, [this](const QString& text) {
         if (!m_updating)
             m_presenter->ZoomEntered(text);
-    }));
+    });
+    m_zoom->installEventFilter(zoomKeys);
+    m_zoom->lineEdit()->installEventFilter(zoomKeys);
     connect(m_save, &QPushButton::clicked, this, &ctlCode::SaveClicked);
     connect(m_selector, &chartsui::ModelSelector::ModelChanged, this, [this] {
         if (!m_updating)

@@ -74,6 +74,8 @@ QScrollArea* Scrolled(QWidget* page)
     area->setWidget(page);
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
+    // The page's controls are the Tab stops, not the area around them.
+    area->setFocusPolicy(Qt::NoFocus);
     return area;
 }
 
@@ -538,6 +540,9 @@ void ctlSettings::Show()
         m_history[i]->setAutoExclusive(false);
         m_history[i]->setChecked(option == i + 1);
         m_history[i]->setAutoExclusive(true);
+        // Tab comes into the options on the checked one; the arrows move
+        // between them.
+        m_history[i]->setFocusPolicy((option < 1 || option > 5 || option == i + 1) ? Qt::StrongFocus : Qt::ClickFocus);
     }
     m_clearHistory->setEnabled(m_presenter.HasModels());
 

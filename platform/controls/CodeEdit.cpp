@@ -275,6 +275,33 @@ bool CodeEdit::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_editor && event->type() == QEvent::FocusOut)
         emit LostFocus();
+    if (watched == m_editor && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        // The code keeps neither Esc nor Tab: Esc is the window's (a dialog's
+        // Cancel) unless a list of the editor is open, and Tab and Shift+Tab
+        // go to the next and the previous control, as in every other box.
+        const bool escape = key->key() == Qt::Key_Escape && modifiers == Qt::NoModifier && !m_editor->isListActive()
+                            && !m_editor->isCallTipActive();
+        const bool leave = tab && (modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier);
+        if (event->type() == QEvent::ShortcutOverride) {
+            // Not the editor's: a shortcut of the window may have it.
+            if (escape || leave)
+                key->ignore();
+            return escape || leave;
+        }
+        if (escape) {
+            // On to the window as a key the editor ignored.
+            key->ignore();
+            QCoreApplication::sendEvent(this, key);
+            return true;
+        }
+        if (leave) {
+            focusNextPrevChild(key->key() == Qt::Key_Tab && modifiers == Qt::NoModifier);
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -249,6 +249,8 @@ MRVNFlexGrid::MRVNFlexGrid(QWidget* parent, const IConfiguration* configuration)
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the grid for the next control; the arrows walk the cells.
+    m_view->setTabKeyNavigation(false);
     m_view->setSelectionMode(QAbstractItemView::ContiguousSelection);
     m_view->setStyleSheet(QStringLiteral("QTableView { gridline-color: rgb(200, 200, 220); }"));
     m_view->viewport()->installEventFilter(this);

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,6 +50,26 @@ QLabel* MakeMessageLabel(QWidget* parent)
 
 QString FileFilter() { return QObject::tr("Data files (*.csv *.txt *.tsv *.dat);;All files (*)"); }
 
+// Alt with a letter is a control's access key. A letter that no control
+// carries does nothing: it never types the letter into the box that has
+// the focus.
+class NoAltTyping final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if ((key->modifiers() & Qt::AltModifier) && !(key->modifiers() & Qt::ControlModifier)
+                && !key->text().isEmpty() && key->text().at(0).isPrint())
+                return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 std::function<void(double)>& frmNewRun::WorkProbe() { return wizard::WorkProbe(); }
@@ -63,6 +84,9 @@ frmNewRun::frmNewRun(const QString& outputFolder, QWidget* parent) : QWizard(par
     setPage(ValidationPage, MakeValidationPage());
     setPage(NamePage, MakeNamePage());
     setStartId(DataPage);
+    auto* noAltTyping = new NoAltTyping(this);
+    for (QLineEdit* box : findChildren<QLineEdit*>())
+        box->installEventFilter(noAltTyping);
     resize(640, 480);
 }
 
@@ -264,7 +288,7 @@ QWizardPage* frmNewRun::MakeValidationPage()
     auto* page = new QWizardPage(this);
     page->setTitle(tr("Validation Set"));
     page->setSubTitle(tr("Models are tested on records that the evolution does not see."));
-    m_noValidation = new QRadioButton(tr("&No validation set"), page);
+    m_noValidation = new QRadioButton(tr("N&o validation set"), page);
     m_shareValidation = new QRadioButton(tr("&Share of the records:"), page);
     m_fileValidation = new QRadioButton(tr("A second &file:"), page);
     m_share = new QDoubleSpinBox(page);

@@ -49,6 +49,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QPrinter>
 #include <QStyle>
@@ -57,6 +58,7 @@
 #include <QUrl>
 
 #include <fcntl.h>
+#include <functional>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -96,6 +98,36 @@ QString Describe(const std::exception& e)
     return QString::fromUtf8(e.what());
 }
 
+// Whether a key may move the tree's selection: not Tab, which leaves the
+// tree, nor a key with Ctrl or Alt, which belongs to the window.
+bool WalksTheTree(const QKeyEvent& key)
+{
+    return key.key() != Qt::Key_Tab && key.key() != Qt::Key_Backtab
+           && !(key.modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+}
+
+// The tree as the keyboard walks it: a key that moves the selection to
+// another node (the arrows, Home, End, the page keys, a typed letter) is a
+// click on the node it lands on.
+class KeyedTree final : public QTreeWidget {
+public:
+    using QTreeWidget::QTreeWidget;
+    std::function<void(QTreeWidgetItem*)> Landed;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        QTreeWidgetItem* before = currentItem();
+        QTreeWidget::keyPressEvent(event);
+        QTreeWidgetItem* after = currentItem();
+        if (after && after != before && Landed) {
+            Landed(after);
+            // The view shows; the keys stay with the tree for the next node.
+            setFocus(Qt::OtherFocusReason);
+        }
+    }
+};
+
 QIcon IconFor(const QString& key)
 {
     QStyle* style = QApplication::style();
@@ -132,7 +164,7 @@ void CallBase(QObject* base, const char* member)
 
 } // namespace
 
-frmTree::frmTree(QWidget* parent) : QWidget(parent), m_tree(new QTreeWidget(this))
+frmTree::frmTree(QWidget* parent) : QWidget(parent), m_tree(new KeyedTree(this))
 {
     setObjectName(QStringLiteral("frmTree"));
     setWindowTitle(QStringLiteral("Runs"));
@@ -142,13 +174,21 @@ frmTree::frmTree(QWidget* parent) : QWidget(parent), m_tree(new QTreeWidget(this
     m_tree->viewport()->setAcceptDrops(true);
     m_tree->viewport()->installEventFilter(this);
     m_tree->setDragDropMode(QAbstractItemView::DropOnly);
-    connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+    const auto click = [this](QTreeWidgetItem* item) {
         try {
             tvTree_NodeClick(item);
         } catch (const std::exception& e) {
             Log(QStringLiteral("tvTree_NodeClick"), Describe(e));
         }
+    };
+    connect(m_tree, &QTreeWidget::itemClicked, this, [this, click](QTreeWidgetItem* item) {
+        click(item);
+        // The node clicked shows its view; the keys stay where the user
+        // clicked, so that the arrows walk on from the node.
+        m_tree->setFocus(Qt::MouseFocusReason);
     });
+    static_cast<KeyedTree*>(m_tree)->Landed = click;
+    m_tree->installEventFilter(this);
     setAcceptDrops(true);
     // The library's own error handler is the shell's wiring; the pane only
     // needs the services above. The custom fitness provider (the library's
@@ -189,6 +229,17 @@ void frmTree::resizeEvent(QResizeEvent* event)
 
 bool frmTree::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_tree && event->type() == QEvent::KeyPress && WalksTheTree(static_cast<QKeyEvent&>(*event))
+        && m_presenter.RefusesClick(IsAnyRunBusy())) {
+        // The keys that would show another node are refused as the clicks
+        // are, while a run evolves; Tab still leaves the tree.
+        if (IHub* hub = foundation::LibraryServices::Hub()) {
+            auto args = hub->CreateArgs(hubevent::kStatusText, QStringLiteral("0"), QString(),
+                                        QString::fromLatin1(kRunEvolvingText));
+            SendEvent(args);
+        }
+        return true;
+    }
     if (watched == m_tree->viewport()) {
         if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
             auto* drag = static_cast<QDropEvent*>(event);

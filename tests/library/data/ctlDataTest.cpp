@@ -38,6 +38,7 @@
 #include <QClipboard>
 #include <QFontMetricsF>
 #include <QTableView>
+#include <QTest>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -427,6 +428,39 @@ TEST_P(ctlDataTest, GoToRecordFindsTheIdOrSaysItIsNotThere)
     emit panel.txtGoToRecord->returnPressed();
     QApplication::processEvents();
     EXPECT_EQ(prompts.Shown, QStringList{QStringLiteral("Record not found.")});
+}
+
+// Typed as a user types: a click in the box, then keys where the focus is.
+// Only digits go in, and the box keeps the focus across Enter, so that the
+// next ID can be typed at once. Tab leaves the grid.
+TEST_P(ctlDataTest, GoToRecordTakesTypedDigitsAndKeepsTheFocus)
+{
+    Restore(QStringLiteral("1"));
+    controls::MRVNFlexGrid* grid = panel.Grid();
+    auto shown = panel.Presenter().ShownDataSet();
+    ASSERT_TRUE(shown && shown->Rows() > 30);
+    panel.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+    QTest::mouseClick(panel.txtGoToRecord, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), panel.txtGoToRecord);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("a1-2.e+3 x"));
+    EXPECT_EQ(panel.txtGoToRecord->text(), QStringLiteral("123"));
+    for (const int row : {29, 9, 19}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), QString::number(shown->GetRowOriginalIndex(row)));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(grid->TopRow(), row);
+        EXPECT_EQ(QApplication::focusWidget(), panel.txtGoToRecord) << "after the record of row " << row;
+    }
+    EXPECT_TRUE(prompts.Shown.isEmpty());
+
+    // Tab from the grid goes to another control at once.
+    QTableView* table = grid->Grid();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(2, 1)).center());
+    ASSERT_EQ(QApplication::focusWidget(), table);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), table);
 }
 
 TEST_P(ctlDataTest, CopyRawDataThroughTheGridMenu)

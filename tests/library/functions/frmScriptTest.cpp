@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include "library/foundation/FakeRun.h"
 #include "library/foundation/HelpAddress.h"
@@ -362,4 +363,61 @@ TEST(frmCustomFitnessFunction, HelpOpensTheCustomFitnessPage)
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0].toStdString(),
               QUrl::fromLocalFile(help + "customfitness.html").toString(QUrl::FullyEncoded).toStdString());
+}
+
+namespace {
+
+// The keys of a user in the code: text goes in, Tab and Shift+Tab leave
+// the code for the other controls and come back, Esc is Cancel.
+void CheckKeysInTheCode(QDialog& dialog, controls::CodeEdit* edit)
+{
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QsciScintilla* code = edit->Editor();
+    QTest::mouseClick(code->viewport(), Qt::LeftButton, {}, QPoint(40, 8));
+    const auto inTheCode = [code] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && (focus == code || code->isAncestorOf(focus));
+    };
+    ASSERT_TRUE(inTheCode());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
+    const QString typed = edit->Text();
+    EXPECT_TRUE(typed.contains(QLatin1Char('x'))) << typed.toStdString();
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_FALSE(inTheCode()) << "Tab stays in the code";
+    EXPECT_EQ(edit->Text(), typed) << "Tab went into the code as text";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(inTheCode()) << "Shift+Tab does not come back to the code";
+    EXPECT_EQ(edit->Text(), typed);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(dialog.isVisible()) << "Esc in the code does not cancel";
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+} // namespace
+
+TEST(frmScript, TabLeavesTheCodeAndEscCancels)
+{
+    RunFixture f;
+    FunctionItem item;
+    item.itemtype = 1;
+    item.symbol = QStringLiteral("DDF01");
+    frmScript form;
+    form.Init(ScriptTester::DdfMode, f.run, item, true);
+    form.Editor()->SetText(QStringLiteral("return x0;"));
+    CheckKeysInTheCode(form, form.Editor());
+    EXPECT_FALSE(form.SavePressed());
+}
+
+TEST(frmCustomFitnessFunction, TabLeavesTheCodeAndEscCancels)
+{
+    RunFixture f;
+    frmCustomFitnessFunction dialog;
+    dialog.Init(f.run.get());
+    dialog.Editor()->SetText(QStringLiteral("return 1;"));
+    CheckKeysInTheCode(dialog, dialog.Editor());
 }

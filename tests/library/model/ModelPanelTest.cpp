@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QPrinter>
 #include <QKeyEvent>
+#include <QTest>
 #include <QTextBrowser>
 
 using namespace modeltest;
@@ -413,23 +414,33 @@ TEST(ModelPanelWidget, TypedZoomRedrawsTheTreeAndPrintsToAFile)
     QApplication::processEvents();
     auto* zoom = qobject_cast<QComboBox*>(panel.Control(QStringLiteral("cmbZoom")));
     const float radius = panel.Presenter().Tree().NodeRadius();
-    // Typing 0 and Enter: 1%; letters never reach the box.
-    zoom->lineEdit()->setFocus();
-    zoom->lineEdit()->selectAll();
-    const auto press = [&](int key, const QString& text) {
-        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
-        QApplication::sendEvent(zoom->lineEdit(), &down);
-        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
-        QApplication::sendEvent(zoom->lineEdit(), &up);
+    // The user clicks into the box and types: the keys go where the focus
+    // is. Only digits go in; Enter confirms, at least 1% and at most 500%.
+    panel.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+    QTest::mouseClick(zoom->lineEdit(), Qt::LeftButton);
+    QWidget* typing = QApplication::focusWidget();
+    ASSERT_NE(typing, nullptr);
+    ASSERT_TRUE(typing == zoom || zoom->isAncestorOf(typing));
+    const struct {
+        const char* Typed;
+        const char* Shown; // before Enter
+        const char* Zoom; // after Enter
+        float Scale;
+    } typedZooms[] = {
+        {"0", "0", "1%", 0.01f},      {"750", "750", "500%", 5.0f}, {"120", "120", "120%", 1.2f},
+        {"abc12x", "12", "12%", 0.12f}, {"-5.5", "55", "55%", 0.55f},
     };
-    press(Qt::Key_0, QStringLiteral("0"));
-    press(Qt::Key_X, QStringLiteral("x"));
-    EXPECT_EQ(zoom->currentText(), QStringLiteral("0"));
-    press(Qt::Key_Return, QStringLiteral("\r"));
-    QApplication::processEvents();
-    EXPECT_EQ(zoom->currentText(), QStringLiteral("1%"));
-    EXPECT_FLOAT_EQ(panel.Presenter().Tree().Zoom(), 0.01f);
-    EXPECT_FLOAT_EQ(panel.Presenter().Tree().NodeRadius(), radius / 100);
+    for (const auto& t : typedZooms) {
+        zoom->lineEdit()->selectAll();
+        QTest::keyClicks(QApplication::focusWidget(), QLatin1String(t.Typed));
+        EXPECT_EQ(zoom->currentText(), QLatin1String(t.Shown)) << t.Typed;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(zoom->currentText(), QLatin1String(t.Zoom)) << t.Typed;
+        EXPECT_NEAR(panel.Presenter().Tree().Zoom(), t.Scale, 1e-5) << t.Typed;
+        EXPECT_NEAR(panel.Presenter().Tree().NodeRadius(), radius * t.Scale, radius * 1e-4) << t.Typed;
+    }
     // Picking 200% from the list.
     const int twice = zoom->findText(QStringLiteral("200%"));
     zoom->setCurrentIndex(twice);

@@ -33,11 +33,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QAbstractScrollArea>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <random>
@@ -444,6 +448,84 @@ TEST_F(SettingsPanelTest, MaxComplexityMovesWithItsUpDownOnly)
     EXPECT_FALSE(box->isEnabled());
     EXPECT_FALSE(up->isEnabled());
     EXPECT_FALSE(down->isEnabled());
+}
+
+// Tab walks each page through the controls a user sees, one stop each: a
+// number box with an up-down is one stop, the page's scroll area none, and
+// the Model Management options are entered on the checked one. Up and Down
+// in a box with an up-down step as its arrows do.
+TEST_F(SettingsPanelTest, TabWalksEachPageThroughItsVisibleControlsOnce)
+{
+    SampleRun sample("Diabetes.gep");
+    if (!sample.Exists())
+        MRVN_SAMPLES_NOT_BUILT();
+    sample.Open();
+    ctlSettings panel;
+    panel.resize(900, 640);
+    QVariantList arguments{ObjectToVariant<IRun>(std::shared_ptr<IRun>(sample.Run)), QString()};
+    ASSERT_TRUE(panel.Init(arguments));
+    QString status = QStringLiteral("0");
+    panel.Restore(nullptr, sample.Run, status);
+    panel.show();
+    panel.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+    auto* tabs = panel.findChild<QTabWidget*>(QStringLiteral("tcSettings"));
+    ASSERT_NE(tabs, nullptr);
+    for (int page = 0; page < tabs->count(); ++page) {
+        tabs->setCurrentIndex(page);
+        QApplication::processEvents();
+        QWidget* shown = tabs->currentWidget();
+        // The tabs take the focus from the keyboard only, as Tab reaches them.
+        tabs->tabBar()->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), tabs->tabBar()) << "page " << page;
+        std::vector<QWidget*> stops;
+        for (int i = 0; i < 200; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            if (focus == tabs->tabBar())
+                break;
+            const QString name = QString::fromLatin1(focus->metaObject()->className()) + QLatin1Char(' ')
+                                 + focus->objectName();
+            EXPECT_TRUE(std::find(stops.begin(), stops.end(), focus) == stops.end())
+                << "page " << page << ": Tab came back to " << name.toStdString() << " before the tabs";
+            if (std::find(stops.begin(), stops.end(), focus) != stops.end())
+                break;
+            stops.push_back(focus);
+            EXPECT_TRUE(shown->isAncestorOf(focus) || !tabs->isAncestorOf(focus))
+                << "page " << page << ": " << name.toStdString() << " lies on another page";
+            EXPECT_FALSE(qobject_cast<QAbstractScrollArea*>(focus)) << "page " << page << ": " << name.toStdString();
+            EXPECT_FALSE(qobject_cast<QToolButton*>(focus)) << "page " << page << ": " << name.toStdString();
+            const QRect onPage(focus->mapTo(&panel, QPoint(0, 0)), focus->size());
+            EXPECT_TRUE(focus->isVisible() && !focus->size().isEmpty() && panel.rect().intersects(onPage))
+                << "page " << page << ": " << name.toStdString() << " is a stop no one sees";
+            if (auto* option = qobject_cast<QRadioButton*>(focus); option && option->autoExclusive())
+                EXPECT_TRUE(option->isChecked()) << "page " << page << ": Tab entered the options on "
+                                                 << option->text().toStdString();
+        }
+        EXPECT_FALSE(stops.empty()) << "page " << page;
+    }
+
+    // Up and Down in the box of the maximum complexity step it as its
+    // arrows do.
+    auto* box = panel.findChild<QLineEdit*>(QLatin1String(k::kACIMaxComplexity));
+    auto* enable = panel.findChild<QCheckBox*>(QLatin1String(k::kACIEnabled));
+    ASSERT_TRUE(box && enable);
+    for (int page = 0; page < tabs->count(); ++page)
+        if (tabs->widget(page)->isAncestorOf(box))
+            tabs->setCurrentIndex(page);
+    if (!enable->isChecked())
+        enable->click();
+    QApplication::processEvents();
+    ASSERT_TRUE(box->isVisible() && box->isEnabled());
+    QTest::mouseClick(box, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), box);
+    const long before = box->text().toLong();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(box->text().toLong(), before + 1);
+    EXPECT_EQ(Param(sample.Run, k::kACIMaxComplexity).toLong(), before + 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(box->text().toLong(), before);
 }
 
 TEST_F(SettingsPanelTest, PictureOfAFunctionFindingRun)

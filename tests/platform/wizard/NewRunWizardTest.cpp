@@ -21,9 +21,12 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <QLabel>
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -675,4 +678,69 @@ TEST_F(NewRunWizardTest, ProposesTheProblemTheResponseSuggestsUntilTheUserChoose
     ASSERT_EQ(form.currentId(), frmNewRun::NamePage) << form.Message().toStdString();
     ASSERT_TRUE(Finish(form, QStringLiteral("Patients"))) << form.Message().toStdString();
     EXPECT_EQ(Param(form.CreatedPath(), "set_gen", "ProblemCategory", "intvalue"), "4");
+}
+
+namespace {
+
+// The access letters of what the wizard shows now: its buttons and the
+// controls and labels of its page, one letter per control.
+std::map<QChar, QStringList> AccessLetters(frmNewRun& form)
+{
+    std::map<QChar, QStringList> letters;
+    const auto add = [&](const QString& text) {
+        for (int i = 0; i + 1 < text.size(); ++i) {
+            if (text[i] != QLatin1Char('&'))
+                continue;
+            if (text[i + 1] != QLatin1Char('&'))
+                letters[text[i + 1].toLower()] << text;
+            break;
+        }
+    };
+    for (QAbstractButton* button : form.findChildren<QAbstractButton*>())
+        if (button->isVisible())
+            add(button->text());
+    for (QLabel* label : form.findChildren<QLabel*>())
+        if (label->isVisible() && label->buddy())
+            add(label->text());
+    return letters;
+}
+
+} // namespace
+
+// A user who types: on every page each Alt+letter belongs to one control,
+// Alt+N presses Next wherever Next shows, and an Alt+letter no control
+// carries types nothing into the box that has the focus.
+TEST_F(NewRunWizardTest, EveryPageAnswersItsAccessKeysFromTheKeyboard)
+{
+    const QString csv = Write(QStringLiteral("keys.csv"), "a,b,y\n1,2,3\n2,3,5\n3,1,4\n4,4,8\n");
+    frmNewRun form(m_out.path());
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QTest::mouseClick(form.FileEdit(), Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), form.FileEdit());
+    QTest::keyClicks(QApplication::focusWidget(), csv);
+    for (const Qt::Key unused : {Qt::Key_Q, Qt::Key_Z, Qt::Key_J})
+        QTest::keyClick(QApplication::focusWidget(), unused, Qt::AltModifier);
+    EXPECT_EQ(form.FileEdit()->text(), csv);
+
+    for (const int page : {frmNewRun::DataPage, frmNewRun::ProblemPage, frmNewRun::ValidationPage}) {
+        ASSERT_EQ(form.currentId(), page) << form.Message().toStdString();
+        for (const auto& [letter, texts] : AccessLetters(form))
+            EXPECT_EQ(texts.size(), 1) << "page " << page << ": Alt+" << QString(letter).toStdString() << " on "
+                                       << texts.join(QStringLiteral(", ")).toStdString();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &form, Qt::Key_N,
+                        Qt::AltModifier);
+        // An access key presses its button as a click shown, a moment later.
+        for (int wait = 0; wait < 40 && form.currentId() == page; ++wait)
+            QTest::qWait(50);
+    }
+    ASSERT_EQ(form.currentId(), frmNewRun::NamePage) << form.Message().toStdString();
+    for (const auto& [letter, texts] : AccessLetters(form))
+        EXPECT_EQ(texts.size(), 1) << "name page: Alt+" << QString(letter).toStdString();
+    if (QWidget* focus = QApplication::focusWidget(); qobject_cast<QLineEdit*>(focus)) {
+        const QString before = static_cast<QLineEdit*>(focus)->text();
+        QTest::keyClick(focus, Qt::Key_Q, Qt::AltModifier);
+        EXPECT_EQ(static_cast<QLineEdit*>(focus)->text(), before);
+    }
 }
