@@ -204,8 +204,20 @@ void RunPresenter::SaveInputs()
     if (ParseNumber(m_inputs.RunsText(), value))
         RunHelper::StoreParam(Key(k::kRunCount), value, kParamDouble, run);
     RunHelper::StoreParam(Key(k::kUpdateCharts), QVariant::fromValue(m_updateCharts ? 1L : 0L), kParamInteger, run);
+}
+
+void RunPresenter::StoreRunStatus()
+{
+    if (!m_run || !m_run->Parameters())
+        return;
+    // The best of the run on the training data is the last generation's
+    // best; a time series's test gives its testing figures now.
+    SetLabel(QStringLiteral("lblTrainFitness"), Label(QStringLiteral("lblVal(1)")));
+    SetLabel(QStringLiteral("lblTrainRsquare"), Label(QStringLiteral("lblVal(2)")));
+    if (m_seriesTest.Made)
+        ShowSeriesTest();
     for (const StatusLabel& s : kStatusLabels)
-        RunHelper::StoreParam(Key(s.Key), Label(QLatin1String(s.Label)), kParamString, run);
+        RunHelper::StoreParam(Key(s.Key), Label(QLatin1String(s.Label)), kParamString, m_run.get());
 }
 
 QString RunPresenter::Label(const QString& name) const
@@ -1145,6 +1157,8 @@ void RunPresenter::SeriesTested()
 
 void RunPresenter::FinishSave()
 {
+    // What the run showed goes into the working file with its models.
+    StoreRunStatus();
     // The models reach the working file on the save's own thread; the rest
     // of the end waits for it.
     SaveThen(InterfaceHelpers::SaveAfterEngine, &RunPresenter::FinishSaved);
@@ -1175,8 +1189,6 @@ void RunPresenter::FinishRun()
         const bool last = m_inComplexityChain || m_runNumber == m_runCount;
         if ((m_finished.Code == runresult::kShowModel || last || m_stopRequested) && m_run->Models()->Count() > 0)
             ShowCurrentModelStats();
-        // The run's figures as the panel shows them now go with the run.
-        SaveInputs();
         if (m_noChange.Enabled && m_noChange.ComplexityStop && !m_stopRequested) {
             if (StepComplexityIncrease()) {
                 m_noChange.ComplexityStop = false;

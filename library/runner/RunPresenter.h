@@ -123,10 +123,10 @@ public:
     void SetCharts(IRunCharts* charts) { m_charts = charts; }
 
     StopInputs& Inputs() { return m_inputs; }
-    // The stop inputs from the run's parameters, and back; the inputs go
-    // with what the last run left on the panel (its generation, change rate,
-    // time of the last change and best-of-run figures), which a run with
-    // models shows again when it opens.
+    // The stop inputs from the run's parameters, and back. Loading also
+    // brings back what the last run left on the panel (its generation,
+    // change rate, time of the last change and best-of-run figures) when
+    // the run has models.
     void LoadInputs();
     void SaveInputs();
 
@@ -267,7 +267,9 @@ private:
     bool StepComplexityIncrease();
     void ReportRunResult(long code, const QString& engineReason);
     void ShowSeriesTest();
-    // The stored figures of the last run (LoadInputs).
+    // The figures of the run that ends into the run's parameters, before
+    // the save after the engine; back from them (LoadInputs).
+    void StoreRunStatus();
     void LoadRunStatus();
     std::optional<double> SeedFitness(QString& reason);
     bool SaveRun(long kind, QString& reason);

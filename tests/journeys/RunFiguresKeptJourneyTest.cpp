@@ -7,6 +7,7 @@
 #include "JourneyFixture.h"
 
 #include "interfaces/CommandIds.h"
+#include "interfaces/IDataSet.h"
 #include "interfaces/IDataSetSeries.h"
 #include "interfaces/IModel.h"
 #include "interfaces/IModelHistory.h"
