@@ -4,17 +4,23 @@
 // Prints the median wall times, the panel's extra time and the longest gap
 // between two turns of the user-interface event loop during the panel's runs.
 //
-//   bench_runner [repeats=3] [generations=1000] [population=1000]
+// With `series` above 0 the run is a generated time series of that many
+// values in testing mode (the last 10 held back) instead: the end of each of
+// its runs tests the best model on the values held back.
+//
+//   bench_runner [repeats=3] [generations=1000] [population=1000] [series=0]
 #include "interfaces/IRun.h"
 #include "interfaces/IRunPersist.h"
 #include "library/foundation/InterfaceHelpers.h"
 #include "library/foundation/RunHelper.h"
+#include "library/foundation/TimeSeriesHelpers.h"
 #include "library/runner/ctlRun.h"
 #include "interfaces/IEventArgs.h"
 #include "platform/core/Run.h"
 #include "platform/core/RunFiles.h"
 #include "platform/core/runfile/keys/General.h"
 #include "platform/engine/EngineEntry.h"
+#include "tests/support/GeneratedRun.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -113,15 +119,28 @@ struct Fixture {
     fs::path Folder;
     std::shared_ptr<IRun> Run;
 
-    Fixture(long population)
+    Fixture(long population, long series)
     {
         Folder = fs::temp_directory_path() / "mrvn-bench-runner";
         fs::remove_all(Folder);
         fs::create_directories(Folder / "work");
-        fs::copy_file(fs::path(MRVN_BIN_DIR) / "samples" / "Diabetes.gep", Folder / "Diabetes.gep");
+        const fs::path file = Folder / (series > 0 ? "Series.gep" : "Diabetes.gep");
+        if (series > 0)
+            testsupport::WriteGeneratedSeries(static_cast<int>(series), 10, 42,
+                                              QStringLiteral(MRVN_BIN_DIR "/templates/TS_1_5.db"),
+                                              QString::fromStdString(file.string()));
+        else
+            fs::copy_file(fs::path(MRVN_BIN_DIR) / "samples" / "Diabetes.gep", file);
         core::RunFiles::OpenOptions options;
         options.TempFolder = QString::fromStdString((Folder / "work").string());
-        Run = core::RunFiles::OpenRunFile(QString::fromStdString((Folder / "Diabetes.gep").string()), options);
+        Run = core::RunFiles::OpenRunFile(QString::fromStdString(file.string()), options);
+        if (series > 0) {
+            // Testing mode: the last values are held back for the test.
+            foundation::RunHelper::SetParam(QLatin1String(k::kTsIsTesting), QVariant::fromValue(1L), Run.get());
+            foundation::RunHelper::SetParam(QLatin1String(k::kTsTestSamples), QVariant::fromValue(10L), Run.get());
+            if (!foundation::TimeSeriesHelpers::ApplyTimeSeriesTransform(Run.get(), 10, 1, 10))
+                std::printf("the series could not hold values back\n");
+        }
         foundation::RunHelper::SetParam(QLatin1String(k::kChromosomes), QVariant::fromValue(population), Run.get());
         foundation::RunHelper::SetParam(QLatin1String(k::kSeed), QVariant::fromValue(20261213L), Run.get());
         foundation::InterfaceHelpers::SaveRun(dynamic_cast<IRunPersist*>(Run.get()), Run->Path(),
@@ -249,8 +268,9 @@ int main(int argc, char** argv)
     const int repeats = argc > 1 ? std::atoi(argv[1]) : 3;
     const long generations = argc > 2 ? std::atol(argv[2]) : 1000;
     const long population = argc > 3 ? std::atol(argv[3]) : 1000;
+    const long seriesValues = argc > 4 ? std::atol(argv[4]) : 0;
 
-    Fixture f(population);
+    Fixture f(population, seriesValues);
     runner::ctlRun panel;
     panel.InformHook = [](const QString& text, bool) { std::printf("message: %s\n", qPrintable(text)); };
     QVariantList arguments{ObjectToVariant<IRun>(f.Run), QVariant::fromValue(0L)};
@@ -282,7 +302,11 @@ int main(int argc, char** argv)
             std::printf("    %.1f ms at %.2f s: %s\n", slow.Ms, slow.At, slow.What.c_str());
     }
     const double a = Median(alone), p = Median(fromPanel);
-    std::printf("diabetes, %ld generations, population %ld, %d repeats (medians)\n", generations, population, repeats);
+    if (seriesValues > 0)
+        std::printf("time series of %ld values in testing mode, ", seriesValues);
+    else
+        std::printf("diabetes, ");
+    std::printf("%ld generations, population %ld, %d repeats (medians)\n", generations, population, repeats);
     std::printf("engine alone:     %.2f s\n", a);
     const double b = Median(aloneBeside);
     std::printf("engine alone on the panel's %u threads: %.2f s (%+.1f %%): the share of the panel's extra time "

@@ -65,7 +65,9 @@ void DeployChoices::StartFor(IRun& run, const char* sectionPrefix)
                               testing ? runfile::keys::kTsTestSamples : runfile::keys::kTspTrainPredictions, &run, 0)
                               .toString();
     }
-    m_hasValidation = run.GetDataset(2) != nullptr && run.HasTestingSet();
+    // A time series in testing mode is tested on the values it holds back.
+    m_hasValidation = (run.GetDataset(2) != nullptr && run.HasTestingSet())
+                      || (m_timeSeries && foundation::TimeSeriesHelpers::IsTimeSeriesTesting(&run));
     m_validationEnabled = m_hasValidation && !m_timeSeries;
 }
 

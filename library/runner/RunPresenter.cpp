@@ -18,9 +18,11 @@
 #include "library/foundation/StaleStats.h"
 #include "library/foundation/StateHelper.h"
 #include "library/foundation/StringHelpers.h"
+#include "library/foundation/TimeSeriesHelpers.h"
 #include "library/runner/DLLcomm.h"
 #include "library/runner/ModelTestingHelper.h"
 #include "library/runner/RunControlHelpers.h"
+#include "library/runner/StatsCalculations.h"
 #include "library/settings/AnalysisHelper.h"
 #include "platform/automation/NumberText.h"
 #include "platform/core/CoreDataSet.h"
@@ -56,6 +58,22 @@ std::shared_ptr<const runfile::DataMatrix> HeldRecords(const std::shared_ptr<IDa
 namespace k = runfile::keys;
 using foundation::InterfaceHelpers;
 using foundation::RunHelper;
+
+// The labels that keep what the last run showed, and their run parameters.
+struct StatusLabel {
+    const char* Label;
+    const char* Key;
+};
+constexpr StatusLabel kStatusLabels[] = {
+    {"lblVal(0)", k::kGeneration},
+    {"lblVal(1)", k::kBestFitness},
+    {"lblVal(4)", k::kChangedGen},
+    {"lblVal(5)", k::kChangeTime},
+    {"lblTrainFitness", k::kBestOfRunTrainFitness},
+    {"lblTrainRsquare", k::kBestOfRunTrainRsquare},
+    {"lblTestFitness", k::kBestOfRunTestFitness},
+    {"lblTestRsquare", k::kBestOfRunTestRsquare},
+};
 
 constexpr long kDefaultStartupTries = 100;
 constexpr long kDefaultCurveRecords = 1000;
@@ -110,13 +128,17 @@ RunPresenter::~RunPresenter()
     m_worker.reset();
     // A run whose end is under way still gets its models into the history
     // and its save, now and without telling anyone: the window is going. A
-    // save still writing is waited for; a run not started yet stays so.
-    if (m_nextFinish || m_save) {
+    // save still writing is waited for, a time series's test is stopped;
+    // a run not started yet stays so.
+    if (m_nextFinish || m_save || m_seriesThread.joinable()) {
         m_closing = true;
         m_view = nullptr;
         m_charts = nullptr;
         m_continueSeries = false;
         m_stopRequested = true;
+        m_seriesStop = true;
+        if (m_seriesThread.joinable())
+            SeriesPredicted();
         if (m_save)
             SaveWritten();
         while (m_nextFinish)
@@ -151,6 +173,21 @@ void RunPresenter::LoadInputs()
                      RunHelper::GetParam(Key(k::kRandomTo), run, QString()).toString(),
                      RunHelper::GetParam(Key(k::kRunCount), run, QStringLiteral("1")).toString());
     m_updateCharts = RunHelper::GetParamWhole(Key(k::kUpdateCharts), run, 1) != 0;
+    LoadRunStatus();
+}
+
+void RunPresenter::LoadRunStatus()
+{
+    IRun* run = m_run.get();
+    // Every run stamps the time of its last change: a run without it (a new
+    // run, or one whose panel never stored its figures) keeps the dashes.
+    if (!run->HasModels() || RunHelper::GetParam(Key(k::kChangeTime), run, QString()).toString().trimmed().isEmpty())
+        return;
+    for (const StatusLabel& s : kStatusLabels) {
+        const QString text = RunHelper::GetParam(Key(s.Key), run, QString()).toString();
+        if (!text.trimmed().isEmpty())
+            SetLabel(QLatin1String(s.Label), text);
+    }
 }
 
 void RunPresenter::SaveInputs()
@@ -167,6 +204,20 @@ void RunPresenter::SaveInputs()
     if (ParseNumber(m_inputs.RunsText(), value))
         RunHelper::StoreParam(Key(k::kRunCount), value, kParamDouble, run);
     RunHelper::StoreParam(Key(k::kUpdateCharts), QVariant::fromValue(m_updateCharts ? 1L : 0L), kParamInteger, run);
+}
+
+void RunPresenter::StoreRunStatus()
+{
+    if (!m_run || !m_run->Parameters())
+        return;
+    // The best of the run on the training data is the last generation's
+    // best; a time series's test gives its testing figures now.
+    SetLabel(QStringLiteral("lblTrainFitness"), Label(QStringLiteral("lblVal(1)")));
+    SetLabel(QStringLiteral("lblTrainRsquare"), Label(QStringLiteral("lblVal(2)")));
+    if (m_seriesTest.Made)
+        ShowSeriesTest();
+    for (const StatusLabel& s : kStatusLabels)
+        RunHelper::StoreParam(Key(s.Key), Label(QLatin1String(s.Label)), kParamString, m_run.get());
 }
 
 QString RunPresenter::Label(const QString& name) const
@@ -506,8 +557,10 @@ bool RunPresenter::StepComplexityIncrease()
     if (!model || model->Genes() >= m_maxComplexity)
         return false;
     SetLabel(QStringLiteral("lblVal(3)"), QStringLiteral("Increasing Complexity..."));
+    // The run's gene count follows the models: the engine reads it from the
+    // working file and takes the current model's program with it.
     if (model->Genes() < m_maxComplexity && model->Genes() < 65)
-        RunHelper::AddNeutralGene(m_run.get(), nullptr);
+        RunHelper::AddNeutralGeneUnsaved(m_run.get(), nullptr);
     m_noChange.Generations = 0;
     m_noChange.Cycles = 0;
     QString reason;
@@ -1002,11 +1055,110 @@ void RunPresenter::FinishHistory()
         }
     }
     m_resultFolder.reset();
+    FinishLater(&RunPresenter::FinishSeriesTest);
+}
+
+void RunPresenter::FinishSeriesTest()
+{
+    m_seriesTest = SeriesTest{};
+    m_seriesPredicted = false;
+    IModelHistory* models = m_run->Models();
+    if (!RunControlHelpers::CompletedRun(m_finished.Code) || m_runCategory != categories::kTimeSeries || !models
+        || models->Count() == 0) {
+        FinishLater(&RunPresenter::FinishSave);
+        return;
+    }
+    m_seriesTest.Made = true;
+    m_seriesTest.Testing = foundation::TimeSeriesHelpers::IsTimeSeriesTesting(m_run.get());
+    const long held = RunHelper::GetParamWhole(Key(k::kTsTestSamples), m_run.get(), 0);
+    if (!m_seriesTest.Testing || held <= 0 || m_closing) {
+        SeriesTested();
+        return;
+    }
+    // What the prediction takes of the run is read here; the engine then
+    // reads the working file, which holds the run's records, on a thread of
+    // its own: a long series keeps the window going meanwhile.
+    try {
+        m_seriesPrediction = EvolveFFTSeries::PreparePrediction(m_run.get(), held);
+    } catch (const std::exception&) {
+        SeriesTested();
+        return;
+    }
+    m_seriesStop = false;
+    const auto predict = [this] {
+        try {
+            m_seriesPredicted = EvolveFFTSeries::Predict(m_seriesPrediction, m_seriesValues, m_seriesFlags,
+                                                         [this] { return !m_seriesStop.load(); });
+        } catch (...) {
+            m_seriesPredicted = false;
+        }
+    };
+    try {
+        m_seriesThread = std::thread([this, predict] {
+            predict();
+            QMetaObject::invokeMethod(this, &RunPresenter::SeriesPredicted, Qt::QueuedConnection);
+        });
+        return;
+    } catch (const std::system_error&) {
+        // No thread to be had: the prediction is made here.
+    }
+    predict();
+    SeriesTested();
+}
+
+void RunPresenter::SeriesPredicted()
+{
+    // Taken already when the window closed meanwhile.
+    if (!m_seriesThread.joinable())
+        return;
+    m_seriesThread.join();
+    try {
+        SeriesTested();
+    } catch (const std::exception& error) {
+        Tell(QString::fromUtf8(error.what()), true);
+        m_nextFinish = nullptr;
+        CloseRun(false);
+    }
+}
+
+void RunPresenter::SeriesTested()
+{
+    SeriesTest& t = m_seriesTest;
+    if (t.Testing && m_seriesPredicted) {
+        std::vector<double> statistics(statid::kCount, 0.0);
+        double fitness = 0, rSquare = 0, maxFitness = 0, failures = 0;
+        t.Ok = EvolveFFTSeries::ScoreTimeSeriesTest(m_run.get(), m_seriesValues, m_seriesFlags, fitness, rSquare,
+                                                    maxFitness, failures, statistics);
+        if (t.Ok) {
+            t.Fitness = fitness;
+            t.RSquare = rSquare;
+            t.MaxFitness = maxFitness;
+            t.Failures = failures;
+        }
+    }
+    m_seriesValues = {};
+    m_seriesFlags = {};
+    if (const auto model = m_run->Models()->CurrentModel()) {
+        if (t.Testing && (!t.Ok || t.Failures != 0)) {
+            // A test that could not be made, or whose predictions failed,
+            // gives the markers the Predictions panel gives, never a fitness
+            // of 0.
+            model->SetTestingFitness(EvolveFFTSeries::kFailedPrediction);
+            model->SetTestingRSquare(EvolveFFTSeries::kFailedPrediction);
+            model->SetTestingMaxFitness(t.Ok ? t.MaxFitness : m_run->MaxFitness(IRun::kValidation));
+        } else {
+            model->SetTestingFitness(std::isnan(t.Fitness) ? 0.0 : t.Fitness);
+            model->SetTestingRSquare(t.RSquare);
+            model->SetTestingMaxFitness(t.MaxFitness);
+        }
+    }
     FinishLater(&RunPresenter::FinishSave);
 }
 
 void RunPresenter::FinishSave()
 {
+    // What the run showed goes into the working file with its models.
+    StoreRunStatus();
     // The models reach the working file on the save's own thread; the rest
     // of the end waits for it.
     SaveThen(InterfaceHelpers::SaveAfterEngine, &RunPresenter::FinishSaved);
@@ -1098,11 +1250,13 @@ void RunPresenter::EndRun()
 
 void RunPresenter::EndSteps(bool keepCounters)
 {
+    // A run continued by a step of the adaptive complexity increase keeps
+    // the step's status until its own first generation.
     if (!keepCounters) {
         m_noChange.Cycles = 0;
         m_noChange.Generations = 0;
+        SetLabel(QStringLiteral("lblVal(3)"), QString());
     }
-    SetLabel(QStringLiteral("lblVal(3)"), QString());
     m_testRecords = 0;
     m_validationShown = false;
     Lock(false);
@@ -1119,6 +1273,8 @@ void RunPresenter::ReportRunResult(long code, const QString& engineReason)
     if (RunControlHelpers::CompletedRun(code)) {
         RunHelper::StoreParam(Key(k::kTrainCalcErrors), QVariant::fromValue(0), kParamInteger, m_run.get());
         RunHelper::StoreParam(Key(k::kTestCalcErrors), QVariant::fromValue(0), kParamInteger, m_run.get());
+        if (m_seriesTest.Made)
+            ShowSeriesTest();
         // The engine ended the run itself (a custom fitness function at its
         // time-out) and says why; the models so far are kept.
         if (!engineReason.isEmpty())
@@ -1134,6 +1290,34 @@ void RunPresenter::ReportRunResult(long code, const QString& engineReason)
                                          RunHelper::IsRegressionLikeCategory(m_runCategory), engineReason);
     if (m.Type != RunResultMessage::None)
         Tell(m.Text, m.Type == RunResultMessage::Error);
+}
+
+void RunPresenter::ShowSeriesTest()
+{
+    const SeriesTest& t = m_seriesTest;
+    const QString none = QStringLiteral(" --");
+    if (!t.Testing) {
+        for (const char* name : {"lblTestFitness", "lblTestRsquare", "lblTestMaxFitness"})
+            SetLabel(QLatin1String(name), none);
+        return;
+    }
+    if (!t.Ok || t.Failures > 0) {
+        SetLabel(QStringLiteral("lblTestFitness"), none);
+        SetLabel(QStringLiteral("lblTestRsquare"), none);
+        SetLabel(QStringLiteral("lblTestMaxFitness"), Spaced(Number(m_run->MaxFitness(IRun::kValidation))));
+        return;
+    }
+    QString fitness;
+    if (m_run->FitnessFunction() == runfile::fitness::kRSquare && t.RSquare == -1)
+        fitness = QStringLiteral(" 0");
+    else if (std::isnan(t.Fitness) || t.Fitness < 0)
+        fitness = none;
+    else
+        fitness = Spaced(Number(t.Fitness));
+    SetLabel(QStringLiteral("lblTestFitness"), fitness);
+    SetLabel(QStringLiteral("lblTestRsquare"),
+             !std::isnan(t.RSquare) && t.RSquare >= 0 ? Spaced(Number(t.RSquare)) : QStringLiteral(" UNDEFINED"));
+    SetLabel(QStringLiteral("lblTestMaxFitness"), Spaced(Number(t.MaxFitness)));
 }
 
 void RunPresenter::SaveChartStates()
@@ -1209,10 +1393,19 @@ void RunPresenter::ShowCurrentModelStats()
             for (const char* name : {"lblVal(6)", "lblTrainMaxFitness"})
                 SetLabel(QLatin1String(name), Spaced(StaleStats::Text()));
     }
-    if (!m_run->HasDataSet(IRun::kValidation)
-        || RunHelper::GetParamWhole(Key(k::kTestCalcErrors), run, 0) > 0) {
+    // A time series is tested on the values it holds back, in testing mode
+    // only; the other runs on their validation set.
+    const bool series = category == categories::kTimeSeries;
+    const bool tests =
+        series ? foundation::TimeSeriesHelpers::IsTimeSeriesTesting(run) : m_run->HasDataSet(IRun::kValidation);
+    auto* modelStats = dynamic_cast<IModelStats*>(m.get());
+    const bool seriesTested =
+        m->TestingFitness() != 0 || (modelStats && modelStats->StatsCalculated(IRun::kValidation));
+    if (!tests || RunHelper::GetParamWhole(Key(k::kTestCalcErrors), run, 0) > 0 || (series && !seriesTested)) {
         SetLabel(QStringLiteral("lblTestFitness"), QStringLiteral(" --"));
         SetLabel(QStringLiteral("lblTestRsquare"), QStringLiteral(" --"));
+        if (series)
+            SetLabel(QStringLiteral("lblTestMaxFitness"), QStringLiteral(" --"));
     } else {
         SetLabel(QStringLiteral("lblTestFitness"), Spaced(RunHelper::FormatStatText(Number(m->TestingFitness()))));
         SetLabel(QStringLiteral("lblTestRsquare"), classes ? Spaced(RunHelper::FormatPercentWithCount(

@@ -1,5 +1,6 @@
 #pragma once
 #include "library/runner/EvolutionWorker.h"
+#include "library/runner/EvolveFFTSeries.h"
 #include "library/runner/StopInputs.h"
 
 #include <QDateTime>
@@ -10,6 +11,7 @@
 #include <QVariantList>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <limits>
 #include <map>
@@ -121,7 +123,10 @@ public:
     void SetCharts(IRunCharts* charts) { m_charts = charts; }
 
     StopInputs& Inputs() { return m_inputs; }
-    // The stop inputs from the run's parameters, and back.
+    // The stop inputs from the run's parameters, and back. Loading also
+    // brings back what the last run left on the panel (its generation,
+    // change rate, time of the last change and best-of-run figures) when
+    // the run has models.
     void LoadInputs();
     void SaveInputs();
 
@@ -238,6 +243,11 @@ private:
     void FinishLater(FinishStep step);
     void FinishNext();
     void FinishHistory();
+    // A time series in testing mode: the current model predicts the values
+    // held back, on a thread of its own, and is scored on them.
+    void FinishSeriesTest();
+    void SeriesPredicted();
+    void SeriesTested();
     void FinishSave();
     void FinishSaved(bool saved, const QString& reason);
     void FinishChartTexts();
@@ -256,6 +266,11 @@ private:
     void LoadComplexityIncreaseSettings();
     bool StepComplexityIncrease();
     void ReportRunResult(long code, const QString& engineReason);
+    void ShowSeriesTest();
+    // The figures of the run that ends into the run's parameters, before
+    // the save after the engine; back from them (LoadInputs).
+    void StoreRunStatus();
+    void LoadRunStatus();
     std::optional<double> SeedFitness(QString& reason);
     bool SaveRun(long kind, QString& reason);
     void SaveChartStates();
@@ -325,6 +340,20 @@ private:
         std::optional<std::vector<runfile::StoredModel>> Models; // handed over in memory
         std::vector<std::vector<double>> OutputCopies;           // of the models' outputs, for the save
     } m_finished;
+    // The test of a time series's current model on the values held back,
+    // after a completed run (FinishSeriesTest).
+    struct SeriesTest {
+        bool Made = false;    // a run of a time series that ended with models
+        bool Testing = false; // the run is in testing mode
+        bool Ok = false;      // the test ran to its end
+        double Fitness = 0, RSquare = 0, MaxFitness = 0, Failures = 0;
+    } m_seriesTest;
+    EvolveFFTSeries::Prediction m_seriesPrediction;
+    std::vector<double> m_seriesValues;
+    std::vector<int> m_seriesFlags;
+    bool m_seriesPredicted = false;
+    std::atomic<bool> m_seriesStop{false}; // the window goes: the prediction ends early
+    std::thread m_seriesThread;
     std::weak_ptr<IModel> m_newModel; // see IsNewModel
     std::vector<int> m_newProgram;
     std::vector<double> m_newConstants;

@@ -888,8 +888,13 @@ void ctlRun::SamplingChanged(const QVariant&)
 
 void ctlRun::ConsistencyBroken()
 {
-    if (!IsRunning())
+    if (!IsRunning()) {
         ResetRightChart();
+        // A cleared history leaves no model to select: the selector says so.
+        if (const auto& run = m_presenter->Run())
+            m_selector->Init(run);
+        m_selector->SetEnabled(m_presenter->HasModels());
+    }
     ShowState();
 }
 

@@ -684,6 +684,98 @@ TEST_F(RunPresenterTest, TheAdaptiveComplexityIncreaseRunsAsALoopOfRuns)
     EXPECT_TRUE(panel.Messages.empty());
 }
 
+// The adaptive complexity increase with the real engine: the run stops at a
+// stretch without change, has its mass extinctions, gains a gene and goes on
+// evolving programs of the new size, which the working file holds too; a
+// Continue afterwards evolves them further.
+TEST(RunPresenterRealEngine, TheAdaptiveComplexityIncreaseGoesOnWithTheAddedGene)
+{
+    const QString extinction = QStringLiteral("Creating Mass Extinction...");
+    const QString increase = QStringLiteral("Increasing Complexity...");
+    struct Case {
+        long Cycles;
+        bool Extinctions; // a mass extinction comes before the gene and after it
+    };
+    const Case cases[] = {{1, false}, {2, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "cycles " << c.Cycles);
+        SampleRun sample("Diabetes.gep");
+        if (!sample.Exists())
+            MRVN_SAMPLES_NOT_BUILT();
+        sample.Open();
+        const std::shared_ptr<core::Run> run = sample.Run;
+        const long genes = foundation::RunHelper::GetParamWhole(QLatin1String(k::kGenes), run.get(), 0);
+        ASSERT_GT(genes, 0);
+        SetParam(run, k::kACIEnabled, 1);
+        SetParam(run, k::kACIGenerations, 4);
+        SetParam(run, k::kACICycles, static_cast<int>(c.Cycles));
+        SetParam(run, k::kACIMaxComplexity, static_cast<int>(genes + 1));
+        Panel panel(RealEngine(), run);
+        // The steps end the run, not the stop value.
+        panel.StopAfter(100000);
+        // The status texts of the steps as the panel shows them, in order.
+        std::vector<QString> steps;
+        QString shown;
+        panel.OnRefreshed = [&] {
+            const QString status = panel.Presenter.Label(QStringLiteral("lblVal(3)"));
+            if (status != shown && (status == extinction || status == increase))
+                steps.push_back(status);
+            shown = status;
+        };
+        panel.Presenter.Start();
+        ASSERT_TRUE(Until([&] { return !panel.Presenter.SeriesActive(); }, 120000)) << "the steps never ended";
+        panel.OnRefreshed = nullptr;
+        ASSERT_TRUE(panel.Messages.empty()) << panel.Messages[0].first.toStdString();
+
+        // One gene up to the largest complexity; with two cycles a mass
+        // extinction comes first, and the last stop is one too (the limit
+        // is checked only once its cycles are through).
+        ASSERT_FALSE(steps.empty()) << "no step of the increase was shown";
+        EXPECT_EQ(std::count(steps.begin(), steps.end(), increase), 1);
+        if (c.Extinctions) {
+            EXPECT_EQ(steps.front(), extinction);
+            EXPECT_EQ(steps.back(), extinction);
+        } else {
+            EXPECT_EQ(steps, std::vector<QString>{increase});
+        }
+        const auto& runs = panel.Presenter.Runs();
+        ASSERT_EQ(runs.size(), steps.size() + 1);
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            EXPECT_TRUE(RunControlHelpers::CompletedRun(runs[i].Code)) << "run " << i << ": " << runs[i].Code;
+            EXPECT_EQ(runs[i].ComplexityStep, i > 0) << i;
+            EXPECT_GT(runs[i].Generations, 0) << "run " << i << " evolved nothing";
+        }
+        // Every model has the new gene, the ones of the run before the step
+        // and the ones evolved after it, and the run's settings say so.
+        EXPECT_EQ(foundation::RunHelper::GetParamWhole(QLatin1String(k::kGenes), run.get(), 0), genes + 1);
+        ASSERT_TRUE(run->Models()->HasCurrentModel());
+        for (const auto& model : run->Models()->Items())
+            EXPECT_EQ(model->Genes(), genes + 1) << "model " << model->Index();
+        EXPECT_FALSE(run->IsBusy());
+        {
+            runfile::RunFileReader reader(run->Path().toStdString());
+            long stored = 0;
+            ASSERT_TRUE(reader.ReadParameters().at(k::kGenes).TryLong(stored));
+            EXPECT_EQ(stored, genes + 1);
+            for (const runfile::StoredModel& model : reader.ReadModels(false))
+                EXPECT_EQ(model.Genes, genes + 1) << "stored model " << model.Index;
+        }
+
+        // Continue evolves the programs of the new size further.
+        const double before = run->Models()->CurrentModel()->TrainingFitness();
+        SetParam(run, k::kACIEnabled, 0);
+        panel.StopAfter(20);
+        panel.Presenter.Continue();
+        ASSERT_TRUE(Until([&] { return !panel.Presenter.SeriesActive(); }, 120000));
+        ASSERT_TRUE(panel.Messages.empty()) << panel.Messages[0].first.toStdString();
+        EXPECT_TRUE(RunControlHelpers::CompletedRun(panel.Presenter.Runs().back().Code))
+            << panel.Presenter.Runs().back().Code;
+        EXPECT_EQ(panel.Presenter.Runs().back().Generations, 20);
+        EXPECT_EQ(run->Models()->CurrentModel()->Genes(), genes + 1);
+        EXPECT_GE(run->Models()->CurrentModel()->TrainingFitness(), before);
+    }
+}
+
 TEST_F(RunPresenterTest, TheEndOfARunSpansSeveralTurnsAndNoCommandRunsBeforeItsLast)
 {
     Panel panel(RealEngine(), m_run);

@@ -12,6 +12,17 @@ inline constexpr const char* kRandomFrom = "run_status#RandomFrom";
 inline constexpr const char* kRandomTo = "run_status#RandomTo";
 inline constexpr const char* kUpdateCharts = "run_status#UpdateCharts";
 inline constexpr const char* kBestOfRunTrainMaxFit = "run_status#BestOfRunTrainMaxFit";
+// What the run panel showed when its last run ended, as shown (texts): the
+// generation, the best fitness, the change rate, the time of the last change
+// and the best of the run on the training and the testing data.
+inline constexpr const char* kGeneration = "run_status#Generation";
+inline constexpr const char* kBestFitness = "run_status#BestFitness";
+inline constexpr const char* kChangedGen = "run_status#ChangedGen";
+inline constexpr const char* kChangeTime = "run_status#ChangeTime";
+inline constexpr const char* kBestOfRunTrainFitness = "run_status#BestOfRunTrainFitness";
+inline constexpr const char* kBestOfRunTrainRsquare = "run_status#BestOfRunTrainRsquare";
+inline constexpr const char* kBestOfRunTestFitness = "run_status#BestOfRunTestFitness";
+inline constexpr const char* kBestOfRunTestRsquare = "run_status#BestOfRunTestRsquare";
 inline constexpr const char* kLeftChartsSelection = "run_status#LeftChartsSelection";
 inline constexpr const char* kRightChartsSelection = "run_status#RightChartsSelection";
 inline constexpr const char* kShowCFinPercentages = "run_status#ShowCFinPercentages";
