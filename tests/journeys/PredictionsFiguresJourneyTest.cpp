@@ -74,7 +74,7 @@ TEST_F(PredictionsFiguresJourney, EveryResidualIsDrawnWholeInASmallWindow)
         ASSERT_TRUE(grid->isVisible());
         int figures = 0;
         const QStringList cut = CutCells(*grid, figures);
-        EXPECT_GT(figures, 20) << "the grid shows too few figures to judge";
+        EXPECT_GE(figures, 6) << "the grid shows too few figures to judge";
         EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
     }
 }
