@@ -249,7 +249,9 @@ void Base::NotifyDataSetsChanged()
     PanelCalls::Call(m_panels[Settings], "ResetSamplingValues");
     PanelCalls::Call(m_panels[RunPanel], "DataSetSizeChanged");
     PanelCalls::Set(m_panels[Results], "Initialized", false);
-    for (int index : {RunPanel, Results, Code, History}) {
+    // The panel on screen shows the new data at once (the report its record
+    // counts); the others when they are shown next.
+    for (int index : {Report, RunPanel, Results, Code, History}) {
         if (!IsVisiblePanel(Made(index)))
             continue;
         if (IPanel* panel = MadePanel(index)) {

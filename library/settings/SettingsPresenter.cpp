@@ -1150,12 +1150,20 @@ bool SettingsPresenter::EditNumber(const Binding& b, QString text, bool fromUpDo
     double storedNumber = 0;
     const bool same = ParseNumber(stored.toString(), storedNumber) && storedNumber == (series ? typed : value);
 
+    // A time-series window is checked against the records before anything
+    // is asked: a value that is refused costs the history nothing.
+    if (series && !CheckTimeSeries(b.Key, typed)) {
+        ReloadTimeSeriesSettings();
+        return false;
+    }
     QString phrase;
     if (SettingsControlHelper::AffectsModels(b.Box))
         phrase = SettingsControlHelper::GetSettingPhrase(b.Box);
     else if (key == QLatin1String(k::kNCnumconsts))
         phrase = QStringLiteral("the number of Random Constants");
-    if (!same && HasModels()) {
+    // The rounding threshold's box has its entry rule and its save only: it
+    // asks nothing and the history stays.
+    if (!same && HasModels() && b.Box != BoxThreshold) {
         if (!phrase.isEmpty()) {
             if (!ConfirmStructural(phrase)) {
                 m_texts[key] = before;

@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -39,9 +40,11 @@
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 
 namespace timeseries {
 
@@ -49,6 +52,10 @@ namespace {
 
 // The least height of the predictions table beside the chart: a few rows.
 constexpr int kGridMinimumHeight = 120;
+// The grid's columns fit the texts of every record of a table up to this
+// size; a cell leaves this much room beside its text.
+constexpr long kGridRecordsMeasured = 20000;
+constexpr int kCellPaddingPixels = 12;
 
 // The copy operation of the clipboard interface.
 constexpr long kClipboardCopy = 1;
@@ -200,6 +207,9 @@ void ctlTimeSeriesRes::Build()
     auto* split = new QSplitter(Qt::Vertical, this);
     m_grid = new controls::MRVNFlexGrid(split, foundation::LibraryServices::Configuration());
     m_grid->setObjectName(QStringLiteral("dgGrid"));
+    // A figure is never broken over two lines (its columns fit the figures;
+    // one beyond them is cut at its end, marked so).
+    m_grid->Grid()->setWordWrap(false);
     m_grid->installEventFilter(this);
     m_controls[m_grid->objectName()] = m_grid;
     auto* chartBox = new QWidget(split);
@@ -598,12 +608,61 @@ bool ctlTimeSeriesRes::eventFilter(QObject* watched, QEvent* event)
 
 void ctlTimeSeriesRes::FitGridColumns()
 {
-    // The three value columns share the grid's width.
+    // The three value columns share the grid's width, each at least as wide
+    // as its heading and the widest figure of the table: a narrow window
+    // scrolls across rather than breaking a figure over two lines, whose
+    // second line ("11551035009392" of 0.11551035009392) reads as another
+    // number.
     constexpr long kTwipsPerPixel = 15;
-    const long width = (m_grid->width() * kTwipsPerPixel - m_grid->ColWidth(0)) / 3 - 150;
-    for (long c = 1; c <= 3; ++c)
-        if (m_grid->ColWidth(c) != std::max(900L, width))
-            m_grid->SetColWidth(c, std::max(900L, width));
+    const long share = std::max(900L, (m_grid->width() * kTwipsPerPixel - m_grid->ColWidth(0)) / 3 - 150);
+    const std::array<int, 3> widest = WidestGridTexts();
+    for (long c = 1; c <= 3; ++c) {
+        const long width =
+            std::max(share, (widest[static_cast<std::size_t>(c - 1)] + kCellPaddingPixels) * kTwipsPerPixel);
+        if (m_grid->ColWidth(c) != width)
+            m_grid->SetColWidth(c, width);
+    }
+}
+
+std::array<int, 3> ctlTimeSeriesRes::WidestGridTexts()
+{
+    TimeSeriesGridAdapter& adapter = m_presenter->Grid();
+    const TimeSeriesTableData* table = adapter.Table();
+    const QFont font = m_grid->Grid()->font();
+    const long records = table ? table->Records() : 0;
+    if (m_measured.Series == adapter.Series() && m_measured.Records == records && m_measured.Font == font)
+        return m_measured.Widest;
+    const QFontMetrics metrics(font);
+    std::array<int, 3> widest{};
+    const QStringList headers = adapter.Headers();
+    for (int c = 0; c < 3 && c + 1 < headers.size(); ++c)
+        widest[static_cast<std::size_t>(c)] = metrics.horizontalAdvance(headers[c + 1]);
+    const auto measure = [&](const TimeSeriesRow& row) {
+        const QString* texts[] = {&row.Target, &row.Model, &row.Error};
+        for (std::size_t c = 0; c < 3; ++c)
+            widest[c] = std::max(widest[c], metrics.horizontalAdvance(*texts[c]));
+    };
+    try {
+        // Every record of a table of usual size; of a longer one the first
+        // and last records, and room for the widest figure the general form
+        // writes (15 digits after "-0.000", or 15 with an exponent).
+        if (records <= kGridRecordsMeasured) {
+            for (long i = 0; i < records; ++i)
+                measure(table->Row(i));
+        } else {
+            for (long i = 0; i < kGridRecordsMeasured / 2; ++i) {
+                measure(table->Row(i));
+                measure(table->Row(records - 1 - i));
+            }
+            const int figure = metrics.horizontalAdvance(QStringLiteral("-0.000888888888888888"));
+            for (int& w : widest)
+                w = std::max(w, figure);
+        }
+    } catch (const std::exception& e) {
+        foundation::Logger::Log(QStringLiteral("Varnholt_ctlTimeSeriesRes_FitGridColumns"), QString::fromUtf8(e.what()));
+    }
+    m_measured = {adapter.Series(), records, font, widest};
+    return widest;
 }
 
 void ctlTimeSeriesRes::BeginWait(long maximum, const QString& caption, const QString& counterText)

@@ -7,8 +7,10 @@
 #include "library/timeseries/TimeSeriesPresenter.h"
 #include "platform/controls/DataGridHelper.h"
 
+#include <QFont>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -132,6 +134,9 @@ private:
     void SetStatisticsPane(const QString& markup);
     void FitStatisticsPane();
     void FitGridColumns();
+    // The widths of the widest heading or figure of the grid's three value
+    // columns, in pixels; worked out once for each table.
+    std::array<int, 3> WidestGridTexts();
     void Build();
     void ShowState();
     void InitPanel(const std::shared_ptr<IRun>& run, const QString& status);
@@ -165,6 +170,13 @@ private:
     QString m_statsWide;
     QString m_statsFolded;
     int m_statsWideWidth = 0;
+    // The grid's texts measured last: of which values, records and font.
+    struct MeasuredTexts {
+        SharedSeriesValues Series;
+        long Records = -1;
+        QFont Font;
+        std::array<int, 3> Widest{};
+    } m_measured;
 };
 
 } // namespace timeseries

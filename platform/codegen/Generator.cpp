@@ -654,11 +654,25 @@ std::string Writer::Run()
     } else {
         body = NumericBody(genes);
     }
-    // Inputs under their labels: locals at the top of the model.
-    if (!labels.empty() && !logic) {
+    // Inputs under their labels: locals at the top of the model. Hardware
+    // descriptions name their ports by the labels instead; a logic body
+    // reads the labels of the inputs its gates take as truth values only.
+    if (!labels.empty() && !g.Has("model.ports")) {
+        std::set<std::string> read;
+        std::function<void(const Expr&)> collect = [&](const Expr& e) {
+            if (e.Kind == Expr::Op::Name)
+                read.insert(e.Text);
+            for (const Expr& a : e.Args)
+                collect(a);
+        };
+        for (const Stmt& s : body) {
+            collect(s.Cond);
+            collect(s.Value);
+        }
         std::vector<Stmt> locals;
         for (int v : usedInputs)
-            locals.push_back(Local(labels[v], Input(v)));
+            if (!logic || read.count(labels[v]))
+                locals.push_back(Local(labels[v], Input(v)));
         body.insert(body.begin(), locals.begin(), locals.end());
     }
     if (g.Has("model.ports")) {

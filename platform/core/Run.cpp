@@ -540,7 +540,9 @@ bool Run::ValidateSettings(QString& reason) const
                 classes.insert(data.Column(data.Columns - 1), data.Column(data.Columns - 1) + data.Rows);
         }
         if (classes.size() > 2) {
-            reason = QStringLiteral("The response variable has %1 classes: this problem needs exactly two.")
+            // The Data menu makes two classes of them.
+            reason = QStringLiteral("The response variable has %1 classes: this problem needs exactly two. Make two "
+                                    "classes of them with Data > Merge Classes.")
                          .arg(classes.size());
             return false;
         }

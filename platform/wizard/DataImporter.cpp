@@ -218,6 +218,12 @@ void CheckResponse(ImportedColumn& response, ProblemCategory category)
         if (distinct.size() < 2)
             Fail(QStringLiteral("The response variable %1 has only one class: both classes must be in the data.")
                      .arg(Quoted(response.Label)));
+        // A classification run may start with more classes: Data > Merge
+        // Classes makes two of them before the run can evolve (START says
+        // so). The classes stay as they are: texts as their codes, numbers
+        // as they are.
+        if (distinct.size() > 2 && category == ProblemCategory::kClassification)
+            break;
         if (distinct.size() > 2) {
             const std::size_t classes =
                 response.IsNominal ? response.Categories.size() : DistinctValues(response, 1000).size();

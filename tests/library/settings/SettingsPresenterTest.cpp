@@ -1764,6 +1764,44 @@ TEST_F(SettingsPresenterTest, AWindowOfNothingIsRefusedInTheWordsOfItsBox)
     }
 }
 
+// After a run, a value the box refuses is refused before anything is asked,
+// and a new rounding threshold asks nothing: either way the history stays.
+TEST_F(SettingsPresenterTest, ARefusedWindowOrANewThresholdLeavesTheHistoryUnasked)
+{
+    const struct {
+        long Category;
+        const char* Key;
+        const char* Typed;
+        const char* Message; // empty: taken
+    } cases[] = {
+        {TimeSeries, k::kTsEmbeddDim, "0", "Invalid Embedding Dimension."},
+        {TimeSeries, k::kTsDelayTime, "0", "Invalid Delay Time."},
+        {TimeSeries, k::kTsTestSamples, "245", "Invalid number of Testing Predictions."},
+        {Classification, k::kThreshold, "0.6", ""},
+        {LogisticRegression, k::kThreshold, "0.35", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Key) + " " + c.Typed);
+        auto run = c.Category == TimeSeries ? MakeSeries(250, 1, 3, 2, 5) : MakeRun(c.Category);
+        run->AddModel(3, 8);
+        SettingsPresenter presenter;
+        settingstest::RecordingSettingsView view;
+        presenter.SetView(&view);
+        presenter.SetRun(run);
+        const QString stored = Stored(run, c.Key).toString();
+        const bool taken = *c.Message == '\0';
+        EXPECT_EQ(presenter.Edit(QLatin1String(c.Key), QLatin1String(c.Typed)), taken);
+        EXPECT_EQ(view.AskCount, 0) << view.Asked.toStdString();
+        EXPECT_EQ(view.Cleared, 0);
+        EXPECT_EQ(run->Models()->Count(), 1);
+        EXPECT_EQ(view.Informed.toStdString(), c.Message);
+        EXPECT_EQ(Stored(run, c.Key).toString(), taken ? QLatin1String(c.Typed) : stored);
+        EXPECT_EQ(presenter.Text(QLatin1String(c.Key)), taken ? QLatin1String(c.Typed) : stored);
+        if (taken)
+            EXPECT_TRUE(view.FitnessChanges.empty()) << "the threshold is no change of the models";
+    }
+}
+
 // The predictor variable is one of the inputs: its up-down stops at the last
 // one, and a new time-series window with fewer inputs lowers it.
 TEST_F(SettingsPresenterTest, ThePredictorIndexStaysAmongTheInputs)

@@ -1,5 +1,7 @@
 #include "CodegenFixtures.h"
 
+#include <algorithm>
+
 namespace codegentest {
 
 using codegen::output::kClass;
@@ -128,6 +130,77 @@ std::vector<Case> AllCases(bool logicOnly)
             cases.push_back(FunctionCase(f));
     for (const auto& f : engine::LogicCatalogue())
         cases.push_back(FunctionCase(f));
+    return cases;
+}
+
+std::vector<Case> LabelledCases(bool logicOnly)
+{
+    // Labels as data sets have them: plain names, names the generated code
+    // uses itself ("a", "d", "y") and names of its truth values ("b0").
+    const std::vector<std::string> labels = {"a0", "a", "b0", "d"};
+    const std::vector<std::string> numericLabels = {"mass", "y", "b0", "d"};
+    const std::vector<int> math = {0, 1, 2, 3, 4, 5, 6, 7, 10, 11, 13, 16, 17, 19, 21, 22, 32, 41, 56, 62, 92, 98};
+    const std::vector<int> logic = {10001, 10002, 10003, 10004, 10005, 10006, 10007, 10008, 10009, 10010, 10011};
+    std::vector<Case> cases;
+    const auto add = [&](Case c, const std::vector<std::string>& names) {
+        c.Title += ", with labels";
+        c.Source.Labels = names;
+        c.Options.UseLabels = true;
+        cases.push_back(std::move(c));
+    };
+    if (!logicOnly) {
+        struct Numeric {
+            const char* Title;
+            int Category, Kind, Output;
+        };
+        const Numeric numeric[] = {
+            {"function finding, engine kind 0", categories::kFunctionFinding, 0, kRaw},
+            {"function finding, engine kind 2", categories::kFunctionFinding, 2, kRaw},
+            {"time series", categories::kTimeSeries, 2, kRaw},
+            {"classification, raw output", categories::kClassification, 2, kRaw},
+            {"classification, probability", categories::kClassification, 2, kProbability},
+            {"classification, most likely class", categories::kClassification, 2, kClass},
+            {"logistic regression, most likely class", categories::kLogisticRegression, 2, kClass},
+        };
+        int seed = 700;
+        for (const Numeric& n : numeric) {
+            Case c;
+            c.Title = n.Title;
+            c.Options.OutputType = n.Output;
+            c.Rows = RandomRows(4, 20, ++seed);
+            // A model whose value follows its inputs: one that reads none
+            // would not read their labels either.
+            std::vector<double> outputs;
+            do {
+                c.Source = RandomModel(n.Category, n.Kind, math, 4, 3, 6, 0, ++seed);
+                outputs = EngineOutputs(c.Source, c.Rows);
+            } while (std::count(outputs.begin(), outputs.end(), outputs.front()) == static_cast<long>(outputs.size())
+                     || std::isnan(outputs.front()));
+            c.Source.Threshold = 0.25;
+            c.Source.Slope = 1.5;
+            c.Source.Intercept = -0.3;
+            for (double raw : outputs) {
+                if (n.Category == categories::kLogisticRegression)
+                    c.Expected.push_back(std::isnan(raw) ? raw
+                                                         : (1.0 / (1.0 + std::exp(-(1.5 * raw - 0.3))) >= 0.5 ? 1.0
+                                                                                                              : 0.0));
+                else
+                    c.Expected.push_back(Typed(raw, c.Source, n.Output));
+            }
+            add(c, numericLabels);
+        }
+    }
+    for (const std::string& gates : codegen::GateGrammars()) {
+        Case c;
+        c.Title = "logic synthesis, " + gates;
+        c.Source = RandomModel(categories::kLogicSynthesis, 0, logic, 4, 3, 6, 10002, 909);
+        c.Options.GrammarType = gates;
+        for (int bits = 0; bits < 16; ++bits)
+            c.Rows.push_back(
+                {double(bits & 1), double((bits >> 1) & 1), double((bits >> 2) & 1), double((bits >> 3) & 1)});
+        c.Expected = EngineOutputs(c.Source, c.Rows);
+        add(c, labels);
+    }
     return cases;
 }
 

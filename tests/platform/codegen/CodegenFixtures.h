@@ -206,4 +206,10 @@ inline std::vector<std::string> HostileTexts(const std::string& payload)
 // halves and overflows.
 std::vector<Case> AllCases(bool logicOnly);
 
+// Models of every category with their inputs under the data set's labels
+// ("Use Labels"): function finding of both engine kinds, time series,
+// classification in each output type, logistic regression, and logic
+// synthesis in each gate grammar.
+std::vector<Case> LabelledCases(bool logicOnly);
+
 } // namespace codegentest

@@ -408,12 +408,14 @@ with Ada.Integer_Text_IO; use Ada.Integer_Text_IO;
         l.UnitFile = "{unit}.v";
         l.DriverFile = "main.v";
         l.Prologue = "module main;\n";
+        // The ports in their order: the inputs, then y (the inputs' names
+        // are the labels when the model uses them).
         l.DeclareFor = [](const Case& c, const std::map<std::string, std::string>& f) {
             const std::string fn = f.at("fn");
             std::string text = "    reg [7:0] in_" + fn + ";\n    wire y_" + fn + ";\n    " + fn + " u_" + fn + "(";
             for (std::size_t v = 0; v < c.Source.Variables; ++v)
-                text += ".d" + std::to_string(v) + "(in_" + fn + "[" + std::to_string(v) + "]), ";
-            return text + ".y(y_" + fn + "));\n";
+                text += "in_" + fn + "[" + std::to_string(v) + "], ";
+            return text + "y_" + fn + ");\n";
         };
         l.MainBegin = "    initial begin\n";
         l.CallFor = [](const Case& c, const std::map<std::string, std::string>& f) {
@@ -589,6 +591,30 @@ TEST_P(CrossLanguage, ProgramsComputeWhatTheEngineComputes)
         fs::remove_all(dir);
 }
 
+// Every category's models with "Use Labels": the inputs read under the
+// data set's labels compute what the engine computes.
+TEST_P(CrossLanguage, LabelledProgramsComputeWhatTheEngineComputes)
+{
+    const Language& lang = GetParam();
+    if (const std::string missing = MissingTool(lang); !missing.empty())
+        MRVN_TOOL_MISSING() << missing;
+    codegen::Grammar grammar;
+    ASSERT_TRUE(LoadGrammar(lang, grammar));
+    const std::vector<Case> cases = codegentest::LabelledCases(lang.LogicOnly);
+    for (const Case& c : cases) {
+        // The labels are what the code reads: it differs from the code
+        // without them.
+        codegen::Options plain = c.Options;
+        plain.UseLabels = false;
+        EXPECT_NE(codegen::Generate(grammar, c.Source, c.Options), codegen::Generate(grammar, c.Source, plain))
+            << c.Title;
+    }
+    const fs::path dir = WorkFolder(lang, "labels");
+    BuildAndRun(lang, grammar, cases, dir);
+    if (!HasFailure() && !std::getenv("MRVN_KEEP_CODEGEN"))
+        fs::remove_all(dir);
+}
+
 // A statement of the language that prints INJECTED when it runs.
 std::string Payload(const std::string& language)
 {
@@ -633,9 +659,7 @@ std::vector<Case> HostileCases(const std::string& language, bool logic)
             for (const auto& row : c.Rows)
                 c.Expected.push_back(codegentest::UserFunctionModelValue(row));
         }
-        // The test benches of hardware descriptions wire the inputs by
-        // their plain names.
-        c.Options.UseLabels = !logic;
+        c.Options.UseLabels = true;
         cases.push_back(c);
     }
     return cases;

@@ -425,7 +425,8 @@ TEST_F(HostileRunFileTest, AClassificationRunWithFiveClassesIsRefusedBeforeARun)
     auto run = RunFiles::OpenRunFile(QString::fromStdString(m_user), m_options);
     QString reason;
     EXPECT_FALSE(run->ValidateSettings(reason));
-    EXPECT_EQ(reason.toStdString(), "The response variable has 5 classes: this problem needs exactly two.");
+    EXPECT_EQ(reason.toStdString(), "The response variable has 5 classes: this problem needs exactly two. Make two "
+                                    "classes of them with Data > Merge Classes.");
 }
 
 } // namespace

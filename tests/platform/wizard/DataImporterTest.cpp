@@ -79,6 +79,25 @@ TEST(DataImporter, CodesTwoClassResponsesAsZeroAndOne)
     EXPECT_EQ(numbers.Response().Categories[1].Count, 2);
 }
 
+// A classification may start with more than two classes (Data > Merge
+// Classes makes two of them): texts keep their codes, numbers their values.
+TEST(DataImporter, KeepsTheClassesOfAClassificationWithMoreThanTwo)
+{
+    const ImportedData text =
+        ImportText("a,species\n1,setosa\n2,virginica\n3,versicolor\n4,setosa\n", ProblemCategory::kClassification);
+    EXPECT_EQ(text.Response().Values, (std::vector<double>{0, 2, 1, 0}));
+    ASSERT_EQ(text.Response().Categories.size(), 3u);
+    EXPECT_EQ(text.Response().Categories[1].Text, QStringLiteral("versicolor"));
+    EXPECT_EQ(text.Response().Categories[0].Count, 2);
+    const ImportedData numbers = ImportText("a,cyl\n1,6\n2,4\n3,8\n4,6\n", ProblemCategory::kClassification);
+    EXPECT_EQ(numbers.Response().Values, (std::vector<double>{6, 4, 8, 6}));
+    EXPECT_TRUE(numbers.Response().Categories.empty());
+    // The other two-class problems still need exactly two.
+    for (const ProblemCategory category : {ProblemCategory::kLogisticRegression, ProblemCategory::kLogicSynthesis})
+        EXPECT_NE(ErrorOf("a,y\n1,1\n0,2\n1,0\n", category).find("exactly two"), std::string::npos)
+            << ErrorOf("a,y\n1,1\n0,2\n1,0\n", category);
+}
+
 TEST(DataImporter, RefusesResponsesThatDoNotSuitTheCategory)
 {
     const struct {
