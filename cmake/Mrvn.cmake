@@ -147,15 +147,24 @@ function(mrvn_test_pch kind out_var)
   target_precompile_headers(${donor} PRIVATE ${headers})
 endfunction()
 
-# The test main of the folders that drive real widgets, compiled once for all
-# of them.
-function(mrvn_add_qt_test_main)
-  if(TARGET mrvn_qt_test_main)
+# The test mains, compiled once for all the folders: "qt" for the folders
+# that drive real widgets (one QApplication), "plain" for the others. Both
+# give the test program a fresh folder of its own for the user's settings
+# (tests/support/TestHome.h).
+function(mrvn_add_test_main kind)
+  set(target mrvn_${kind}_test_main)
+  if(TARGET ${target})
     return()
   endif()
-  add_library(mrvn_qt_test_main OBJECT ${CMAKE_SOURCE_DIR}/tests/support/QtTestMain.cpp)
-  target_link_libraries(mrvn_qt_test_main PUBLIC GTest::gmock Qt6::Widgets)
-  mrvn_test_code_options(mrvn_qt_test_main)
+  if(kind STREQUAL qt)
+    add_library(${target} OBJECT ${CMAKE_SOURCE_DIR}/tests/support/QtTestMain.cpp)
+    target_link_libraries(${target} PUBLIC GTest::gmock Qt6::Widgets)
+  else()
+    add_library(${target} OBJECT ${CMAKE_SOURCE_DIR}/tests/support/PlainTestMain.cpp)
+    target_link_libraries(${target} PUBLIC GTest::gmock)
+  endif()
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  mrvn_test_code_options(${target})
 endfunction()
 
 # Adds every direct or nested subfolder of DIR that holds a CMakeLists.txt,
@@ -205,17 +214,16 @@ endfunction()
 function(mrvn_add_test_folder)
   cmake_parse_arguments(ARG "QT_APP" "" "LIBS;LABELS" ${ARGN})
   if(ARG_QT_APP)
-    mrvn_add_qt_test_main()
+    set(main_lib mrvn_qt_test_main)
+    mrvn_add_test_main(qt)
+  else()
+    set(main_lib mrvn_plain_test_main)
+    mrvn_add_test_main(plain)
   endif()
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" name "test_${rel}")
   file(GLOB srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  if(ARG_QT_APP)
-    set(main_lib mrvn_qt_test_main)
-  else()
-    set(main_lib GTest::gmock GTest::gtest_main)
-  endif()
   add_executable(${name} ${srcs})
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)

@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -262,6 +263,11 @@ bool JourneyFixture::ClickSampleLink(const QString& file)
                 const int delta = item->mapToScene({0, 0}).y() < 0 ? 120 : -120;
                 QWheelEvent wheel(at, view->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
                                   Qt::NoScrollPhase, false);
+                // A wheel's turns carry the time they were made at, as the
+                // desktop's do: the page measures the time since the last
+                // turn, and takes a turn without a time for one made at the
+                // same moment, which it passes over.
+                wheel.setTimestamp(static_cast<quint64>(QDeadlineTimer::current().deadline()));
                 QApplication::sendEvent(view, &wheel);
                 // The page glides to its place after each turn of the wheel.
                 QElapsedTimer glide;
