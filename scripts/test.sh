@@ -10,9 +10,14 @@ export QT_QPA_PLATFORM=offscreen
 if [ -n "${CI:-}" ]; then
   # CI runs each test program once, its cases one after another: in an order
   # of their own at each run, so that a case which passes only after others
-  # (or fails only after others) is found. The seed is printed;
-  # MRVN_TEST_SEED=<seed> gives it.
-  seed="${MRVN_TEST_SEED:-$((RANDOM % 99999 + 1))}"
+  # (or fails only after others) is found. The order follows the commit: each
+  # new commit brings a new one, and a commit tested again gets the same. The
+  # seed is printed; MRVN_TEST_SEED=<seed> gives it.
+  commit_seed=""
+  if head=$(git rev-parse --short=7 HEAD 2>/dev/null); then
+    commit_seed=$(( 16#$head % 99999 + 1 ))
+  fi
+  seed="${MRVN_TEST_SEED:-${commit_seed:-$((RANDOM % 99999 + 1))}}"
   export GTEST_SHUFFLE=1 GTEST_RANDOM_SEED="$seed"
   echo "== the test cases run in a shuffled order, seed $seed:" \
     "./build/tests/<program> --gtest_shuffle --gtest_random_seed=$seed repeats it =="
