@@ -12,6 +12,7 @@
 #include "interfaces/CommandIds.h"
 #include "interfaces/IDataSet.h"
 #include "interfaces/IRun.h"
+#include "interfaces/IRunParameters.h"
 #include "interfaces/IModelHistory.h"
 #include "interfaces/RunParameter.h"
 #include "library/data/frmDeleteRecord.h"

@@ -166,8 +166,7 @@ extern "C" void* MrvnTrackedMmap(void* address, std::size_t length, int protecti
     return reinterpret_cast<void*>(mapped);
 }
 
-extern "C" void* MrvnTrackedMmap64(void* address, std::size_t length, int protection, int flags, int fd,
-                                   off_t offset)
+extern "C" void* MrvnTrackedMmap64(void* address, std::size_t length, int protection, int flags, int fd, off_t offset)
 {
     return MrvnTrackedMmap(address, length, protection, flags, fd, offset);
 }

@@ -343,8 +343,13 @@ TEST_F(ReportPageTest, SettingsTheRunFileLacksShowAsMissing)
         for (const char* label : labels) {
             const qsizetype at = text.indexOf(QLatin1String(label));
             ASSERT_GE(at, 0) << label;
-            const QString row = text.mid(at + qsizetype(std::strlen(label))).section(QLatin1Char('\n'), 0, 0);
-            EXPECT_EQ(row.trimmed(), QStringLiteral("--")) << label;
+            // The value stands in the row's next cell: the next words.
+            const QStringList after = text.mid(at + qsizetype(std::strlen(label)))
+                                          .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            const auto value = std::find_if(after.begin(), after.end(),
+                                            [](const QString& line) { return !line.trimmed().isEmpty(); });
+            ASSERT_NE(value, after.end()) << label;
+            EXPECT_EQ(value->trimmed(), QStringLiteral("--")) << label;
         }
         Execute(cmd::kCloseAll);
     };
