@@ -223,7 +223,6 @@ TEST_F(DataPrepStopJourney, PartitionCancelledLeavesTheDataSetsAsTheyWereAndASec
     for (const QString& key : settingsBefore)
         EXPECT_EQ(run->Parameters()->ItemByKey(key).Value, valuesBefore[key]) << key.toStdString();
     const auto fileAfter = FileSettings(*run);
-    ASSERT_EQ(fileAfter.size(), fileBefore.size());
     for (const auto& [key, value] : fileBefore) {
         const auto after = fileAfter.find(key);
         ASSERT_NE(after, fileAfter.end()) << key;
@@ -233,6 +232,13 @@ TEST_F(DataPrepStopJourney, PartitionCancelledLeavesTheDataSetsAsTheyWereAndASec
         EXPECT_TRUE(after->second.Float == value.Float || (std::isnan(after->second.Float) && std::isnan(value.Float)))
             << key;
     }
+    // The save before the split brings the file up to what the run held;
+    // nothing the dialog chose reaches it.
+    for (const auto& [key, value] : fileAfter)
+        EXPECT_TRUE(fileBefore.count(key) || settingsBefore.contains(QString::fromStdString(key)))
+            << "new in the file: " << key << " = " << value.Int;
+    if (const auto method = fileAfter.find(runfile::keys::kPartitionType); method != fileAfter.end())
+        EXPECT_EQ(method->second.Int, partitionType) << "the working file took the method chosen";
 
     // The window answers: the same partition runs to its end.
     Shell().m_prompts.clear();
