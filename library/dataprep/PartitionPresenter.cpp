@@ -287,11 +287,14 @@ bool PartitionPresenter::Ok(QString& message)
 
     // The data library works on the working file: what the run holds in
     // memory goes there first, so that reading the file back loses nothing.
+    // The settings go as the dialog found them: a split that is stopped or
+    // fails then leaves the file's settings as they were, and the dialog's
+    // choices come back with a split that is done.
+    RestoreFoundSettings();
     auto* persist = dynamic_cast<IRunPersist*>(m_run);
     // The run is locked for the command: the write reads the models' outputs
     // itself, on its thread, rather than have the window's thread copy them.
     if (!foundation::WaitHelpers::SaveLockedRunOffWindow(persist, m_run->Path(), 0)) {
-        RestoreFoundSettings();
         message = QStringLiteral("The run could not be saved to its working file; nothing was changed.");
         return false;
     }
@@ -303,21 +306,12 @@ bool PartitionPresenter::Ok(QString& message)
     const Work work = [&](const std::function<void(double)>& progress, const std::function<bool()>& goOn) {
         return datalib::PartitionDataSets(path, training, validation, method, 0, progress, goOn);
     };
-    long result = datalib::kFailed;
-    try {
-        result = m_runner ? m_runner(work) : work({}, {});
-    } catch (...) {
-        RestoreFoundSettings();
-        throw;
-    }
-    // Stopped or failed: the run keeps the settings the dialog found (the
-    // dialog's choices come back with the split that is done). Refused for
-    // a constant response, the dialog stays open and the choices clicked
-    // stay stored, as they do when the dialog is then cancelled.
-    if (result != datalib::kSuccess && result != datalib::kConstantResponse)
-        RestoreFoundSettings();
-
+    const long result = m_runner ? m_runner(work) : work({}, {});
+    // Stopped or failed: the run keeps the settings the dialog found.
+    // Refused for a constant response, the dialog stays open and the choices
+    // clicked stay stored, as they do when the dialog is then cancelled.
     if (result == datalib::kConstantResponse) {
+        ApplyChoices();
         message = ConstantResponseMessage(m_run->ProblemCategory());
         return false;
     }

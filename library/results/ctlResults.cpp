@@ -33,13 +33,16 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 #include <vector>
 
@@ -530,6 +533,9 @@ void ctlResults::Dispose(bool)
 void ctlResults::BeginWait(long maximum, const QString& caption, const QString& counterText)
 {
     foundation::WaitHelpers::ShowWait(m_wait, 0, maximum, caption, counterText, this);
+    // No record is processed yet: the form says so from the start.
+    if (m_wait)
+        m_wait->SetMessage(QStringLiteral("0") + counterText);
 }
 
 void ctlResults::UpdateWait(long count)
@@ -546,16 +552,37 @@ void ctlResults::RunTest(const TestWork& work)
 {
     // The form counts the records; the helper moves its bar by shares: the
     // reading of the run's records first, then the records processed.
+    // Its label counts the records processed ("0 processed records." while
+    // they are read), brought up to date on the window's thread as the
+    // form repaints.
     const long maximum = m_wait ? std::max(1L, m_wait->MaxValue()) : 1;
+    std::atomic<long> processedSoFar{0};
+    long shownCount = -1;
+    const QPointer<foundation::frmWait> form(m_wait);
+    const auto showCount = [&] {
+        const long count = processedSoFar.load();
+        if (!form || count == shownCount)
+            return;
+        shownCount = count;
+        form->SetMessage(QString::number(count) + form->CaptionText());
+    };
+    showCount();
+    QTimer counter;
+    counter.setInterval(kCounterIntervalMs);
+    connect(&counter, &QTimer::timeout, this, showCount);
+    counter.start();
     foundation::WaitHelpers::RunOffWindow(
         m_wait, [&](const std::function<void(double)>& share, const std::function<bool()>& goOn) {
             work([&](double read) { share(kReadingShare * read); },
                  [&](long processed) {
+                     processedSoFar = processed;
                      share(kReadingShare + (1.0 - kReadingShare) * double(processed) / double(maximum));
                  },
                  goOn);
             return 0L;
         });
+    counter.stop();
+    showCount();
 }
 
 bool ctlResults::RunTableWork(const QString& caption, long records, const TableWork& work)

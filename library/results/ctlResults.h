@@ -125,6 +125,8 @@ public:
     // takes before a test (the records processed take the rest): reading a
     // record takes several times as long as handing one to the panel.
     static constexpr double kReadingShare = 0.8;
+    // How often the wait form's counter is brought up to date during a test.
+    static constexpr int kCounterIntervalMs = 30;
     // Work on a table of at least kTableWorkBehindWait records runs off the
     // window's thread behind the application-modal wait form; less at once.
     bool RunTableWork(const QString& caption, long records, const TableWork& work) override;

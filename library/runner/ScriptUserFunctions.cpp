@@ -421,7 +421,17 @@ bool ScriptUserFunctions::Prepare(Slot& slot)
             QString::fromStdString(f.Definition));
         const script::ScriptResult r = slot.Engine.AddCode(text);
         if (!r.Ok) {
-            NoteError(QString::fromStdString(f.Symbol) + QStringLiteral(": ") + r.Error);
+            const QString symbol = QString::fromStdString(f.Symbol);
+            NoteError(symbol + QStringLiteral(": ") + r.Error);
+            // A DDF that does not compile would fail every call, and the
+            // run would evolve on nothing: it is reported before the run.
+            // (An engine stopped or ended meanwhile says nothing of the code.)
+            if (f.Kind == engine::FunctionKind::Ddf && r.ErrorNumber != script::errors::kStopped
+                && r.ErrorNumber != script::errors::kEngineFailed && r.ErrorNumber != script::errors::kTimedOut) {
+                std::lock_guard<std::mutex> guard(m_lock);
+                if (m_declaration.Message.empty())
+                    m_declaration.Message = DeclarationMessage(symbol, r.Error).toStdString();
+            }
             return false;
         }
     }
@@ -753,6 +763,19 @@ void ScriptUserFunctions::NoteDdfFailure(const QString& symbol, const script::Sc
     }
     // Every other call would wait as long: they all fail now.
     InterruptLocked();
+}
+
+QString ScriptUserFunctions::DeclarationMessage(const QString& symbol, const QString& error)
+{
+    return QStringLiteral("The dynamic user function %1 does not compile, so the run was not started. Correct the "
+                          "function's code: %2")
+        .arg(symbol, error);
+}
+
+engine::IUserFunctions::ScriptFailure ScriptUserFunctions::DeclarationFailure() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_declaration;
 }
 
 engine::IUserFunctions::ScriptFailure ScriptUserFunctions::UserFunctionTimeOut() const

@@ -58,6 +58,11 @@ public:
     ScriptFailure UserFunctionTimeOut() const override;
     // The message of a DDF stopped at its time limit.
     static QString TimeOutMessage(const QString& symbol, long limitMs);
+    // The first DDF whose declaration the script engine refused (a syntax
+    // error): the run does not start.
+    ScriptFailure DeclarationFailure() const override;
+    // The message of a DDF that does not compile, with the engine's error.
+    static QString DeclarationMessage(const QString& symbol, const QString& error);
     bool IsThreadSafe() const override { return true; }
     ScriptFailure CustomFitnessFailure() const override;
 
@@ -109,6 +114,7 @@ private:
     QString m_lastError;
     ScriptFailure m_fitnessFailure; // of the custom fitness function
     ScriptFailure m_userTimeOut;    // the first DDF stopped at its time limit
+    ScriptFailure m_declaration;    // the first DDF that did not compile
     std::unique_ptr<DdfCache> m_ddfCache;
 };
 

@@ -1,7 +1,9 @@
 #include "library/scoring/RecordScorer.h"
+#include "platform/automation/NumberCell.h"
 #include "platform/automation/NumberText.h"
 
 #include <cmath>
+#include <string_view>
 
 namespace scoring {
 
@@ -49,13 +51,14 @@ bool RecordScorer::Load(const QString& script, int inputCount, bool textValues, 
 
 bool RecordScorer::ParseValue(const QString& text, double& value)
 {
-    QString t = text.trimmed();
-    if (t.isEmpty())
+    QByteArray bytes = text.trimmed().toUtf8();
+    bytes.replace(',', '.');
+    double read = 0.0;
+    if (automation::cells::Classify(std::string_view(bytes.constData(), std::size_t(bytes.size())), '.', read)
+        != automation::cells::CellKind::Number)
         return false;
-    t.replace(u',', u'.');
-    bool ok = false;
-    value = QLocale::c().toDouble(t, &ok);
-    return ok;
+    value = read;
+    return true;
 }
 
 QString RecordScorer::FormatNumber(double value, const QLocale& locale)

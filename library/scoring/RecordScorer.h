@@ -59,8 +59,10 @@ public:
     // Stops a running batch from any thread; every later batch fails.
     void Interrupt() { m_engine.Interrupt(); }
 
-    // A value as the model gets it: trimmed, a decimal comma made a point,
-    // read as a number. False for an empty value or one that is no number.
+    // A value as the model gets it: a decimal comma made a point, read by
+    // the rule of every record read from outside, the new-run wizard's
+    // (blanks around it allowed). False for a missing value ("", "?", "NA",
+    // "NaN", ...), an infinity or a number no double holds, and text.
     static bool ParseValue(const QString& text, double& value);
     // A number as the output shows it: the general form in the locale.
     static QString FormatNumber(double value, const QLocale& locale);

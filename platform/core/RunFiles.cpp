@@ -309,10 +309,17 @@ QString SaveDestination(const QString& target)
     const QByteArray native = QFile::encodeName(path);
     struct stat st {};
     if (::lstat(native.constData(), &st) != 0) {
-        if (errno == ENOENT)
+        const int error = errno;
+        // A new file: its folder must be there (a link may lead into a
+        // folder that is gone).
+        const QString folder = QFileInfo(path).absolutePath();
+        if (error == ENOENT && !QFileInfo(folder).isDir())
+            CopyFailed(QStringLiteral("Cannot save to ") + target + QStringLiteral(": the folder ") + folder
+                       + QStringLiteral(" does not exist."));
+        if (error == ENOENT)
             return path;
         CopyFailed(QStringLiteral("Cannot save to ") + target + QStringLiteral(": ")
-                   + QString::fromLocal8Bit(std::strerror(errno)));
+                   + QString::fromLocal8Bit(std::strerror(error)));
     }
     if (!S_ISREG(st.st_mode))
         CopyFailed(QStringLiteral("Cannot save to ") + target + QStringLiteral(": it is not a regular file."));

@@ -88,6 +88,7 @@ public:
     }
     void Prestart(unsigned threads) override { m_inner->Prestart(threads); }
     ScriptFailure UserFunctionTimeOut() const override { return m_inner->UserFunctionTimeOut(); }
+    ScriptFailure DeclarationFailure() const override { return m_inner->DeclarationFailure(); }
     // The user's Stop (InterruptCustomFitness, from the window's thread) and
     // the engine's own interrupt after a time-out both come here; while the
     // engine holds interrupts, for a model it keeps, they wait.

@@ -1715,8 +1715,18 @@ RunOutcome Evolver::Run(const RunRequest& request, const EvolveCallbacks& cb)
     m_live = cb.Live.get();
     m_stopNow = &cb.StopNow;
     m_abandoned = false;
-    if (const long code = Prepare(); code < 0) {
-        outcome.Code = code;
+    const long prepared = Prepare();
+    // A dynamic user function that does not compile is told before the run,
+    // as one that runs out of its time is told when it ends the run (its
+    // calls would all fail, static UDFs declared with it too).
+    if (m_user && (prepared >= 0 || prepared == result::kUdfTraining || prepared == result::kUdfTesting))
+        if (const IUserFunctions::ScriptFailure f = m_user->DeclarationFailure(); !f.Message.empty()) {
+            SetLastResultMessage(f.Message);
+            outcome.Code = result::kCustomFitnessFailed;
+            return outcome;
+        }
+    if (prepared < 0) {
+        outcome.Code = prepared;
         return outcome;
     }
     const bool customFitness = m_problem.Settings.Fitness.Id == fid::kCustom;

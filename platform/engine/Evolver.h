@@ -36,7 +36,7 @@ inline constexpr long kBadSettings =
 inline constexpr long kBadModel = -11;         // a chromosome that does not fit the run
 inline constexpr long kResultFileFailed = -12; // the result file cannot be written
 inline constexpr long kStartupFailed = -12006; // no viable initial population within the tries
-inline constexpr long kCustomFitnessFailed = -13; // the custom fitness function failed (LastResultMessage says why)
+inline constexpr long kCustomFitnessFailed = -13;  // a custom fitness or DDF script failed (LastResultMessage says why)
 inline constexpr long kOutOfMemory = -2147024882L; // memory ran out (the platform's out-of-memory code)
 } // namespace result
 

@@ -108,6 +108,11 @@ public:
     // (empty while none timed out). The custom fitness function reports its
     // own through CustomFitnessFailure.
     virtual ScriptFailure UserFunctionTimeOut() const { return {}; }
+    // A dynamic user function whose script does not compile, found as the
+    // scripts were set up (Prestart, or a first call): the run does not
+    // start, and Message names the function and the script's error (empty
+    // while every function compiled).
+    virtual ScriptFailure DeclarationFailure() const { return {}; }
     // Whether the calls above may run on several threads at once. When not,
     // the engine evaluates models that call them on one thread.
     virtual bool IsThreadSafe() const { return false; }

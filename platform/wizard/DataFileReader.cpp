@@ -2,6 +2,7 @@
 #include "platform/wizard/TextTokenizer.h"
 
 #include "interfaces/MrvnError.h"
+#include "platform/automation/NumberCell.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +22,7 @@
 namespace wizard {
 
 using namespace text;
+namespace cells = automation::cells;
 static_assert(DataFileReader::MaxColumns == kMaxCells);
 
 namespace {
@@ -30,120 +32,27 @@ constexpr std::int64_t kProgressRecords = 8191;
 constexpr std::size_t kSampleSize = 1 << 20; // bytes the detection looks at
 constexpr int kSampleRecords = 1000;
 
-std::string_view Trimmed(std::string_view s)
-{
-    while (!s.empty() && IsBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
-bool EqualsNoCase(std::string_view s, std::string_view lower)
-{
-    if (s.size() != lower.size())
-        return false;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const char c = s[i] >= 'A' && s[i] <= 'Z' ? static_cast<char>(s[i] - 'A' + 'a') : s[i];
-        if (c != lower[i])
-            return false;
-    }
-    return true;
-}
+using cells::CellKind;
+using cells::Trimmed;
 
 // A trimmed cell that stands for a missing value.
-bool IsMissingCell(std::string_view t)
-{
-    return t.empty() || t == "?" || EqualsNoCase(t, "na") || EqualsNoCase(t, "n/a") || EqualsNoCase(t, "nan")
-           || EqualsNoCase(t, "null");
-}
+bool IsMissingCell(std::string_view t) { return cells::IsMissing(t); }
 
+// The numbers of a data file follow the one rule of records read from
+// outside (scoring reads its records by it too).
 enum class NumberKind {
     NotNumber,
     Finite,
     OutOfRange
 };
 
-// A trimmed cell as a number: digits with one decimal point and an optional
-// exponent. Too large a number and "inf"/"infinity" are out of range; too
-// small a one is zero.
 NumberKind ClassifyNumber(std::string_view t, char decimalPoint, double& value)
 {
-    std::size_t i = 0;
-    bool negative = false;
-    if (!t.empty() && (t[0] == '+' || t[0] == '-')) {
-        negative = t[0] == '-';
-        i = 1;
+    switch (cells::ClassifyNumber(t, decimalPoint, value)) {
+    case CellKind::Number: return NumberKind::Finite;
+    case CellKind::OutOfRange: return NumberKind::OutOfRange;
+    default: return NumberKind::NotNumber;
     }
-    const std::string_view body = t.substr(i);
-    if (EqualsNoCase(body, "inf") || EqualsNoCase(body, "infinity"))
-        return NumberKind::OutOfRange;
-    // Syntax first, and the order of magnitude for a result out of range.
-    bool digits = false, point = false, significant = false;
-    long integerDigits = 0;   // after leading zeros
-    long zerosAfterPoint = 0; // before the first significant digit of a number below 1
-    for (; i < t.size(); ++i) {
-        const char c = t[i];
-        if (c >= '0' && c <= '9') {
-            digits = true;
-            significant = significant || c != '0';
-            if (!point && significant)
-                ++integerDigits;
-            else if (point && !significant)
-                ++zerosAfterPoint;
-        } else if (c == decimalPoint && !point) {
-            point = true;
-        } else {
-            break;
-        }
-    }
-    if (!digits)
-        return NumberKind::NotNumber;
-    long exponent = 0;
-    if (i < t.size()) {
-        if (t[i] != 'e' && t[i] != 'E')
-            return NumberKind::NotNumber;
-        ++i;
-        bool expNegative = false;
-        if (i < t.size() && (t[i] == '+' || t[i] == '-'))
-            expNegative = t[i++] == '-';
-        if (i >= t.size())
-            return NumberKind::NotNumber;
-        for (; i < t.size(); ++i) {
-            if (t[i] < '0' || t[i] > '9')
-                return NumberKind::NotNumber;
-            exponent = std::min(exponent * 10 + (t[i] - '0'), 1000000L);
-        }
-        if (expNegative)
-            exponent = -exponent;
-    }
-    // The library reads the text with "." as decimal point and no sign.
-    char local[64];
-    std::string heap;
-    const char* first = local;
-    std::size_t n = body.size();
-    if (n <= sizeof local) {
-        std::copy(body.begin(), body.end(), local);
-    } else {
-        heap.assign(body);
-        first = heap.data();
-    }
-    char* writable = n <= sizeof local ? local : heap.data();
-    if (decimalPoint != '.')
-        std::replace(writable, writable + n, decimalPoint, '.');
-    const auto r = std::from_chars(first, first + n, value);
-    if (r.ec == std::errc::result_out_of_range) {
-        if ((integerDigits > 0 ? integerDigits : -zerosAfterPoint) + exponent > 0)
-            return NumberKind::OutOfRange;
-        value = 0.0; // below the smallest double
-    } else if (r.ec != std::errc() || r.ptr != first + n) {
-        return NumberKind::NotNumber;
-    }
-    if (!std::isfinite(value))
-        return NumberKind::OutOfRange;
-    if (negative)
-        value = -value;
-    return NumberKind::Finite;
 }
 
 // Well-formed UTF-8: no stray continuation bytes, no overlong forms, no

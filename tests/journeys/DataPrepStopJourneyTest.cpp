@@ -12,12 +12,14 @@
 #include "interfaces/CommandIds.h"
 #include "interfaces/IDataSet.h"
 #include "interfaces/IRun.h"
+#include "interfaces/IRunParameters.h"
 #include "interfaces/IModelHistory.h"
 #include "interfaces/RunParameter.h"
 #include "library/data/frmDeleteRecord.h"
 #include "library/foundation/RunHelper.h"
 #include "library/foundation/WaitHelpers.h"
 #include "library/foundation/frmWait.h"
+#include "platform/core/runfile/RunFileReader.h"
 #include "platform/core/runfile/keys/Data.h"
 #include "platform/datalib/DataLib.h"
 #include "platform/wizard/frmNewRun.h"
@@ -42,6 +44,7 @@
 #include <QTreeWidget>
 
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -70,6 +73,13 @@ QByteArray DataDigest(const QString& workingFile) { return RecordsDigest(working
 long StoredLong(IRun& run, const char* key)
 {
     return static_cast<long>(foundation::RunHelper::GetParam(QLatin1String(key), &run, 0).toDouble());
+}
+
+// The run's settings as its working file holds them.
+std::map<std::string, runfile::ParamValue> FileSettings(IRun& run)
+{
+    runfile::RunFileReader reader(run.Path().toStdString());
+    return reader.ReadParameters();
 }
 
 long Rows(IRun& run, int set)
@@ -110,7 +120,8 @@ public:
 
 protected:
     // Data > Partition with `training` records to train on, the records
-    // shuffled.
+    // shuffled; a dialog that stays open (the partition cancelled) is closed
+    // with its Cancel.
     void Partition(long training)
     {
         Answer([training](QDialog& dialog) {
@@ -119,6 +130,8 @@ protected:
             box->selectAll();
             testsupport::KeyClicks(box, QString::number(training));
             Child<QPushButton>(dialog, "OKButton")->click();
+            if (dialog.isVisible())
+                Child<QPushButton>(dialog, "CancelButton")->click();
         });
         EXPECT_TRUE(Shell().ClickMenu(cmd::kPartitionDataSets));
     }
@@ -185,6 +198,13 @@ TEST_F(DataPrepStopJourney, PartitionCancelledLeavesTheDataSetsAsTheyWereAndASec
     ASSERT_EQ(Rows(*run, IRun::kTraining), kTraining);
     const QByteArray dataBefore = DataDigest(run->Path());
     const long partitionType = StoredLong(*run, runfile::keys::kPartitionType);
+    ASSERT_NE(partitionType, 1) << "the partition below would choose the method the run has";
+    const QStringList settingsBefore = run->Parameters()->Keys();
+    std::map<QString, QVariant> valuesBefore;
+    for (const QString& key : settingsBefore)
+        valuesBefore[key] = run->Parameters()->ItemByKey(key).Value;
+    const auto fileBefore = FileSettings(*run);
+    const bool changedBefore = run->Changed();
     Shell().m_prompts.clear();
 
     CancelWhileItRuns("the partition", foundation::WaitHelpers::ProgressProbe(), WaitFormCancel, 0.0,
@@ -196,6 +216,29 @@ TEST_F(DataPrepStopJourney, PartitionCancelledLeavesTheDataSetsAsTheyWereAndASec
     EXPECT_EQ(StoredLong(*run, runfile::keys::kTrainSamples), kTraining);
     EXPECT_EQ(StoredLong(*run, runfile::keys::kTestSamples), kRecords - kTraining);
     EXPECT_EQ(StoredLong(*run, runfile::keys::kPartitionType), partitionType) << "a cancelled partition changed a setting";
+    // Nothing changed means every setting, in the run and in its working
+    // file, the method chosen in the dialog too.
+    EXPECT_EQ(run->Changed(), changedBefore);
+    EXPECT_EQ(run->Parameters()->Keys(), settingsBefore);
+    for (const QString& key : settingsBefore)
+        EXPECT_EQ(run->Parameters()->ItemByKey(key).Value, valuesBefore[key]) << key.toStdString();
+    const auto fileAfter = FileSettings(*run);
+    for (const auto& [key, value] : fileBefore) {
+        const auto after = fileAfter.find(key);
+        ASSERT_NE(after, fileAfter.end()) << key;
+        EXPECT_EQ(after->second.Type, value.Type) << key;
+        EXPECT_EQ(after->second.Int, value.Int) << key;
+        EXPECT_EQ(after->second.Text, value.Text) << key;
+        EXPECT_TRUE(after->second.Float == value.Float || (std::isnan(after->second.Float) && std::isnan(value.Float)))
+            << key;
+    }
+    // The save before the split brings the file up to what the run held;
+    // nothing the dialog chose reaches it.
+    for (const auto& [key, value] : fileAfter)
+        EXPECT_TRUE(fileBefore.count(key) || settingsBefore.contains(QString::fromStdString(key)))
+            << "new in the file: " << key << " = " << value.Int;
+    if (const auto method = fileAfter.find(runfile::keys::kPartitionType); method != fileAfter.end())
+        EXPECT_EQ(method->second.Int, partitionType) << "the working file took the method chosen";
 
     // The window answers: the same partition runs to its end.
     Shell().m_prompts.clear();

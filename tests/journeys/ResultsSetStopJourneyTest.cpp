@@ -8,6 +8,7 @@
 #include "interfaces/IRun.h"
 #include "library/foundation/RunHelper.h"
 #include "library/foundation/WaitHelpers.h"
+#include "library/foundation/frmWait.h"
 #include "library/results/ResultsControlHelper.h"
 #include "library/results/ResultsPresenter.h"
 #include "library/results/ctlResults.h"
@@ -18,9 +19,17 @@
 #include "support/EventLoopProbes.h"
 #include "support/GeneratedRun.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMap>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 namespace journeys {
 namespace {
@@ -131,6 +140,84 @@ TEST_P(ResultsSetStopJourney, AStoppedChoiceOfValidationLeavesTheTrainingFigures
     EXPECT_FALSE(validation.Training);
     EXPECT_EQ(validation.Rows, kValidation);
     EXPECT_EQ(presenter.DataSetIndex(), results::resultsset::kValidation);
+}
+
+// The wait form of a test says how many records are processed while it
+// works: "0 processed records." while the records are read, then the count
+// as the records are processed; its words are never empty meanwhile.
+class ResultsCounterJourney : public ResultsSetStopJourney {};
+
+TEST_F(ResultsCounterJourney, TheWaitFormCountsTheRecordsProcessed)
+{
+    shell::BaseChild* window = OpenCopy(s_run, QStringLiteral("counter.gep"));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Evolve(window, QStringLiteral("2")));
+    const auto run = RunOf(window);
+    ASSERT_TRUE(results::ResultsControlHelper::NeedsResultsProgress(run.get(), IRun::kTraining));
+
+    // The test is held half way through the records until the form's words
+    // were read on the window's thread.
+    std::mutex mutex;
+    std::condition_variable read;
+    bool released = false;
+    std::atomic<bool> held{false};
+    const auto release = [&] {
+        {
+            const std::lock_guard lock(mutex);
+            released = true;
+        }
+        read.notify_all();
+    };
+    const double halfWay = results::ctlResults::kReadingShare + (1.0 - results::ctlResults::kReadingShare) / 2;
+    foundation::WaitHelpers::ProgressProbe() = [&](double share) {
+        if (share < halfWay || share >= 1.0 || held.exchange(true))
+            return;
+        std::unique_lock lock(mutex);
+        read.wait_for(lock, std::chrono::seconds(60), [&] { return released; });
+    };
+    QStringList shown; // the form's words, each change once
+    static const QRegularExpression counted(QStringLiteral("^(\\d+) processed records\\.$"));
+    QTimer look;
+    look.setInterval(0);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* form = qobject_cast<foundation::frmWait*>(top);
+            if (!form || !form->isVisible())
+                continue;
+            const QString text = form->findChild<QLabel*>(QStringLiteral("lblValue"))->text();
+            if (shown.isEmpty() || shown.back() != text)
+                shown << text;
+            const QRegularExpressionMatch m = counted.match(text);
+            if (held && m.hasMatch() && m.captured(1).toLong() > 0)
+                release();
+        }
+    });
+    look.start();
+    ASSERT_TRUE(ShowView(window, QStringLiteral("Results")));
+    auto* panel = qobject_cast<results::ctlResults*>(VisiblePanel(window));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(Shell().WaitFor([&] { return !panel->Presenter().Computing(); }));
+    look.stop();
+    release();
+    foundation::WaitHelpers::ProgressProbe() = nullptr;
+    EXPECT_TRUE(held) << "the test told no share past half way";
+    EXPECT_EQ(panel->Presenter().ProcessedCount(), kTraining);
+
+    // From the first words on: the count, first 0, then records processed.
+    const qsizetype first = shown.indexOf(QStringLiteral("0 processed records."));
+    ASSERT_GE(first, 0) << shown.join(QStringLiteral(" | ")).toStdString();
+    long highest = 0;
+    for (qsizetype i = first; i < shown.size(); ++i) {
+        const QRegularExpressionMatch m = counted.match(shown[i]);
+        ASSERT_TRUE(m.hasMatch()) << "the form read \"" << shown[i].toStdString() << "\"";
+        const long count = m.captured(1).toLong();
+        EXPECT_GE(count, highest) << "the count went back";
+        EXPECT_LE(count, kTraining);
+        highest = count;
+    }
+    EXPECT_GT(highest, 0) << "no record was counted: " << shown.join(QStringLiteral(" | ")).toStdString();
+    for (qsizetype i = 0; i < first; ++i)
+        EXPECT_TRUE(shown[i].isEmpty()) << shown[i].toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(WhereStopped, ResultsSetStopJourney,

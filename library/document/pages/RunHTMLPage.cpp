@@ -291,22 +291,30 @@ void RunHTMLPage::FillRunFields()
 {
     IRun& run = *m_run;
     Replace(QStringLiteral("<HashCode/>"), run.Name().toHtmlEscaped());
+    // A setting the run lacks shows as missing, never as its key: the
+    // report items replaced later would fill parts of it ("set_ff#Threshold"
+    // within "set_ff#ThresholdType").
+    const QString missing = QStringLiteral("--");
     if (HasParam(keys::kComments)) {
         QString comments = RunHelper::GetParam(keys::kComments, m_run.get(), QString()).toString();
         comments = comments.toHtmlEscaped().replace(QStringLiteral("\r\n"), QStringLiteral("<br>"));
         Replace(keys::kComments, comments);
+    } else {
+        Replace(keys::kComments, missing);
     }
     if (!run.HasTestingSet())
         Replace(keys::kTestSamples, QString());
     IFunctionSet* functions = run.FunctionSet();
-    if (HasParam(keys::kLinkingFunction) && functions)
-        Replace(keys::kLinkingFunction,
-                functions->LinkingFunctionName(RunHelper::GetParamWhole(keys::kLinkingFunction, m_run.get(), 0))
-                    .toHtmlEscaped());
+    Replace(keys::kLinkingFunction,
+            HasParam(keys::kLinkingFunction) && functions
+                ? functions->LinkingFunctionName(RunHelper::GetParamWhole(keys::kLinkingFunction, m_run.get(), 0))
+                      .toHtmlEscaped()
+                : missing);
+    QString constantsType = missing;
     if (HasParam(keys::kNCtype))
-        Replace(keys::kNCtype, RunHelper::GetParamWhole(keys::kNCtype, m_run.get(), 0) == 1
-                                   ? QStringLiteral("Floating-Point")
-                                   : QStringLiteral("Integer"));
+        constantsType = RunHelper::GetParamWhole(keys::kNCtype, m_run.get(), 0) == 1 ? QStringLiteral("Floating-Point")
+                                                                                     : QStringLiteral("Integer");
+    Replace(keys::kNCtype, constantsType);
     const long fitnessId = run.FitnessFunction();
     Replace(keys::kErrorType, foundation::RunHelpersLib::GetFitnessFunctionName(fitnessId, false).toHtmlEscaped());
     if (fitnessId == fitness::kRelativeErrorHits || fitnessId == fitness::kAbsoluteErrorHits) {
@@ -324,6 +332,9 @@ void RunHTMLPage::FillRunFields()
                         && run.ThresholdType() == runfile::thresholdtype::kLogistic
                     ? LogisticBinsRow()
                     : QString());
+    } else {
+        Replace(keys::kThresholdType, missing);
+        Replace(QStringLiteral("Run/RoundingThreshold/SpecificSettings"), QString());
     }
     Replace(QStringLiteral("gepfile/Path"), run.OriginalPath().toHtmlEscaped());
     const long head = RunHelper::GetParamWhole(keys::kHead, m_run.get(), 0);

@@ -19,6 +19,8 @@
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 namespace {
@@ -136,6 +138,41 @@ private:
 
 // The address space the process may use (0: no cap), for the crash handler.
 volatile unsigned long long g_capBytes = 0;
+// Set once the cap refused a mapping: the script engine gives up on a
+// refused reservation by faulting on purpose, with most of the cap unused
+// (a script that asks for a gigabyte at once).
+volatile std::sig_atomic_t g_mappingRefused = 0;
+
+} // namespace
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(MRVN_ADDRESS_SANITIZER)
+// The process's mappings go through here (the script engine's heap among
+// them), so that a mapping the memory cap refused is known when the engine
+// then faults. Named by their symbols: the system headers may rename mmap.
+// (Not under the address sanitizer, which watches the mappings itself.)
+extern "C" void* MrvnTrackedMmap(void* address, std::size_t length, int protection, int flags, int fd,
+                                 off_t offset) __asm__("mmap");
+extern "C" void* MrvnTrackedMmap64(void* address, std::size_t length, int protection, int flags, int fd,
+                                   off_t offset) __asm__("mmap64");
+
+extern "C" void* MrvnTrackedMmap(void* address, std::size_t length, int protection, int flags, int fd, off_t offset)
+{
+    const long mapped = ::syscall(SYS_mmap, address, length, protection, flags, fd, offset);
+    if (mapped == -1) {
+        if (errno == ENOMEM)
+            g_mappingRefused = 1;
+        return reinterpret_cast<void*>(-1); // MAP_FAILED
+    }
+    return reinterpret_cast<void*>(mapped);
+}
+
+extern "C" void* MrvnTrackedMmap64(void* address, std::size_t length, int protection, int flags, int fd, off_t offset)
+{
+    return MrvnTrackedMmap(address, length, protection, flags, fd, offset);
+}
+#endif
+
+namespace {
 
 // The address space in use now, read in a way a signal handler may: no
 // allocation, only system calls.
@@ -153,13 +190,14 @@ unsigned long long AddressSpaceInUse()
     return pages * static_cast<unsigned long long>(::sysconf(_SC_PAGESIZE));
 }
 
-// Out of memory when what the process holds is near its cap: an allocation
-// the cap refused can bring the script engine down in many ways.
+// Out of memory when the cap refused a mapping or what the process holds is
+// near its cap: an allocation the cap refused can bring the script engine
+// down in many ways.
 [[noreturn]] void EndForFault()
 {
     const unsigned long long cap = g_capBytes;
     const unsigned long long margin = 64ull << 20;
-    if (cap != 0 && AddressSpaceInUse() + margin >= cap)
+    if (cap != 0 && (g_mappingRefused != 0 || AddressSpaceInUse() + margin >= cap))
         ::_exit(protocol::kExitOutOfMemory);
     ::_exit(protocol::kExitCrashed);
 }
@@ -257,6 +295,9 @@ int main(int argc, char** argv)
     std::vector<ColumnsCall> calls;
     protocol::Writer reply;
     while (ReadMessage(input, body)) {
+        // A mapping refused for an earlier request that the engine took in
+        // its stride says nothing of a fault in this one.
+        g_mappingRefused = 0;
         protocol::Reader in(body);
         const auto kind = static_cast<protocol::Request>(in.U32());
         switch (kind) {

@@ -588,6 +588,37 @@ TEST_F(DocumentTest, AFailedSaveKeepsTheRunOpen)
     EXPECT_TRUE(run->Changed());
 }
 
+// Save As into a folder that is not there, directly or through a link that
+// leads into one, says so: the folder named, not a temporary file.
+TEST_F(DocumentTest, SavingIntoAMissingFolderSaysTheFolderDoesNotExist)
+{
+    Start();
+    shell::BaseChild* window = Open(QStringLiteral("Diabetes.gep"));
+    ASSERT_NE(window, nullptr);
+    std::shared_ptr<IRun> run = RunOf(window);
+    const QString original = run->OriginalPath();
+    const QString gone = m_dir.filePath(QStringLiteral("nonexistent"));
+    const QString link = m_dir.filePath(QStringLiteral("dangling.gep"));
+    ASSERT_TRUE(QFile::link(gone + QStringLiteral("/run.gep"), link));
+    struct Case {
+        QString Target;
+        QString Folder;
+    };
+    for (const Case& c : {Case{gone + QStringLiteral("/run.gep"), gone},
+                          Case{m_dir.filePath(QStringLiteral("a/b/run.gep")), m_dir.filePath(QStringLiteral("a/b"))},
+                          Case{link, gone}}) {
+        SCOPED_TRACE(c.Target.toStdString());
+        m_prompts.clear();
+        m_dialogs->Saves.push_back(c.Target);
+        Execute(cmd::kSaveAs);
+        EXPECT_TRUE(Prompted(QStringLiteral("The run could not be saved.")));
+        EXPECT_TRUE(Prompted(QStringLiteral("the folder ") + c.Folder + QStringLiteral(" does not exist")));
+        EXPECT_FALSE(Prompted(QStringLiteral("temporary file")));
+        EXPECT_EQ(run->OriginalPath(), original);
+        EXPECT_FALSE(QFileInfo::exists(c.Folder));
+    }
+}
+
 TEST_F(DocumentTest, ClosingNeverDeletesAFileTheDocumentWasSavedTo)
 {
     Start();

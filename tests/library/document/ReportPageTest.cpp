@@ -14,6 +14,8 @@
 #include "library/foundation/RegistryLib.h"
 #include "library/foundation/RunHelper.h"
 #include "library/history/HistoryHelpers.h"
+#include "platform/core/RunFixture.h"
+#include "platform/core/runfile/SqliteDb.h"
 #include "platform/core/runfile/keys/HistoryAndCode.h"
 #include "shell/BaseChild.h"
 
@@ -25,6 +27,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextBrowser>
 #include <QTextBlock>
@@ -34,6 +37,7 @@
 #include <QTextTable>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -309,6 +313,83 @@ TEST_F(ReportPageTest, ComputedFiguresAreShownInTheGeneralForm)
         EXPECT_TRUE(text.contains(QLatin1String(figure))) << figure << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("17.3925"))) << "a computed figure cut short";
     EXPECT_TRUE(text.contains(QStringLiteral("73516"))) << "counts stay whole";
+}
+
+// A run file that lacks settings rows of its report (a file made by hand or
+// by another program) shows each of them as missing, "--": never its key,
+// nor what is left of a key after a shorter one within it was filled
+// ("set_ff#Threshold" within "set_ff#ThresholdType").
+TEST_F(ReportPageTest, SettingsTheRunFileLacksShowAsMissing)
+{
+    // A key of a setting, or a placeholder of the page's own.
+    static const QRegularExpression key(
+        QStringLiteral("[A-Za-z_]+#[A-Za-z_]+|\\b(Run|Model|gepfile)/[A-Za-z/]+|([0-9]|--)Type"));
+    Start();
+    // The report of the run file at path, opened, as the panel shows it.
+    const auto expectMissing = [&](const QString& path, const std::vector<const char*>& labels) {
+        m_dialogs->Opens.push_back(path);
+        Execute(cmd::kOpen);
+        auto windows = RunWindows();
+        ASSERT_FALSE(windows.empty());
+        std::shared_ptr<IRun> run = RunOf(windows.back());
+        ASSERT_TRUE(run);
+        document::WebBrowserEx panel;
+        QString status;
+        panel.Restore(nullptr, run, status);
+        ASSERT_TRUE(WaitFor([&panel] { return panel.PageComplete(); }));
+        const QString text = panel.Browser()->toPlainText();
+        const QRegularExpressionMatch leftover = key.match(text);
+        EXPECT_FALSE(leftover.hasMatch()) << leftover.captured().toStdString() << "\n" << text.toStdString();
+        for (const char* label : labels) {
+            const qsizetype at = text.indexOf(QLatin1String(label));
+            ASSERT_GE(at, 0) << label;
+            // The value stands in the row's next cell: the next words.
+            const QStringList after = text.mid(at + qsizetype(std::strlen(label)))
+                                          .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            const auto value = std::find_if(after.begin(), after.end(),
+                                            [](const QString& line) { return !line.trimmed().isEmpty(); });
+            ASSERT_NE(value, after.end()) << label;
+            EXPECT_EQ(value->trimmed(), QStringLiteral("--")) << label;
+        }
+        Execute(cmd::kCloseAll);
+    };
+
+    const struct Case {
+        const char* Name;
+        std::vector<std::pair<const char*, const char*>> Removed; // section, name
+        std::vector<const char*> Labels;                          // the report's rows that show "--"
+    } cases[] = {
+        {"NoLinking", {{"set_gen", "LinkingFunction"}}, {"Linking Function:"}},
+        {"NoThresholdType", {{"set_ff", "ThresholdType"}}, {"Rounding Threshold:"}},
+        {"NoLinkingNorThresholdType",
+         {{"set_gen", "LinkingFunction"}, {"set_ff", "ThresholdType"}},
+         {"Linking Function:", "Rounding Threshold:"}},
+        {"NoConstantsTypeNorComments", {{"set_ncs", "NCtype"}, {"run_gen", "Comments"}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString copy = Sample(QStringLiteral("BreastCancer.gep"), QLatin1String(c.Name) + QStringLiteral(".gep"));
+        {
+            runfile::SqliteDb db(QFile::encodeName(copy).toStdString(), runfile::SqliteDb::Mode::ReadWrite);
+            for (const auto& [section, name] : c.Removed) {
+                auto present = db.Prepare("SELECT COUNT(*) FROM RunParameters WHERE namespace = ? AND element = ?");
+                present.Bind(1, section).Bind(2, name);
+                ASSERT_TRUE(present.Step());
+                ASSERT_EQ(present.GetInt64(0), 1) << "the sample holds " << section << "#" << name;
+                auto remove = db.Prepare("DELETE FROM RunParameters WHERE namespace = ? AND element = ?");
+                remove.Bind(1, section).Bind(2, name);
+                remove.Step();
+            }
+        }
+        expectMissing(copy, c.Labels);
+    }
+
+    // The small classification run of the core's tests lacks the linking
+    // function and the rounding threshold too.
+    const QString small = m_dir.filePath(QStringLiteral("fixture.gep"));
+    fixture::WriteRunFile(QFile::encodeName(small).toStdString());
+    SCOPED_TRACE("the core's test run");
+    expectMissing(small, {"Linking Function:", "Rounding Threshold:"});
 }
 
 // The report folds to its view at any width of the run window's pane: the

@@ -16,6 +16,7 @@
 #include "library/runner/ModelTestingHelper.h"
 #include "interfaces/IDataSet.h"
 #include "interfaces/IFeedback.h"
+#include "interfaces/IFunctionSet.h"
 #include "interfaces/IRunPersist.h"
 #include "platform/core/runfile/FitnessCatalogue.h"
 #include "library/runner/RunChartLists.h"
@@ -509,6 +510,36 @@ TEST_F(RunPanelShellTest, AFailingCustomFitnessFunctionIsReportedWithItsOwnError
         EXPECT_FALSE(Prompted(QStringLiteral("It wasn't possible to start the run"))) << c.Said;
         EXPECT_FALSE(run->IsBusy());
     }
+}
+
+// START on a run whose dynamic UDF does not compile: the run does not
+// start, and the message names the function and the script's error, as it
+// names a DDF that never returns; no model is made.
+TEST_F(RunPanelShellTest, ADynamicUdfThatDoesNotCompileIsReportedBeforeTheRun)
+{
+    const auto [window, run, panel] = OpenSample(QStringLiteral("Diabetes.gep"));
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(panel, nullptr);
+    FunctionItem ddf;
+    ddf.index = 1001;
+    ddf.weight = 40;
+    ddf.arity = 2;
+    ddf.itemtype = 1;
+    ddf.selected = true;
+    ddf.editable = true;
+    ddf.name = QStringLiteral("Dynamic UDF 1");
+    ddf.symbol = QStringLiteral("DDF01");
+    ddf.paramlst = QStringLiteral("(x0, x1)");
+    ddf.definition = QStringLiteral("{ return (; }");
+    run->FunctionSet()->AddFunction(ddf, 1);
+    const long models = run->Models()->Count();
+    m_prompts.clear();
+
+    EvolveToTheEnd(*panel, "1000");
+    EXPECT_TRUE(Prompted(QStringLiteral("The dynamic user function DDF01 does not compile")));
+    EXPECT_FALSE(Prompted(QStringLiteral("It wasn't possible to start the run")));
+    EXPECT_EQ(run->Models()->Count(), models) << "the run evolved on a function that cannot run";
+    EXPECT_FALSE(run->IsBusy());
 }
 
 // File > Convert > To Logistic Regression on a run with models: the file

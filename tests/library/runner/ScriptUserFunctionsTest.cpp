@@ -710,6 +710,55 @@ TEST_F(UserScriptsRun, ADdfThatNeverReturnsEndsTheRunWithAMessageNamingIt)
     EXPECT_EQ(tries, 0) << "the first try ends the run: no try after it waits the limit again";
 }
 
+// A DDF that does not compile is told before the run, as one that never
+// returns is told when it ends the run: no try is made, and the message
+// names the function and the script's error, also when a static UDF (whose
+// declaration goes with the DDF's) is in the set.
+TEST_F(UserScriptsRun, ADdfThatDoesNotCompileIsToldBeforeTheRun)
+{
+    for (const bool withUdf : {false, true}) {
+        SCOPED_TRACE(withUdf ? "with a static UDF" : "the DDF alone");
+        if (withUdf) {
+            std::vector<runfile::FunctionRow> rows;
+            {
+                runfile::RunFileReader reader(m_run);
+                rows = reader.ReadFunctionSet();
+            }
+            for (runfile::FunctionRow& row : rows)
+                if (row.Index == 1001)
+                    row.Definition = "{ return (; }";
+            runfile::SqliteDb db(m_run, runfile::SqliteDb::Mode::ReadWrite);
+            runfile::writer::WriteFunctionSet(db, rows);
+        } else {
+            OnlyTheDdf("{ return (; }");
+        }
+        EXPECT_EQ(engine::LoadCustomFitnessFunctionProvider(engine::kBuiltInCustomFitnessProvider), 0);
+        const std::string result = (m_folder / "result.txt").string();
+        long count = 0;
+        long tries = 0;
+        m_generations = 0;
+        engine::EvolveCallbacks callbacks;
+        callbacks.InitUpdateScreen = [&](engine::PopulationReport&, long& keepGoing) {
+            ++tries;
+            keepGoing = 1;
+        };
+        callbacks.EvolUpdateScreen = [&](engine::PopulationReport&, long& keepGoing) {
+            ++m_generations;
+            keepGoing = 1;
+        };
+        const long code = engine::EvolveMainFF(callbacks, 1000, stop::kGenerationOrMaximumFitness, 100, 0, -1, 0, m_run,
+                                               m_run, result, {}, {}, count);
+        EXPECT_EQ(code, engine::result::kCustomFitnessFailed);
+        const std::string message = engine::LastResultMessage();
+        EXPECT_NE(message.find("DDF01"), std::string::npos) << message;
+        EXPECT_NE(message.find("does not compile"), std::string::npos) << message;
+        EXPECT_NE(message.find("SyntaxError"), std::string::npos) << "the script's error: " << message;
+        EXPECT_EQ(tries, 0) << "a population was tried";
+        EXPECT_EQ(m_generations, 0);
+        EXPECT_EQ(count, 0);
+    }
+}
+
 // STOP is answered while a DDF runs, long before the script would end or
 // reach its time limit: the stop interrupts the script's process, whenever
 // it comes (before the scripts' evaluator is made, while it is made, while a

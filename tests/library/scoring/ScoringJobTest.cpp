@@ -133,6 +133,30 @@ TEST_F(ScoringJobTest, WritesHeaderAndOneLinePerRecordWithFailuresMarked)
     EXPECT_EQ(job.PreviewTitles(), (QStringList{"a", "b", "OUTPUT"}));
 }
 
+// Infinities, NaN and numbers no double holds are no values a model is
+// given, whatever their spelling: their records are marked, never scored
+// to "Infinity" or "NaN".
+TEST_F(ScoringJobTest, InfinitiesAndMissingValuesAreInvalidSamples)
+{
+    const QString source = Write(dir.filePath(QStringLiteral("in.csv")),
+                                 "a,b\n1,inf\n1,NaN\n1,nan\n1,-Infinity\n1,-nan\n1,1e400\n1,1e-400\n1, 2 \n");
+    ScoringJob job(Text(source, 2, true));
+    const ScoringOutcome outcome = job.Run();
+    ASSERT_TRUE(outcome.Completed) << outcome.Error.toStdString();
+    EXPECT_EQ(outcome.Records, 8);
+    EXPECT_EQ(outcome.Failed, 6);
+    EXPECT_EQ(Read(dir.filePath(QStringLiteral("scores.txt"))),
+              "a;b;OUTPUT\r\n"
+              "1;inf;#ERROR: INVALID SAMPLE\r\n"
+              "1;NaN;#ERROR: INVALID SAMPLE\r\n"
+              "1;nan;#ERROR: INVALID SAMPLE\r\n"
+              "1;-Infinity;#ERROR: INVALID SAMPLE\r\n"
+              "1;-nan;#ERROR: INVALID SAMPLE\r\n"
+              "1;1e400;#ERROR: INVALID SAMPLE\r\n"
+              "1;1e-400;1\r\n"
+              "1;2;3\r\n");
+}
+
 // The source is read as the wizard reads a data file: comment lines
 // skipped, quoted values kept whole, blanks around values dropped.
 TEST_F(ScoringJobTest, QuotedValuesAndCommentLinesAreReadAsTheWizardReadsThem)

@@ -5,6 +5,8 @@
 #include "library/scoring/RecordScorer.h"
 #include "library/scoring/ScoringJob.h"
 #include "library/scoring/ScoringPresenter.h"
+#include "interfaces/MrvnError.h"
+#include "platform/wizard/DataFileReader.h"
 
 #include <gtest/gtest.h>
 
@@ -152,6 +154,63 @@ TEST(ScoringRules, ValuesAreReadAsNumbersOnly)
         EXPECT_EQ(RecordScorer::ParseValue(QString::fromUtf8(c.Text), value), c.Ok) << c.Text;
         if (c.Ok) {
             EXPECT_DOUBLE_EQ(value, c.Value) << c.Text;
+        }
+    }
+}
+
+// A value is a number for scoring exactly when the new-run wizard reads it
+// as one in a data file: what the wizard takes for missing, refuses as out
+// of range or takes for text is no number the model can be given.
+TEST(ScoringRules, ValuesAreNumbersByTheWizardsRule)
+{
+    enum Wizard {
+        Number,
+        Missing,
+        Refused,
+        Text
+    };
+    const struct Case {
+        const char* Cell;
+        Wizard Reads;
+        double Value;
+    } cases[] = {
+        {"12", Number, 12},    {" 12 ", Number, 12},  {"-3.5", Number, -3.5},   {"+4", Number, 4},
+        {".5", Number, 0.5},   {"5.", Number, 5},     {"1e3", Number, 1000},    {"1E-2", Number, 0.01},
+        {"1e-400", Number, 0}, {"-0", Number, 0},     {"", Missing, 0},         {"?", Missing, 0},
+        {"NA", Missing, 0},    {"n/a", Missing, 0},   {"NaN", Missing, 0},      {"nan", Missing, 0},
+        {"null", Missing, 0},  {"inf", Refused, 0},   {"Infinity", Refused, 0}, {"-Infinity", Refused, 0},
+        {"+INF", Refused, 0},  {"1e400", Refused, 0}, {"-1e400", Refused, 0},   {"-nan", Text, 0},
+        {"12abc", Text, 0},    {"0x10", Text, 0},     {"1 2", Text, 0},         {"1.2.3", Text, 0},
+        {"1e", Text, 0},       {"--1", Text, 0},      {"1,000.5", Text, 0},     {"Math.PI", Text, 0},
+    };
+    for (const Case& c : cases) {
+        const QString cell = QString::fromUtf8(c.Cell);
+        SCOPED_TRACE(c.Cell);
+        // The wizard: the value under a number in a data file's column.
+        Wizard read = Text;
+        double wizardValue = 0;
+        try {
+            const wizard::RawTable table =
+                wizard::DataFileReader::Parse(QStringLiteral("x,y\n1,2\n\"") + cell + QStringLiteral("\",3\n"));
+            const wizard::RawColumn& x = table.Columns.at(0);
+            if (x.MissingKindAt(1) >= 0)
+                read = Missing;
+            else if (!x.IsText) {
+                read = Number;
+                wizardValue = x.Numbers.at(1);
+            }
+        } catch (const MrvnError&) {
+            read = Refused;
+        }
+        EXPECT_EQ(read, c.Reads);
+        if (read == Number) {
+            EXPECT_EQ(wizardValue, c.Value);
+        }
+        // Scoring: a number the model gets, or no number at all.
+        double value = -1;
+        EXPECT_EQ(RecordScorer::ParseValue(cell, value), c.Reads == Number);
+        if (c.Reads == Number) {
+            EXPECT_EQ(value, c.Value);
         }
     }
 }

@@ -136,8 +136,9 @@ TEST(ScriptEngine, AScriptThatNeedsTooMuchMemoryIsAnErrorAndNothingElse)
     ScriptEngine engine(60s);
     engine.SetMemoryLimitMb(256);
     ASSERT_TRUE(engine.AddCode("function one() { return 1; }").Ok);
-    for (const char* text :
-         {"var a = []; for (;;) a.push(new Array(1e6).fill(1.5));", "var s = 'x'; for (;;) s = s + s; s.length"}) {
+    // Memory taken bit by bit, by doubling, and asked for at once.
+    for (const char* text : {"var a = []; for (;;) a.push(new Array(1e6).fill(1.5));",
+                             "var s = 'x'; for (;;) s = s + s; s.length", "new Array(4294967295).fill(0).length"}) {
         const ScriptResult r = engine.Evaluate(text);
         EXPECT_FALSE(r.Ok) << text;
         EXPECT_FALSE(r.TimedOut) << text;
