@@ -1,3 +1,5 @@
+#include "interfaces/IErrorHandler.h"
+#include "interfaces/IErrorHandlerSetup.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/shellbase/AppPaths.h"
 #include "platform/shellbase/ConfigurationSettings.h"
@@ -7,6 +9,7 @@
 #include "platform/shellbase/ShellBaseClasses.h"
 #include "platform/shellbase/StateManager.h"
 #include "shell/FileDialogs.h"
+#include "shell/GuardedApplication.h"
 #include "shell/Hub.h"
 #include "shell/MainForm.h"
 #include "shell/MainModule.h"
@@ -31,7 +34,7 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    QApplication app(argc, argv);
+    shell::GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Morvane 5.0"));
     QApplication::setOrganizationName(QStringLiteral("Morvane"));
 
@@ -59,6 +62,19 @@ int main(int argc, char* argv[])
         factory.RemoveStaleFiles = remove;
 
     shell::MainModule module(std::move(factory));
+    // A failure that reaches the event loop is shown by the error handler,
+    // once start-up has made it, and the program goes on.
+    app.SetReporter([&module](const std::exception& error) {
+        if (auto* handler = dynamic_cast<IErrorHandler*>(module.Context().ErrorHandler)) {
+            bool keep = false;
+            handler->HandleError(error, QStringLiteral("Application_Notify"), 0, keep);
+        }
+    });
+    // Not past the module's end.
+    struct ForgetReporter {
+        shell::GuardedApplication& App;
+        ~ForgetReporter() { App.SetReporter({}); }
+    } forgetReporter{app};
     const int code = module.Main(QApplication::arguments().mid(1));
     if (code != 0)
         return code;

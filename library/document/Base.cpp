@@ -26,6 +26,7 @@
 #include "library/scoring/ScoringPresenter.h"
 #include "library/document/pages/WebBrowserEx.h"
 #include "library/document/tree/frmTree.h"
+#include "library/foundation/HandlerGuard.h"
 #include "library/foundation/Hourglass.h"
 #include "library/foundation/InterfaceHelpers.h"
 #include "library/foundation/LibraryServices.h"
@@ -96,17 +97,14 @@ Base::Base(QWidget* parent) : QWidget(parent), m_completion(new QTimer(this)), m
 {
     m_completion->setObjectName(QStringLiteral("Completion"));
     m_completion->setInterval(0);
-    connect(m_completion, &QTimer::timeout, this, &Base::CompleteStep);
+    connect(m_completion, &QTimer::timeout, this,
+            [this] { foundation::Guarded(QStringLiteral("Varnholt_Base_CompleteStep"), [this] { CompleteStep(); }); });
     m_delayChangeView->setObjectName(QStringLiteral("DelayChangeView"));
     m_delayChangeView->setInterval(500);
     m_delayChangeView->setSingleShot(true);
     connect(m_delayChangeView, &QTimer::timeout, this, [this] {
         m_delayChangeView->stop();
-        try {
-            GotoRunPanel();
-        } catch (const std::exception& e) {
-            foundation::Logger::Log(QStringLiteral("Base_DelayChangeView"), QString::fromUtf8(e.what()));
-        }
+        foundation::Guarded(QStringLiteral("Base_DelayChangeView"), [this] { GotoRunPanel(); });
     });
 }
 
@@ -117,11 +115,15 @@ void Base::FollowRun()
         disconnect(m_followConnection);
         m_followed = run;
         if (run)
-            m_followConnection = connect(run, &core::Run::Retitled, this, &Base::ShowChangeMark);
+            m_followConnection = connect(run, &core::Run::Retitled, this, [this] {
+                foundation::Guarded(QStringLiteral("Varnholt_Base_ShowChangeMark"), [this] { ShowChangeMark(); });
+            });
     }
     ShowChangeMark();
     // The window that holds the document may take it after the run came.
-    QTimer::singleShot(0, this, &Base::ShowChangeMark);
+    QTimer::singleShot(0, this, [this] {
+        foundation::Guarded(QStringLiteral("Varnholt_Base_ShowChangeMark"), [this] { ShowChangeMark(); });
+    });
 }
 
 Base::~Base() = default;
@@ -312,7 +314,8 @@ void Base::ReleaseInTurns()
     m_release = new QTimer(this);
     m_release->setObjectName(QStringLiteral("Release"));
     m_release->setInterval(0);
-    connect(m_release, &QTimer::timeout, this, &Base::ReleaseStep);
+    connect(m_release, &QTimer::timeout, this,
+            [this] { foundation::Guarded(QStringLiteral("Varnholt_Base_ReleaseStep"), [this] { ReleaseStep(); }); });
     m_release->start();
 }
 
@@ -413,7 +416,7 @@ void Base::FitVisiblePanel()
             m_fitPending = true;
             QTimer::singleShot(kFitRetryMs, this, [this] {
                 m_fitPending = false;
-                FitVisiblePanel();
+                foundation::Guarded(QStringLiteral("Base_UserControl_Resize"), [this] { FitVisiblePanel(); });
             });
         }
         return;
@@ -542,7 +545,12 @@ void Base::ConstructPanel(int index)
     if (!constructor)
         return;
     QVariantList arguments{ObjectToVariant<IRun>(m_run), QVariant::fromValue(0L)};
-    constructor->Init(arguments);
+    // A panel that cannot take the run says why and stays as far as it
+    // came; the run's window, and every other, stays open.
+    const QString source =
+        QStringLiteral("Varnholt_") + QLatin1String(kPanels[static_cast<std::size_t>(index)].TypeName) + "_Init";
+    if (!foundation::Guarded(source, [&] { constructor->Init(arguments); }))
+        return;
     if (auto adopted = VariantToObject<IRun>(arguments.value(0))) {
         m_run = adopted;
         FollowRun();

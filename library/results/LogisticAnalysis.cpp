@@ -6,6 +6,7 @@
 #include "interfaces/IRun.h"
 #include "interfaces/MrvnError.h"
 #include "library/charts/RunChartAdapters.h"
+#include "library/foundation/HandlerGuard.h"
 #include "library/foundation/ClipBoardHelpers.h"
 #include "library/foundation/Logger.h"
 #include "library/foundation/RunHelper.h"
@@ -108,7 +109,9 @@ frmCalculateLRThresholds::frmCalculateLRThresholds(QWidget* parent)
     m_start->setObjectName(QStringLiteral("tmrStart"));
     m_start->setInterval(350);
     m_start->setSingleShot(true);
-    connect(m_start, &QTimer::timeout, this, &frmCalculateLRThresholds::Work);
+    connect(m_start, &QTimer::timeout, this, [this] {
+        foundation::Guarded(QStringLiteral("Varnholt_frmCalculateLRThresholds_tmrStart_Timer"), [this] { Work(); });
+    });
     MakeCalculator = [] { return std::make_unique<ThresholdsCalculator>(); };
 }
 

@@ -23,6 +23,8 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 namespace runner {
 namespace {
@@ -308,7 +310,12 @@ ChartLimits RunChartsPresenter::Limits() const
     if (IRun* run = Run()) {
         l.MaxFitness = run->MaxFitness(IRun::kTraining);
         l.GeneSize = run->GeneSize();
-        l.MaxProgramSize = ParamLong(k::kGenes, run) * l.GeneSize;
+        // Genes times the gene size, as far as the charts reach: a number of
+        // genes no run can start with (2^40, which the check before a run
+        // refuses) draws to the charts' top, never past what they hold.
+        const long genes = std::max(0L, ParamLong(k::kGenes, run));
+        const long most = std::numeric_limits<std::int32_t>::max();
+        l.MaxProgramSize = l.GeneSize > 0 && genes > most / l.GeneSize ? most : genes * l.GeneSize;
     }
     return l;
 }

@@ -11,6 +11,7 @@
 #include "interfaces/MrvnError.h"
 #include "interfaces/ProblemCategory.h"
 #include "interfaces/RunParameterType.h"
+#include "library/foundation/HandlerGuard.h"
 #include "library/foundation/InterfaceHelpers.h"
 #include "library/foundation/LibraryServices.h"
 #include "library/foundation/Logger.h"
@@ -119,7 +120,8 @@ RunPresenter::RunPresenter(std::shared_ptr<IEvolutionEngine> engine, QObject* pa
         m_labels[QLatin1String(name)] = QStringLiteral(" --");
     m_labels[QStringLiteral("lblActualGeneration")] = QStringLiteral("Generation:");
     m_frameTimer.setSingleShot(true);
-    connect(&m_frameTimer, &QTimer::timeout, this, &RunPresenter::ShowScreen);
+    connect(&m_frameTimer, &QTimer::timeout, this,
+            [this] { foundation::Guarded(QStringLiteral("Varnholt_ctlRun_ShowScreen"), [this] { ShowScreen(); }); });
 }
 
 RunPresenter::~RunPresenter()

@@ -6,6 +6,7 @@
 #include "library/datasel/DataSelector.h"
 #include "library/datasel/DataTree.h"
 #include "interfaces/IPanelHost.h"
+#include "library/foundation/HandlerGuard.h"
 #include "library/foundation/ClipBoardHelpers.h"
 #include "library/foundation/InterfaceHelpers.h"
 #include "library/foundation/Logger.h"
@@ -198,7 +199,11 @@ void ctlScoring::Build()
     m_poll = new QTimer(this);
     m_poll->setInterval(kPollMs);
     connect(m_poll, &QTimer::timeout, this, [this] {
-        if (!m_presenter->Poll())
+        const bool polled = foundation::Guarded(QStringLiteral("Varnholt_ctlScoring_Poll"), [this] {
+            if (!m_presenter->Poll())
+                m_poll->stop();
+        });
+        if (!polled)
             m_poll->stop();
     });
 

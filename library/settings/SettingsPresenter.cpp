@@ -835,11 +835,15 @@ void SettingsPresenter::LoadValue(const Binding& b)
                    : QStringLiteral("0");
     } else {
         double number = 0;
-        if (!ParseNumber(value.toString(), number)) {
-            bool ok = false;
+        bool ok = ParseNumber(value.toString(), number);
+        if (!ok)
             number = value.toDouble(&ok);
-            if (!ok)
-                return;
+        if (!ok || !std::isfinite(number)) {
+            // A value that is no number ('abc', NULL) shows as the run holds
+            // it; the check before a run refuses it in those words, and it
+            // is never stored back as a number.
+            m_texts[key] = value.toString();
+            return;
         }
         text = b.Type == kParamDouble ? FormatNumber(number) : QString::number(std::llround(number));
     }

@@ -39,6 +39,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <exception>
 #include <map>
@@ -102,6 +103,7 @@ public:
                 Add(cell->Whole);
                 Add(cell->Number);
                 Add(cell->Characters);
+                Add(cell->Blob);
             }
     }
     void Add(const runfile::FunctionRow& f)
@@ -272,7 +274,7 @@ void KeepPagesForCommit(runfile::SqliteDb& db)
 
 #if defined(__x86_64__) && defined(__GLIBCXX__)
 static_assert(sizeof(runfile::ParamValue) == 72, "a stored parameter changed: update ContentDigest");
-static_assert(sizeof(runfile::StoredCell) == 56, "a stored cell changed: update ContentDigest");
+static_assert(sizeof(runfile::StoredCell) == 64, "a stored cell changed: update ContentDigest");
 static_assert(sizeof(runfile::FunctionRow) == 232, "a function row changed: update ContentDigest");
 static_assert(sizeof(runfile::StoredModel) == 464, "a stored model changed: update ContentDigest");
 static_assert(sizeof(runfile::VariableImportance) == 24, "a variable importance changed: update ContentDigest");
@@ -450,6 +452,12 @@ long Run::ThresholdType() const { return ParamLong(keys::kThresholdType, 0); }
 
 long Run::GeneSize() const
 {
+    // A head the file holds as no whole number ('abc', NULL, 2.5) has no
+    // gene size: the check before a run refuses it as it stands, and nothing
+    // is sized from a stand-in.
+    const auto head = m_parameters->SizedSetting(QString::fromLatin1(keys::kHead), 0);
+    if (!head.IsNumber() || head.Number != std::trunc(head.Number))
+        return 0;
     return runfile::codes::GeneLength(EngineKind(), ParamLong(keys::kHead, 0), std::max(1L, m_functions->MaxArity()));
 }
 
@@ -488,11 +496,14 @@ bool Run::ValidateSettings(QString& reason) const
     // reads them.
     runfile::limits::RunSettings settings;
     settings.Category = ParamDouble(keys::kProblemCategory, 0);
-    settings.Genes = ParamDouble(keys::kGenes, settings.Genes);
-    settings.Head = ParamDouble(keys::kHead, settings.Head);
-    settings.Population = ParamDouble(keys::kChromosomes, settings.Population);
+    const auto sized = [&](const char* key, const runfile::limits::StoredSetting& fallback) {
+        return m_parameters->SizedSetting(QString::fromLatin1(key), fallback.Number);
+    };
+    settings.Genes = sized(keys::kGenes, settings.Genes);
+    settings.Head = sized(keys::kHead, settings.Head);
+    settings.Population = sized(keys::kChromosomes, settings.Population);
     settings.WithConstants = EngineKind() >= 2;
-    settings.ConstantsPerGene = ParamDouble(keys::kNCnumconsts, settings.ConstantsPerGene);
+    settings.ConstantsPerGene = sized(keys::kNCnumconsts, settings.ConstantsPerGene);
     settings.LinkingFunction = ParamDouble(keys::kLinkingFunction, settings.Category == 3 ? 10001 : 0);
     settings.Fitness = ParamDouble(keys::kErrorType, runfile::fitness::kRMSE);
     settings.ThresholdType = ParamDouble(keys::kThresholdType, runfile::thresholdtype::kRoc);

@@ -242,6 +242,17 @@ long RunParameters::GetParamLong(const QString& key) const
     return static_cast<long>(whole);
 }
 
+runfile::limits::StoredSetting RunParameters::SizedSetting(const QString& key, double fallback) const
+{
+    const int i = Find(key);
+    if (i < 0)
+        return fallback;
+    if (m_loaded[static_cast<std::size_t>(i)])
+        return runfile::limits::ReadSetting(*m_loaded[static_cast<std::size_t>(i)]);
+    const RunParameter& e = m_entries[static_cast<std::size_t>(i)];
+    return runfile::limits::ReadSetting({{}, {}, ToStored(e.Value, e.Type), std::nullopt});
+}
+
 QStringList RunParameters::Keys() const
 {
     QStringList keys;
@@ -287,8 +298,13 @@ namespace {
 // number belongs reads as that text.
 QVariant ValueOf(const runfile::ParamEntry& row)
 {
+    // A blob where a number belongs reads as SQL writes it (X'00FF'): its
+    // bytes are no text.
+    const auto text = [](const runfile::StoredCell& cell) {
+        return QString::fromStdString(cell.Blob ? runfile::CellLiteral(cell) : cell.Characters);
+    };
     if (row.Value.IntReal && std::isnan(*row.Value.IntReal) && row.Stored)
-        return QVariant(QString::fromStdString(row.Stored->IntValue.Characters));
+        return QVariant(text(row.Stored->IntValue));
     return RunParameters::FromStored(row.Value);
 }
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 #include "interfaces/IRunParameters.h"
 #include "platform/core/runfile/RunFileData.h"
+#include "platform/core/runfile/SettingLimits.h"
 
 #include <QHash>
 #include <QStringList>
@@ -47,6 +48,10 @@ public:
     // or a number beyond 64 bits. The one reading of a whole number that
     // GetParamLong and the library's readers share.
     static bool WholeValue(const QVariant& value, qlonglong& whole);
+    // A setting that sizes the engine's memory, read as the engine reads it
+    // from the file (runfile::limits::ReadSetting): a row nobody changed as
+    // the file holds it; `fallback` when the run has no such key.
+    runfile::limits::StoredSetting SizedSetting(const QString& key, double fallback) const;
 
 private:
     int Find(const QString& key) const;

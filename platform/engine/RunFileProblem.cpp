@@ -57,18 +57,19 @@ bool Bool(const Params& p, const std::string& key, bool fallback)
 [[noreturn]] void Refuse(std::string message) { throw MrvnError(result::kBadSettings, kSource, std::move(message)); }
 
 // A setting that sizes memory, refused outside its limit before it is
-// narrowed to an int; a missing or non-numeric value takes the fallback.
-int Bounded(const Params& p, const SettingLimit& limit, int fallback)
+// narrowed to an int; a missing one takes the fallback.
+int Bounded(const std::map<std::string, runfile::ParamEntry>& rows, const SettingLimit& limit, int fallback)
 {
-    const auto it = p.find(limit.Key);
-    double v = 0;
-    if (it == p.end() || !it->second.TryDouble(v))
+    const auto it = rows.find(limit.Key);
+    if (it == rows.end())
         return fallback;
     // The value as stored, at its own width: 1e15 is refused as 1e15, 2.5
-    // as 2.5 (the check before a run applies the same limits).
+    // as 2.5, a text that is no number as that text, never taken for a
+    // fallback (the check before a run reads and refuses them alike).
+    const runfile::limits::StoredSetting v = runfile::limits::ReadSetting(it->second);
     if (!runfile::limits::Within(limit, v))
         Refuse(OutOfLimitMessage(limit, v));
-    return static_cast<int>(v);
+    return static_cast<int>(v.Number);
 }
 
 Dataset ToDataset(runfile::DataMatrix&& m)
@@ -108,19 +109,24 @@ Problem LoadProblem(runfile::RunFileReader& reader, RecordsRead read, int firstT
 {
     const bool records = read == RecordsRead::All;
     namespace k = runfile::keys;
-    const Params p = reader.ReadParameters();
+    std::map<std::string, runfile::ParamEntry> rows;
+    for (auto& row : reader.ReadParameterRows())
+        rows.insert_or_assign(row.Key(), std::move(row));
+    Params p;
+    for (const auto& [key, row] : rows)
+        p.emplace(key, row.Value);
     Problem problem;
     EvolutionSettings& s = problem.Settings;
     s.ProblemCategory = static_cast<int>(Long(p, k::kProblemCategory, 0));
-    s.Genes = Bounded(p, kGenesLimit, 3);
-    s.Head = Bounded(p, kHeadLimit, 8);
-    s.Population = Bounded(p, kPopulationLimit, 30);
+    s.Genes = Bounded(rows, kGenesLimit, 3);
+    s.Head = Bounded(rows, kHeadLimit, 8);
+    s.Population = Bounded(rows, kPopulationLimit, 30);
     s.LinkingFunction = static_cast<int>(Long(p, k::kLinkingFunction, s.ProblemCategory == 3 ? 10001 : 0));
     s.EngineKind = Bool(p, k::kNCuse, false) ? 2 : 0;
     // The number of constants sizes memory only where constants are used.
     s.ConstantsPerGene =
         s.HasConstants()
-            ? Bounded(p, kConstantsLimit, 10)
+            ? Bounded(rows, kConstantsLimit, 10)
             : static_cast<int>(std::clamp(Long(p, k::kNCnumconsts, 10), kConstantsLimit.Min, kConstantsLimit.Max));
     s.ConstantType = static_cast<int>(Long(p, k::kNCtype, 0));
     s.ConstantLower = Double(p, k::kNClbound, -10);

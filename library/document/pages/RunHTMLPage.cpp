@@ -341,9 +341,16 @@ void RunHTMLPage::FillRunFields()
     const long maxArity = functions ? functions->MaxArity() : 0;
     const long kind = run.EngineKind();
     const long tail = RunHelper::GetTailLength(head, maxArity);
-    Replace(QStringLiteral("Run/GeneSize"), QString::number(RunHelper::GetGeneLength(head, maxArity, kind)));
-    Replace(QStringLiteral("Run/TailSize"), QString::number(tail));
-    Replace(QStringLiteral("Run/DcSize"), kind != 0 && kind != 1 ? QString::number(tail) : QStringLiteral("--"));
+    // A head the run holds as no whole number ('abc', NULL) has no gene:
+    // the report shows the head as it stands and sizes nothing from it, as
+    // the run and the check before a run do.
+    const bool sized =
+        !HasParam(keys::kHead) || RunHelper::GetParamLong(keys::kHead, m_run.get()) != RunHelper::MissingLong;
+    const QString none = QStringLiteral("--");
+    Replace(QStringLiteral("Run/GeneSize"),
+            sized ? QString::number(RunHelper::GetGeneLength(head, maxArity, kind)) : none);
+    Replace(QStringLiteral("Run/TailSize"), sized ? QString::number(tail) : none);
+    Replace(QStringLiteral("Run/DcSize"), sized && kind != 0 && kind != 1 ? QString::number(tail) : none);
     FillModelStatistics();
     FillCategoryRows();
     Replace(QStringLiteral("Run/FitnessFunction/SpecificSettings"), FitnessSettingsRows());

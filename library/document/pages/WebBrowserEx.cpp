@@ -15,6 +15,7 @@
 #include "library/document/pages/HtmlElements.h"
 #include "library/document/pages/RunHTMLPage.h"
 #include "library/document/pages/WebBrowserHelper.h"
+#include "library/foundation/HandlerGuard.h"
 #include "library/foundation/ClipBoardHelpers.h"
 #include "library/foundation/FileHelpers.h"
 #include "library/foundation/InterfaceHelpers.h"
@@ -234,7 +235,7 @@ void WebBrowserEx::PutTablesLater()
 {
     QTimer::singleShot(0, this, [this, page = m_pageNumber] {
         if (page == m_pageNumber)
-            PutTables(false);
+            foundation::Guarded(QStringLiteral("Varnholt_WebBrowserEx_PutTables"), [this] { PutTables(false); });
     });
 }
 

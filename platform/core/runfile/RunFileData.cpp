@@ -36,6 +36,43 @@ bool ParseFixedDouble(const std::string& text, double& value)
 
 } // namespace
 
+std::string CellLiteral(const StoredCell& cell)
+{
+    // Enough to tell the value by; a whole page of text is no message.
+    constexpr std::size_t kShown = 40;
+    switch (cell.Of) {
+    case StoredCell::Integer: return std::to_string(cell.Whole);
+    case StoredCell::Real: {
+        char buffer[64];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, cell.Number);
+        return std::string(buffer, result.ptr);
+    }
+    case StoredCell::Text: {
+        const bool cut = cell.Characters.size() > kShown;
+        const std::string_view shown = std::string_view(cell.Characters).substr(0, kShown);
+        std::string literal = cell.Blob ? "X'" : "'";
+        if (cell.Blob) {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            for (const char c : shown) {
+                const auto byte = static_cast<unsigned char>(c);
+                literal += kHex[byte >> 4];
+                literal += kHex[byte & 0x0F];
+            }
+        } else {
+            for (const char c : shown) {
+                // Control characters would break the message's lines.
+                const auto byte = static_cast<unsigned char>(c);
+                literal += byte < 0x20 || byte == 0x7F ? '?' : c;
+                if (c == '\'')
+                    literal += '\'';
+            }
+        }
+        return literal + (cut ? "...'" : "'");
+    }
+    default: return "NULL";
+    }
+}
+
 ParamValue ParamValue::FromLong(std::int64_t value, long type)
 {
     ParamValue p;

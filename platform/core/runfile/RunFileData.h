@@ -63,7 +63,14 @@ struct StoredCell {
     std::int64_t Whole = 0;
     double Number = 0;
     std::string Characters;
+    // A Text cell that SQLite kept as a blob: Characters holds its bytes.
+    bool Blob = false;
 };
+
+// The cell as SQL writes it: a number as it is, a text in single quotes
+// ('abc', its quotes doubled), a blob in hexadecimal (X'00FF'), NULL. A long
+// text or blob is cut after its first few dozen characters ("...").
+std::string CellLiteral(const StoredCell& cell);
 
 // A RunParameters row's cells as read from the file (valtype, intvalue,
 // floatvalue, longtextvalue): a row nobody changed is written back from

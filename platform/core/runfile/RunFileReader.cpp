@@ -45,7 +45,9 @@ constexpr int kSqliteBlob = 4;
 StoredCell StoredCellOf(const SqliteStatement& s, int column)
 {
     StoredCell cell;
-    switch (s.ColumnType(column)) {
+    // The type as stored, before reading the text converts it.
+    const int type = s.ColumnType(column);
+    switch (type) {
     case kSqliteInteger:
         cell.Of = StoredCell::Integer;
         cell.Whole = s.GetInt64(column);
@@ -58,6 +60,7 @@ StoredCell StoredCellOf(const SqliteStatement& s, int column)
     case kSqliteBlob:
         cell.Of = StoredCell::Text;
         cell.Characters = s.GetText(column);
+        cell.Blob = type == kSqliteBlob;
         break;
     default: break;
     }
@@ -131,7 +134,11 @@ std::vector<ParamEntry> RunFileReader::ReadParameterRows()
         // value as it stands: never cut to the whole number SQLite makes of it.
         if (row.IntValue.Of == StoredCell::Real)
             e.Value.IntReal = row.IntValue.Number;
-        else if (row.IntValue.Of == StoredCell::Text)
+        else if (row.IntValue.Of == StoredCell::Text
+                 || (row.IntValue.Of == StoredCell::Null
+                     && (e.Value.Type == kParamInteger || e.Value.Type == kParamLong)))
+            // A text, and NULL where the row's number belongs, is no number:
+            // never the filler -1 the column is read as.
             e.Value.IntReal = std::numeric_limits<double>::quiet_NaN();
         e.Value.Float = NullableDouble(s, 4, -1.0);
         e.Value.Text = s.IsNull(5) ? std::string() : s.GetText(5);

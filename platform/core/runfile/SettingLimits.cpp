@@ -35,6 +35,51 @@ bool Within(const SettingLimit& limit, double value)
     return WholeNumber(value) && value >= static_cast<double>(limit.Min) && value <= static_cast<double>(limit.Max);
 }
 
+bool Within(const SettingLimit& limit, const StoredSetting& value)
+{
+    return value.IsNumber() && Within(limit, value.Number);
+}
+
+StoredSetting ReadSetting(const ParamEntry& row)
+{
+    const auto fromText = [](const StoredCell& cell) {
+        double number = 0;
+        if (!cell.Blob && ParamValue::FromText(cell.Characters).TryDouble(number) && std::isfinite(number))
+            return StoredSetting(number);
+        StoredSetting notANumber;
+        notANumber.NotANumber = CellLiteral(cell);
+        return notANumber;
+    };
+    if (!row.Stored) {
+        // A value made in memory: the panels store numbers only.
+        double number = 0;
+        if (row.Value.TryDouble(number) && std::isfinite(number))
+            return StoredSetting(number);
+        StoredCell text;
+        text.Of = StoredCell::Text;
+        text.Characters = row.Value.AsText();
+        return fromText(text);
+    }
+    const StoredCell* cell = &row.Stored->LongText;
+    switch (row.Value.Type) {
+    case kParamInteger:
+    case kParamLong: cell = &row.Stored->IntValue; break;
+    case kParamDouble: cell = &row.Stored->FloatValue; break;
+    case kParamBoolean: return StoredSetting(row.Value.AsDouble(0));
+    default: break;
+    }
+    switch (cell->Of) {
+    case StoredCell::Integer: return StoredSetting(static_cast<double>(cell->Whole));
+    case StoredCell::Real: return StoredSetting(cell->Number);
+    case StoredCell::Text: return fromText(*cell);
+    default: {
+        StoredSetting null;
+        null.NotANumber = CellLiteral(*cell);
+        return null;
+    }
+    }
+}
+
 std::string NumberText(double value)
 {
     // A whole number in full, as it was stored (1000000000000000, not 1e+15).
@@ -50,6 +95,14 @@ std::string OutOfLimitMessage(const SettingLimit& limit, double value)
     return std::string(limit.Label) + " is " + NumberText(value) + ": it must be "
            + (WholeNumber(value) ? "" : "a whole number ") + "between " + std::to_string(limit.Min) + " and "
            + std::to_string(limit.Max) + ".";
+}
+
+std::string OutOfLimitMessage(const SettingLimit& limit, const StoredSetting& value)
+{
+    if (value.IsNumber())
+        return OutOfLimitMessage(limit, value.Number);
+    return std::string(limit.Label) + " is " + value.NotANumber + ": it must be a whole number between "
+           + std::to_string(limit.Min) + " and " + std::to_string(limit.Max) + ".";
 }
 
 bool IsLinkingFunction(long code)
@@ -99,7 +152,8 @@ std::string CheckRunSettings(const RunSettings& s)
     if (s.Functions <= 0)
         return "The function set is empty: select at least one function that takes arguments.";
     // One gene is joined to nothing.
-    if (s.Genes > 1 && !(WholeNumber(s.LinkingFunction) && IsLinkingFunction(static_cast<long>(s.LinkingFunction))))
+    if (s.Genes.Number > 1
+        && !(WholeNumber(s.LinkingFunction) && IsLinkingFunction(static_cast<long>(s.LinkingFunction))))
         return "The linking function " + NumberText(s.LinkingFunction) + " is unknown: it must be one of "
                + LinkingFunctionsText() + ".";
     if (!(WholeNumber(s.Fitness) && fitness::IsKnown(static_cast<long>(s.Fitness))))

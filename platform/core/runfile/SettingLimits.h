@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/runfile/RunFileData.h"
 #include "platform/core/runfile/keys/General.h"
 #include "platform/core/runfile/keys/Operators.h"
 
@@ -32,12 +33,28 @@ inline constexpr double kThresholdBound = 1e300;
 // The problem categories, 0 function finding to 4 logistic regression.
 inline constexpr long kFirstCategory = 0, kLastCategory = 4;
 
+// A setting that sizes the engine's memory, as the run file holds it: a
+// number, or, where the file holds none (a text that is no finite number, a
+// blob, NULL), the value as the file holds it.
+struct StoredSetting {
+    double Number = 0;
+    std::string NotANumber; // the value as SQL writes it ('abc', NULL); empty for a number
+    StoredSetting(double number = 0) : Number(number) {}
+    bool IsNumber() const { return NotANumber.empty(); }
+};
+
+// The one reading of such a setting's row, for the check before a run, the
+// engine and the panels alike: the column of the row's type as the file
+// holds it. NULL never reads as the column's filler -1, a text such as
+// '12abc' never as a number it begins with.
+StoredSetting ReadSetting(const ParamEntry& row);
+
 // The settings as a run holds them, before any is narrowed to its type.
 struct RunSettings {
     double Category = 0;
-    double Genes = 3, Head = 8, Population = 30;
+    StoredSetting Genes = 3, Head = 8, Population = 30;
     bool WithConstants = false;
-    double ConstantsPerGene = 10;
+    StoredSetting ConstantsPerGene = 10;
     double LinkingFunction = 0;
     double Fitness = 0;
     double ThresholdType = 0, Threshold = 0;
@@ -53,8 +70,11 @@ struct RunSettings {
 std::string NumberText(double value);
 // True for a whole number within the limit (2.5 genes are none).
 bool Within(const SettingLimit& limit, double value);
-// "<Label> is <value>: it must be between <Min> and <Max>."
+bool Within(const SettingLimit& limit, const StoredSetting& value);
+// "<Label> is <value>: it must be between <Min> and <Max>."; a value that
+// is no number is quoted as the file holds it ("Head Size is 'abc': ...").
 std::string OutOfLimitMessage(const SettingLimit& limit, double value);
+std::string OutOfLimitMessage(const SettingLimit& limit, const StoredSetting& value);
 // The linking functions genes may be joined by, and their names.
 bool IsLinkingFunction(long code);
 std::string LinkingFunctionsText();

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 
+#include "interfaces/MrvnError.h"
 #include "library/runner/RunControlHelpers.h"
 #include "platform/core/Run.h"
 #include "platform/core/RunFixture.h"
@@ -17,6 +18,7 @@
 #include "platform/core/runfile/keys/Operators.h"
 #include "platform/engine/EngineEntry.h"
 #include "platform/engine/Evolver.h"
+#include "platform/engine/RunFileProblem.h"
 #include "platform/engine/SettingsCheck.h"
 
 namespace {
@@ -159,6 +161,63 @@ INSTANTIATE_TEST_SUITE_P(
                     {{keys::kHead, ParamValue::FromLong(-2147483649LL)}},
                     nullptr,
                     "Head Size is -2147483649: it must be between 1 and 257."},
+        BadSettings{"GenesOf2To40",
+                    {{keys::kGenes, ParamValue::FromLong(1099511627776LL)}},
+                    nullptr,
+                    "Number of Genes is 1099511627776: it must be between 1 and 65."},
+        BadSettings{"GenesOf1e15AsAFloat",
+                    {{keys::kGenes, ParamValue::FromDouble(1e15)}},
+                    nullptr,
+                    "Number of Genes is 1000000000000000: it must be between 1 and 65."},
+        // A sized setting the file holds as no number is refused as the
+        // file holds it: never read as the number a text begins with, the
+        // filler -1 of the number column, or a fallback of the reader's.
+        BadSettings{"HeadAsAText",
+                    {},
+                    "UPDATE RunParameters SET intvalue = 'abc' WHERE element = 'Head'",
+                    "Head Size is 'abc': it must be a whole number between 1 and 257."},
+        BadSettings{"HeadAsATextBeginningWithANumber",
+                    {},
+                    "UPDATE RunParameters SET intvalue = '12abc' WHERE element = 'Head'",
+                    "Head Size is '12abc': it must be a whole number between 1 and 257."},
+        BadSettings{"HeadAsNaN",
+                    {},
+                    "UPDATE RunParameters SET intvalue = 'NaN' WHERE element = 'Head'",
+                    "Head Size is 'NaN': it must be a whole number between 1 and 257."},
+        BadSettings{"HeadAsNull",
+                    {},
+                    "UPDATE RunParameters SET intvalue = NULL WHERE element = 'Head'",
+                    "Head Size is NULL: it must be a whole number between 1 and 257."},
+        BadSettings{"HeadAsABlob",
+                    {},
+                    "UPDATE RunParameters SET intvalue = X'00FF41' WHERE element = 'Head'",
+                    "Head Size is X'00FF41': it must be a whole number between 1 and 257."},
+        BadSettings{"HeadAsATextWithAQuote",
+                    {},
+                    "UPDATE RunParameters SET intvalue = 'it''s' WHERE element = 'Head'",
+                    "Head Size is 'it''s': it must be a whole number between 1 and 257."},
+        BadSettings{"HeadAsALongText",
+                    {},
+                    "UPDATE RunParameters SET intvalue = 'abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJ' "
+                    "WHERE element = 'Head'",
+                    "Head Size is 'abcdefghijklmnopqrstuvwxyz0123456789ABCD...': it must be a whole number between 1 "
+                    "and 257."},
+        BadSettings{"HeadAsATextOfAStringRow",
+                    {{keys::kHead, ParamValue::FromText("abc")}},
+                    nullptr,
+                    "Head Size is 'abc': it must be a whole number between 1 and 257."},
+        BadSettings{"HeadAsInfinityInAStringRow",
+                    {{keys::kHead, ParamValue::FromText("inf")}},
+                    nullptr,
+                    "Head Size is 'inf': it must be a whole number between 1 and 257."},
+        BadSettings{"HeadAsNullInADoubleRow",
+                    {},
+                    "UPDATE RunParameters SET valtype = 5, floatvalue = NULL WHERE element = 'Head'",
+                    "Head Size is NULL: it must be a whole number between 1 and 257."},
+        BadSettings{"PopulationAsAText",
+                    {},
+                    "UPDATE RunParameters SET intvalue = 'many' WHERE element = 'Chromosomes'",
+                    "Number of Chromosomes is 'many': it must be a whole number between 1 and 4097."},
         BadSettings{"GenesAsAFraction",
                     {{keys::kGenes, ParamValue::FromDouble(2.5)}},
                     nullptr,
@@ -217,6 +276,58 @@ INSTANTIATE_TEST_SUITE_P(
                     "UPDATE FunctionSet SET weight = 2000000000 WHERE symbol = '*'",
                     "The function \"*\" has the weight 2000000000: it must be between 0 and 1024."}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// A head the file holds as no number gives no gene size, which the report
+// and the Run panel's charts take from the run; a valid file's head as the
+// text of a number reads as that number in the run, the check before a run
+// and the engine alike.
+TEST(SettingsRefusal, AHeadIsReadOneWayByTheRunTheCheckAndTheEngine)
+{
+    struct Case {
+        const char* Name;
+        const char* Sql;
+        long Head; // as the run and the engine read it; 0: no number
+    };
+    const Case cases[] = {
+        {"Text", "UPDATE RunParameters SET intvalue = 'abc' WHERE element = 'Head'", 0},
+        {"TextBeginningWithANumber", "UPDATE RunParameters SET intvalue = '12abc' WHERE element = 'Head'", 0},
+        {"Null", "UPDATE RunParameters SET intvalue = NULL WHERE element = 'Head'", 0},
+        {"Blob", "UPDATE RunParameters SET intvalue = X'3132' WHERE element = 'Head'", 0},
+        {"Fraction", "UPDATE RunParameters SET intvalue = 2.5 WHERE element = 'Head'", 0},
+        {"TextOfANumberInAStringRow",
+         "UPDATE RunParameters SET valtype = 8, intvalue = -1, longtextvalue = '6' WHERE element = 'Head'", 6},
+        {"WholeNumberInADoubleRow",
+         "UPDATE RunParameters SET valtype = 5, intvalue = -1, floatvalue = 7.0 WHERE element = 'Head'", 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TempDir dir;
+        const std::string path = dir.File("run.gep");
+        fixture::WriteRunFile(path);
+        {
+            runfile::SqliteDb db(path, runfile::SqliteDb::Mode::ReadWrite);
+            db.Exec(c.Sql);
+        }
+        core::RunFiles::OpenOptions options;
+        options.TempFolder = QString::fromStdString(dir.Path().string());
+        auto run = core::RunFiles::OpenRunFile(QString::fromStdString(path), options);
+        QString reason;
+        const bool valid = run->ValidateSettings(reason);
+        EXPECT_EQ(valid, c.Head > 0) << reason.toStdString();
+        // The fixture's functions take two arguments: a gene is 2h + 1 long.
+        EXPECT_EQ(run->GeneSize(), c.Head > 0 ? 2 * c.Head + 1 : 0);
+        if (c.Head > 0) {
+            EXPECT_EQ(engine::LoadProblem(path, false).Settings.Head, c.Head);
+        } else {
+            try {
+                engine::LoadProblem(path, false);
+                ADD_FAILURE() << "the engine took the head";
+            } catch (const MrvnError& e) {
+                EXPECT_EQ(e.Description(), reason.toStdString());
+            }
+        }
+    }
+}
 
 // The threshold counts only where the run cuts its outputs at it: another
 // threshold type, or another category, leaves a NaN threshold unread.
