@@ -273,7 +273,7 @@ bool CategoryMappingPresenter::EditMapping(int row, const QString& text, QString
 {
     double value = 0;
     if (!NumberText::ParseUser(text, value) || !std::isfinite(value)) {
-        message = kNotANumber;
+        message.clear(); // refused without a word: the cell keeps its number
         return false;
     }
     try {

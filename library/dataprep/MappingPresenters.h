@@ -61,8 +61,8 @@ public:
     // pasted line as it was pasted.
     QString MappingText(int row) const;
 
-    // A typed mapping; false with the message when it is not a number or
-    // cannot be applied.
+    // A typed mapping; false when it is not a number (refused without a
+    // message) or, with the message, when it cannot be applied.
     bool EditMapping(int row, const QString& text, QString& message);
     void SetCategoryMapping(int row, double value);
     void Default();

@@ -119,6 +119,24 @@ private:
     QList<std::pair<QPointer<QWidget>, bool>> m_controls;
 };
 
+} // namespace
+
+QValidator::State VariableSpinBox::validate(QString& text, int& pos) const
+{
+    const QString typed = text.trimmed();
+    if (typed.isEmpty())
+        return QValidator::Intermediate; // the user is still typing
+    bool number = false;
+    const long long value = typed.toLongLong(&number);
+    if (number && value <= maximum())
+        return QSpinBox::validate(text, pos);
+    text = QString::number(number ? maximum() : minimum());
+    pos = int(text.size());
+    return QValidator::Acceptable;
+}
+
+namespace {
+
 QHBoxLayout* Figure(const QString& caption, QLabel* figure)
 {
     auto* row = new QHBoxLayout;
@@ -146,7 +164,7 @@ struct Captioned {
 QGridLayout* MappingFigures(QSpinBox*& variable, const Captioned (&figures)[5])
 {
     auto* grid = new QGridLayout;
-    variable = new QSpinBox;
+    variable = new VariableSpinBox;
     variable->setObjectName(QStringLiteral("udVariables"));
     auto* selector = new QHBoxLayout;
     selector->addWidget(new QLabel(QStringLiteral("Variable:")));
@@ -209,7 +227,7 @@ frmCategoryMapping::frmCategoryMapping(QWidget* parent) : QDialog(parent)
         m_loading = true;
         item->setText(m_presenter->MappingText(item->row()));
         m_loading = false;
-        if (!ok)
+        if (!ok && !message.isEmpty())
             foundation::UserPromptLib::PromptInfo(message);
     });
     connect(defaults, &QPushButton::clicked, this, [this] {

@@ -2,13 +2,13 @@
 #include "library/dataprep/MappingPresenters.h"
 
 #include <QDialog>
+#include <QSpinBox>
 #include <memory>
 
 class IRun;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QSpinBox;
 class QTableWidget;
 class QTreeWidget;
 
@@ -17,6 +17,17 @@ class HelpControl;
 } // namespace foundation
 
 namespace dataprep {
+
+// The variable selector of the mapping dialogs: a typed number above the
+// last position gives the last position, a typed text that is no number the
+// first one.
+class VariableSpinBox final : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+
+protected:
+    QValidator::State validate(QString& text, int& pos) const override;
+};
 
 // "Category Mapping": the thin dialog over CategoryMappingPresenter. After
 // Init, CancelPressed is true when there was nothing to map (the user has

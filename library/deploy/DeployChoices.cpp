@@ -12,25 +12,6 @@
 
 namespace deploy {
 
-QString DeployChoices::EmbedNote() const
-{
-    if (!m_embed)
-        return {};
-    const bool several = SeveralModels();
-    const QString needs =
-        (several ? QStringLiteral("The models are VBA code in the workbook: Excel computes them with macros enabled. ")
-                 : QStringLiteral("The model is VBA code in the workbook: Excel computes it with macros enabled. ")) +
-        QStringLiteral("LibreOffice Calc does not run the code: its model cells keep the values written at deployment "
-                       "only until it recalculates, and then show the fallback constant (or an error) instead of the ") +
-        (several ? QStringLiteral("models' outputs.") : QStringLiteral("model's outputs."));
-    if (m_timeSeries)
-        return needs + QStringLiteral(" Time-series forecasts always call the code.");
-    return needs + (several ? QStringLiteral(" Without embedding the workbook holds the models' outputs as values, "
-                                             "which every spreadsheet program shows.")
-                            : QStringLiteral(" Without embedding the workbook holds the model's outputs as values, "
-                                             "which every spreadsheet program shows."));
-}
-
 QString DeployChoices::Flag(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
 
 QString DeployChoices::Check(bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); }

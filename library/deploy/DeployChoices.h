@@ -49,9 +49,6 @@ public:
     bool TimeSeriesPanelVisible() const { return m_timeSeries; }
     const QString& TimeSeriesMode() const { return m_tsMode; }
     const QString& TimeSeriesPredictions() const { return m_tsPredictions; }
-    // What an embedded model needs of the program that opens the workbook;
-    // empty while nothing is embedded.
-    QString EmbedNote() const;
     // The help button's context.
     virtual QString Context() const = 0;
 

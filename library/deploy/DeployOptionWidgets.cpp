@@ -49,10 +49,6 @@ DeployOptionWidgets::DeployOptionWidgets(QDialog* dialog, DeployChoices& choices
     }
 
     embed = new QCheckBox(embedCaption, dialog);
-    embedNote = new QLabel(dialog);
-    embedNote->setObjectName(QStringLiteral("lblEmbedNote"));
-    embedNote->setWordWrap(true);
-    embedNote->setStyleSheet(QStringLiteral("color: palette(mid);"));
     outputLabel = new QLabel(QStringLiteral("Model Output:"), dialog);
     output = new QComboBox(dialog);
     output->addItem(QStringLiteral("Raw"), outputtype::kRaw);
@@ -98,12 +94,6 @@ void DeployOptionWidgets::Show(const DeployChoices& p)
     embed->setVisible(p.EmbedVisible());
     embed->setEnabled(p.EmbedEnabled());
     embed->setChecked(p.Embedded());
-    // What embedded models need, wherever they are embedded (a time series
-    // always embeds them, with the box hidden or disabled).
-    embedNote->setText(p.EmbedNote());
-    embedNote->setVisible(!embedNote->text().isEmpty());
-    if (m_noteWidth > 0 && !embedNote->text().isEmpty())
-        embedNote->setFixedSize(m_noteWidth, embedNote->heightForWidth(m_noteWidth));
     for (int i = 0; i < 3; ++i) {
         dataSet[i]->setEnabled(i == 0 || p.ValidationChoicesEnabled());
         dataSet[i]->setChecked(p.DataSetsToDeployResults() == i);

@@ -39,9 +39,6 @@ public:
 
     // Shows the choices' state; the widgets' own signals are ignored meanwhile.
     void Show(const DeployChoices& choices);
-    // The note keeps this width and takes the height its text needs there
-    // (0: the layout decides).
-    void SetNoteWidth(int width) { m_noteWidth = width; }
 
     QWidget* timeSeries = nullptr; // "Mode" and "Predictions" with their values
     QLabel* tsMode = nullptr;
@@ -49,7 +46,6 @@ public:
     QWidget* dataSets = nullptr; // the group of the three options
     QRadioButton* dataSet[3] = {};
     QCheckBox* embed = nullptr;
-    QLabel* embedNote = nullptr; // what an embedded model needs
     QLabel* outputLabel = nullptr;
     QComboBox* output = nullptr;
     QCheckBox* labels = nullptr;
@@ -58,7 +54,6 @@ public:
 
 private:
     bool m_showing = false;
-    int m_noteWidth = 0;
 };
 
 } // namespace deploy

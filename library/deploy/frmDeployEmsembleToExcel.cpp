@@ -57,9 +57,6 @@ frmDeployEmsembleToExcel::frmDeployEmsembleToExcel(QWidget* owner)
     top->addWidget(foundation::FoldingRow::Group({m_options.outputLabel, m_options.output}));
     top->addWidget(m_options.labels);
     layout->addLayout(top);
-    // The note has the dialog's width to itself, below the options: the
-    // model list keeps its room.
-    layout->addWidget(m_options.embedNote);
 
     auto* counts = new QHBoxLayout;
     counts->addWidget(new QLabel(QStringLiteral("Total Models:"), this));

@@ -30,15 +30,12 @@ frmDeployModelToExcel::frmDeployModelToExcel(QWidget* owner)
     setWindowTitle(QStringLiteral("Deploy Model to Excel"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     auto* layout = new QVBoxLayout(this);
-    // A fixed dialog as tall as what it shows: the embedding note comes and
-    // goes with the box, and the rest keeps the room its texts need. One
-    // width with and without the note, wide enough for the title to show
-    // whole.
+    // A fixed dialog as tall as what it shows, wide enough for the title
+    // to show whole.
     layout->setSizeConstraint(QLayout::SetFixedSize);
     const int width =
         std::max(fontMetrics().averageCharWidth() * 52, fontMetrics().horizontalAdvance(windowTitle()) + 160);
     layout->addStrut(width);
-    m_options.SetNoteWidth(width);
 
     auto* figures = new QGridLayout;
     figures->addWidget(new QLabel(QStringLiteral("Model"), this), 0, 0);
@@ -54,7 +51,6 @@ frmDeployModelToExcel::frmDeployModelToExcel(QWidget* owner)
     outputRow->addWidget(m_options.output, 1);
     layout->addLayout(outputRow);
     layout->addWidget(m_options.embed);
-    layout->addWidget(m_options.embedNote);
     layout->addWidget(m_options.timeSeries);
     layout->addWidget(m_options.dataSets);
     layout->addWidget(m_options.labels);

@@ -541,12 +541,6 @@ void HistoryPresenter::DeleteSelectedModels(const std::vector<long>& highlighted
 {
     if (!m_run || !m_list || highlighted.empty())
         return;
-    const QString question =
-        highlighted.size() == 1
-            ? QStringLiteral("Delete the selected model? This cannot be undone.")
-            : QStringLiteral("Delete the %1 selected models? This cannot be undone.").arg(highlighted.size());
-    if (!m_view.Confirm(question))
-        return;
     std::vector<std::shared_ptr<IModel>> doomed;
     for (long position : highlighted)
         doomed.push_back(m_list->GetItemByIndex(position)->ItemModel);
@@ -562,9 +556,6 @@ void HistoryPresenter::KeepSelectedModels(const std::vector<long>& highlighted)
     for (long position = 1; position <= m_list->Count(); ++position)
         if (std::find(highlighted.begin(), highlighted.end(), position) == highlighted.end())
             doomed.push_back(m_list->GetItemByIndex(position)->ItemModel);
-    if (!m_view.Confirm(
-            QStringLiteral("Delete the %1 models that are not selected? This cannot be undone.").arg(doomed.size())))
-        return;
     m_run->Models()->RemoveModels(doomed);
     AfterModelsRemoved(true);
 }
@@ -574,9 +565,7 @@ void HistoryPresenter::KeepActiveModel()
     if (!m_run || m_run->Models()->Count() <= 1)
         return;
     const auto model = m_run->Models()->CurrentModel();
-    if (!model
-        || !m_view.Confirm(
-            QStringLiteral("Delete every model but model %1? This cannot be undone.").arg(model->Index())))
+    if (!model)
         return;
     m_run->Models()->KeepOnly(model);
     AfterModelsRemoved(true);
@@ -587,7 +576,7 @@ void HistoryPresenter::DeleteActiveModel()
     if (!m_run)
         return;
     const auto model = m_run->Models()->CurrentModel();
-    if (!model || !m_view.Confirm(QStringLiteral("Delete model %1? This cannot be undone.").arg(model->Index())))
+    if (!model)
         return;
     m_run->Models()->DeleteModel(model);
     AfterModelsRemoved(true);

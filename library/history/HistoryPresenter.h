@@ -83,7 +83,6 @@ public:
     virtual bool WaitStopRequested() = 0;
     virtual void EndWait() = 0;
     virtual void Warn(const QString& message) = 0;
-    virtual bool Confirm(const QString& question) = 0;
     virtual void ReportError(const QString& source, const QString& message) = 0;
     virtual void SetBusy(bool busy) = 0;
     // The rows, headers or summary changed.

@@ -29,7 +29,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -562,15 +561,6 @@ void ctlHistory::Warn(const QString& message)
         WarnHook(message);
     else
         foundation::UserPromptLib::PromptWarn(message);
-}
-
-bool ctlHistory::Confirm(const QString& question)
-{
-    if (ConfirmHook)
-        return ConfirmHook(question);
-    return QMessageBox::question(this, QStringLiteral("History"), question, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No)
-           == QMessageBox::Yes;
 }
 
 void ctlHistory::ReportError(const QString& source, const QString& message)

@@ -99,7 +99,6 @@ public:
     bool WaitStopRequested() override;
     void EndWait() override;
     void Warn(const QString& message) override;
-    bool Confirm(const QString& question) override;
     void ReportError(const QString& source, const QString& message) override;
     void SetBusy(bool busy) override;
     void Refreshed() override;
@@ -108,8 +107,6 @@ public:
     // Off the window's thread behind the wait form (over this panel).
     bool RunBehindWait(const QString& title,
                        const std::function<void(const work::ContinueCallback& goOn)>& work) override;
-    // Answers of Confirm in tests (true: yes); unset asks the user.
-    std::function<bool(const QString&)> ConfirmHook;
     std::function<void(const QString&)> WarnHook;
     // The wait form of a running pass (null otherwise).
     foundation::frmWait* WaitForm() const { return m_wait; }

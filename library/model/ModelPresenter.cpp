@@ -163,10 +163,11 @@ void ModelPresenter::InitializeTypes(const QString& name)
         m_grammars.Enabled = false;
     } else if (language == codelanguage::kKarva) {
         m_grammars.Items = {QStringLiteral("Genes"), QStringLiteral("K-expressions")};
-        // Both forms are offered for every model, Boolean ones included.
         m_grammars.Selected =
             m_karvaGrammarIndex < 0 || m_karvaGrammarIndex > 1 ? karvaform::kGenes : m_karvaGrammarIndex;
-        m_grammars.Enabled = true;
+        // The form is a choice for Boolean models only (kind 4 or more);
+        // the enabling below says the same, and it has the last word.
+        m_grammars.Enabled = IsModelKindFourOrMore();
     } else if (language < 0) {
         m_grammars.Items.clear();
         m_grammars.Selected = -1;
@@ -199,11 +200,11 @@ void ModelPresenter::UpdateControlStates()
     }
     const int language = SelectedLanguage();
     if (language == codelanguage::kExpressionTree) {
-        // The tree writes its variables by their labels when asked to.
         m_grammars.Enabled = false;
+        m_useLabels.Enabled = false;
         m_textOnly.Enabled = false;
     } else if (language == codelanguage::kKarva) {
-        m_grammars.Enabled = true;
+        m_grammars.Enabled = IsModelKindFourOrMore();
         m_textOnly.Enabled = true;
         m_useLabels.Checked = false;
         m_useLabels.Enabled = false;
@@ -293,7 +294,6 @@ void ModelPresenter::DrawExpressionTree(long zoom)
     m_treeMessage.clear();
     try {
         m_tree.Init(float(zoom) / 100.0f);
-        m_tree.SetUseLabels(m_useLabels.Checked);
         m_tree.DrawTree(m_run);
     } catch (const std::exception& e) {
         Logger::Log(QStringLiteral("DrawExpressionTree"), QString::fromUtf8(e.what()));

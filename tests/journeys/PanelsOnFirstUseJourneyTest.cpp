@@ -67,9 +67,10 @@ std::vector<int> MadePanels(const Base& base)
     return made;
 }
 
-// Clicks a menu command whose panel asks first and answers Yes; the question
-// asked (empty when none was). False when the command could not be clicked.
-bool ClickMenuAnsweringYes(shellharness::ShellHarness& shell, long command, QString& question)
+// Clicks a menu command and notes the question asked (empty when none was),
+// answering Yes so that a question shows as a failed expectation, not a
+// hang. False when the command could not be clicked.
+bool ClickMenuNotingQuestion(shellharness::ShellHarness& shell, long command, QString& question)
 {
     question.clear();
     QTimer answer;
@@ -122,10 +123,10 @@ TEST_F(PanelsOnFirstUseJourney, CommandsAndChangesReachPanelsNotYetShown)
     // A History command from the menu, the History panel never shown: the
     // panel is made with the run's models and carries it out.
     const long models = run->Models()->Count();
-    // The panel asks first; Yes.
+    // It acts at once, without a question.
     QString question;
-    ASSERT_TRUE(ClickMenuAnsweringYes(Shell(), cmd::kDeleteActiveModel, question));
-    EXPECT_FALSE(question.isEmpty()) << "the panel did not ask before it deleted";
+    ASSERT_TRUE(ClickMenuNotingQuestion(Shell(), cmd::kDeleteActiveModel, question));
+    EXPECT_TRUE(question.isEmpty()) << "the panel asked before it deleted: " << question.toStdString();
     EXPECT_TRUE(base->PanelMade(Base::History));
     ASSERT_EQ(run->Models()->Count(), models - 1);
 
@@ -153,11 +154,12 @@ TEST_F(PanelsOnFirstUseJourney, LastModelDeletedLeavesHistoryUntilARunMakesOne)
     ASSERT_TRUE(EvolveModels(window, 1));
     QString question;
     if (run->Models()->Count() > 1) {
-        ASSERT_TRUE(ClickMenuAnsweringYes(Shell(), cmd::kKeepActiveModelOnly, question));
+        ASSERT_TRUE(ClickMenuNotingQuestion(Shell(), cmd::kKeepActiveModelOnly, question));
+        EXPECT_TRUE(question.isEmpty()) << question.toStdString();
         ASSERT_EQ(run->Models()->Count(), 1) << "Keep Active Model Only";
     }
-    ASSERT_TRUE(ClickMenuAnsweringYes(Shell(), cmd::kDeleteActiveModel, question));
-    EXPECT_FALSE(question.isEmpty()) << "the panel did not ask before it deleted";
+    ASSERT_TRUE(ClickMenuNotingQuestion(Shell(), cmd::kDeleteActiveModel, question));
+    EXPECT_TRUE(question.isEmpty()) << "the panel asked before it deleted: " << question.toStdString();
     ASSERT_EQ(run->Models()->Count(), 0);
     EXPECT_EQ(VisiblePanel(window), base->PanelWidget(Base::RunPanel)) << "the window went back to its Run panel";
 

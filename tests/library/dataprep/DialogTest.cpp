@@ -337,7 +337,7 @@ TEST(CategoryMappingDialog, AnEditedCellReachesTheDataAndCancelUndoesIt)
         table->item(2, 4)->setText(QStringLiteral("7"));
         EXPECT_EQ(table->item(2, 4)->text(), QStringLiteral("7.0"));
         table->item(1, 4)->setText(QStringLiteral("green"));
-        ASSERT_EQ(prompts.Shown.size(), 1);
+        EXPECT_TRUE(prompts.Shown.empty()) << "a text that is no number is refused without a word";
         EXPECT_EQ(table->item(1, 4)->text(), QStringLiteral("2.0")) << "the row keeps its mapping";
         Picture(dialog, "categorymapping");
         Child<QPushButton>(dialog, "CancelButton")->click();
@@ -351,6 +351,40 @@ TEST(CategoryMappingDialog, AnEditedCellReachesTheDataAndCancelUndoesIt)
     Child<QPushButton>(again, "OKButton")->click();
     EXPECT_TRUE(again.OKPressed);
     EXPECT_EQ(run.GetDataset(IRun::kTraining)->GetItem(1, 2), 7.0);
+}
+
+// The variable selector of the mapping dialogs, typed into as the user
+// does: a number above the last position gives the last position, a text
+// that is no number the first.
+TEST(MappingVariableSelector, TypedEntriesStayInTheRange)
+{
+    struct Case {
+        const char* Typed;
+        int Value;
+        const char* Shown;
+    } const cases[] = {
+        {"9", 4, "4"}, {"3", 3, "3"}, {"4", 4, "4"}, {"12", 4, "4"}, {"x", 1, "1"}, {"2", 2, "2"},
+    };
+    for (const Case& c : cases) {
+        VariableSpinBox box;
+        box.setRange(1, 4);
+        box.setValue(2);
+        int shown = 0;
+        QObject::connect(&box, &QSpinBox::valueChanged, [&](int k) { shown = k; });
+        box.show();
+        box.activateWindow();
+        box.setFocus();
+        QApplication::processEvents();
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QKeyEvent selectAll(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+        QApplication::sendEvent(focus, &selectAll);
+        KeyClicks(focus, QLatin1String(c.Typed));
+        QApplication::processEvents();
+        EXPECT_EQ(box.value(), c.Value) << c.Typed;
+        EXPECT_EQ(box.text(), QLatin1String(c.Shown)) << c.Typed;
+        EXPECT_EQ(shown, c.Value == 2 ? 0 : c.Value) << c.Typed << ": the dialog shows that variable";
+    }
 }
 
 TEST(MissingMappingDialog, ATypeFromTheDropDownFillsTheMapping)

@@ -587,8 +587,10 @@ TEST(CategoryMappingPresenter, ShowsEditsPastesAndDefaultsTheCategories)
     EXPECT_EQ("37.5%", p.Rows()[0].Percentage.toStdString());
     EXPECT_EQ("25%", p.Rows()[2].Percentage.toStdString());
     EXPECT_EQ("1.0", p.MappingText(0).toStdString());
+    message = QStringLiteral("before");
     EXPECT_FALSE(p.EditMapping(0, QStringLiteral("red"), message));
-    EXPECT_EQ("The value entered is not valid. Please enter a number.", message.toStdString());
+    EXPECT_TRUE(message.isEmpty()) << "a text that is no number is refused without a word";
+    EXPECT_EQ("1.0", p.MappingText(0).toStdString());
     ASSERT_TRUE(p.EditMapping(0, QStringLiteral("2.5"), message));
     EXPECT_EQ("2.5", p.MappingText(0).toStdString());
     // Two numbers pasted into three rows change the first two only; a pasted

@@ -15,6 +15,7 @@
 #include "support/LayoutChecks.h"
 #include "library/foundation/RegistryLib.h"
 #include "platform/shellbase/SettingsStore.h"
+#include "tests/library/deploy/DialogParagraphs.h"
 #include "tests/support/MissingSamples.h"
 
 #include <QCheckBox>
@@ -82,14 +83,7 @@ TEST(DeployModelDialog, EachCategoryOffersItsChoices)
         EXPECT_EQ(dialog.OutputList()->isVisibleTo(&dialog), c.outputVisible) << c.file;
         EXPECT_EQ(dialog.OutputType(), c.output) << c.file;
         EXPECT_EQ(dialog.EmbedBox()->isEnabled(), c.embedEnabled) << c.file;
-        // An embedded model says what it needs of the program that opens it.
-        auto* note = dialog.findChild<QLabel*>(QStringLiteral("lblEmbedNote"));
-        ASSERT_NE(note, nullptr);
-        EXPECT_EQ(note->isVisibleTo(&dialog), dialog.EmbedModel()) << c.file;
-        if (dialog.EmbedModel()) {
-            EXPECT_TRUE(note->text().contains(QStringLiteral("macros enabled"))) << c.file;
-            EXPECT_TRUE(note->text().contains(QStringLiteral("LibreOffice Calc does not run the code"))) << c.file;
-        }
+        EXPECT_TRUE(deploytest::Paragraphs(dialog).isEmpty()) << c.file << ": " << deploytest::Paragraphs(dialog).join(' ').toStdString();
         EXPECT_EQ(dialog.ModelNumberLabel()->text().toLong(), sample.Model->Index()) << c.file;
         EXPECT_EQ(dialog.Presenter().ThirdCaption(), c.third) << c.file;
         const bool validation = sample.Run->HasTestingSet() && sample.Run->ProblemCategory() != categories::kTimeSeries;
@@ -112,10 +106,9 @@ TEST(DeployModelDialog, ChoicesAreRememberedPerCategory)
         ASSERT_TRUE(dialog.DataSetOption(0)->isEnabled());
         dialog.DataSetOption(0)->click();
         dialog.OutputList()->setCurrentIndex(0);
-        auto* note = dialog.findChild<QLabel*>(QStringLiteral("lblEmbedNote"));
-        ASSERT_TRUE(note->isVisibleTo(&dialog));
-        dialog.EmbedBox()->click(); // off: labels off and disabled, no note
-        EXPECT_FALSE(note->isVisibleTo(&dialog));
+        ASSERT_TRUE(dialog.EmbedBox()->isChecked());
+        EXPECT_TRUE(deploytest::Paragraphs(dialog).isEmpty()) << deploytest::Paragraphs(dialog).join(' ').toStdString();
+        dialog.EmbedBox()->click(); // off: labels off and disabled
         EXPECT_FALSE(dialog.LabelsBox()->isEnabled());
         EXPECT_FALSE(dialog.UseLabels());
         dialog.OpenBox()->setChecked(false);
@@ -186,7 +179,7 @@ TEST(DeployModelDialog, HelpButtonOpensTheDeployPageWithTheContext)
 // The embedding box ticked and unticked while the dialog is shown, for each
 // kind of run: the dialog shows every text whole, nothing covers anything,
 // and it is no taller than what it shows needs.
-TEST(DeployModelDialog, ShowsEveryTextWholeAsTheEmbeddingNoteComesAndGoes)
+TEST(DeployModelDialog, ShowsEveryTextWholeWithAndWithoutEmbedding)
 {
     Settings settings;
     for (const char* file : {"BreastCancer.gep", "Diabetes.gep", "Sunspots.gep"}) {
@@ -211,8 +204,7 @@ TEST(DeployModelDialog, ShowsEveryTextWholeAsTheEmbeddingNoteComesAndGoes)
             const int need = layout->hasHeightForWidth() ? layout->totalHeightForWidth(dialog.width())
                                                          : layout->totalSizeHint().height();
             EXPECT_LE(dialog.height(), need);
-            const bool noted = dialog.findChild<QLabel*>(QStringLiteral("lblEmbedNote"))->isVisibleTo(&dialog);
-            EXPECT_EQ(noted, dialog.EmbedBox()->isChecked());
+            EXPECT_TRUE(deploytest::Paragraphs(dialog).isEmpty()) << deploytest::Paragraphs(dialog).join(' ').toStdString();
         }
     }
 }

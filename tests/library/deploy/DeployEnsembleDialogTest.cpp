@@ -21,6 +21,7 @@
 #include "library/runner/StatsCalculations.h"
 #include "platform/excel/Workbook.h"
 #include "platform/shellbase/SettingsStore.h"
+#include "tests/library/deploy/DialogParagraphs.h"
 #include "tests/support/MissingSamples.h"
 #include "platform/core/runfile/keys/HistoryAndCode.h"
 
@@ -488,7 +489,7 @@ TEST_F(DeployEnsembleDialog, OptionsPerCategoryAndRemembered)
 // run: the dialog shows every text whole, the column captions included,
 // keeps room for the model list, and tells what embedded models need (a
 // time series always embeds them).
-TEST_F(DeployEnsembleDialog, ShowsEveryTextWholeAndTheNoteWhereModelsAreEmbedded)
+TEST_F(DeployEnsembleDialog, ShowsEveryTextWholeWithAndWithoutEmbedding)
 {
     for (const char* file : {"BreastCancer.gep", "Diabetes.gep", "Sunspots.gep"}) {
         ModelSample sample;
@@ -517,12 +518,7 @@ TEST_F(DeployEnsembleDialog, ShowsEveryTextWholeAndTheNoteWhereModelsAreEmbedded
                     << dialog.ModelList()->headerItem()->text(c).toStdString();
             const int rowHeight = dialog.ModelList()->visualItemRect(dialog.ModelList()->topLevelItem(0)).height();
             EXPECT_GE(dialog.ModelList()->viewport()->height(), 8 * rowHeight) << "rows of the model list";
-            const QLabel* note = dialog.findChild<QLabel*>(QStringLiteral("lblEmbedNote"));
-            EXPECT_EQ(note->isVisibleTo(&dialog), embed);
-            if (embed) {
-                EXPECT_TRUE(note->text().startsWith(QStringLiteral("The models are VBA code")));
-                EXPECT_TRUE(note->text().contains(QStringLiteral("LibreOffice")));
-            }
+            EXPECT_TRUE(deploytest::Paragraphs(dialog).isEmpty()) << deploytest::Paragraphs(dialog).join(' ').toStdString();
         }
     }
 }

@@ -134,11 +134,6 @@ public:
     bool WaitStopRequested() override { return StopNow; }
     void EndWait() override {}
     void Warn(const QString& message) override { Warnings << message; }
-    bool Confirm(const QString& question) override
-    {
-        Questions << question;
-        return ConfirmAnswer;
-    }
     void ReportError(const QString& source, const QString& message) override { Errors << source + ": " + message; }
     void SetBusy(bool busy) override { BusyCalls.push_back(busy); }
     void Refreshed() override { ++Refreshes; }
@@ -175,7 +170,6 @@ public:
     std::function<void()> OnSaveWait;
     std::vector<bool> BusyCalls;
     bool StopNow = false;
-    bool ConfirmAnswer = true;
 };
 
 } // namespace historytest

@@ -835,10 +835,6 @@ TEST_F(HistoryPresenterTest, LogisticRegressionShowsTheWorkingStatisticTheRunHol
 TEST_F(HistoryPresenterTest, KeepingAndDeletingModels)
 {
     OPEN_OR_SKIP("Diabetes.gep", 5);
-    view.ConfirmAnswer = false;
-    presenter->DeleteSelectedModels({1, 2});
-    EXPECT_EQ(sample.Run->Models()->Count(), 5); // the user said no
-    view.ConfirmAnswer = true;
     presenter->DeleteSelectedModels({1, 2});
     EXPECT_EQ(RowNumbers(), (std::vector<long>{3, 4, 5}));
     EXPECT_EQ(view.Events.back(), historyevent::kModelSelected);
@@ -1163,7 +1159,6 @@ TEST_F(HistoryPresenterTest, StaleMarksOfDeletedModelsGoWithTheNextSave)
     StaleStats::MarkAll(sample.Run.get(), StaleStats::kTraining);
     EXPECT_TRUE(StaleStats::AnyStale(sample.Run.get(), StaleStats::kTraining));
     EXPECT_FALSE(StaleStats::AnyStale(sample.Run.get(), StaleStats::kTesting));
-    view.ConfirmAnswer = true;
     presenter->DeleteSelectedModels({1, 2, 3});
     ASSERT_FALSE(sample.Run->HasModels());
     ASSERT_TRUE(sample.Run->Save(sample.Run->Path(), 0));

@@ -31,10 +31,12 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -52,7 +54,6 @@ protected:
     {
         if (!sample.Open(GetParam().File, models))
             return false;
-        panel.ConfirmHook = [](const QString&) { return true; };
         panel.WarnHook = [this](const QString& message) { warnings << message; };
         panel.Presenter().Validate = [](IRun*) { return true; };
         panel.resize(1100, 600);
@@ -311,7 +312,6 @@ TEST(ImportModelsDialog, ShowsTheValidationColumnsOfARunWithValidationData)
     });
     ASSERT_FALSE(path.isEmpty());
     ctlHistory panel;
-    panel.ConfirmHook = [](const QString&) { return true; };
     panel.Presenter().Validate = [](IRun*) { return true; };
     QVariantList arguments{ObjectToVariant<IRun>(std::static_pointer_cast<IRun>(sample.Run))};
     ASSERT_TRUE(panel.Init(arguments));
@@ -456,10 +456,20 @@ protected:
     {
         if (!sample.Open("BreastCancer.gep", models))
             return false;
-        panel.ConfirmHook = [this](const QString& question) {
-            questions << question;
-            return true;
-        };
+        // Any window that would stop the user for an answer is noted and
+        // answered yes, so that a question shows as a failure, not a hang.
+        QObject::connect(&watcher, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            questions << (box ? box->text() : modal->windowTitle());
+            if (box && box->button(QMessageBox::Yes))
+                box->button(QMessageBox::Yes)->click();
+            else
+                modal->close();
+        });
+        watcher.start(10);
         panel.Presenter().Validate = [](IRun*) { return true; };
         panel.resize(1100, 600);
         QVariantList arguments{ObjectToVariant<IRun>(std::static_pointer_cast<IRun>(sample.Run))};
@@ -491,6 +501,7 @@ protected:
     PromptRecorder prompts;
     SampleRun sample;
     ctlHistory panel;
+    QTimer watcher;
     QStringList questions;
 };
 
@@ -521,7 +532,7 @@ TEST_F(ctlHistorySelection, DeleteAfterASortRemovesOnlyTheModelPickedAfterIt)
     ASSERT_EQ(Highlighted(list).size(), 1);
     const long picked = Highlighted(list).front().toLong();
     PressKey(Qt::Key_Delete);
-    EXPECT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions.isEmpty()) << questions.join(QLatin1Char('\n')).toStdString();
     std::set<long> kept = before;
     kept.erase(picked);
     EXPECT_EQ(RunNumbers(*sample.Run), kept) << "picked " << picked;
@@ -574,9 +585,56 @@ TEST_F(ctlHistorySelection, CopyAndKeepSelectedTakeOnlyTheRowsPickedAfterTheLast
     ASSERT_EQ(Highlighted(list).size(), 2);
     const auto keep = PickFromMenu(QStringLiteral("Keep Selected Models"));
     ASSERT_TRUE(keep.Found && keep.Enabled);
+    EXPECT_TRUE(questions.isEmpty()) << questions.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(RunNumbers(*sample.Run), picked);
     EXPECT_TRUE(Highlighted(list).isEmpty()) << "after the keep";
     EXPECT_EQ(SavedNumbers(), picked);
+}
+
+// The four commands that shrink the list act at once: none of them stops
+// for a question, and the saved run holds what each leaves.
+TEST_F(ctlHistorySelection, TheKeepAndDeleteCommandsAskNothing)
+{
+    if (!Open(6))
+        MRVN_SAMPLES_NOT_BUILT();
+    QTreeWidget& list = *panel.List();
+    const auto pick = [&](const char* entry) {
+        const auto picked = PickFromMenu(QLatin1String(entry));
+        EXPECT_TRUE(picked.Found && picked.Enabled) << entry;
+        EXPECT_TRUE(questions.isEmpty()) << entry << ": " << questions.join(QLatin1Char('\n')).toStdString();
+        questions.clear();
+    };
+
+    // Delete Selected Models on two rows picked with the mouse.
+    ASSERT_NO_FATAL_FAILURE(ClickRow(list, 0));
+    ASSERT_NO_FATAL_FAILURE(ClickRow(list, 1, Qt::ControlModifier));
+    std::set<long> left = RunNumbers(*sample.Run);
+    left.erase(list.topLevelItem(0)->text(0).toLong());
+    left.erase(list.topLevelItem(1)->text(0).toLong());
+    pick("Delete Selected Models");
+    EXPECT_EQ(RunNumbers(*sample.Run), left);
+
+    // Delete Active Model: the checked row's model goes.
+    list.topLevelItem(2)->setCheckState(0, Qt::Checked);
+    QApplication::processEvents();
+    const long active = sample.Run->Models()->CurrentModel()->Index();
+    pick("Delete Active Model");
+    left.erase(active);
+    EXPECT_EQ(RunNumbers(*sample.Run), left);
+
+    // Keep Selected Models on two of the three left.
+    ASSERT_EQ(list.topLevelItemCount(), 3);
+    ASSERT_NO_FATAL_FAILURE(ClickRow(list, 1));
+    ASSERT_NO_FATAL_FAILURE(ClickRow(list, 2, Qt::ControlModifier));
+    const std::set<long> pair{list.topLevelItem(1)->text(0).toLong(), list.topLevelItem(2)->text(0).toLong()};
+    pick("Keep Selected Models");
+    EXPECT_EQ(RunNumbers(*sample.Run), pair);
+
+    // Keep Active Model: the current model alone stays.
+    const long current = sample.Run->Models()->CurrentModel()->Index();
+    pick("Keep Active Model");
+    EXPECT_EQ(RunNumbers(*sample.Run), std::set<long>{current});
+    EXPECT_EQ(SavedNumbers(), std::set<long>{current});
 }
 
 // Checking a row's box makes its model current and highlights that row

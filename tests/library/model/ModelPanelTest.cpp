@@ -130,33 +130,10 @@ TEST_P(ModelPanelTest, SwitchesThroughEveryLanguageKarvaAndTheTree)
     const QImage tree = panel.Tree()->Picture();
     EXPECT_GT(tree.width(), 50);
     EXPECT_NE(tree.pixel(tree.width() / 4, tree.height() / 8), 0u);
-    // "Use Labels" ticked: the tree writes the variables by their labels.
-    const auto training = sample.Run->GetDataset(IRun::kTraining);
-    // Nodes written d0, d1, ... (names that are no variable's label).
-    const auto dNames = [&] {
-        QSet<QString> names;
-        for (long i = 0; i < training->TerminalCount(); ++i)
-            names.insert(QStringLiteral("d%1").arg(i));
-        for (long i = 0; i < training->TerminalCount(); ++i)
-            names.remove(training->GetLabel(i));
-        long n = 0;
-        for (const auto& node : p.Tree().Nodes())
-            n += names.contains(node.Text);
-        return n;
-    };
-    if (training && training->HasLabels()) {
-        if (Check("chkUseFieldNames")->isChecked())
-            Toggle("chkUseFieldNames");
-        ASSERT_FALSE(Check("chkUseFieldNames")->isChecked());
-        // Logic synthesis names its inputs d0, d1, ... itself: nothing to tell apart.
-        const bool named = GetParam().Category != categories::kLogicSynthesis;
-        EXPECT_EQ(dNames() > 0, named);
-        Toggle("chkUseFieldNames");
-        EXPECT_TRUE(Check("chkUseFieldNames")->isChecked());
-        EXPECT_EQ(dNames(), 0);
-        Toggle("chkUseFieldNames");
-        EXPECT_EQ(dNames() > 0, named);
-    }
+    // The tree names its variables as the model does: "Use Labels" has
+    // no part in it and is off.
+    EXPECT_FALSE(Check("chkUseFieldNames")->isEnabled());
+    EXPECT_FALSE(Combo("cmbGrammarType")->isEnabled());
 
     // Karva, genes then K-expressions, as a page and as text.
     Pick("cmbLang", codelanguage::kKarva);
@@ -165,7 +142,17 @@ TEST_P(ModelPanelTest, SwitchesThroughEveryLanguageKarvaAndTheTree)
     EXPECT_EQ(BrowserText(), sample.Model->CodeText(1));
     EXPECT_FALSE(Combo("cmbZoom")->isEnabled());
     ASSERT_EQ(Combo("cmbGrammarType")->count(), 2);
-    Pick("cmbGrammarType", model::karvaform::kKExpressions);
+    EXPECT_FALSE(Check("chkUseFieldNames")->isEnabled());
+    // Genes or K-expressions is a choice for Boolean models alone.
+    const bool boolean = sample.Model->ModelKind() >= 4;
+    EXPECT_EQ(Combo("cmbGrammarType")->isEnabled(), boolean);
+    EXPECT_EQ(Combo("cmbGrammarType")->currentIndex(), model::karvaform::kGenes);
+    if (boolean) {
+        Pick("cmbGrammarType", model::karvaform::kKExpressions);
+    } else {
+        p.GrammarClicked(model::karvaform::kKExpressions); // a stored choice
+        QApplication::processEvents();
+    }
     EXPECT_TRUE(BrowserText().startsWith(sample.Model->CodeText(3).section(QLatin1Char('\n'), 0, 0)));
     Toggle("chkTextOnly");
     EXPECT_EQ(Visible(), panel.Control(QStringLiteral("txtCode")));
