@@ -138,6 +138,8 @@ void ScoringPresenter::Init(const std::shared_ptr<IRun>& run)
     m_outputTypeEnabled = category == categories::kClassification || category == categories::kLogisticRegression;
     Content = content::kInputsAndOutput;
     Separator = datasel::separator::kSpace;
+    OutputPath.clear();
+    OutputPathStored = false;
     LoadSettings();
     if (Content < 0)
         Content = content::kInputsAndOutput;
@@ -181,7 +183,8 @@ void ScoringPresenter::LoadSettings()
     pick(keys::kScoringOutputContent, Content, 2);
     pick(keys::kScoringSeparator, Separator, datasel::separator::kCount);
     const QVariant path = RunHelper::GetParam(QLatin1String(keys::kScoringPath), run, QVariant());
-    if (path.isValid())
+    OutputPathStored = path.isValid();
+    if (OutputPathStored)
         OutputPath = path.toString();
 }
 
