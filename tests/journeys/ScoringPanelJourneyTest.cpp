@@ -1,6 +1,7 @@
 // The Scoring panel in the main window: the View menu's scoring entries open
 // the source their captions name, a refused Start leaves the preview as it
-// was, and each run shows its own output path.
+// was, and each run shows its own output path. And the Functions menu's
+// import shows the tab it imports into before asking for the file.
 #include "JourneyFixture.h"
 
 #include "interfaces/CommandIds.h"
@@ -20,8 +21,10 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 
 namespace journeys {
 namespace {
@@ -147,6 +150,46 @@ TEST_F(ScoringPanelJourney, ARunShowsItsOwnOutputPathEvenAnEmptyOne)
         EXPECT_EQ(panel->findChild<QComboBox*>(QStringLiteral("cmbPath"))->currentText(),
                   QString::fromUtf8(c.Stored));
     }
+}
+
+// Functions > Import Function Set from the Static UDFs tab: the file dialog
+// shows over the Functions tab it imports into.
+TEST_F(ScoringPanelJourney, ImportFunctionSetShowsTheFunctionsTabBeforeItsFileDialog)
+{
+    shell::BaseChild* window = OpenSample(QStringLiteral("Diabetes.gep"), QStringLiteral("Import Diabetes.gep"));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(ShowView(window, QStringLiteral("Functions:1")));
+    QWidget* panel = VisiblePanel(window);
+    ASSERT_NE(panel, nullptr);
+    auto* tabs = panel->findChild<QTabWidget*>(QStringLiteral("tcFunctionSetType"));
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->currentIndex(), 1);
+    const QString udfsTab = tabs->tabText(1);
+
+    QString shownUnderDialog;
+    bool asked = false;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QFileDialog*>(top); dialog && dialog->isVisible()) {
+                asked = true;
+                auto* shown = qobject_cast<QTabWidget*>(
+                    VisiblePanel(window) ? VisiblePanel(window)->findChild<QTabWidget*>(
+                                               QStringLiteral("tcFunctionSetType"))
+                                         : nullptr);
+                shownUnderDialog = shown ? shown->tabText(shown->currentIndex()) : QString();
+                watch.stop();
+                dialog->reject();
+                return;
+            }
+    });
+    watch.start();
+    ASSERT_TRUE(Shell().ClickMenu(cmd::kImportFunctionSet));
+    watch.stop();
+    ASSERT_TRUE(asked) << "no file dialog";
+    EXPECT_EQ(shownUnderDialog, tabs->tabText(0));
+    EXPECT_NE(shownUnderDialog, udfsTab);
 }
 
 } // namespace
