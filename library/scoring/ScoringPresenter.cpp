@@ -614,9 +614,6 @@ void ScoringPresenter::Finish()
     } else {
         Legend = m_outcome.Stopped ? StoppedText(m_outcome.Records)
                                    : LegendText(int(Preview.size()), m_maxRows, SampleNo, m_outputOnlyPreview);
-        if (m_outcome.Failed > 0)
-            Legend += QStringLiteral(" %1 of them could not be scored (lines marked #ERROR).")
-                          .arg(automation::NumberText::FormatCount(m_outcome.Failed));
         if (m_outcome.TimedOut > 0)
             Legend += QStringLiteral(" %1 reached the time limit of a record.")
                           .arg(automation::NumberText::FormatCount(m_outcome.TimedOut));
