@@ -57,14 +57,12 @@ QString AskTarget(IRun& run, bool embed, QWidget* owner)
     return path;
 }
 
-// After a deployment: the workbook opened for the user when asked for,
-// else the user told where it is.
+// After a deployment: the workbook opened for the user when asked for; the
+// caller says nothing more about the result.
 void Deployed(const QString& path, bool open)
 {
     if (open)
         TargetWorkbook::OpenInExcel(path);
-    else
-        foundation::UserPromptLib::PromptInfo(TargetWorkbook::SavedMessage(path));
 }
 
 DeployOptions OptionsOf(const DeployChoices& choices, bool embed)

@@ -157,6 +157,8 @@ void ctlFunctions::CopyStatusChanged()
 
 bool ctlFunctions::AskYesNo(const QString& text)
 {
+    // A question or a message is about the tab the command works on: show it first.
+    Render();
     try {
         return foundation::UserPromptLib::PromptShow(text, foundation::UserPromptLib::YesNo
                                                                | foundation::UserPromptLib::Question)
@@ -169,6 +171,7 @@ bool ctlFunctions::AskYesNo(const QString& text)
 
 void ctlFunctions::Inform(const QString& text)
 {
+    Render();
     try {
         foundation::UserPromptLib::PromptInfo(text);
     } catch (const std::exception& e) {
@@ -178,6 +181,7 @@ void ctlFunctions::Inform(const QString& text)
 
 QString ctlFunctions::ChooseImportFile(const QString& title)
 {
+    Render();
     return QFileDialog::getOpenFileName(this, title, QString(), ImportFilter());
 }
 

@@ -138,6 +138,8 @@ void ScoringPresenter::Init(const std::shared_ptr<IRun>& run)
     m_outputTypeEnabled = category == categories::kClassification || category == categories::kLogisticRegression;
     Content = content::kInputsAndOutput;
     Separator = datasel::separator::kSpace;
+    OutputPath.clear();
+    OutputPathStored = false;
     LoadSettings();
     if (Content < 0)
         Content = content::kInputsAndOutput;
@@ -181,7 +183,8 @@ void ScoringPresenter::LoadSettings()
     pick(keys::kScoringOutputContent, Content, 2);
     pick(keys::kScoringSeparator, Separator, datasel::separator::kCount);
     const QVariant path = RunHelper::GetParam(QLatin1String(keys::kScoringPath), run, QVariant());
-    if (path.isValid())
+    OutputPathStored = path.isValid();
+    if (OutputPathStored)
         OutputPath = path.toString();
 }
 
@@ -611,9 +614,6 @@ void ScoringPresenter::Finish()
     } else {
         Legend = m_outcome.Stopped ? StoppedText(m_outcome.Records)
                                    : LegendText(int(Preview.size()), m_maxRows, SampleNo, m_outputOnlyPreview);
-        if (m_outcome.Failed > 0)
-            Legend += QStringLiteral(" %1 of them could not be scored (lines marked #ERROR).")
-                          .arg(automation::NumberText::FormatCount(m_outcome.Failed));
         if (m_outcome.TimedOut > 0)
             Legend += QStringLiteral(" %1 reached the time limit of a record.")
                           .arg(automation::NumberText::FormatCount(m_outcome.TimedOut));

@@ -67,6 +67,7 @@ public:
     std::shared_ptr<datasel::ISourceDescriptor> DatabaseSource;
     std::shared_ptr<datasel::IColumnSelection> DatabaseColumns;
     QString OutputPath;
+    bool OutputPathStored = false; // the run holds a path, even an empty one, which the panel shows as it is
     int OutputType = 0;
     int Content = content::kInputsAndOutput;    // -1: none chosen
     int Separator = datasel::separator::kSpace; // -1: none chosen

@@ -290,7 +290,8 @@ void ctlScoring::ShowChoices()
     m_outputType->setCurrentIndex(m_outputType->findData(m_presenter->OutputType));
     m_content->setCurrentIndex(m_content->findData(m_presenter->Content));
     m_separator->setCurrentIndex(m_separator->findData(m_presenter->Separator));
-    if (!m_presenter->OutputPath.isEmpty())
+    // The run's own path wins over the newest recent one, even when it is empty.
+    if (m_presenter->OutputPathStored || !m_presenter->OutputPath.isEmpty())
         m_path->setEditText(m_presenter->OutputPath);
     SetSuspendEvents(false);
 }
@@ -400,8 +401,9 @@ void ctlScoring::UpdateStartState()
 void ctlScoring::StartClicked()
 {
     SyncChoices();
-    m_shownRows = 0;
+    // A refused start leaves the preview of the last scoring as it is.
     if (m_presenter->Start()) {
+        m_shownRows = 0;
         AddRecentOutputPath(m_presenter->OutputPath);
         m_grid->clear();
         m_grid->setRowCount(0);

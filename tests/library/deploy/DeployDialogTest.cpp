@@ -295,10 +295,7 @@ TEST(DeployRequest, FromTheDialogToTheSavedWorkbookAndItsOpening)
     EXPECT_FALSE(QFileInfo::exists(answer));
     EXPECT_FALSE(QFileInfo::exists(answer + QStringLiteral(".xlsm")));
     EXPECT_TRUE(opened.isEmpty());
-    ASSERT_EQ(prompts.Shown.size(), 1);
-    EXPECT_EQ(prompts.Shown.front(), TargetWorkbook::SavedMessage(typed));
-    EXPECT_TRUE(prompts.Shown.front().contains(QDir::toNativeSeparators(typed)));
-    prompts.Shown.clear();
+    EXPECT_TRUE(prompts.Shown.isEmpty()) << "a deployment that is not opened tells nothing about its result";
     answer = dir.filePath(QStringLiteral("diabetes"));
     SetDialogHook([&](frmDeployModelToExcel& dialog) {
         dialog.OpenBox()->setChecked(true);

@@ -680,8 +680,8 @@ TEST(DeployEnsembleRequest, EverySampleEveryRuleAndLayout)
             QFile saved(file + (embedded ? QStringLiteral(".xlsm") : QStringLiteral(".xlsx")));
             ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << saved.fileName().toStdString();
             EXPECT_EQ(saved.read(2), QByteArray("PK")); // a zip package
-            // Not opened: the user hears where it is, and nothing else.
-            EXPECT_EQ(prompts.Shown, QStringList{TargetWorkbook::SavedMessage(saved.fileName())});
+            // Not opened: no message about the result.
+            EXPECT_TRUE(prompts.Shown.isEmpty()) << prompts.Shown.join('\n').toStdString();
             prompts.Shown.clear();
             ++written;
         }
