@@ -264,5 +264,47 @@ TEST_P(LongWorkLockJourney, F5DuringTheWorkStartsNothingAndTheWorkEnds)
 INSTANTIATE_TEST_SUITE_P(EachWork, LongWorkLockJourney, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.Name; });
 
+using ConversionMenuJourney = JourneyFixture;
+
+// A conversion changes the run's category while the window is locked: once
+// it ends, File > Convert offers the conversion back and no longer the one
+// just done, without another tab shown first.
+TEST_F(ConversionMenuJourney, AfterAConversionFileConvertOffersTheWayBack)
+{
+    shell::BaseChild* window = OpenSample(QStringLiteral("BreastCancer.gep"), QStringLiteral("ConvertedBack.gep"));
+    ASSERT_NE(window, nullptr);
+    const auto run = RunOf(window);
+    ASSERT_TRUE(Evolve(window, QStringLiteral("3")));
+    ASSERT_EQ(run->ProblemCategory(), categories::kClassification);
+    EXPECT_TRUE(Shell().MenuReachable(cmd::kConvertToLogisticRegression));
+    EXPECT_FALSE(Shell().MenuReachable(cmd::kConvertToClassification));
+
+    struct Step {
+        long Command;
+        long Category;
+        long Back;
+    };
+    const Step steps[] = {
+        {cmd::kConvertToLogisticRegression, categories::kLogisticRegression, cmd::kConvertToClassification},
+        {cmd::kConvertToClassification, categories::kClassification, cmd::kConvertToLogisticRegression},
+    };
+    int n = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.Command);
+        const QString target = Folder() + QStringLiteral("/converted-back-%1.gep").arg(++n);
+        QFile::remove(target);
+        Shell().m_answers = {7};
+        Shell().m_dialogs->Saves.push_back(target);
+        ASSERT_TRUE(Shell().ClickMenu(step.Command));
+        Shell().m_dialogs->Saves.clear();
+        Shell().m_answers.clear();
+        ASSERT_EQ(run->ProblemCategory(), step.Category) << "the conversion did not end";
+        EXPECT_TRUE(Shell().MenuReachable(step.Back)) << "the conversion back is not offered";
+        EXPECT_FALSE(Shell().MenuReachable(step.Command)) << "the conversion just done is still offered";
+        EXPECT_EQ(Shell().MenuReachable(cmd::kClassRepresentation),
+                  step.Category == categories::kLogisticRegression);
+    }
+}
+
 } // namespace
 } // namespace journeys
