@@ -52,7 +52,7 @@ bool WaitFormShown()
 
 // From the moment the work showed its progress form or told its first
 // share, F5 goes to the main window at every turn of the window's thread
-// until Finish. The work is held at its first share until F5 was pressed a
+// while a progress form shows or START is grey, until Finish. The work is held at its first share until F5 was pressed a
 // few times meanwhile, so that the presses land while it runs. Notes what
 // a user would have seen.
 class F5AtEveryTurn {
@@ -95,9 +95,15 @@ private:
         m_begun = m_begun || shown || m_told;
         if (!m_begun || m_inTurn)
             return;
+        // Between its forms the work is under way while the window stays
+        // locked; once START is back without a form, the work has ended
+        // and F5 would rightly start an evolution.
+        const bool offered = m_startOffered();
+        if (!shown && offered)
+            return;
         // A press lets events run: a turn inside it waits for the next.
         m_inTurn = true;
-        if (shown && m_startOffered())
+        if (shown && offered)
             StartOfferedWhileShown = true;
         m_press();
         ++Presses;
@@ -230,10 +236,12 @@ TEST_P(LongWorkLockJourney, F5DuringTheWorkStartsNothingAndTheWorkEnds)
     ASSERT_NE(runPanel, nullptr);
     const runner::RunPresenter& presenter = runPanel->Presenter();
     const std::size_t runsBefore = presenter.Runs().size();
-    if (c.What == Work::ResultsValidation)
+    if (c.What == Work::ResultsValidation) {
         ASSERT_TRUE(ShowView(window, QStringLiteral("Results")));
-    if (c.What == Work::UpdateAllThresholds)
+    }
+    if (c.What == Work::UpdateAllThresholds) {
         ASSERT_TRUE(ShowView(window, QStringLiteral("History")));
+    }
     const QString target = Folder() + QLatin1Char('/') + QLatin1String(c.Name) + QStringLiteral("-converted.gep");
     QFile::remove(target);
     Shell().m_prompts.clear();
@@ -254,8 +262,9 @@ TEST_P(LongWorkLockJourney, F5DuringTheWorkStartsNothingAndTheWorkEnds)
     EXPECT_FALSE(run->IsBusy());
     for (const auto& prompt : Shell().m_prompts)
         EXPECT_FALSE(prompt.Text.contains(QStringLiteral("could not"))) << prompt.Text.toStdString();
-    if (c.What == Work::ConvertToClassification)
+    if (c.What == Work::ConvertToClassification) {
         EXPECT_EQ(run->ProblemCategory(), categories::kClassification) << "the conversion did not end";
+    }
     // The lock went with the work.
     EXPECT_TRUE(Shell().WaitFor([] { return Shell().MenuReachable(cmd::kStart); }, 5000))
         << "START stayed grey after the work";
