@@ -103,7 +103,6 @@ public:
     bool WaitStopRequested() override { return false; }
     void EndWait() override {}
     void Warn(const QString& message) override { std::fprintf(stderr, "warning: %s\n", qPrintable(message)); }
-    bool Confirm(const QString&) override { return true; }
     void ReportError(const QString& s, const QString& m) override
     {
         std::fprintf(stderr, "error %s: %s\n", qPrintable(s), qPrintable(m));
