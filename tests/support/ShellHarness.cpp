@@ -89,6 +89,9 @@ void ShellHarness::Finish()
     m_module.reset();
     QApplication::processEvents();
     foundation::UserPromptLib::ResetPresenter();
+    // The program's hub, configuration and other services went with it: the
+    // library must not hand them to the next test of this process.
+    foundation::LibraryServices::Clear();
 }
 
 void ShellHarness::Start()
