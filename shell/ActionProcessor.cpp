@@ -106,7 +106,6 @@ void ActionProcessor::RunAction(const ConfigNode& action, IActionTarget& target)
         bool ok = false;
         const double number = action.Text.trimmed().toDouble(&ok);
         set(ControlProperty::State, QVariant(ok && number == 1.0));
-        target.CommandStateSet(ToWhole(AttributeAt(action, 1), "command id"), ok && number == 1.0);
     } else if (name == QLatin1String("Menu.Set.IconId")) {
         set(ControlProperty::IconId, QVariant(static_cast<int>(ToWhole(action.Text, "icon id"))));
     } else if (name == QLatin1String("Menu.Set.Visible")) {

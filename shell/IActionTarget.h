@@ -13,8 +13,6 @@ public:
     virtual ~IActionTarget() = default;
     virtual void SetBusy(bool raise) = 0;
     virtual controls::CommandBars* ActionBars() = 0;
-    // An action set the command's state (on or off) on the bars.
-    virtual void CommandStateSet(long /*id*/, bool /*enabled*/) {}
 };
 
 } // namespace shell

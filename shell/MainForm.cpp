@@ -349,18 +349,6 @@ void MainForm::ResyncCommandStates()
     m_enabledBeforeLock.clear();
 }
 
-void MainForm::CommandStateSet(long id, bool enabled)
-{
-    // Set while the commands are locked (a run's category changed by long
-    // work): the end of the lock puts back this state, not the one before.
-    if (m_enabledBeforeLock.isEmpty())
-        return;
-    ForEachCommand([&](controls::CommandBarControl* control) {
-        if (control->Id() == id)
-            m_enabledBeforeLock.insert(control, enabled);
-    });
-}
-
 void MainForm::RememberCommandsBeforeLock()
 {
     if (!m_enabledBeforeLock.isEmpty())

@@ -191,7 +191,6 @@ public:
     long WindowProc(long hWnd, long message, long wParam, long lParam) override;
     // IActionTarget
     controls::CommandBars* ActionBars() override { return m_mainBar; }
-    void CommandStateSet(long id, bool enabled) override;
 
     int Top() const { return y(); }
     void SetTop(int top) { move(x(), top); }

@@ -1,7 +1,5 @@
 #include "CalculationProgressForm.h"
 
-#include "library/foundation/WorkLock.h"
-
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QHBoxLayout>
@@ -165,9 +163,6 @@ bool CalculationProgressForm::OnWorker() { return tOnWorker; }
 
 void CalculationProgressForm::RunOffWindow(const std::function<void()>& work)
 {
-    // The loop below answers the user: nothing of the main window's may
-    // start while the work runs.
-    const foundation::WorkLock lock;
     std::exception_ptr error;
     QEventLoop loop;
     QTimer frame;

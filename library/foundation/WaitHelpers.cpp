@@ -1,6 +1,5 @@
 #include "library/foundation/WaitHelpers.h"
 
-#include "library/foundation/WorkLock.h"
 #include "library/foundation/frmWait.h"
 
 #include "interfaces/IDataSet.h"
@@ -51,9 +50,6 @@ void HideWait(frmWait*& form)
 long RunBehindWait(const QString& formCaption, const QString& captionText, QWidget* owner, const ProgressWork& work,
                    bool& cancelled, Qt::WindowModality modality)
 {
-    // The window stays locked from before the form shows until it is gone:
-    // showing and hiding it let pending events run too.
-    const WorkLock lock;
     frmWait* wait = nullptr;
     ShowWait(wait, 0, 100, formCaption, captionText, owner, modality);
     long result = 0;
@@ -120,7 +116,6 @@ private:
 long RunBehindLateWait(const QString& formCaption, const QString& captionText, QWidget* owner, const ProgressWork& work,
                        bool& cancelled)
 {
-    const WorkLock lock;
     // Made now, shown later: the work tells it its share and its Cancel
     // from the start.
     frmWait* wait = new frmWait(owner);
@@ -266,9 +261,6 @@ private:
 
 long RunOffWindow(frmWait* form, const ProgressWork& work)
 {
-    // The loop below answers the user's keys and clicks: nothing but the
-    // form's Cancel may start while the work runs.
-    const WorkLock lock;
     // The bar's share in thousandths; the form shows it on its own scale.
     constexpr int kScale = 1000;
     std::atomic<int> done{0};

@@ -1,8 +1,5 @@
 #include "library/foundation/frmWait.h"
 
-#include "library/foundation/Logger.h"
-#include "library/foundation/WorkLock.h"
-
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -45,29 +42,6 @@ frmWait::frmWait(QWidget* owner)
 
     connect(m_cmdStop, &QPushButton::clicked, this, &frmWait::OnStopClicked);
     m_cmdStop->installEventFilter(this);
-}
-
-frmWait::~frmWait() = default;
-
-void frmWait::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (m_lock)
-        return;
-    try {
-        m_lock = std::make_unique<WorkLock>();
-    } catch (...) {
-        Logger::LogCurrentException(QStringLiteral("frmWait::Show"));
-    }
-}
-
-void frmWait::hideEvent(QHideEvent* event)
-{
-    QDialog::hideEvent(event);
-    // Minimised with the main window, the form still stands for its work.
-    if (event->spontaneous())
-        return;
-    m_lock.reset();
 }
 
 void frmWait::MinValue(long value) { m_progress.SetMin(value); }

@@ -5,8 +5,6 @@
 #include <QDialog>
 #include <QString>
 
-#include <memory>
-
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -17,10 +15,6 @@ namespace foundation {
 // Shown modeless while a long loop runs; the loop feeds it counts and polls it
 // for the user's wish to stop. Every counter operation lets pending events run
 // so the dialog repaints and Cancel can be clicked meanwhile.
-class WorkLock;
-
-// While it shows, the program's lock is held (WorkLock): its counters let
-// pending events run, and nothing but its Cancel may start meanwhile.
 class frmWait : public QDialog, public IFeedback {
     Q_OBJECT
 public:
@@ -32,7 +26,6 @@ public:
     };
 
     explicit frmWait(QWidget* owner = nullptr);
-    ~frmWait() override;
 
     // True once the user asked to stop (Cancel clicked or Esc pressed).
     bool StopSel() const { return m_stopSel; }
@@ -88,8 +81,6 @@ signals:
     void StopRequested();
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
     void reject() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -104,7 +95,6 @@ private:
     int m_modeValue = 1;
     QString m_captionText;
     WaitProgress m_progress;
-    std::unique_ptr<WorkLock> m_lock;
 };
 
 } // namespace foundation

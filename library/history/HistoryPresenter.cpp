@@ -15,7 +15,6 @@
 #include "library/foundation/StateHelper.h"
 #include "library/foundation/Logger.h"
 #include "library/foundation/WaitHelpers.h"
-#include "library/foundation/WorkLock.h"
 #include "library/history/HistoryEngine.h"
 #include "library/history/HistoryHelpers.h"
 #include "library/results/ResultsText.h"
@@ -997,9 +996,6 @@ void HistoryPresenter::UpdateAllThresholds()
 {
     if (!m_run)
         return;
-    // One lock from the first save to the last: the forms of the steps come
-    // and go, and the window takes its turns between them.
-    const foundation::WorkLock lock;
     try {
         const long category = m_run->ProblemCategory();
         if (category == categories::kLogisticRegression) {
@@ -1039,7 +1035,6 @@ void HistoryPresenter::UpdateCurrentThreshold()
 {
     if (!m_run || !m_run->HasModels())
         return;
-    const foundation::WorkLock lock;
     try {
         const auto model = m_run->Models()->CurrentModel();
         const long category = m_run->ProblemCategory();
@@ -1124,7 +1119,6 @@ bool HistoryPresenter::AfterImport(long importedCount, bool needsThresholdRecalc
     m_stopped = false;
     if (!m_run || importedCount < 1)
         return false;
-    const foundation::WorkLock lock;
     CreateHistoryList();
     FillModelList();
     const long count = m_run->Models()->Count();
@@ -1170,7 +1164,6 @@ void HistoryPresenter::AfterAddSimpleModels(long addedCount)
 {
     if (!m_run || addedCount < 1)
         return;
-    const foundation::WorkLock lock;
     CreateHistoryList();
     FillModelList();
     bool ok = SaveRun(InterfaceHelpers::SaveFunctionSet, QStringLiteral("the new models"));

@@ -20,7 +20,6 @@
 #include "library/foundation/StaleStats.h"
 #include "library/foundation/StateHelper.h"
 #include "library/foundation/WaitHelpers.h"
-#include "library/foundation/WorkLock.h"
 #include "library/history/HistoryHelpers.h"
 #include "library/results/ResultsCharts.h"
 #include "library/results/ResultsText.h"
@@ -709,9 +708,6 @@ bool ResultsPresenter::Compute(const ShownFigures* before)
     m_showWait = ResultsControlHelper::NeedsResultsProgress(m_run.get(), index);
     if (m_recordCount <= 0)
         return true;
-    // The window is locked from the save before the test to the save of
-    // its figures: START or a command of another run would run beside it.
-    const foundation::WorkLock lock;
     bool waiting = false;
     struct Switching {
         bool& Flag;

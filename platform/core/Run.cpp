@@ -1951,21 +1951,12 @@ std::optional<MrvnError> SaveFailure(const MrvnError& e, const QString& path)
 
 // Whether the write of a save begun in parts has ended; the run's uses of
 // its file wait for it. The save itself, until it is finished or dropped
-// (read and cleared on the run's thread only), and the thread that began it.
+// (read and cleared on the run's thread only).
 struct Run::WriteGate {
     std::mutex Lock;
     std::condition_variable Changed;
-    bool Started = false;
     bool Ended = false;
     BackgroundSave* Save = nullptr;
-    const std::thread::id Owner = std::this_thread::get_id();
-
-    // True for the one caller that is to make the write.
-    bool Claim()
-    {
-        std::lock_guard<std::mutex> guard(Lock);
-        return !std::exchange(Started, true);
-    }
 
     void End()
     {
@@ -2004,8 +1995,7 @@ public:
 
     void WriteTellingShare(const std::function<bool()>& goOn, const std::function<void(double)>& share) override
     {
-        // Written already, or being written elsewhere: Finish waits for it.
-        if (!m_gate->Claim())
+        if (m_written)
             return;
         m_written = true;
         try {
@@ -2069,17 +2059,8 @@ private:
 
 void Run::SettleWrite()
 {
-    if (m_pendingWrite) {
-        // A save begun on this thread whose write has not started yet: its
-        // write starts once the event loop this thread turns returns (a
-        // work off the window's thread waits for its turn, a save's end for
-        // its queued call), which it never would while this thread waits.
-        // It is written here instead, and its own write then finds it done.
-        if (m_pendingWrite->Owner == std::this_thread::get_id())
-            if (BackgroundSave* save = m_pendingWrite->Save)
-                save->Write();
+    if (m_pendingWrite)
         m_pendingWrite->Wait();
-    }
     m_rollbacks->Wait();
 }
 

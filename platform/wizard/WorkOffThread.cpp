@@ -2,10 +2,7 @@
 
 #include "interfaces/MrvnError.h"
 
-#include <QApplication>
 #include <QEventLoop>
-#include <QKeyEvent>
-#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
@@ -15,50 +12,6 @@
 #include <thread>
 
 namespace wizard {
-
-namespace {
-
-// Esc while the work runs is the progress dialog's Cancel, wherever the
-// focus is: before the dialog shows (it waits until the work has lasted)
-// the keys go to the window the work is for, which Esc would close with
-// everything entered. Without a Cancel, Esc does nothing meanwhile.
-class EscapeStopsTheWork final : public QObject {
-public:
-    EscapeStopsTheWork(QWidget* owner, QProgressDialog& dialog, bool cancellable)
-        : m_owner(owner ? owner->window() : nullptr)
-        , m_dialog(dialog)
-        , m_cancellable(cancellable)
-    {
-        qApp->installEventFilter(this);
-    }
-    ~EscapeStopsTheWork() override { qApp->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        const QEvent::Type type = event->type();
-        if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
-            return false;
-        if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape)
-            return false;
-        auto* widget = qobject_cast<QWidget*>(watched);
-        QWidget* window = widget ? widget->window() : nullptr;
-        if (!window || (window != m_owner && window != &m_dialog))
-            return false;
-        // As its Cancel button does.
-        if (type == QEvent::KeyPress && m_cancellable && !m_dialog.wasCanceled())
-            emit m_dialog.canceled();
-        event->accept();
-        return true;
-    }
-
-private:
-    QPointer<QWidget> m_owner;
-    QProgressDialog& m_dialog;
-    bool m_cancellable;
-};
-
-} // namespace
 
 QString RunOffThread(QWidget* owner, const QString& text, bool cancellable, const ProgressWork& work, long* errorNumber)
 {
@@ -82,7 +35,6 @@ QString RunOffThread(QWidget* owner, const QString& text, bool cancellable, cons
         cancel = true;
         dialog.setLabelText(QObject::tr("Cancelling..."));
     });
-    const EscapeStopsTheWork escape(owner, dialog, cancellable);
     QEventLoop loop;
     QTimer tick;
     tick.setInterval(50);

@@ -287,16 +287,12 @@ void RunTreePresenter::Unlock(bool anotherLockHeld)
         LockAll();
         return;
     }
-    m_locked = false;
     m_view.ShowRedraw(true);
-    m_view.ShowTreeEnabled(TreeFree());
+    m_view.ShowTreeEnabled(true);
+    m_locked = false;
 }
 
-void RunTreePresenter::LockStatusChanged(bool windowLocked, bool anotherLockHeld)
-{
-    m_windowLocked = windowLocked;
-    m_view.ShowTreeEnabled(!windowLocked && !anotherLockHeld && m_runKindWork == 0);
-}
+void RunTreePresenter::LockStatusChanged(bool locked) { m_view.ShowTreeEnabled(!locked); }
 
 // --- run entries -------------------------------------------------------------
 

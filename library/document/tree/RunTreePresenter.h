@@ -196,22 +196,13 @@ public:
     // The end of a lock; when another lock is still in force (the Unlock of
     // a step inside a run) the tree stays as that lock wants it.
     void Unlock(bool anotherLockHeld = false);
-    void LockStatusChanged(bool windowLocked, bool anotherLockHeld = false);
+    void LockStatusChanged(bool locked);
     bool IsLocked() const { return m_locked; }
     // A click that the tree refuses because a run evolves.
     bool RefusesClick(bool anyRunBusy) const { return m_locked && anyRunBusy; }
     // The run-kind commands keep the tree off while they work.
-    void BeginRunKindWork()
-    {
-        ++m_runKindWork;
-        m_view.ShowTreeEnabled(false);
-    }
-    void EndRunKindWork()
-    {
-        if (m_runKindWork > 0)
-            --m_runKindWork;
-        m_view.ShowTreeEnabled(TreeFree());
-    }
+    void BeginRunKindWork() { m_view.ShowTreeEnabled(false); }
+    void EndRunKindWork() { m_view.ShowTreeEnabled(true); }
 
     // Run entries and the node each run last showed.
     void RunOpened(const std::shared_ptr<IRun>& run, const QString& selectedNode);
@@ -271,13 +262,6 @@ private:
     RunTreeTemplates m_templates;
     TreeRunCollection m_runs;
     bool m_locked = false;
-    // The main window's own lock (its busy count), told apart from the
-    // LockAll holds: the end of one never frees the tree while the other lasts.
-    bool m_windowLocked = false;
-    // Commands of the run's kind at work: the tree stays off until the last
-    // ends, whatever locks come and go inside them.
-    int m_runKindWork = 0;
-    bool TreeFree() const { return !m_locked && !m_windowLocked && m_runKindWork == 0; }
     long m_lastSequence = 0;
 };
 

@@ -686,7 +686,7 @@ void frmTree::Dispatch(TreeRoute route, QObject* sender, IEventArgs& args, const
     case TreeRoute::ChildActivated: SelectRunOfWindow(args.Value().toLongLong()); break;
     case TreeRoute::FileNewCancelled: ApplyStates(TreeChange::NewFileCancelled, activeRun.get()); break;
     case TreeRoute::LockStatusChanged: {
-        m_presenter.LockStatusChanged(args.Value().toBool(), shellbase::LockHolds::Program().Held());
+        m_presenter.LockStatusChanged(args.Value().toBool() || shellbase::LockHolds::Program().Held());
         break;
     }
     case TreeRoute::LockAll: m_presenter.LockAll(); break;

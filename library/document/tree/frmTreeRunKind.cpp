@@ -15,7 +15,6 @@
 #include "interfaces/RunParameter.h"
 #include "library/document/PanelCalls.h"
 #include "library/foundation/WaitHelpers.h"
-#include "library/foundation/WorkLock.h"
 #include "library/foundation/AutoDisposer.h"
 #include "library/foundation/GenericUIHelpers.h"
 #include "library/foundation/Hourglass.h"
@@ -303,9 +302,6 @@ void frmTree::ConvertToLogisticRegression(long commandId, IEventArgs& args)
     const std::shared_ptr<IRun> run = GetActiveRun();
     if (!run)
         return;
-    // The window stays locked from the first write to the run's reading
-    // back: its steps take turns of the window between their forms.
-    const foundation::WorkLock lock;
     const ConversionParams before(*run);
     ApplyConversionPlan(*run, commandId);
     // The models' slopes, intercepts and thresholds are worked out from the
@@ -335,7 +331,6 @@ void frmTree::ConvertToClassification(long commandId, IEventArgs& args)
     const std::shared_ptr<IRun> run = GetActiveRun();
     if (!run)
         return;
-    const foundation::WorkLock lock;
     const ConversionParams before(*run);
     ApplyConversionPlan(*run, commandId);
     // The classes of both data sets become 0 and 1 and the models' output
@@ -378,9 +373,6 @@ void frmTree::ChangeClassRepresentation()
         bool invert = false;
         if (!AskClassRepresentation()(*run, qobject_cast<QWidget*>(m_mdiParent.data()), invert) || !invert)
             return;
-        // From the inversion to the statistics read again, the window is
-        // locked: the steps take turns of the window between their forms.
-        const foundation::WorkLock lock;
         auto* owner = qobject_cast<QWidget*>(m_mdiParent.data());
         // Both data sets recoded and read back off the window's thread; a
         // Stop leaves the run and its file as they were.

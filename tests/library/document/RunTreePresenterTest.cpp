@@ -175,27 +175,6 @@ TEST(RunTreePresenter, LocksOnlyTheTree)
     presenter.LockStatusChanged(true);
     EXPECT_EQ(view.Enabled.back(), false);
     EXPECT_FALSE(presenter.IsLocked()) << "the shell's lock status only switches the tree";
-    // Work behind a progress form inside a command the main window holds
-    // locked: its lock's end leaves the tree off until the window's lock ends.
-    presenter.LockAll();
-    presenter.Unlock();
-    EXPECT_EQ(view.Enabled.back(), false) << "the window is still locked";
-    presenter.LockStatusChanged(false);
-    EXPECT_EQ(view.Enabled.back(), true);
-    // The window's lock ending while work still holds its lock.
-    presenter.LockAll();
-    presenter.LockStatusChanged(true);
-    presenter.LockStatusChanged(false, true);
-    EXPECT_EQ(view.Enabled.back(), false) << "the work's lock still holds";
-    presenter.Unlock();
-    EXPECT_EQ(view.Enabled.back(), true) << "nothing holds the tree any more";
-    // A command of the run's kind whose work shows a progress form.
-    presenter.BeginRunKindWork();
-    presenter.LockAll();
-    presenter.Unlock();
-    EXPECT_EQ(view.Enabled.back(), false) << "the command still works";
-    presenter.EndRunKindWork();
-    EXPECT_EQ(view.Enabled.back(), true);
 }
 
 TEST(RunTreePresenter, MapsCommandsToViewsAndNodes)

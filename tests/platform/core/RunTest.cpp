@@ -22,7 +22,6 @@
 #include "platform/core/runfile/RunFileReader.h"
 #include "platform/core/runfile/SqliteInterrupt.h"
 #include "tests/support/ChildWork.h"
-#include "tests/support/Watchdog.h"
 
 #include <QDir>
 #include <QFile>
@@ -372,55 +371,6 @@ TEST_F(RunTest, ASaveInPartsWritesOnAnotherThreadAndTheRunsOwnUsesOfTheFileWaitF
     save.reset();
     ASSERT_TRUE(m_run->Save(m_run->Path(), 6));
     EXPECT_EQ(storedGenes(), 13);
-}
-
-// A save in parts begun on the run's thread whose write has not started
-// yet (it starts once an event loop this thread turns returns: work off
-// the window's thread, a save's queued end) is written by the run's next
-// use of its file on that thread instead of being waited for, which would
-// be for ever. Its own write then finds it done and its Finish ends it; the
-// file holds what the later use wrote.
-TEST_F(RunTest, AUseOfTheFileOnTheThreadOfASaveNotWrittenYetWritesItRatherThanWaitingForEver)
-{
-    const std::string path = m_run->Path().toStdString();
-    const auto storedGenes = [&] {
-        return runfile::GetParamLong(runfile::RunFileReader(path).ReadParameters(), keys::kGenes);
-    };
-    const std::vector<std::pair<const char*, std::function<void()>>> uses = {
-        {"a save", [this] { ASSERT_TRUE(m_run->Save(m_run->Path(), 6)); }},
-        {"a save in parts",
-         [this] {
-             auto later = m_run->BeginSave(8);
-             ASSERT_NE(later, nullptr);
-             std::thread([&] { later->Write(); }).join();
-             later->Finish();
-         }},
-        {"the run read again", [this] { m_run->Reload(); }},
-    };
-    long genes = 20;
-    for (const auto& [name, use] : uses) {
-        SCOPED_TRACE(name);
-        m_run->Parameters()->Update(keys::kGenes, 3, QVariant::fromValue(++genes));
-        auto begun = m_run->BeginSave(8);
-        ASSERT_NE(begun, nullptr);
-        const long begunGenes = genes;
-        m_run->Parameters()->Update(keys::kGenes, 3, QVariant::fromValue(++genes));
-        {
-            const testsupport::Watchdog watchdog(name, std::chrono::seconds(60));
-            use();
-        }
-        // Read again, the run holds what the begun save wrote; saved, what
-        // it holds now.
-        const long expected = std::string(name) == "the run read again" ? begunGenes : genes;
-        EXPECT_EQ(storedGenes(), expected);
-        std::thread([&] { begun->Write(); }).join();
-        EXPECT_NO_THROW(begun->Finish());
-        EXPECT_EQ(storedGenes(), expected) << "the begun save wrote again after the later use";
-    }
-    ASSERT_TRUE(m_run->Save(m_run->Path(), 6));
-    const long skipped = m_run->SkippedWrites();
-    ASSERT_TRUE(m_run->Save(m_run->Path(), 6));
-    EXPECT_EQ(m_run->SkippedWrites(), skipped + 1) << "the run does not count as saved";
 }
 
 namespace {

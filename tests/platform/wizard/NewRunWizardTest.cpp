@@ -10,9 +10,7 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
-#include <QApplication>
 #include <QElapsedTimer>
-#include <QKeyEvent>
 #include <QFileInfo>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -28,11 +26,7 @@
 #include <QLabel>
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <map>
-#include <mutex>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -446,63 +440,6 @@ TEST_F(NewRunWizardTest, CancelWhileALargeFileIsReadStopsTheReadingAndKeepsThePa
     // Read to the end without Cancel, the same file goes through.
     ASSERT_TRUE(EnterFile(form, csv)) << form.Message().toStdString();
     EXPECT_TRUE(form.DataNote().startsWith(QStringLiteral("400000 records"))) << form.DataNote().toStdString();
-}
-
-// Esc pressed while a file is read, wherever the focus is (the progress
-// dialog shows only once the reading has lasted): the reading stops and the
-// wizard stays on its page with what was entered; read again, the file goes
-// through.
-TEST_F(NewRunWizardTest, EscWhileAFileIsReadStopsTheReadingAndKeepsTheWizard)
-{
-    QByteArray text = "x,y,z\n";
-    for (int i = 0; i < 200000; ++i)
-        text += QByteArray::number(i) + ',' + QByteArray::number(i % 13) + ".5," + QByteArray::number(i * 2) + '\n';
-    const QString csv = Write(QStringLiteral("escaped.csv"), text);
-    frmNewRun form(m_out.path());
-    form.show();
-    form.FileEdit()->setText(csv);
-    form.FileEdit()->setFocus();
-
-    // The reading waits at its first share until Esc was pressed on the
-    // window's thread.
-    std::mutex mutex;
-    std::condition_variable pressed;
-    bool released = false;
-    std::atomic<bool> reading{false};
-    frmNewRun::WorkProbe() = [&](double) {
-        if (reading.exchange(true))
-            return;
-        std::unique_lock lock(mutex);
-        pressed.wait_for(lock, std::chrono::seconds(30), [&] { return released; });
-    };
-    bool escaped = false;
-    QTimer press;
-    press.setInterval(1);
-    QObject::connect(&press, &QTimer::timeout, [&] {
-        if (escaped || !reading)
-            return;
-        escaped = true;
-        QWidget* focus = QApplication::focusWidget();
-        QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QApplication::sendEvent(focus ? focus : &form, &key);
-        {
-            std::lock_guard lock(mutex);
-            released = true;
-        }
-        pressed.notify_all();
-    });
-    press.start();
-    form.next();
-    press.stop();
-    frmNewRun::WorkProbe() = nullptr;
-    ASSERT_TRUE(escaped) << "the reading never began";
-    EXPECT_TRUE(form.isVisible()) << "Esc closed the wizard";
-    EXPECT_EQ(form.currentId(), frmNewRun::DataPage);
-    EXPECT_EQ(form.FileEdit()->text(), csv);
-    EXPECT_TRUE(form.Message().contains(QStringLiteral("cancelled"))) << form.Message().toStdString();
-    EXPECT_EQ(form.Preview()->rowCount(), 0);
-    ASSERT_TRUE(EnterFile(form, csv)) << form.Message().toStdString();
-    EXPECT_TRUE(form.DataNote().startsWith(QStringLiteral("200000 records"))) << form.DataNote().toStdString();
 }
 
 // Cancel pressed at any moment of Finish, at each question the writing of
