@@ -400,12 +400,7 @@ long frmTree::LoadRun(const QString& path, const QString& caption)
         m_loading = false;
     };
     try {
-        std::shared_ptr<IRun> run = RunLoadHelper::LoadRunOffWindow(path, errorNumber, progress);
-        // The form goes, and the lock it holds with it, before the window is
-        // made: the new window's commands are set as it becomes active, not
-        // after a lock that ends when it already is.
-        progress->hide();
-        if (run)
+        if (std::shared_ptr<IRun> run = RunLoadHelper::LoadRunOffWindow(path, errorNumber, progress))
             result = OpenInWindow(run, path);
         else if (errorNumber != core::errors::kCancelled)
             foundation::UserPromptLib::PromptInfo(RunLoadHelper::LoadFailureMessage(path, errorNumber));
