@@ -12,6 +12,7 @@
 #include "library/runner/RunPresenter.h"
 #include "library/runner/ctlRun.h"
 #include "platform/core/runfile/SqliteDb.h"
+#include "platform/core/runfile/keys/General.h"
 #include "shell/BaseChild.h"
 
 #include <QLineEdit>
@@ -109,36 +110,36 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // Numbers no run can start with, the charts' sizes beyond 32 bits.
         StoredCase{"GenesOf2To40", "UPDATE RunParameters SET intvalue = 1099511627776 WHERE element = 'Genes'",
-                   "set_gen#Genes", "Number of Genes:", "1099511627776", "1099511627776",
+                   runfile::keys::kGenes, "Number of Genes:", "1099511627776", "1099511627776",
                    "Number of Genes is 1099511627776: it must be between 1 and 65.", true},
         StoredCase{"GenesOf1e15AsAFloat",
                    "UPDATE RunParameters SET valtype = 5, intvalue = -1, floatvalue = 1e15 WHERE element = 'Genes'",
-                   "set_gen#Genes", "Number of Genes:", "1000000000000000", "1E+15",
+                   runfile::keys::kGenes, "Number of Genes:", "1000000000000000", "1E+15",
                    "Number of Genes is 1000000000000000: it must be between 1 and 65.", true},
         StoredCase{"GenesOf130Million", "UPDATE RunParameters SET intvalue = 130000000 WHERE element = 'Genes'",
-                   "set_gen#Genes", "Number of Genes:", "130000000", "130000000",
+                   runfile::keys::kGenes, "Number of Genes:", "130000000", "130000000",
                    "Number of Genes is 130000000: it must be between 1 and 65.", true},
         // A head that is no number: shown and refused as it stands, never
         // read as a stand-in (the filler -1, or the engine's 8).
-        StoredCase{"HeadAsAText", "UPDATE RunParameters SET intvalue = 'abc' WHERE element = 'Head'", "set_gen#Head",
+        StoredCase{"HeadAsAText", "UPDATE RunParameters SET intvalue = 'abc' WHERE element = 'Head'", runfile::keys::kHead,
                    "Head Size:", "abc", "abc", "Head Size is 'abc': it must be a whole number between 1 and 257.",
                    false},
         StoredCase{"HeadAsATextBeginningWithANumber",
-                   "UPDATE RunParameters SET intvalue = '12abc' WHERE element = 'Head'", "set_gen#Head", "Head Size:",
+                   "UPDATE RunParameters SET intvalue = '12abc' WHERE element = 'Head'", runfile::keys::kHead, "Head Size:",
                    "12abc", "12abc", "Head Size is '12abc': it must be a whole number between 1 and 257.", false},
-        StoredCase{"HeadAsNaN", "UPDATE RunParameters SET intvalue = 'NaN' WHERE element = 'Head'", "set_gen#Head",
+        StoredCase{"HeadAsNaN", "UPDATE RunParameters SET intvalue = 'NaN' WHERE element = 'Head'", runfile::keys::kHead,
                    "Head Size:", "NaN", "NaN", "Head Size is 'NaN': it must be a whole number between 1 and 257.",
                    false},
         StoredCase{"HeadAsABlob", "UPDATE RunParameters SET intvalue = X'616263' WHERE element = 'Head'",
-                   "set_gen#Head", "Head Size:", "X'616263'", "X'616263'",
+                   runfile::keys::kHead, "Head Size:", "X'616263'", "X'616263'",
                    "Head Size is X'616263': it must be a whole number between 1 and 257.", false},
         // NULL: nothing to show, never the -1 the column is read as.
-        StoredCase{"HeadAsNull", "UPDATE RunParameters SET intvalue = NULL WHERE element = 'Head'", "set_gen#Head",
+        StoredCase{"HeadAsNull", "UPDATE RunParameters SET intvalue = NULL WHERE element = 'Head'", runfile::keys::kHead,
                    "Head Size:", "", "--", "Head Size is NULL: it must be a whole number between 1 and 257.", false},
         // A head a valid file holds as the text of a number runs as that number.
         StoredCase{"HeadAsATextOfANumber",
                    "UPDATE RunParameters SET valtype = 8, intvalue = -1, longtextvalue = '6' WHERE element = 'Head'",
-                   "set_gen#Head", "Head Size:", "6", "6", "", true}),
+                   runfile::keys::kHead, "Head Size:", "6", "6", "", true}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace

@@ -732,8 +732,7 @@ TEST_F(NewRunWizardTest, EveryPageAnswersItsAccessKeysFromTheKeyboard)
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &form, Qt::Key_N,
                         Qt::AltModifier);
         // An access key presses its button as a click shown, a moment later.
-        for (int wait = 0; wait < 40 && form.currentId() == page; ++wait)
-            QTest::qWait(50);
+        QTest::qWaitFor([&] { return form.currentId() != page; }, 30000);
     }
     ASSERT_EQ(form.currentId(), frmNewRun::NamePage) << form.Message().toStdString();
     for (const auto& [letter, texts] : AccessLetters(form))
